@@ -1,0 +1,234 @@
+#include "platform/base/Format.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/base/Errors.h"
+
+namespace platform {
+namespace {
+
+std::string GroupThousands(const std::string& digits) {
+    std::string out;
+    const int n = static_cast<int>(digits.size());
+    for (int i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+// Fixed notation of |v| rounded half away from zero to `decimals` places.
+std::string FixedAbs(long double v, int decimals) {
+    char buf[512];
+    const long double scale = std::pow(10.0L, decimals);
+    long double r = std::round(std::fabs(v) * scale) / scale;
+    std::snprintf(buf, sizeof buf, "%.*Lf", decimals, r);
+    return buf;
+}
+
+bool IsNegative(const FormatArg::Value& v) {
+    if (auto p = std::get_if<std::int64_t>(&v)) return *p < 0;
+    if (auto p = std::get_if<double>(&v)) return *p < 0;
+    if (auto p = std::get_if<float>(&v)) return *p < 0;
+    return false;
+}
+
+long double AsLongDouble(const FormatArg::Value& v) {
+    if (auto p = std::get_if<std::int64_t>(&v)) return static_cast<long double>(*p);
+    if (auto p = std::get_if<std::uint64_t>(&v)) return static_cast<long double>(*p);
+    if (auto p = std::get_if<double>(&v)) return *p;
+    if (auto p = std::get_if<float>(&v)) return *p;
+    return 0;
+}
+
+bool IsInteger(const FormatArg::Value& v) {
+    return std::holds_alternative<std::int64_t>(v) || std::holds_alternative<std::uint64_t>(v);
+}
+
+std::string IntegerAbsDigits(const FormatArg::Value& v) {
+    if (auto p = std::get_if<std::int64_t>(&v)) {
+        // Magnitude without overflow for INT64_MIN.
+        const std::uint64_t m =
+            *p < 0 ? static_cast<std::uint64_t>(-(*p + 1)) + 1 : static_cast<std::uint64_t>(*p);
+        return std::to_string(m);
+    }
+    return std::to_string(std::get<std::uint64_t>(v));
+}
+
+int ParsePrecision(std::string_view s, int def) {
+    if (s.empty()) return def;
+    int p = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') throw FormatException("Format specifier was invalid.");
+        p = p * 10 + (c - '0');
+        if (p > 99) throw FormatException("Format specifier was invalid.");
+    }
+    return p;
+}
+
+// Custom numeric pattern: '0' forces a digit, '#' an optional digit, '.' the
+// decimal point, ',' between digit placeholders turns on grouping.
+std::string CustomPattern(const FormatArg::Value& v, std::string_view pat) {
+    const auto dot = pat.find('.');
+    const std::string_view intPart = pat.substr(0, dot);
+    const std::string_view fracPart = dot == std::string_view::npos ? "" : pat.substr(dot + 1);
+    int minInt = 0;
+    bool group = false;
+    for (char c : intPart) {
+        if (c == '0') ++minInt;
+        if (c == ',') group = true;
+    }
+    int minFrac = 0, maxFrac = 0;
+    for (char c : fracPart) {
+        if (c == '0') ++minFrac, ++maxFrac;
+        if (c == '#') ++maxFrac;
+    }
+    std::string fixed = FixedAbs(AsLongDouble(v), maxFrac);
+    std::string ip = fixed, fp;
+    if (auto d = fixed.find('.'); d != std::string::npos) {
+        ip = fixed.substr(0, d);
+        fp = fixed.substr(d + 1);
+    }
+    while (static_cast<int>(fp.size()) > minFrac && !fp.empty() && fp.back() == '0') fp.pop_back();
+    // Leading zeros beyond the pattern's forced digits are dropped.
+    while (ip.size() > 1 && ip[0] == '0' && static_cast<int>(ip.size()) > minInt) ip.erase(0, 1);
+    if (ip == "0" && minInt == 0) ip.clear();
+    while (static_cast<int>(ip.size()) < minInt) ip.insert(ip.begin(), '0');
+    if (group) ip = GroupThousands(ip);
+    std::string out = ip;
+    if (!fp.empty()) out += "." + fp;
+    if (out.empty()) out = "0";
+    const bool allZero = out.find_first_not_of("0.,") == std::string::npos;
+    if (IsNegative(v) && !allZero) out.insert(out.begin(), '-');
+    return out;
+}
+
+}  // namespace
+
+std::string NumberText(double v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (r.ec != std::errc()) return "0";
+    return std::string(buf, r.ptr);
+}
+
+std::string NumberText(float v) {
+    if (std::isnan(v)) return "NaN";
+    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (r.ec != std::errc()) return "0";
+    return std::string(buf, r.ptr);
+}
+
+std::string FormatArg::Render(std::string_view spec) const {
+    if (auto s = std::get_if<std::string>(&v_)) return *s;
+    if (auto b = std::get_if<bool>(&v_)) return *b ? "True" : "False";
+    if (spec.empty()) {
+        if (IsInteger(v_)) return (IsNegative(v_) ? "-" : "") + IntegerAbsDigits(v_);
+        if (auto f = std::get_if<float>(&v_)) return NumberText(*f);
+        return NumberText(std::get<double>(v_));
+    }
+    const char kind = spec[0];
+    const std::string_view rest = spec.substr(1);
+    const bool neg = IsNegative(v_);
+    switch (kind) {
+        case 'D':
+        case 'd': {
+            if (!IsInteger(v_)) throw FormatException("Format specifier was invalid.");
+            std::string digits = IntegerAbsDigits(v_);
+            const int width = ParsePrecision(rest, 1);
+            while (static_cast<int>(digits.size()) < width) digits.insert(digits.begin(), '0');
+            return (neg ? "-" : "") + digits;
+        }
+        case 'N':
+        case 'n': {
+            const int prec = ParsePrecision(rest, 2);
+            std::string fixed = IsInteger(v_) && prec == 0 ? IntegerAbsDigits(v_)
+                                                           : FixedAbs(AsLongDouble(v_), prec);
+            std::string ip = fixed, fp;
+            if (auto d = fixed.find('.'); d != std::string::npos) {
+                ip = fixed.substr(0, d);
+                fp = fixed.substr(d);
+            }
+            std::string out = GroupThousands(ip) + fp;
+            if (neg && out.find_first_not_of("0.,") != std::string::npos) out.insert(0, "-");
+            return out;
+        }
+        case 'F':
+        case 'f': {
+            const int prec = ParsePrecision(rest, 2);
+            std::string out = FixedAbs(AsLongDouble(v_), prec);
+            if (neg && out.find_first_not_of("0.") != std::string::npos) out.insert(0, "-");
+            return out;
+        }
+        default:
+            if (spec.find_first_not_of("0#.,") != std::string_view::npos)
+                throw FormatException("Format specifier was invalid.");
+            return CustomPattern(v_, spec);
+    }
+}
+
+std::string FormatList(std::string_view fmt, const std::vector<FormatArg>& args) {
+    std::string out;
+    out.reserve(fmt.size() + 16);
+    for (std::size_t i = 0; i < fmt.size(); ++i) {
+        const char c = fmt[i];
+        if (c == '}') {
+            if (i + 1 < fmt.size() && fmt[i + 1] == '}') {
+                out += '}';
+                ++i;
+                continue;
+            }
+            throw FormatException("Input string was not in a correct format.");
+        }
+        if (c != '{') {
+            out += c;
+            continue;
+        }
+        if (i + 1 < fmt.size() && fmt[i + 1] == '{') {
+            out += '{';
+            ++i;
+            continue;
+        }
+        const auto close = fmt.find('}', i);
+        if (close == std::string_view::npos)
+            throw FormatException("Input string was not in a correct format.");
+        std::string_view item = fmt.substr(i + 1, close - i - 1);
+        i = close;
+        std::string_view spec;
+        if (auto colon = item.find(':'); colon != std::string_view::npos) {
+            spec = item.substr(colon + 1);
+            item = item.substr(0, colon);
+        }
+        int align = 0;
+        if (auto comma = item.find(','); comma != std::string_view::npos) {
+            std::string_view a = item.substr(comma + 1);
+            item = item.substr(0, comma);
+            bool left = !a.empty() && a[0] == '-';
+            if (left) a.remove_prefix(1);
+            align = ParsePrecision(a, -1);
+            if (align < 0) throw FormatException("Input string was not in a correct format.");
+            if (left) align = -align;
+        }
+        if (item.empty() || item.find_first_not_of("0123456789") != std::string_view::npos)
+            throw FormatException("Input string was not in a correct format.");
+        const std::size_t index = static_cast<std::size_t>(ParsePrecision(item, 0));
+        if (index >= args.size())
+            throw FormatException("Index (zero based) must be less than the size of the argument list.");
+        std::string text = args[index].Render(spec);
+        const int width = align < 0 ? -align : align;
+        if (static_cast<int>(text.size()) < width) {
+            const std::string pad(width - text.size(), ' ');
+            text = align > 0 ? pad + text : text + pad;
+        }
+        out += text;
+    }
+    return out;
+}
+
+}  // namespace platform

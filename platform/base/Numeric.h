@@ -1,0 +1,35 @@
+#pragma once
+// Range-checked numeric conversions: a float-to-integer conversion outside the
+// target's range (or NaN) is an OverflowException instead of undefined behaviour.
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "platform/base/Errors.h"
+
+namespace platform {
+
+// Truncates toward zero, like a cast, but checks the range first.
+template <class Int, class Float>
+Int CheckedTruncate(Float v) {
+    static_assert(std::is_integral_v<Int> && std::is_floating_point_v<Float>);
+    if (std::isnan(v)) throw OverflowException("NaN cannot be converted to an integer");
+    const long double t = std::trunc(static_cast<long double>(v));
+    if (t < static_cast<long double>(std::numeric_limits<Int>::min()) ||
+        t > static_cast<long double>(std::numeric_limits<Int>::max()))
+        throw OverflowException("Value was either too large or too small for an integer");
+    return static_cast<Int>(t);
+}
+
+// Round half to even, then a checked conversion.
+template <class Int, class Float>
+Int CheckedRoundEven(Float v) {
+    return CheckedTruncate<Int>(std::nearbyint(static_cast<long double>(v)));
+}
+
+template <class Int, class Float>
+Int CheckedCeiling(Float v) {
+    return CheckedTruncate<Int>(std::ceil(v));
+}
+
+}  // namespace platform

@@ -1,0 +1,12 @@
+#include <gtest/gtest.h>
+
+#include "platform/base/Format.h"
+#include "foundation/Types.h"
+
+TEST(Types, StringKeepsAbsentApartFromEmpty) {
+    Tarvel::String absent, empty("");
+    EXPECT_TRUE(absent.IsNull());
+    EXPECT_FALSE(empty.IsNull());
+    EXPECT_NE(absent, empty);
+    EXPECT_EQ(absent.str(), "");
+}
