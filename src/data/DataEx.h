@@ -1,0 +1,5 @@
+#pragma once
+// DataEx: static functions over the records, in namespace Tarvel::DataEx. They are
+// grouped by the records they serve; this header gathers every group.
+#include "data/DataExRecords.h"
+#include "data/DataExRows.h"
