@@ -42,6 +42,7 @@ public:
     friend bool operator==(const String& a, const String& b) { return a.v_ == b.v_; }
     friend bool operator==(const String& a, const char* b) { return a == String(b); }
     friend bool operator==(const String& a, std::string_view b) { return a.v_ && *a.v_ == b; }
+    friend bool operator==(const String& a, const std::string& b) { return a.v_ && *a.v_ == b; }
     friend bool operator<(const String& a, const String& b) { return a.v_ < b.v_; }
     friend std::ostream& operator<<(std::ostream& os, const String& s) {
         return s.IsNull() ? os << "(null)" : os << *s.v_;

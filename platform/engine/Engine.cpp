@@ -1,0 +1,582 @@
+#include "platform/engine/Engine.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <typeinfo>
+
+#include "platform/base/Clock.h"
+#include "platform/base/Errors.h"
+#include "platform/engine/EngineInternal.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Log.h"
+#include "platform/rx/Dispatcher.h"
+#include "platform/rx/ErrorSink.h"
+
+namespace platform::engine {
+
+namespace detail {
+
+namespace {
+
+void InstallErrorSink() {
+    rx::SetErrorSink([](const std::string& message) { Log::Error(message); });
+}
+
+std::string Demangle(const char* name) {
+    int status = 0;
+    char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    std::string result = (status == 0 && out) ? out : name;
+    std::free(out);
+    return result;
+}
+
+constexpr int kMaxDestroyPasses = 64;
+
+}  // namespace
+
+EngineState::EngineState() {
+    auto first = std::make_shared<Scene>();
+    first->name_ = "Untitled";
+    first->loaded_ = true;
+    loadedScenes.push_back(first);
+    activeScene = first.get();
+    keptScene = std::make_shared<Scene>();
+    keptScene->name_ = "KeptAcrossLoads";
+    keptScene->loaded_ = true;
+    InstallErrorSink();
+}
+
+EngineState& State() {
+    static EngineState s;
+    return s;
+}
+
+std::string Core::Describe(const Component& c) {
+    std::string type = Demangle(typeid(c).name());
+    if (!c.object_) return type;
+    return type + " on '" + c.object_->Name() + "'";
+}
+
+void Core::GuardAny(const std::string& where, const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Log::Error(where + " failed: " + e.what());
+    } catch (...) {
+        Log::Error(where + " failed: unknown error");
+    }
+}
+
+void Core::Create(Component& c) {
+    if (c.created_ || c.destroying_) return;
+    c.created_ = true;
+    Guard(c, "OnCreate", [&] { c.OnCreate(); });
+}
+
+void Core::Enable(Component& c) {
+    if (!c.created_ || c.enableCalled_ || c.destroying_ || !c.enabled_ ||
+        !c.object_->ActiveInHierarchy())
+        return;
+    c.enableCalled_ = true;
+    Guard(c, "OnEnable", [&] { c.OnEnable(); });
+}
+
+void Core::Disable(Component& c) {
+    if (!c.enableCalled_) return;
+    c.enableCalled_ = false;
+    Guard(c, "OnDisable", [&] { c.OnDisable(); });
+}
+
+void Core::Activate(Component& c) {
+    if (c.destroying_) return;
+    if (State().buildDepth > 0) {
+        State().buildPending.push_back(c.weak_from_this());
+        return;
+    }
+    if (!c.object_->ActiveInHierarchy()) return;
+    Create(c);
+    Enable(c);
+}
+
+bool Core::ComputeParentActive(const SceneObject& o) {
+    return o.parent_ ? o.parent_->activeInHierarchy_ && !o.parent_->destroying_ : true;
+}
+
+void Core::Propagate(SceneObject& o, bool parentActive) {
+    const bool now = parentActive && o.activeSelf_ && !o.destroying_;
+    if (now == o.activeInHierarchy_) return;
+    o.activeInHierarchy_ = now;
+    const auto components = o.components_;
+    for (const auto& c : components) {
+        if (c->destroying_) continue;
+        if (now) {
+            Activate(*c);
+        } else {
+            StopRoutines(*c);
+            Disable(*c);
+        }
+        // A hook changed the object's activity again: that call did the rest.
+        if (o.activeInHierarchy_ != now || o.destroying_) return;
+    }
+    const auto children = o.children_;
+    for (const auto& child : children) {
+        if (child->parent_ != &o) continue;
+        Propagate(*child, now);
+        if (o.activeInHierarchy_ != now || o.destroying_) return;
+    }
+}
+
+void Core::StopRoutines(Component& c) {
+    for (auto& w : c.routines_)
+        if (auto r = w.lock()) r->stopped = true;
+    c.routines_.clear();
+}
+
+void Core::DestroyComponentNow(Component& c) {
+    if (c.destroying_) return;
+    c.destroying_ = true;
+    auto keep = c.shared_from_this();
+    StopRoutines(c);
+    Disable(c);
+    if (c.created_) Guard(c, "OnDestroy", [&] { c.OnDestroy(); });
+    DisposeAll(c.disposables_);
+    c.destroyed_ = true;
+    if (c.object_) {
+        auto& list = c.object_->components_;
+        list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+    }
+    State().graveyard.push_back(keep);
+}
+
+void Core::DestroyObjectNow(SceneObject& o) {
+    if (o.destroying_) return;
+    o.destroying_ = true;
+    auto keep = o.shared_from_this();
+    const auto children = o.children_;
+    for (const auto& child : children) DestroyObjectNow(*child);
+    // Repeated for components that the destroy steps themselves add; one whose
+    // destruction is already under way (it is destroying this object from its
+    // own OnDestroy) finishes on its own.
+    for (int pass = 0; pass < kMaxDestroyPasses; ++pass) {
+        std::vector<std::shared_ptr<Component>> rest;
+        for (const auto& c : o.components_)
+            if (!c->destroying_) rest.push_back(c);
+        if (rest.empty()) break;
+        for (const auto& c : rest) DestroyComponentNow(*c);
+    }
+    DisposeAll(o.disposables_);
+    Detach(o);
+    o.activeInHierarchy_ = false;
+    State().graveyard.push_back(keep);
+}
+
+std::shared_ptr<SceneObject> Core::NewObject(std::string name) {
+    return std::make_shared<SceneObject>(SceneObject::Token{}, std::move(name));
+}
+
+void Core::AttachRoot(Scene& scene, std::shared_ptr<SceneObject> o) {
+    o->parent_ = nullptr;
+    o->scene_ = &scene;
+    o->kept_ = &scene == State().keptScene.get();
+    scene.roots_.push_back(std::move(o));
+}
+
+std::shared_ptr<SceneObject> Core::Detach(SceneObject& o) {
+    auto self = o.shared_from_this();
+    auto take = [&](std::vector<std::shared_ptr<SceneObject>>& list) {
+        list.erase(std::remove(list.begin(), list.end(), self), list.end());
+    };
+    if (o.parent_)
+        take(o.parent_->children_);
+    else if (o.scene_)
+        take(o.scene_->roots_);
+    o.parent_ = nullptr;
+    o.scene_ = nullptr;
+    return self;
+}
+
+Scene& Core::TargetScene() {
+    auto& s = State();
+    return s.buildingScene ? *s.buildingScene : *s.activeScene;
+}
+
+void Core::BeginBuild() {
+    ++State().buildDepth;
+}
+
+void Core::EndBuild() {
+    auto& s = State();
+    if (--s.buildDepth > 0) return;
+    // Taken out first: hooks may build templates of their own.
+    auto pending = std::move(s.buildPending);
+    s.buildPending.clear();
+    for (auto& w : pending)
+        if (auto c = w.lock()) Activate(*c);
+}
+
+void Core::AddDisposable(std::vector<rx::Disposable>& list, std::size_t& pruneAt,
+                         rx::Disposable d) {
+    list.push_back(std::move(d));
+    if (list.size() >= pruneAt) {
+        // Long-lived objects collect many finished subscriptions; drop those.
+        std::erase_if(list, [](const rx::Disposable& x) { return !x || x->IsDisposed(); });
+        pruneAt = std::max<std::size_t>(8, list.size() * 2);
+    }
+}
+
+void Core::DisposeAll(std::vector<rx::Disposable>& list) {
+    auto items = std::move(list);
+    list.clear();
+    for (auto& d : items)
+        if (d) GuardAny("disposing a subscription", [&] { d->Dispose(); });
+}
+
+bool Core::WaitOver(const RoutineState& r) {
+    const auto& s = State();
+    if (r.waitStartFrame >= s.frame) return false;
+    switch (r.wait.GetKind()) {
+        case RoutineStep::Kind::NextFrame:
+            return true;
+        case RoutineStep::Kind::Seconds:
+            return Engine::Time() - r.waitStartTime +
+                       rx::MainThreadDispatcher::kGameTimeTolerance >=
+                   r.wait.WaitSeconds();
+        case RoutineStep::Kind::Frames:
+            return s.frame >= r.waitStartFrame + r.wait.WaitFrames();
+        case RoutineStep::Kind::Until:
+            return !r.wait.Predicate() || r.wait.Predicate()();
+        case RoutineStep::Kind::Done:
+            return false;
+    }
+    return false;
+}
+
+void Core::RunRoutineStep(RoutineState& r) {
+    r.executing = true;
+    RoutineStep next = RoutineStep::Done();
+    try {
+        next = r.routine.Step();
+    } catch (const std::exception& e) {
+        Log::Error("routine of " + Core::Describe(*r.host) + " failed: " + e.what());
+    } catch (...) {
+        Log::Error("routine of " + Core::Describe(*r.host) + " failed: unknown error");
+    }
+    r.executing = false;
+    if (r.stopped || next.GetKind() == RoutineStep::Kind::Done) {
+        r.stopped = true;
+        return;
+    }
+    r.wait = std::move(next);
+    r.waitStartTime = Engine::Time();
+    r.waitStartFrame = State().frame;
+}
+
+void Core::RunRoutines() {
+    const auto snapshot = State().routines;
+    for (const auto& r : snapshot) {
+        if (r->stopped || r->executing) continue;
+        bool over = false;
+        try {
+            over = WaitOver(*r);
+        } catch (const std::exception& e) {
+            Log::Error("routine wait of " + Core::Describe(*r->host) + " failed: " + e.what());
+            r->stopped = true;
+        } catch (...) {
+            Log::Error("routine wait of " + Core::Describe(*r->host) + " failed: unknown error");
+            r->stopped = true;
+        }
+        if (over && !r->stopped) RunRoutineStep(*r);
+    }
+}
+
+void Core::EndOfFrame() {
+    auto& s = State();
+    for (int pass = 0; pass < kMaxDestroyPasses && !s.pendingDestroy.empty(); ++pass) {
+        std::vector<PendingDestroy> due;
+        std::vector<PendingDestroy> later;
+        const double now = Engine::Time() + rx::MainThreadDispatcher::kGameTimeTolerance;
+        for (auto& p : s.pendingDestroy)
+            (p.dueTime < 0 || p.dueTime <= now ? due : later).push_back(p);
+        if (due.empty()) break;
+        s.pendingDestroy = std::move(later);
+        for (auto& p : due) {
+            if (auto o = p.object.lock())
+                Core::DestroyObjectNow(*o);
+            else if (auto c = p.component.lock())
+                Core::DestroyComponentNow(*c);
+        }
+    }
+}
+
+std::vector<std::shared_ptr<Component>> Core::LiveComponents() {
+    std::vector<std::shared_ptr<Component>> out;
+    out.reserve(State().components.size());
+    for (auto& w : State().components)
+        if (auto c = w.lock(); c && !c->IsDestroyed()) out.push_back(std::move(c));
+    return out;
+}
+
+void Core::StartPhase() {
+    for (const auto& c : LiveComponents()) {
+        if (c->destroying_ || !c->created_ || c->started_ || !c->enabled_ ||
+            !c->object_->ActiveInHierarchy())
+            continue;
+        c->started_ = true;
+        Guard(*c, "OnStart", [&] { c->OnStart(); });
+    }
+}
+
+void Core::UpdatePhase() {
+    for (const auto& c : LiveComponents()) {
+        if (c->destroying_ || !c->started_ || !c->enabled_ || !c->object_->ActiveInHierarchy())
+            continue;
+        Guard(*c, "OnUpdate", [&] { c->OnUpdate(); });
+    }
+}
+
+void Core::SendPause(bool paused) {
+    auto& s = State();
+    if (s.paused == paused) return;
+    s.paused = paused;
+    for (const auto& c : LiveComponents()) {
+        if (c->destroying_ || !c->created_ || !c->object_->ActiveInHierarchy()) continue;
+        Guard(*c, "OnPause", [&] { c->OnPause(paused); });
+    }
+}
+
+rx::Disposable Core::Bind(SceneObject& o, rx::Disposable d) {
+    if (!d) return d;
+    if (o.IsDestroyed()) {
+        d->Dispose();
+        return d;
+    }
+    AddDisposable(o.disposables_, o.pruneAt_, d);
+    return d;
+}
+
+rx::Disposable Core::Bind(Component& c, rx::Disposable d) {
+    if (!d) return d;
+    if (c.IsDestroyed()) {
+        d->Dispose();
+        return d;
+    }
+    AddDisposable(c.disposables_, c.pruneAt_, d);
+    return d;
+}
+
+void Core::Cleanup() {
+    auto& s = State();
+    std::erase_if(s.routines, [](const auto& r) { return r->stopped && !r->executing; });
+    auto graveyard = std::move(s.graveyard);
+    s.graveyard.clear();
+    graveyard.clear();
+    std::erase_if(s.components, [](const std::weak_ptr<Component>& w) { return w.expired(); });
+}
+
+}  // namespace detail
+
+using detail::Core;
+using detail::State;
+
+SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
+    if (parent && parent->IsDestroyed())
+        throw InvalidOperationException("Cannot create a child of a destroyed object");
+    auto o = Core::NewObject(std::move(name));
+    if (parent) {
+        o->parent_ = parent;
+        o->activeInHierarchy_ = parent->ActiveInHierarchy();
+        parent->children_.push_back(o);
+    } else {
+        Core::AttachRoot(Core::TargetScene(), o);
+    }
+    return o.get();
+}
+
+void Engine::Destroy(SceneObject* object) {
+    if (!object || object->destroying_ || object->destroyPending_) return;
+    object->destroyPending_ = true;
+    State().pendingDestroy.push_back({object->weak_from_this(), {}, -1});
+}
+
+void Engine::Destroy(SceneObject* object, double delaySeconds) {
+    if (!(delaySeconds > 0)) return Destroy(object);
+    if (!object || object->destroying_) return;
+    State().pendingDestroy.push_back({object->weak_from_this(), {}, Time() + delaySeconds});
+}
+
+void Engine::Destroy(Component* component) {
+    if (!component || component->destroying_ || component->destroyPending_) return;
+    component->destroyPending_ = true;
+    State().pendingDestroy.push_back({{}, component->weak_from_this(), -1});
+}
+
+void Engine::DestroyImmediate(SceneObject* object) {
+    if (object) Core::DestroyObjectNow(*object);
+}
+
+void Engine::DestroyImmediate(Component* component) {
+    if (component) Core::DestroyComponentNow(*component);
+}
+
+void Engine::KeepAcrossSceneLoads(SceneObject* object) {
+    if (!object || object->IsDestroyed()) return;
+    SceneObject* root = object->Root();
+    if (root->kept_) return;
+    auto self = Core::Detach(*root);
+    Core::AttachRoot(*State().keptScene, std::move(self));
+}
+
+void Engine::KeepAcrossSceneLoads(Component* component) {
+    if (component) KeepAcrossSceneLoads(&component->Object());
+}
+
+void Engine::Frame() {
+    auto& s = State();
+    if (s.inFrame) throw InvalidOperationException("Engine::Frame called inside a frame");
+    s.inFrame = true;
+    struct Leave {
+        ~Leave() { State().inFrame = false; }
+    } leave;
+
+    Clock::Instance().AdvanceGameTime(1.0 / TargetFrameRate());
+    ++s.frame;
+    Input::BeginFrame();
+    Core::GuardAny("main-thread dispatcher",
+                   [&] { rx::MainThreadDispatcher::Instance().Tick(s.frame); });
+    Core::RunSceneWork();
+    Core::StartPhase();
+    Core::UpdatePhase();
+    Core::RunRoutines();
+    Core::EndOfFrame();
+    Core::Cleanup();
+}
+
+void Engine::Reset() {
+    auto& s = State();
+    if (s.inFrame) throw InvalidOperationException("Engine::Reset called inside a frame");
+    s.sceneWork.clear();
+    s.pendingDestroy.clear();
+    s.buildDepth = 0;
+    s.buildPending.clear();
+    for (auto& scene : std::vector<std::shared_ptr<Scene>>(s.loadedScenes))
+        Core::DestroySceneObjects(*scene);
+    Core::DestroySceneObjects(*s.keptScene);
+    for (auto& r : s.routines) r->stopped = true;
+    s.routines.clear();
+    s.pendingDestroy.clear();
+    auto graveyard = std::move(s.graveyard);
+    s.graveyard.clear();
+    graveyard.clear();
+    s.components.clear();
+    Core::ResetScenes();
+    s.frame = 0;
+    s.targetFrameRate = 30;
+    s.qualityLevel = 0;
+    s.paused = false;
+    Input::Reset();
+    rx::MainThreadDispatcher::Instance().Reset();
+    Clock::Instance().ResetGameTime();
+    detail::InstallErrorSink();
+}
+
+std::int64_t Engine::FrameCount() {
+    return State().frame;
+}
+double Engine::Time() {
+    return Clock::Instance().GameTime();
+}
+float Engine::DeltaTime() {
+    return 1.0f / static_cast<float>(TargetFrameRate());
+}
+bool Engine::InFrame() {
+    return State().inFrame;
+}
+
+void Engine::SetTargetFrameRate(std::int32_t fps) {
+    State().targetFrameRate = fps;
+}
+std::int32_t Engine::TargetFrameRate() {
+    const auto fps = State().targetFrameRate;
+    return fps > 0 ? fps : 30;
+}
+
+void Engine::SetQualityLevel(std::int32_t level, bool /*applyExpensiveChanges*/) {
+    State().qualityLevel = level;
+}
+std::int32_t Engine::QualityLevel() {
+    return State().qualityLevel;
+}
+
+void Engine::Pause() {
+    Core::SendPause(true);
+}
+void Engine::Resume() {
+    Core::SendPause(false);
+}
+bool Engine::IsPaused() {
+    return State().paused;
+}
+
+std::vector<SceneObject*> Engine::RootObjects() {
+    std::vector<SceneObject*> out;
+    for (const auto& scene : State().loadedScenes)
+        for (const auto& r : scene->roots_) out.push_back(r.get());
+    for (const auto& r : State().keptScene->roots_) out.push_back(r.get());
+    return out;
+}
+
+std::vector<SceneObject*> Engine::FindObjectsWithTag(const std::string& tag) {
+    std::vector<SceneObject*> out;
+    for (SceneObject* r : RootObjects())
+        r->Visit(false, [&](SceneObject& o) {
+            if (o.CompareTag(tag)) out.push_back(&o);
+            return true;
+        });
+    return out;
+}
+
+SceneObject* Engine::FindWithTag(const std::string& tag) {
+    for (SceneObject* r : RootObjects()) {
+        SceneObject* found = nullptr;
+        r->Visit(false, [&](SceneObject& o) {
+            if (o.CompareTag(tag)) found = &o;
+            return found == nullptr;
+        });
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+SceneObject* Engine::FindObject(const std::string& name) {
+    for (SceneObject* r : RootObjects()) {
+        SceneObject* found = nullptr;
+        r->Visit(false, [&](SceneObject& o) {
+            if (o.Name() == name) found = &o;
+            return found == nullptr;
+        });
+        if (found) return found;
+    }
+    return nullptr;
+}
+
+rx::Disposable AddTo(rx::Disposable disposable, SceneObject& object) {
+    return Core::Bind(object, std::move(disposable));
+}
+
+rx::Disposable AddTo(rx::Disposable disposable, Component& component) {
+    return Core::Bind(component, std::move(disposable));
+}
+
+rx::Disposable AddTo(rx::Disposable disposable, SceneObject* object) {
+    if (!object) throw ArgumentNullException("object");
+    return AddTo(std::move(disposable), *object);
+}
+
+rx::Disposable AddTo(rx::Disposable disposable, Component* component) {
+    if (!component) throw ArgumentNullException("component");
+    return AddTo(std::move(disposable), *component);
+}
+
+}  // namespace platform::engine

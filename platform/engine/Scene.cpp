@@ -1,0 +1,234 @@
+#include "platform/engine/Scene.h"
+
+#include <algorithm>
+
+#include "platform/base/Errors.h"
+#include "platform/engine/EngineInternal.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Template.h"
+
+namespace platform::engine {
+
+using detail::Core;
+using detail::State;
+
+std::vector<SceneObject*> Scene::RootObjects() const {
+    std::vector<SceneObject*> out;
+    out.reserve(roots_.size());
+    for (const auto& r : roots_) out.push_back(r.get());
+    return out;
+}
+
+namespace detail {
+
+namespace {
+constexpr int kMaxRootSweeps = 64;
+}
+
+void Core::DestroySceneObjects(Scene& scene) {
+    // Destroy steps may create objects; sweep a bounded number of times.
+    for (int sweep = 0; sweep < kMaxRootSweeps && !scene.roots_.empty(); ++sweep) {
+        const auto roots = scene.roots_;
+        for (const auto& r : roots) DestroyObjectNow(*r);
+    }
+}
+
+void Core::DoUnload(Scene& scene) {
+    auto& s = State();
+    auto it = std::find_if(s.loadedScenes.begin(), s.loadedScenes.end(),
+                           [&](const auto& p) { return p.get() == &scene; });
+    if (it == s.loadedScenes.end()) return;
+    auto keep = *it;
+    s.loadedScenes.erase(it);
+    scene.loaded_ = false;
+    if (s.activeScene == &scene)
+        s.activeScene = s.loadedScenes.empty() ? nullptr : s.loadedScenes.front().get();
+    DestroySceneObjects(scene);
+    s.retiredScenes.push_back(keep);
+    GuardAny("scene unloaded handler", [&] { s.sceneUnloaded.Invoke(scene); });
+}
+
+Scene& Core::DoLoad(const std::string& name, LoadMode mode, std::exception_ptr* error) {
+    auto& s = State();
+    const SceneEntry entry = s.sceneRegistry.at(name);
+    auto scene = std::make_shared<Scene>();
+    scene->name_ = name;
+    scene->loaded_ = true;
+    s.loadedScenes.push_back(scene);
+    if (mode == LoadMode::Single) {
+        // The new scene is active first, so that anything the old scenes' destroy
+        // steps create lands in it.
+        s.activeScene = scene.get();
+        const auto old = s.loadedScenes;
+        for (const auto& o : old)
+            if (o != scene) DoUnload(*o);
+    }
+    Scene* previous = s.buildingScene;
+    s.buildingScene = scene.get();
+    try {
+        if (entry.builder)
+            entry.builder(*scene);
+        else
+            Templates::Load(entry.templatePath)->InstantiateAll(nullptr);
+    } catch (...) {
+        if (error) *error = std::current_exception();
+    }
+    s.buildingScene = previous;
+    GuardAny("scene loaded handler", [&] { s.sceneLoaded.Invoke(*scene, mode); });
+    return *scene;
+}
+
+void Core::RunSceneWork() {
+    auto work = std::move(State().sceneWork);
+    State().sceneWork.clear();
+    for (auto& w : work) GuardAny("scene operation", w);
+}
+
+void Core::ResetScenes() {
+    auto& s = State();
+    s.loadedScenes.clear();
+    s.retiredScenes.clear();
+    auto first = std::make_shared<Scene>();
+    first->name_ = "Untitled";
+    first->loaded_ = true;
+    s.loadedScenes.push_back(first);
+    s.activeScene = first.get();
+    s.keptScene->roots_.clear();
+    s.buildingScene = nullptr;
+    s.sceneWork.clear();
+    s.sceneLoaded.Clear();
+    s.sceneUnloaded.Clear();
+}
+
+}  // namespace detail
+
+namespace {
+
+void RequireRegistered(const std::string& name) {
+    if (!State().sceneRegistry.count(name))
+        throw ArgumentException("Scene '" + name + "' is not registered", "name");
+}
+
+Scene* FindLoaded(const std::string& name) {
+    for (const auto& s : State().loadedScenes)
+        if (s->Name() == name) return s.get();
+    return nullptr;
+}
+
+std::string Describe(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+void Scenes::Register(const std::string& name, Builder builder) {
+    if (!builder) throw ArgumentNullException("builder");
+    State().sceneRegistry[name] = {std::move(builder), {}};
+}
+
+void Scenes::RegisterTemplate(const std::string& name, const std::string& templatePath) {
+    State().sceneRegistry[name] = {nullptr, templatePath};
+}
+
+bool Scenes::IsRegistered(const std::string& name) {
+    return State().sceneRegistry.count(name) != 0;
+}
+
+void Scenes::Unregister(const std::string& name) {
+    State().sceneRegistry.erase(name);
+}
+
+Scene& Scenes::Load(const std::string& name, LoadMode mode) {
+    RequireRegistered(name);
+    std::exception_ptr error;
+    Scene& scene = Core::DoLoad(name, mode, &error);
+    if (error) std::rethrow_exception(error);
+    return scene;
+}
+
+std::shared_ptr<SceneOperation> Scenes::LoadAsync(const std::string& name, LoadMode mode) {
+    RequireRegistered(name);
+    auto op = std::make_shared<SceneOperation>();
+    op->sceneName_ = name;
+    State().sceneWork.push_back([op, name, mode] {
+        std::exception_ptr error;
+        if (!IsRegistered(name))
+            error = std::make_exception_ptr(
+                ArgumentException("Scene '" + name + "' is not registered", "name"));
+        else
+            Core::DoLoad(name, mode, &error);
+        if (error) Log::Error("Loading scene '" + name + "' failed: " + Describe(error));
+        op->error_ = error;
+        op->done_ = true;
+        Core::GuardAny("scene load completion", [&] { op->Completed.Invoke(); });
+    });
+    return op;
+}
+
+void Scenes::Unload(const std::string& name) {
+    Scene* scene = FindLoaded(name);
+    if (!scene) throw ArgumentException("Scene '" + name + "' is not loaded", "name");
+    if (State().loadedScenes.size() == 1)
+        throw InvalidOperationException("The last loaded scene cannot be unloaded");
+    Core::DoUnload(*scene);
+}
+
+std::shared_ptr<SceneOperation> Scenes::UnloadAsync(const std::string& name) {
+    if (!FindLoaded(name)) throw ArgumentException("Scene '" + name + "' is not loaded", "name");
+    auto op = std::make_shared<SceneOperation>();
+    op->sceneName_ = name;
+    State().sceneWork.push_back([op, name] {
+        std::exception_ptr error;
+        try {
+            Unload(name);
+        } catch (...) {
+            error = std::current_exception();
+            Log::Error("Unloading scene '" + name + "' failed: " + Describe(error));
+        }
+        op->error_ = error;
+        op->done_ = true;
+        Core::GuardAny("scene unload completion", [&] { op->Completed.Invoke(); });
+    });
+    return op;
+}
+
+Scene& Scenes::ActiveScene() {
+    return *State().activeScene;
+}
+
+bool Scenes::SetActiveScene(const std::string& name) {
+    Scene* scene = FindLoaded(name);
+    if (!scene) return false;
+    State().activeScene = scene;
+    return true;
+}
+
+Scene* Scenes::GetLoadedScene(const std::string& name) {
+    return FindLoaded(name);
+}
+
+std::vector<Scene*> Scenes::LoadedScenes() {
+    std::vector<Scene*> out;
+    for (const auto& s : State().loadedScenes) out.push_back(s.get());
+    return out;
+}
+
+Scene& Scenes::KeptScene() {
+    return *State().keptScene;
+}
+
+platform::Event<Scene&, LoadMode>& Scenes::SceneLoaded() {
+    return State().sceneLoaded;
+}
+platform::Event<Scene&>& Scenes::SceneUnloaded() {
+    return State().sceneUnloaded;
+}
+
+}  // namespace platform::engine

@@ -1,0 +1,65 @@
+#pragma once
+// CPU textures: RGBA, 8 bits a channel, pixel (x, y) counted from the left and
+// from the bottom. Colours can be read and written as floats (0..1, rounded to
+// the nearest byte, halves to even) or as bytes. Apply() stands for the upload
+// to the graphics device and only counts the uploads. PNG encoding and decoding
+// go through libpng.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Math.h"
+
+namespace platform::engine {
+
+class Texture {
+  public:
+    // Sizes from 1 to kMaxSize; all pixels transparent black.
+    Texture(std::int32_t width, std::int32_t height);
+
+    std::int32_t Width() const { return width_; }
+    std::int32_t Height() const { return height_; }
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    // A pixel outside the texture is an ArgumentOutOfRangeException.
+    Color GetPixel(std::int32_t x, std::int32_t y) const;
+    void SetPixel(std::int32_t x, std::int32_t y, Color c);
+    Color32 GetPixel32(std::int32_t x, std::int32_t y) const;
+    void SetPixel32(std::int32_t x, std::int32_t y, Color32 c);
+    // Every pixel, rows from the bottom.
+    std::vector<Color32> GetPixels32() const;
+    void SetPixels32(const std::vector<Color32>& pixels);
+    void Fill(Color32 c);
+
+    // RGBA bytes, rows from the bottom.
+    const std::vector<std::uint8_t>& Data() const { return data_; }
+
+    void Apply() { ++uploads_; }
+    std::int64_t UploadCount() const { return uploads_; }
+
+    std::vector<std::uint8_t> EncodeToPNG() const;
+    // Replaces size and pixels with the decoded image; bad data is a
+    // FormatException and leaves the texture as it was.
+    void LoadPNG(std::span<const std::uint8_t> png);
+    static std::shared_ptr<Texture> FromPNG(std::span<const std::uint8_t> png);
+
+    static std::uint8_t ToByte(float channel);
+    static float ToFloat(std::uint8_t channel) { return static_cast<float>(channel) / 255.0f; }
+
+    static constexpr std::int32_t kMaxSize = 8192;
+
+  private:
+    std::size_t Offset(std::int32_t x, std::int32_t y) const;
+
+    std::int32_t width_;
+    std::int32_t height_;
+    std::string name_;
+    std::vector<std::uint8_t> data_;
+    std::int64_t uploads_ = 0;
+};
+
+}  // namespace platform::engine

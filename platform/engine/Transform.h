@@ -1,0 +1,68 @@
+#pragma once
+// The placement of a scene object: local position, rotation (Euler degrees,
+// applied about z, then x, then y) and scale relative to its parent, and the
+// world values composed through the parents. Every object has exactly one.
+#include <cstddef>
+#include <string_view>
+
+#include "platform/engine/Math.h"
+
+namespace platform::engine {
+
+class SceneObject;
+
+class Transform {
+  public:
+    explicit Transform(SceneObject& owner) : owner_(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    SceneObject& Object() const { return *owner_; }
+    // The parent's transform, or null at the root.
+    Transform* Parent() const;
+    std::size_t ChildCount() const;
+    Transform* GetChild(std::size_t index) const;
+    // Descendant by path "A/B/C", inactive ones included; null when absent.
+    Transform* Find(std::string_view path) const;
+
+    Vector3 LocalPosition() const { return localPosition_; }
+    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    Vector3 LocalEulerAngles() const { return localEuler_; }
+    void SetLocalEulerAngles(Vector3 e) { localEuler_ = e; }
+    Vector3 LocalScale() const { return localScale_; }
+    void SetLocalScale(Vector3 s) { localScale_ = s; }
+
+    Matrix4x4 LocalMatrix() const {
+        return Matrix4x4::TRS(localPosition_, localEuler_, localScale_);
+    }
+    Matrix4x4 LocalToWorld() const;
+    Matrix4x4 WorldToLocal() const { return LocalToWorld().InverseAffine(); }
+
+    // World position.
+    Vector3 Position() const;
+    void SetPosition(Vector3 world);
+    // World scale as the product of the local scales up the chain.
+    Vector3 LossyScale() const;
+    // World rotation as the sum of the Euler angles up the chain (exact for
+    // rotations about z, which is all the 2D scenes use).
+    Vector3 EulerAngles() const;
+
+    Vector3 TransformPoint(Vector3 local) const { return LocalToWorld().MultiplyPoint(local); }
+    Vector3 InverseTransformPoint(Vector3 world) const {
+        return WorldToLocal().MultiplyPoint(world);
+    }
+
+    void Reset() {
+        localPosition_ = Vector3::Zero();
+        localEuler_ = Vector3::Zero();
+        localScale_ = Vector3::One();
+    }
+
+  private:
+    SceneObject* owner_;
+    Vector3 localPosition_ = Vector3::Zero();
+    Vector3 localEuler_ = Vector3::Zero();
+    Vector3 localScale_ = Vector3::One();
+};
+
+}  // namespace platform::engine

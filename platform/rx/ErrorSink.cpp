@@ -1,0 +1,67 @@
+#include "platform/rx/ErrorSink.h"
+
+#include <cstdio>
+#include <mutex>
+
+namespace platform::rx {
+
+namespace {
+
+struct SinkHolder {
+    std::mutex mu;
+    ErrorSink sink;
+};
+
+// Never destroyed: errors may be reported from static destructors and worker
+// threads that outlive other statics.
+SinkHolder& Holder() {
+    static SinkHolder* holder = new SinkHolder;
+    return *holder;
+}
+
+void WriteStderr(const std::string& message) {
+    std::fprintf(stderr, "[rx] %s\n", message.c_str());
+}
+
+}  // namespace
+
+void SetErrorSink(ErrorSink sink) {
+    auto& h = Holder();
+    std::lock_guard lock(h.mu);
+    h.sink = std::move(sink);
+}
+
+void ReportError(const std::string& message) {
+    ErrorSink sink;
+    {
+        auto& h = Holder();
+        std::lock_guard lock(h.mu);
+        sink = h.sink;
+    }
+    if (!sink) {
+        WriteStderr(message);
+        return;
+    }
+    try {
+        sink(message);
+    } catch (...) {
+        WriteStderr(message);
+    }
+}
+
+void ReportException(const std::string& where, std::exception_ptr error) {
+    ReportError(where + ": " + DescribeException(error));
+}
+
+std::string DescribeException(std::exception_ptr error) {
+    if (!error) return "no error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace platform::rx
