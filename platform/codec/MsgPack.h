@@ -19,11 +19,12 @@ namespace platform::codec {
 using Bytes = std::vector<std::uint8_t>;
 using ByteView = std::span<const std::uint8_t>;
 
-// The kind of the next item, from its format byte.
+// The kind of the next item, from its format byte. Positive fixints count as
+// UInt, negative fixints as Int.
 enum class Kind { Nil, Bool, Int, UInt, Float32, Float64, Str, Bin, Array, Map, Ext };
 
 class Writer {
-public:
+  public:
     Writer() = default;
     explicit Writer(std::size_t reserve) { buf_.reserve(reserve); }
 
@@ -38,6 +39,10 @@ public:
     void WriteArrayHeader(std::uint32_t n);
     void WriteMapHeader(std::uint32_t n);
     void WriteExtHeader(std::int8_t type, std::uint32_t length);
+    // Always the 6-byte ext 32 form, whatever the length (the LZ4 container).
+    void WriteExt32Header(std::int8_t type, std::uint32_t length);
+    // Always the 5-byte int 32 form (0xD2), whatever the value.
+    void WriteInt32Fixed(std::int32_t v);
     void WriteRaw(ByteView raw);
 
     Bytes& buffer() { return buf_; }
@@ -45,12 +50,12 @@ public:
     std::size_t size() const { return buf_.size(); }
     Bytes Take() { return std::move(buf_); }
 
-private:
+  private:
     Bytes buf_;
 };
 
 class Reader {
-public:
+  public:
     explicit Reader(ByteView data, std::size_t offset = 0);
 
     std::size_t Position() const { return pos_; }
@@ -102,8 +107,16 @@ public:
 
     static constexpr int kMaxDepth = 128;
 
-private:
+  private:
+    struct RawInt {
+        std::uint8_t format;
+        bool isSigned;       // a signed form (negative fixint, int 8..64)
+        std::uint64_t bits;  // the value, sign-extended for signed forms
+    };
     void Need(std::size_t n) const;
+    std::uint64_t BigEndian(std::size_t n);
+    RawInt ReadRawInt(const char* expected);
+    std::size_t ReadLengthAfter(std::size_t lengthBytes);
     void SkipDepth(int depth);
     ByteView data_;
     std::size_t pos_;
