@@ -1,0 +1,66 @@
+#pragma once
+// A control with an on/off value and a list of change handlers.
+//
+// Notifications: when the toggle starts (its first frame) it notifies its value
+// once; after that every change of the value notifies, unless set without
+// notification. Setting the value before the toggle has started only stores it,
+// so the start notification reports the value the toggle starts with. While the
+// handlers run, Current() is the notifying toggle.
+//
+// Groups: toggles with the same non-zero group on active objects form a set of
+// which at most one is on; switching one on switches the others off (each of
+// those notifies). A tap on a toggle that is on in a group does nothing unless
+// the group may be left with none on.
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/engine/Component.h"
+#include "platform/widgets/Callbacks.h"
+
+namespace platform::widgets {
+
+class Toggle : public engine::Component {
+  public:
+    bool Value() const { return value_; }
+    // Sets the value and notifies a change.
+    void SetValue(bool value) { Set(value, true); }
+    void Set(bool value, bool notify);
+
+    Callbacks& OnChange() { return onChange_; }
+    const Callbacks& OnChange() const { return onChange_; }
+
+    // 0: not in a group.
+    std::int32_t Group() const { return group_; }
+    void SetGroup(std::int32_t group) { group_ = group; }
+    bool OptionCanBeNone() const { return optionCanBeNone_; }
+    void SetOptionCanBeNone(bool on) { optionCanBeNone_ = on; }
+
+    bool Started() const { return started_; }
+
+    // Injects a tap: flips the value (see Groups). True when the value changed.
+    bool Click();
+
+    // The toggle whose change handlers are running, or null.
+    static Toggle* Current() { return current_; }
+    // The toggle that is on in the group among active objects, or null.
+    static Toggle* GetActiveToggle(std::int32_t group);
+
+    // "value", "group", "optionCanBeNone".
+    void ReadProperties(const nlohmann::json& properties) override;
+
+  protected:
+    void OnStart() override;
+
+  private:
+    void SwitchOthersOff();
+    void Notify();
+
+    bool value_ = false;
+    bool started_ = false;
+    std::int32_t group_ = 0;
+    bool optionCanBeNone_ = false;
+    Callbacks onChange_;
+    static inline Toggle* current_ = nullptr;
+};
+
+}  // namespace platform::widgets

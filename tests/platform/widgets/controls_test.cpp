@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "WidgetFixture.h"
+#include "platform/engine/Engine.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Toggle.h"
+
+namespace platform::widgets::testing {
+namespace {
+
+using engine::Engine;
+using Calls = std::vector<std::string>;
+
+class ButtonTest : public WidgetTest {};
+class ToggleTest : public WidgetTest {};
+
+TEST_F(ButtonTest, ClickRunsHandlersInOrderInsideTheBoundary) {
+    auto* b = Engine::CreateObject("B")->AddComponent<Button>();
+    Calls calls;
+    b->OnClick().Add([&] { calls.push_back("a"); });
+    b->OnClick().Add([&] {
+        EXPECT_EQ(Button::Current(), b);
+        throw std::runtime_error("handler broke");
+    });
+    b->OnClick().Add([&] { calls.push_back("c"); });
+    EXPECT_TRUE(b->Click());
+    EXPECT_EQ(calls, (Calls{"a", "c"}));
+    EXPECT_TRUE(log_.Contains(engine::LogLevel::Error, "handler broke"));
+    EXPECT_EQ(Button::Current(), nullptr);
+
+    b->OnClick().Set([&] { calls.push_back("only"); });
+    EXPECT_EQ(b->OnClick().Count(), 1u);
+    b->Click();
+    EXPECT_EQ(calls.back(), "only");
+    EXPECT_EQ(calls.size(), 3u);
+}
+
+TEST_F(ButtonTest, IgnoresTapsWhenNotInteractableDisabledOrInactive) {
+    auto* o = Engine::CreateObject("B");
+    auto* b = o->AddComponent<Button>();
+    int clicks = 0;
+    b->OnClick().Add([&] { ++clicks; });
+    b->SetInteractable(false);
+    EXPECT_FALSE(b->Click());
+    b->SetInteractable(true);
+    b->SetEnabled(false);
+    EXPECT_FALSE(b->Click());
+    b->SetEnabled(true);
+    o->SetActive(false);
+    EXPECT_FALSE(b->Click());
+    o->SetActive(true);
+    EXPECT_TRUE(b->Click());
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ButtonTest, HandlerAddedDuringAClickRunsFromTheNextClick) {
+    auto* b = Engine::CreateObject("B")->AddComponent<Button>();
+    int late = 0;
+    b->OnClick().Add([&] { b->OnClick().Add([&] { ++late; }); });
+    b->Click();
+    EXPECT_EQ(late, 0);
+    b->Click();
+    EXPECT_EQ(late, 1);
+}
+
+TEST_F(ToggleTest, StartNotifiesOnceThenEveryChange) {
+    auto* t = Engine::CreateObject("T")->AddComponent<Toggle>();
+    std::vector<bool> seen;
+    t->OnChange().Add([&] {
+        ASSERT_EQ(Toggle::Current(), t);
+        seen.push_back(Toggle::Current()->Value());
+    });
+    t->SetValue(true);  // before the start: stored only
+    EXPECT_TRUE(seen.empty());
+    Engine::Frame();
+    EXPECT_EQ(seen, (std::vector<bool>{true}));
+    t->SetValue(true);  // unchanged: nothing
+    t->SetValue(false);
+    t->Set(true, false);  // silent
+    EXPECT_TRUE(t->Value());
+    EXPECT_TRUE(t->Click());
+    EXPECT_EQ(seen, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(Toggle::Current(), nullptr);
+}
+
+TEST_F(ToggleTest, GroupKeepsAtMostOneOn) {
+    Toggle* t[3];
+    for (int i = 0; i < 3; ++i) {
+        t[i] = Engine::CreateObject("T" + std::to_string(i))->AddComponent<Toggle>();
+        t[i]->SetGroup(4);
+    }
+    t[0]->SetValue(true);
+    Engine::Frame();
+    Calls calls;
+    t[0]->OnChange().Add(
+        [&] { calls.push_back(std::string("0:") + (t[0]->Value() ? "on" : "off")); });
+    t[2]->OnChange().Add(
+        [&] { calls.push_back(std::string("2:") + (t[2]->Value() ? "on" : "off")); });
+
+    EXPECT_TRUE(t[2]->Click());
+    EXPECT_FALSE(t[0]->Value());
+    EXPECT_EQ(calls, (Calls{"0:off", "2:on"}));
+    EXPECT_EQ(Toggle::GetActiveToggle(4), t[2]);
+    // A tap on the one that is on changes nothing unless none may be on.
+    EXPECT_FALSE(t[2]->Click());
+    EXPECT_TRUE(t[2]->Value());
+    t[2]->SetOptionCanBeNone(true);
+    EXPECT_TRUE(t[2]->Click());
+    EXPECT_EQ(Toggle::GetActiveToggle(4), nullptr);
+}
+
+TEST_F(ToggleTest, ToggleOutsideAGroupLeavesOthersAlone) {
+    auto* a = Engine::CreateObject("A")->AddComponent<Toggle>();
+    auto* b = Engine::CreateObject("B")->AddComponent<Toggle>();
+    a->SetValue(true);
+    Engine::Frame();
+    b->SetValue(true);
+    EXPECT_TRUE(a->Value());
+    EXPECT_TRUE(b->Value());
+}
+
+}  // namespace
+}  // namespace platform::widgets::testing
