@@ -1,0 +1,130 @@
+// The player file and the change snapshot of a large farm: 1,000 placed objects
+// with production slots and 500 inventory entries.
+//   Save / Load           the LZ4 player file, written atomically and read back
+//   SnapshotWrite         one change snapshot: the whole record as plain
+//                         MessagePack, written to a file
+//   Encode / Compress     the plain encoding alone, and the LZ4 container of the
+//                         same bytes alone
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/DataManager.h"
+#include "data/player/User.h"
+#include "platform/codec/Lz4Container.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Farm {
+    fs::path folder;
+    std::shared_ptr<Data::User> user;
+
+    Farm() {
+        std::string pattern = (fs::temp_directory_path() / "tarvel-user-bench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        folder = pattern;
+        platform::engine::Application::SetPrivateFilesFolder((folder / "private").string());
+        platform::engine::Log::SetSink([](platform::engine::LogLevel, const std::string&) {});
+        Tarvel::DataManager::SetItems({});  // no item rows: no storage counting
+        user = Data::User::Load();
+
+        for (int i = 0; i < 500; ++i) {
+            Data::UserItem entry;
+            entry.Id = "0e5f7a2c-1b3d-11ef-9a4e-0242ac12" + std::to_string(1000 + i);
+            entry.Code = "item_" + std::to_string(i);
+            entry.Count = i * 3;
+            entry.Limit = i;
+            user->Item()->Add(entry.Code, entry);
+        }
+        for (int i = 0; i < 1000; ++i) {
+            Data::UserItem placed;
+            placed.Id = "7c1d9e40-1b3d-11ef-8f2a-0242ac13" + std::to_string(1000 + i);
+            placed.Code = i % 3 == 0 ? "field" : "bakery";
+            placed.Position = std::to_string(i % 40) + "x" + std::to_string(i / 40) + "x0";
+            placed.FixTime = 1714554000 + i;
+            placed.State = i % 5;
+            std::vector<Data::UserCrafting> slots;
+            for (int s = 0; s < 3; ++s) {
+                Data::UserCrafting slot;
+                slot.Id = "9a8b7c6d-1b3d-11ef-b1c2-0242ac14" + std::to_string(1000 + s);
+                // A realistic Base64 recipe copy (about 120 characters).
+                slot.Serialize =
+                    "haRDb2RlpWJyZWFkokx2AalGaXhTZWNvbmTNDhCmRml4RXhwCqZGaXhHZW0Bqk"
+                    "JvbnVzUmF0ZcoAAAAAqU1hdGVyaWFsc5GDpENvZGWld2hlYXSlQ291bnQD";
+                slot.FixTime = 1714554000 + i + s * 60;
+                slots.push_back(slot);
+            }
+            placed.Craftings = Tarvel::MakeArray(slots);
+            user->Mapping()->Add(placed);
+        }
+    }
+    ~Farm() {
+        user->Dispose();
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+        platform::engine::Log::SetSink(nullptr);
+    }
+};
+
+Farm& TheFarm() {
+    static Farm farm;
+    return farm;
+}
+
+void BM_Save(benchmark::State& state) {
+    auto& farm = TheFarm();
+    for (auto _ : state) farm.user->Save();
+    state.counters["file_bytes"] = static_cast<double>(fs::file_size(Data::User::UserPath()));
+}
+BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
+
+void BM_Load(benchmark::State& state) {
+    auto& farm = TheFarm();
+    farm.user->Save();
+    for (auto _ : state) {
+        auto loaded = Data::User::Load();
+        benchmark::DoNotOptimize(loaded);
+        loaded->Dispose();
+    }
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+
+void BM_SnapshotWrite(benchmark::State& state) {
+    auto& farm = TheFarm();
+    const fs::path path = farm.folder / "snapshot.bin";
+    for (auto _ : state) {
+        const auto bytes = farm.user->SizedByteArray();
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    state.counters["plain_bytes"] = static_cast<double>(fs::file_size(path));
+}
+BENCHMARK(BM_SnapshotWrite)->Unit(benchmark::kMillisecond);
+
+void BM_EncodePlain(benchmark::State& state) {
+    auto& farm = TheFarm();
+    for (auto _ : state) benchmark::DoNotOptimize(farm.user->SizedByteArray());
+}
+BENCHMARK(BM_EncodePlain)->Unit(benchmark::kMillisecond);
+
+void BM_CompressOnly(benchmark::State& state) {
+    const auto plain = TheFarm().user->SizedByteArray();
+    for (auto _ : state) benchmark::DoNotOptimize(platform::codec::Lz4Pack(plain));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(plain.size()));
+}
+BENCHMARK(BM_CompressOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,94 @@
+#include "core/DataManager.h"
+
+#include "core/MasterData.h"
+#include "platform/base/Errors.h"
+#include "platform/engine/Log.h"
+
+namespace Tarvel {
+
+void DataManager::OnCreate() {
+    MyDataLoad(Owner);
+}
+
+void DataManager::OnPause(bool paused) {
+    if (paused) SaveOwner();
+}
+
+void DataManager::Teardown() {
+    SaveOwner();
+    Singleton<DataManager>::Teardown();
+}
+
+void DataManager::MyDataLoad(std::shared_ptr<::Data::User>& slot) {
+    IsOwner = true;
+    ReLoadShop();
+    if (slot) slot->Dispose();
+    slot = ::Data::User::Load();
+}
+
+void DataManager::OtherDataLoad(std::shared_ptr<::Data::User> user) {
+    IsOwner = false;
+    Other = std::move(user);
+}
+
+void DataManager::ChangeOwner() {
+    IsOwner = true;
+    Other = nullptr;
+}
+
+void DataManager::SetItems(const std::vector<::Data::Item>& rows) {
+    items.Clear();
+    for (const auto& row : rows) {
+        if (row.Code.IsNull() || items.ContainsKey(row.Code)) continue;
+        items.Add(row.Code, row);
+    }
+}
+
+void DataManager::ReLoadShop() {
+    items.Clear();
+    try {
+        const auto rows = MasterData::LoadShop();
+        if (!rows || rows->empty()) return;
+        SetItems(*rows);
+    } catch (const std::exception& e) {
+        platform::engine::Log::Error(std::string("cannot read the item table: ") + e.what());
+        items.Clear();
+    }
+}
+
+void DataManager::Load(platform::codec::ByteView bytes, std::shared_ptr<::Data::User>& slot) {
+    const auto copy = ::Data::User::Deserialize(bytes, false);
+    if (!copy) throw platform::FormatException("the server sent no player record");
+    if (!slot) throw platform::InvalidOperationException("no player record to take the copy over");
+    isLoad = true;
+    try {
+        slot->Copy(*copy);
+    } catch (...) {
+        isLoad = false;
+        throw;
+    }
+    isLoad = false;
+}
+
+void DataManager::SaveOwner() {
+    if (!Owner) return;
+    try {
+        Owner->Save();
+    } catch (const std::exception& e) {
+        platform::engine::Log::Error(std::string("cannot save the player file: ") + e.what());
+    }
+}
+
+}  // namespace Tarvel
+
+namespace Data {
+
+std::optional<::Data::Item> UserItem::Item() const {
+    return Tarvel::DataManager::GetItem(Code);
+}
+
+std::optional<::Data::Item> UserCrafting::Item() const {
+    return Tarvel::DataManager::GetItem(Crafting().Code);
+}
+
+}  // namespace Data

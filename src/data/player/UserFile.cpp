@@ -1,0 +1,213 @@
+// The player file, server copies and the storage recount.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "data/player/User.h"
+#include "foundation/Util.h"
+#include "platform/base/Errors.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
+
+namespace Data {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ErrnoText(const char* what, const std::string& path) {
+    return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+// Creates the folder (and its parents) owner-only when it does not exist yet.
+void EnsureFolder(const fs::path& folder) {
+    if (folder.empty() || fs::exists(folder)) return;
+    EnsureFolder(folder.parent_path());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw platform::IOException(ErrnoText("cannot create", folder.string()));
+}
+
+// Writes bytes to path atomically: a temporary file in the same folder, owner
+// read-write only, flushed to disk, then renamed over path. On any failure the
+// previous file stays as it was.
+void WriteAtomically(const std::string& path, const platform::codec::Bytes& bytes) {
+    static std::atomic<std::uint64_t> counter{0};
+    const fs::path target(path);
+    EnsureFolder(target.parent_path());
+    const std::string temp =
+        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) throw platform::IOException(ErrnoText("cannot create", temp));
+    auto fail = [&](const char* what) {
+        const std::string message = ErrnoText(what, temp);
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw platform::IOException(message);
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::fsync(fd) != 0) fail("cannot flush");
+    if (::close(fd) != 0) {
+        const std::string message = ErrnoText("cannot close", temp);
+        ::unlink(temp.c_str());
+        throw platform::IOException(message);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const std::string message = ErrnoText("cannot replace", path);
+        ::unlink(temp.c_str());
+        throw platform::IOException(message);
+    }
+    // Make the rename itself durable.
+    const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+platform::codec::Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw platform::IOException("cannot open " + path);
+    platform::codec::Bytes bytes((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    if (in.bad()) throw platform::IOException("cannot read " + path);
+    return bytes;
+}
+
+// Keeps an unreadable player file under another name, so that a fresh record
+// never overwrites what may still be recovered.
+void MoveAside(const std::string& path) {
+    const std::string aside = path + ".bad-" + std::to_string(Tarvel::DateTime::UtcNow().Ticks());
+    std::error_code ec;
+    fs::rename(path, aside, ec);
+    if (ec)
+        platform::engine::Log::Error("cannot keep the unreadable player file aside: " +
+                                     ec.message());
+    else
+        platform::engine::Log::Warning("unreadable player file kept as " + aside);
+}
+
+template <class C>
+std::shared_ptr<C> OrEmpty(const std::shared_ptr<C>& c) {
+    return c ? c : std::make_shared<C>();
+}
+
+}  // namespace
+
+std::string User::UserPath() {
+    return Tarvel::Util::PersistentDataPath() + "/user.bin";
+}
+
+std::shared_ptr<User> User::Load() {
+    const std::string path = UserPath();
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        try {
+            auto loaded = Deserialize(ReadAll(path), true);
+            if (!loaded) throw platform::FormatException("the player file holds no record");
+            loaded->createSubjects();
+            // The own record drives the global sound-effect volume.
+            SetGlobalSeVolume(loaded->se_.Volume);
+            return loaded;
+        } catch (const std::exception& e) {
+            platform::engine::Log::Error(std::string("cannot read the player file: ") + e.what());
+            MoveAside(path);
+        }
+    }
+
+    auto fresh = std::make_shared<User>();
+    fresh->SetPlatform(platform::engine::Application::Platform());
+    fresh->SetLanguage(platform::engine::Application::SystemLanguage());
+    fresh->createSubjects();
+    fresh->SetBgm(::Data::Audio{0.5f});
+    fresh->SetVoice(::Data::Audio{0.5f});
+    fresh->SetSe(::Data::Audio{0.5f});
+    fresh->SetBadges(std::make_shared<BadgeList>());
+    fresh->SetItem(std::make_shared<ItemDictionary>());
+    fresh->SetOption(std::make_shared<OptionDictionary>());
+    fresh->SetEvents(std::make_shared<EventDictionary>());
+    fresh->SetReader(std::make_shared<ReaderDictionary>());
+    fresh->SetPresent(std::make_shared<PresentList>());
+    fresh->SetWagon(std::make_shared<WagonList>());
+    fresh->SetMapping(std::make_shared<MappingList>());
+    fresh->SetCharacters(std::make_shared<CharacterDictionary>());
+    fresh->SetFollowers(std::make_shared<FriendList>());
+    fresh->SetFollows(std::make_shared<FriendList>());
+    return fresh;
+}
+
+void User::Save() {
+    std::lock_guard lock(thisLock);
+    const std::string path = UserPath();
+    platform::engine::Log::Info("save:" + path);
+    WriteAtomically(path, encodeFile());
+}
+
+void User::Copy(const User& u) {
+    SetId(u.id_);
+    SetUUID(u.uuid_);
+    SetExtendCode(u.extendCode_);
+    SetName(u.name_);
+    SetLike(u.like_);
+    SetExecLike(u.execLike_);
+    SetNickName(u.nickName_);
+    SetMessage(u.message_);
+    SetBirthday(u.birthday_);
+    SetIncentive(u.incentive_);
+    SetTargetHeroCode(u.targetHeroCode_);
+    SetMaxSilo(u.maxSilo_);
+    SetMaxWarehouse(u.maxWarehouse_);
+    SetTutorialCode(u.tutorialCode_);
+    SetMainChapterId(u.mainChapterId_);
+    SetLastLoginTime(u.lastLoginTime_);
+    SetLv(u.lv_);
+    SetNextLv(u.nextLv_);
+    SetExp(u.exp_);
+    SetCoin(u.coin_);
+    SetGem(u.gem_);
+    SetTickets(u.tickets_);
+    SetBgm(u.bgm_);
+    SetSe(u.se_);
+    SetVoice(u.voice_);
+    SetAvatar(u.avatar_);
+    SetMapping(u.mapping_);
+    SetOption(u.option_);
+    SetPlatform(u.platform_);
+    SetLanguage(u.language_);
+    SetReader(OrEmpty(u.reader_));
+    SetPresent(OrEmpty(u.present_));
+    SetFollows(OrEmpty(u.follows_));
+    SetFollowers(OrEmpty(u.followers_));
+    SetItem(OrEmpty(u.item_));
+    SetBadges(OrEmpty(u.badges_));
+    SetCharacters(OrEmpty(u.characters_));
+    SetEvents(OrEmpty(u.events_));
+    SetWagon(OrEmpty(u.wagon_));
+    Relation();
+}
+
+void User::Relation() {
+    std::int64_t silo = 0;
+    for (const auto& entry : SiloItem()) silo += entry.Count;
+    std::int64_t warehouse = 0;
+    for (const auto& entry : WarehouseItem()) warehouse += entry.Count;
+    siloCount_ = silo;
+    warehouseCount_ = warehouse;
+}
+
+}  // namespace Data

@@ -1,0 +1,18 @@
+#pragma once
+// The story-text placeholders of the player's own names.
+#include <string>
+
+#include "foundation/Types.h"
+
+namespace Tarvel::CoreEx {
+
+// Every "タルベル;" becomes the displayed player's Name, then every "＜店の名前＞"
+// their NickName. Ordinal and left to right; inserted text is not searched
+// again for the same placeholder.
+// An absent text stays absent.
+String TarvelReplace(const String& text);
+
+// The same with the two names given.
+String TarvelReplace(const String& text, const String& name, const String& nickName);
+
+}  // namespace Tarvel::CoreEx

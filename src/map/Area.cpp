@@ -1,0 +1,29 @@
+#include "map/Area.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Errors.h"
+
+namespace Tarvel::Map {
+
+void Area::ReadProperties(const nlohmann::json& properties) {
+    if (!properties.is_object()) return;
+    const auto it = properties.find("category");
+    if (it == properties.end() || it->is_null()) return;
+    if (it->is_number_integer()) {
+        const auto n = it->get<std::int64_t>();
+        if (n == 0 || n == 1) {
+            category = static_cast<Category>(n);
+            return;
+        }
+    } else if (it->is_string()) {
+        const auto name = it->get<std::string>();
+        if (name == "Background" || name == "Foreground") {
+            category = name == "Background" ? Category::Background : Category::Foreground;
+            return;
+        }
+    }
+    throw platform::FormatException("property 'category' must be Background or Foreground");
+}
+
+}  // namespace Tarvel::Map

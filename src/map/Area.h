@@ -1,0 +1,28 @@
+#pragma once
+// The container of one map layer: the ground pieces hang under the background
+// area, every map object and walker under the foreground area.
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/engine/Component.h"
+
+namespace Tarvel::Map {
+
+// The engine layer that the map camera draws and every map object is on.
+inline constexpr const char* MapLayerName = "Map";
+
+class Area : public platform::engine::Component {
+  public:
+    enum class Category : std::int32_t {
+        Background = 0,  // the ground tiles
+        Foreground = 1,  // every map object and walker
+    };
+
+    // Set when the area is created (a template's "category": the number or the
+    // member's name).
+    Category category = Category::Background;
+
+    void ReadProperties(const nlohmann::json& properties) override;
+};
+
+}  // namespace Tarvel::Map

@@ -1,0 +1,25 @@
+#pragma once
+// An animal barn; its state is kept in the placed entry.
+#include <cstdint>
+#include <type_traits>
+
+#include "data/records/EnumMembers.h"
+#include "map/objects/MapObject.h"
+
+namespace MapObjects {
+
+class Barn : public MapObject {
+  public:
+    enum class State : std::int32_t {
+        none = 0,
+        koujichu = 1,
+        complete = 2,
+        open = 3,
+        wait = 4,
+    };
+};
+
+}  // namespace MapObjects
+
+template <>
+struct Data::EnumMemberCount<MapObjects::Barn::State> : std::integral_constant<std::int32_t, 5> {};

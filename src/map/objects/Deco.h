@@ -1,0 +1,9 @@
+#pragma once
+// A decoration.
+#include "map/objects/MapObject.h"
+
+namespace MapObjects {
+
+class Deco : public MapObject {};
+
+}  // namespace MapObjects

@@ -1,0 +1,103 @@
+#pragma once
+// The base of every map object: the engine component at the root of each
+// object template that stands on the farm map. It ties the scene object to its
+// placed entry in the displayed player record (Index), works out the object's
+// cell and drawing order, and tests its footprint against the blocked cells.
+//
+// The player record (a lower layer) finds map objects by type and reads their
+// Index and position. Every virtual operation is defined in the class, so the
+// class has no key function and its type information is emitted wherever it is
+// used; the bodies that need more of the map are members defined in
+// MapObject.cpp.
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <vector>
+
+#include "data/records/Item.h"
+#include "data/records/UserItem.h"
+#include "map/MapData.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace MapObjects {
+
+class MapObject : public platform::engine::Component {
+  public:
+    // Placement notifications.
+    enum class MapState : std::int32_t {
+        None = 0,
+        Map2Drag = 1,  // a new object has started to follow the finger
+        Map2Put = 2,   // a new object has just been placed
+    };
+    // Highlight tints (the same members as Tarvel::Map::MarkingType).
+    enum class MarkingType : std::int32_t {
+        Default = 0,
+        Lift = 1,
+        Removal = 2,
+        CantPut = 3,
+        Put = 4
+    };
+    // Which renderers of an object carry the tint.
+    enum class MarkingFookComponentType : std::int32_t { SkeletonAnimation = 0, None = 1 };
+
+    // Position of the object's placed entry in the displayed record's Mapping;
+    // -1 while the object is not placed (a preview being dragged). A template
+    // may carry a value ("Index"); the map overwrites it.
+    std::int32_t Index = -1;
+    // The cell, copied from data by CheckOrderLayer ("X", "Y" in a template).
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+
+    // The object's cell, set by CheckOrderLayer.
+    const Tarvel::Map::MapData& data() const { return data_; }
+    void set_data(const Tarvel::Map::MapData& value) { data_ = value; }
+
+    // Lifted for a move.
+    bool IsSelected() const { return isSelected_; }
+
+    // The drawing order CheckOrderLayer gave the object's first renderer.
+    std::int32_t SortingOrder() const { return sortingOrder_; }
+
+    // The entry at Index in the displayed record's Mapping; empty when Index is
+    // negative or the displayed record or its list is missing. An Index past
+    // the end of the list gives an entry whose fields are all empty or zero.
+    std::optional<::Data::UserItem> Shop() const;
+    // The footprint size of the entry's item; (1, 1) without an entry, an item
+    // row or a readable size.
+    platform::engine::Vector2 dimension() const;
+
+    // The placement test: the footprint of item where the object now stands
+    // (DataEx::GetLockField) against the blocked cells, by X and Y only. An
+    // overlap is a PutAreaException. Without a list or an item nothing is
+    // tested.
+    virtual void CheckMap(const std::vector<Tarvel::Map::MapData>* lockField,
+                          const std::optional<::Data::Item>& item = std::nullopt) {
+        checkMapBase(lockField, item);
+    }
+    // The drawing order from the object's cell: 10000 while the object is not
+    // placed or is lifted; otherwise data, X and Y become the cell of the
+    // object's world position and the order is that cell's SortingOrder.
+    virtual void CheckOrderLayer() { checkOrderLayerBase(); }
+
+    // Reads "Index", "X" and "Y".
+    void ReadProperties(const nlohmann::json& properties) override {
+        readMapObjectProperties(properties);
+    }
+
+  protected:
+    MapObject() = default;
+
+    void checkMapBase(const std::vector<Tarvel::Map::MapData>* lockField,
+                      const std::optional<::Data::Item>& item);
+    void checkOrderLayerBase();
+    void readMapObjectProperties(const nlohmann::json& properties);
+
+    bool isSelected_ = false;
+
+  private:
+    Tarvel::Map::MapData data_;
+    std::int32_t sortingOrder_ = 0;
+};
+
+}  // namespace MapObjects

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "data/DataExRecords.h"
+#include "data/records/UserItem.h"
+#include "foundation/CoreEx.h"
+#include "foundation/Exceptions.h"
+#include "map/objects/Barn.h"
+#include "map/objects/Incubator.h"
+#include "map/objects/MissionBoard.h"
+#include "map/objects/QuestBoard.h"
+#include "map/objects/UniqueIncubator.h"
+#include "platform/base/Clock.h"
+
+namespace {
+
+// Pins the clock at a fixed moment for the test and frees it afterwards.
+class FixedClock : public ::testing::Test {
+  protected:
+    static constexpr double kNow = 1700000000.25;
+    void SetUp() override { platform::Clock::Instance().SetUnixSeconds(kNow); }
+    void TearDown() override { platform::Clock::Instance().UseSystemTime(); }
+};
+
+Data::UserItem WithState(std::int32_t state) {
+    Data::UserItem item;
+    item.State = state;
+    return item;
+}
+
+TEST(UserItemToState, ReadsTheMemberWhoseValueIsStored) {
+    using MapObjects::Barn;
+    using MapObjects::MissionBoard;
+    EXPECT_EQ(WithState(4).ToState<Barn::State>(), Barn::State::wait);
+    EXPECT_EQ(WithState(0).ToState<Barn::State>(), Barn::State::none);
+    EXPECT_EQ(WithState(8).ToState<MissionBoard::State>(), MissionBoard::State::restart);
+    EXPECT_EQ(WithState(3).ToState<MapObjects::QuestBoard::State>(),
+              MapObjects::QuestBoard::State::happy);
+    EXPECT_EQ(WithState(5).ToState<MapObjects::Incubator::State>(),
+              MapObjects::Incubator::State::making);
+    EXPECT_EQ(WithState(6).ToState<MapObjects::UniqueIncubator::State>(),
+              MapObjects::UniqueIncubator::State::reward);
+}
+
+TEST(UserItemToState, OutOfRangeStatesThrow) {
+    EXPECT_THROW(WithState(5).ToState<MapObjects::Barn::State>(), Tarvel::NotStateException);
+    EXPECT_THROW(WithState(9).ToState<MapObjects::MissionBoard::State>(),
+                 Tarvel::NotStateException);
+    EXPECT_THROW(WithState(4).ToState<MapObjects::QuestBoard::State>(), Tarvel::NotStateException);
+    // A negative stored state is out of range too.
+    EXPECT_THROW(WithState(-1).ToState<MapObjects::Barn::State>(), Tarvel::NotStateException);
+    EXPECT_THROW(WithState(std::numeric_limits<std::int32_t>::min())
+                     .ToState<MapObjects::UniqueIncubator::State>(),
+                 Tarvel::NotStateException);
+    // Not an enumeration.
+    EXPECT_THROW(WithState(0).ToState<int>(), Tarvel::NotStateException);
+}
+
+TEST(UserCraftingToState, ConvertsWithoutRangeCheck) {
+    Data::UserCrafting slot;
+    slot.State = 12;
+    EXPECT_EQ(static_cast<int>(slot.ToState<MapObjects::Barn::State>()), 12);
+}
+
+TEST(RemainingFraction, FractionOfTheDuration) {
+    EXPECT_DOUBLE_EQ(Data::RemainingFraction(100, 400), 0.25);
+    EXPECT_EQ(Data::RemainingFraction(0, 400), 0.0);
+    EXPECT_EQ(Data::RemainingFraction(-3, 400), 0.0);
+    EXPECT_EQ(Data::RemainingFraction(std::nan(""), 400), 0.0);
+    // No duration with time remaining: +infinity, never a division error.
+    EXPECT_EQ(Data::RemainingFraction(5, 0), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(Data::RemainingFraction(0, 0), 0.0);
+}
+
+TEST_F(FixedClock, TimeLimitIsTheFinishMomentMinusNow) {
+    Data::UserItem item;
+    item.FixTime = 1700000100;
+    EXPECT_DOUBLE_EQ(item.TimeLimit().TotalSeconds(), 99.75);
+    item.FixTime = 1700000000;
+    EXPECT_DOUBLE_EQ(item.TimeLimit().TotalSeconds(), -0.25);
+
+    Data::UserCrafting slot;
+    slot.FixTime = 0;
+    EXPECT_LT(slot.TimeLimit().TotalSeconds(), 0);
+    slot.FixTime = 1700000010;
+    EXPECT_DOUBLE_EQ(slot.TimeLimit().TotalSeconds(), 9.75);
+}
+
+TEST_F(FixedClock, DataExFinishMomentsAndDurations) {
+    Data::Crafting recipe;
+    recipe.FixSecond = 90;
+    Data::Item item;
+    item.FixSecond = 3600;
+    EXPECT_EQ(Tarvel::CoreEx::UnixTime(Tarvel::DataEx::FixTime(recipe)), 1700000090);
+    EXPECT_EQ(Tarvel::CoreEx::UnixTime(Tarvel::DataEx::FixTime(item)), 1700003600);
+    EXPECT_EQ(Tarvel::DataEx::TimeLimit(item), Tarvel::TimeSpan::FromHours(1));
+    item.FixSecond = 0;
+    EXPECT_EQ(Tarvel::DataEx::TimeLimit(item), Tarvel::TimeSpan::Zero());
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "tools/records/RecordsTool.h"
+
+#include <exception>
+#include <functional>
+#include <istream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string_view>
+
+#include "data/player/User.h"
+#include "platform/codec/MsgPack.h"
+#include "serialization/Json.h"
+#include "serialization/Serializer.h"
+#include "serialization/layouts/RowLayouts.h"
+#include "serialization/layouts/StateLayouts.h"
+#include "serialization/layouts/UserLayout.h"
+
+namespace Tarvel::Tools {
+
+namespace {
+
+using Formatters::Json;
+using platform::codec::Bytes;
+using platform::codec::ByteView;
+
+struct Handler {
+    std::function<Bytes(const Json&, bool lz4)> encode;
+    std::function<Json(ByteView)> decode;
+};
+
+template <class T>
+Handler HandlerOf() {
+    return Handler{
+        [](const Json& j, bool lz4) {
+            const T value = Formatters::FromJson<T>(j);
+            return lz4 ? LZ4MessagePackSerializer::Serialize<T>(value)
+                       : MessagePackSerializer::Serialize<T>(value);
+        },
+        [](ByteView bytes) {
+            // The container reader also takes a plain encoding.
+            return Formatters::ToJson<T>(LZ4MessagePackSerializer::Deserialize<T>(bytes));
+        }};
+}
+
+struct Entry {
+    std::string name;
+    Handler one;
+    Handler array;
+};
+
+template <class T>
+Entry EntryOf(std::string name) {
+    return Entry{std::move(name), HandlerOf<T>(), HandlerOf<Array<T>>()};
+}
+
+// The records of the registry, in its order.
+const std::vector<Entry>& Entries() {
+    namespace D = ::Data;
+    static const std::vector<Entry> entries = {
+        EntryOf<D::Animation>("Animation"),
+        EntryOf<D::Asset>("Asset"),
+        EntryOf<D::Audio>("Audio"),
+        EntryOf<D::Avatar>("Avatar"),
+        EntryOf<D::Gift>("Gift"),
+        EntryOf<D::Goal>("Goal"),
+        EntryOf<D::Badge>("Badge"),
+        EntryOf<D::Banner>("Banner"),
+        EntryOf<D::CharMotion>("CharMotion"),
+        EntryOf<D::Bonus>("Bonus"),
+        EntryOf<D::Document>("Document"),
+        EntryOf<D::Chapter>("Chapter"),
+        EntryOf<D::Material>("Material"),
+        EntryOf<D::Crafting>("Crafting"),
+        EntryOf<D::Devote>("Devote"),
+        EntryOf<D::EventReward>("EventReward"),
+        EntryOf<D::Event>("Event"),
+        EntryOf<D::Ex>("Ex"),
+        EntryOf<D::Friend>("Friend"),
+        EntryOf<D::Hero>("Hero"),
+        EntryOf<D::ItemLevel>("ItemLevel"),
+        EntryOf<D::LoveBonus>("LoveBonus"),
+        EntryOf<D::Item>("Item"),
+        EntryOf<D::Level>("Level"),
+        EntryOf<D::Voice>("Voice"),
+        EntryOf<D::Love>("Love"),
+        EntryOf<D::Present>("Present"),
+        EntryOf<D::Quest>("Quest"),
+        EntryOf<D::Store>("Store"),
+        EntryOf<D::UserCrafting>("UserCrafting"),
+        EntryOf<D::UserItem>("UserItem"),
+        EntryOf<D::DummyGeneration>("DummyGeneration"),
+        EntryOf<D::Gacha>("Gacha"),
+        EntryOf<D::Property>("Property"),
+        EntryOf<D::GachaResult>("GachaResult"),
+        EntryOf<D::Option>("Option"),
+        EntryOf<D::Payload>("Payload"),
+        EntryOf<D::Post>("Post"),
+        EntryOf<D::Reader>("Reader"),
+        EntryOf<D::Section>("Section"),
+        EntryOf<D::Story>("Story"),
+        EntryOf<std::shared_ptr<D::User>>("User"),
+        EntryOf<D::UserEvent>("UserEvent"),
+        EntryOf<D::UserHero>("UserHero"),
+        EntryOf<D::Wagon>("Wagon"),
+    };
+    return entries;
+}
+
+const Handler* FindHandler(std::string_view type) {
+    const bool isArray = type.size() > 2 && type.substr(type.size() - 2) == "[]";
+    const std::string_view name = isArray ? type.substr(0, type.size() - 2) : type;
+    for (const Entry& e : Entries())
+        if (e.name == name) return isArray ? &e.array : &e.one;
+    return nullptr;
+}
+
+constexpr const char* kUsage = "usage: tarvel-records encode TYPE [--lz4] | decode TYPE | types";
+
+// One line, whatever the message holds.
+std::string OneLine(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
+int Fail(std::ostream& err, int code, std::string_view message) {
+    err << "tarvel-records: " << OneLine(message) << '\n';
+    return code;
+}
+
+std::string ReadAll(std::istream& in) {
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::vector<std::string> RecordTypeNames() {
+    std::vector<std::string> names;
+    for (const Entry& e : Entries()) names.push_back(e.name);
+    return names;
+}
+
+int RunRecordsTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                   std::ostream& err) {
+    if (args.size() == 1 && args[0] == "types") {
+        for (const std::string& name : RecordTypeNames()) out << name << '\n';
+        return 0;
+    }
+    if (args.size() < 2) return Fail(err, 2, kUsage);
+    const std::string& command = args[0];
+    const std::string& type = args[1];
+    bool lz4 = false;
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (command == "encode" && args[i] == "--lz4")
+            lz4 = true;
+        else
+            return Fail(err, 2, "unknown option '" + args[i] + "'; " + kUsage);
+    }
+    if (command != "encode" && command != "decode")
+        return Fail(err, 2, "unknown command '" + command + "'; " + kUsage);
+    const Handler* handler = FindHandler(type);
+    if (!handler)
+        return Fail(err, 2, "unknown record type '" + type + "' (see: tarvel-records types)");
+
+    try {
+        const std::string input = ReadAll(in);
+        if (in.bad()) return Fail(err, 1, "cannot read the input");
+        if (command == "encode") {
+            Json j;
+            try {
+                j = Json::parse(input);
+            } catch (const nlohmann::json::parse_error& e) {
+                return Fail(err, 1, std::string("the input is not JSON: ") + e.what());
+            }
+            const Bytes bytes = handler->encode(j, lz4);
+            out.write(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<std::streamsize>(bytes.size()));
+        } else {
+            const ByteView bytes(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+            const Json j = handler->decode(bytes);
+            out << j.dump(2) << '\n';
+        }
+        out.flush();
+        if (!out) return Fail(err, 1, "cannot write the output");
+        return 0;
+    } catch (const std::exception& e) {
+        return Fail(err, 1, std::string("cannot ") + command + " " + type + ": " + e.what());
+    }
+}
+
+}  // namespace Tarvel::Tools
