@@ -1,5 +1,8 @@
 #include "core/DataManager.h"
 
+#include "foundation/Define.h"
+#include "platform/base/Numeric.h"
+
 #include "core/MasterData.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/Log.h"
@@ -63,11 +66,35 @@ void DataManager::Load(platform::codec::ByteView bytes, std::shared_ptr<::Data::
     isLoad = true;
     try {
         slot->Copy(*copy);
+        FixUpMissionBoards(*slot);
     } catch (...) {
         isLoad = false;
         throw;
     }
     isLoad = false;
+}
+
+void DataManager::FixUpMissionBoards(::Data::User& user) {
+    const auto mapping = user.Mapping();
+    if (!mapping) return;
+    for (std::int32_t i = 0; i < mapping->Count(); ++i) {
+        const ::Data::UserItem board = mapping->Get(i);
+        // A mission board waiting for its mission (state 4).
+        if (board.Code != "multi_board" || board.State != 4) continue;
+        try {
+            if (board.Craftings && !board.Craftings->empty()) {
+                const ::Data::UserCrafting& first = board.Craftings->front();
+                if (first.Countdown() > 0) continue;
+                const auto overdue =
+                    platform::CheckedTruncate<std::int64_t>(first.TimeLimit().TotalSeconds());
+                user.DeliveryMission(i, static_cast<double>(overdue + Define::MissionBackSecond));
+            } else {
+                user.OpenMission(i);
+            }
+        } catch (const std::exception& e) {
+            platform::engine::Log::Error(std::string("mission board fix-up failed: ") + e.what());
+        }
+    }
 }
 
 void DataManager::SaveOwner() {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/SceneName.h"
 #include "data/player/User.h"
 #include "data/records/Item.h"
 #include "foundation/Selectable.h"
@@ -24,6 +25,7 @@ class DataManager : public Singleton<DataManager> {
   public:
     using ItemTable = Dictionary<String, ::Data::Item>;
     static constexpr const char* TypeName = "Tarvel.DataManager";
+    using SceneName = ::Tarvel::SceneName;
 
     // Made by Instance() only (public for the engine's component factory).
     DataManager() = default;
@@ -77,6 +79,10 @@ class DataManager : public Singleton<DataManager> {
     // record in the slot: decodes it (a failure changes nothing), sets isLoad,
     // copies it field by field, and clears isLoad again, also on a failure.
     static void Load(platform::codec::ByteView bytes, std::shared_ptr<::Data::User>& slot);
+    // After a take-over: a mission board waiting for its mission delivers an
+    // overdue mission (its remaining time plus the waiting time) or, without a
+    // slot, opens a new one. Failures are logged.
+    static void FixUpMissionBoards(::Data::User& user);
 
     // Saves the own record (pause and end of life). A failed save is logged.
     void SaveOwner();
