@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "foundation/Util.h"
 #include "serialization/GeneratedResolver.h"
 #include "serialization/Resolvers.h"
 
@@ -26,6 +27,18 @@ IFormatterResolver& StandardChain() {
                                               &Resolvers::GeneratedResolver::Instance()};
     return chain;
 }
+
+// Start-up registration of the formatter chain (Util::MessagePackResolvers):
+// the built-in formatters first, the game's generated registry last.
+void RegisterGameChain() {
+    MessagePackSerializer::SetDefaultResolver(
+        std::make_shared<Resolvers::CompositeResolver>(std::vector<IFormatterResolver*>{
+            &Resolvers::BuiltinResolver::Instance(), &Resolvers::GeneratedResolver::Instance()}));
+}
+
+// This file is linked into every program that serialises, so the chain is
+// offered to Util here.
+const bool kChainOffered = (::Tarvel::Util::SetMessagePackRegistration(&RegisterGameChain), true);
 
 }  // namespace
 
