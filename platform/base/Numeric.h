@@ -2,6 +2,7 @@
 // Range-checked numeric conversions: a float-to-integer conversion outside the
 // target's range (or NaN) is an OverflowException instead of undefined behaviour.
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -30,6 +31,14 @@ Int CheckedRoundEven(Float v) {
 template <class Int, class Float>
 Int CheckedCeiling(Float v) {
     return CheckedTruncate<Int>(std::ceil(v));
+}
+
+// 64-bit addition that reports overflow instead of wrapping.
+inline std::int64_t CheckedAdd(std::int64_t a, std::int64_t b,
+                               const char* message = "Amount outside the 64-bit range") {
+    std::int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r)) throw OverflowException(message);
+    return r;
 }
 
 }  // namespace platform

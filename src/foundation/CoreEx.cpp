@@ -1,5 +1,7 @@
 #include "foundation/CoreEx.h"
 
+#include "platform/base/Numeric.h"
+
 #include <charconv>
 #include <ctime>
 #include <string_view>
@@ -25,9 +27,7 @@ std::int64_t CheckedMul(std::int64_t a, std::int64_t b) {
     return r;
 }
 std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t r;
-    if (__builtin_add_overflow(a, b, &r)) throw platform::OverflowException("TimeSpan overflowed");
-    return r;
+    return platform::CheckedAdd(a, b, "TimeSpan overflowed");
 }
 
 std::int64_t SpanTicks(std::int64_t days, std::int64_t hours, std::int64_t minutes,

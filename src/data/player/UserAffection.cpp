@@ -13,14 +13,9 @@
 
 namespace Data {
 
-namespace {
+using platform::CheckedAdd;
 
-std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        throw platform::OverflowException("Amount outside the 64-bit range");
-    return r;
-}
+namespace {
 
 // amount x bonus in single precision, truncated toward zero.
 std::int64_t Boosted(std::int64_t amount, float bonus) {

@@ -11,8 +11,11 @@
 #include "data/DataExRows.h"
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Numeric.h"
 
 namespace Data {
+
+using platform::CheckedAdd;
 
 namespace {
 
@@ -27,13 +30,6 @@ std::int64_t CheckedMul(std::int64_t a, std::int64_t b) {
     std::int64_t r = 0;
     if (__builtin_mul_overflow(a, b, &r))
         throw platform::OverflowException("Price outside the 64-bit range");
-    return r;
-}
-
-std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        throw platform::OverflowException("Amount outside the 64-bit range");
     return r;
 }
 

@@ -7,6 +7,7 @@
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
+#include "platform/base/Numeric.h"
 #include "platform/engine/Log.h"
 
 namespace Data {
@@ -21,10 +22,7 @@ bool IsCurrencyCode(const Tarvel::String& code) {
 }
 
 std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        throw platform::OverflowException("Item count outside the 64-bit range");
-    return r;
+    return platform::CheckedAdd(a, b, "Item count outside the 64-bit range");
 }
 
 std::int32_t ClampToInt32(std::int64_t v) {

@@ -13,16 +13,11 @@
 
 namespace Data {
 
+using platform::CheckedAdd;
+
 namespace {
 
 constexpr std::int64_t kRenewPrice = 4;
-
-std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        throw platform::OverflowException("Amount outside the 64-bit range");
-    return r;
-}
 
 // The cache key of the multi quest table.
 std::string MultiTableSign() {

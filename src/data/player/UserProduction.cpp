@@ -14,14 +14,9 @@
 
 namespace Data {
 
-namespace {
+using platform::CheckedAdd;
 
-std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        throw platform::OverflowException("Amount outside the 64-bit range");
-    return r;
-}
+namespace {
 
 std::size_t SlotPosition(const ::Data::UserItem& placed, std::int32_t key) {
     if (key < 0 || static_cast<std::size_t>(key) >= Tarvel::Length(placed.Craftings))

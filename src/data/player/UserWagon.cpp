@@ -4,19 +4,11 @@
 #include "core/DataManager.h"
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Numeric.h"
 
 namespace Data {
 
-namespace {
-
-std::int64_t CheckedAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r))
-        throw platform::OverflowException("Amount outside the 64-bit range");
-    return r;
-}
-
-}  // namespace
+using platform::CheckedAdd;
 
 void User::ExecuteWagon(std::int32_t index, const ::Data::UserItem& item, std::int32_t saleCount,
                         bool lastItemException) {
