@@ -1,5 +1,7 @@
 #include "platform/engine/Prefs.h"
 
+#include "platform/engine/Files.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -73,18 +75,6 @@ void EnsureLoaded(Store& s) {
     }
 }
 
-void WriteAll(int fd, const std::string& data, const std::string& path) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw IOException("Cannot write " + path + ": " + std::strerror(errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
-
 }  // namespace
 
 std::int32_t Prefs::GetInt(const std::string& key, std::int32_t defaultValue) {
@@ -133,28 +123,9 @@ void Prefs::Save() {
         for (const auto& [k, v] : s.values) j[k] = v;
         data = j.dump(1);
     }
-    const std::string path = FilePath();
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0) throw IOException("Cannot create " + tmp + ": " + std::strerror(errno));
-    try {
-        if (::fchmod(fd, 0600) != 0) throw IOException("Cannot restrict " + tmp);
-        WriteAll(fd, data, tmp);
-        if (::fsync(fd) != 0) throw IOException("Cannot flush " + tmp);
-    } catch (...) {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    if (::close(fd) != 0) {
-        ::unlink(tmp.c_str());
-        throw IOException("Cannot close " + tmp);
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp.c_str());
-        throw IOException("Cannot replace " + path + ": " + std::strerror(err));
-    }
+    Files::WriteAtomically(FilePath(),
+                           std::span<const std::uint8_t>(
+                               reinterpret_cast<const std::uint8_t*>(data.data()), data.size()));
 }
 
 void Prefs::Reload() {

@@ -1,5 +1,7 @@
 #include "data/DataExAssets.h"
 
+#include "platform/engine/Files.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -92,8 +94,6 @@ void CreateEmptyFile(const std::string& path) {
     ::close(fd);
 }
 
-std::atomic<std::uint64_t> g_tempCounter{0};
-
 }  // namespace
 
 bool IsCacheKey(const Tarvel::String& key) {
@@ -133,24 +133,7 @@ void Store(const ::Data::Asset& asset, const std::string& cacheFolder,
     // Without a marker the asset counts as missing until the new file is whole.
     RemoveTree(MarkerFolderOf(asset.Key, cacheFolder), 0);
 
-    const std::string temp = platform::Format("{0}/.{1}.{2}.{3}.part", cacheFolder, asset.Key.str(),
-                                              ::getpid(), ++g_tempCounter);
-    CheckDirectlyInside(cacheFolder, temp);
-    try {
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            if (!out) throw platform::IOException("cannot write " + temp);
-            out.write(reinterpret_cast<const char*>(bytes.data()),
-                      static_cast<std::streamsize>(bytes.size()));
-            out.flush();
-            if (!out) throw platform::IOException("cannot write " + temp);
-        }
-        fs::rename(temp, file);
-    } catch (...) {
-        std::error_code ec;
-        fs::remove(temp, ec);
-        throw;
-    }
+    platform::engine::Files::WriteAtomically(file, bytes);
     Touch(asset, cacheFolder);
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+// File helpers of the engine: owner-only folders and atomic replacement of a
+// file (temporary file in the same folder, flushed, renamed over the target).
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace platform::engine {
+
+struct Files {
+    // Creates the folder and its missing parents with mode 0700.
+    static void EnsureFolder(const std::filesystem::path& folder);
+    // Replaces path with bytes (mode 0600). On any failure the previous file
+    // stays as it was and an IOException names the step that failed.
+    static void WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+};
+
+}  // namespace platform::engine
