@@ -27,24 +27,6 @@ namespace {
 
 using ::Data::ItemCategory;
 
-// Kinds placed from stock when a unit is held and bought otherwise.
-bool IsStocked(ItemCategory category) {
-    switch (category) {
-        case ItemCategory::Tree:
-        case ItemCategory::Deco_Default:
-        case ItemCategory::Deco_Tarvel:
-        case ItemCategory::Deco_Heart:
-        case ItemCategory::Deco_Gorgeous:
-        case ItemCategory::Deco_Yume:
-        case ItemCategory::Deco_Gothic:
-        case ItemCategory::Deco_Sweets:
-        case ItemCategory::Deco_Snow:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The map object on obj; a missing object or map object is an argument error.
 MapObjects::MapObject& MapObjectOf(platform::engine::SceneObject* obj) {
     if (!obj) throw platform::ArgumentNullException("obj");
@@ -83,7 +65,8 @@ std::optional<::Data::CostResult> User::PutShop(const ::Data::Item& item,
         fresh.Code = item.Code;
         item_->Add(item.Code, fresh);
     }
-    const bool stocked = IsStocked(item.Category);
+    // Stocked kinds (placed from stock when held, bought otherwise) are the buyable ones.
+    const bool stocked = item.IsBuy();
     // 2. A granted kind must be in stock.
     if (!stocked && item_->Get(item.Code).Count <= 0) throw Tarvel::NotItemException(item.Code, 1);
 
