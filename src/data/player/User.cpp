@@ -1,22 +1,12 @@
 // The player record's fields, setter rules, topics and subjects.
 #include "data/player/User.h"
+#include "platform/widgets/Sound.h"
 
 #include <atomic>
 
 #include "core/DataManager.h"
 
 namespace Data {
-
-namespace {
-std::atomic<float> g_seVolume{1.0f};
-}  // namespace
-
-float GlobalSeVolume() {
-    return g_seVolume.load();
-}
-void SetGlobalSeVolume(float volume) {
-    g_seVolume.store(volume);
-}
 
 User::User() : self_(std::make_shared<User*>(this)) {}
 
@@ -138,7 +128,7 @@ void User::SetVoice(const ::Data::Audio& v) {
 void User::SetSe(const ::Data::Audio& v) {
     // Only the own record drives the global volume; decoded records of other
     // players (and the server's copy before it is taken over) never do.
-    if (observeProperty_) SetGlobalSeVolume(v.Volume);
+    if (observeProperty_) platform::widgets::Sound::SetEffectVolume(v.Volume);
     setProperty(se_, v, Target::Audio);
 }
 

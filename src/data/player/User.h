@@ -56,11 +56,6 @@ class Area;
 
 namespace Data {
 
-// The sound-effect volume of the widget toolkit, process-wide. Only the own
-// record's Se setter writes it.
-float GlobalSeVolume();
-void SetGlobalSeVolume(float volume);
-
 class User {
   public:
     // The change topics published on ObserveProperty.

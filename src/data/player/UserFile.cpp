@@ -16,6 +16,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
+#include "platform/widgets/Sound.h"
 
 namespace Data {
 
@@ -65,7 +66,7 @@ std::shared_ptr<User> User::Load() {
             if (!loaded) throw platform::FormatException("the player file holds no record");
             loaded->createSubjects();
             // The own record drives the global sound-effect volume.
-            SetGlobalSeVolume(loaded->se_.Volume);
+            platform::widgets::Sound::SetEffectVolume(loaded->se_.Volume);
             return loaded;
         } catch (const std::exception& e) {
             platform::engine::Log::Error(std::string("cannot read the player file: ") + e.what());

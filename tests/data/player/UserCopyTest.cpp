@@ -3,6 +3,7 @@
 #include "foundation/CoreExStory.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/widgets/Sound.h"
 #include "serialization/layouts/UserLayout.h"
 #include "tests/data/player/UserFixture.h"
 
@@ -56,7 +57,7 @@ TEST_F(UserCopyTest, CopyWhileLoadingPublishesNothingAndTakesFieldsOver) {
     EXPECT_EQ(user->Coin().Value(), 700);
     EXPECT_EQ(user->TutorialCode(), Data::TutorialCode::Complete);
     EXPECT_FALSE(user->IsBot());  // not taken over
-    EXPECT_FLOAT_EQ(Data::GlobalSeVolume(), 0.2f);
+    EXPECT_FLOAT_EQ(platform::widgets::Sound::EffectVolume(), 0.2f);
     EXPECT_EQ(user->SiloCount(), 12);  // recounted
     EXPECT_EQ(user->WarehouseCount(), 4);
     // Collections the copy lacks: new empty ones, except Mapping and Option.

@@ -1,5 +1,6 @@
 // Setter rules, change topics, subjects and the wallet accessors.
 #include <functional>
+#include "platform/widgets/Sound.h"
 
 #include "tests/data/player/UserFixture.h"
 
@@ -316,10 +317,10 @@ TEST_F(UserTest, TutorialCodeLogsABehaviourRecordEvenWhenUnchanged) {
 
 TEST_F(UserTest, OnlyTheOwnRecordSetsTheGlobalSoundEffectVolume) {
     user->SetSe(Audio{0.3f});
-    EXPECT_FLOAT_EQ(Data::GlobalSeVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(platform::widgets::Sound::EffectVolume(), 0.3f);
     User other;
     other.SetSe(Audio{0.9f});
-    EXPECT_FLOAT_EQ(Data::GlobalSeVolume(), 0.3f);
+    EXPECT_FLOAT_EQ(platform::widgets::Sound::EffectVolume(), 0.3f);
     EXPECT_FLOAT_EQ(other.Se().Volume, 0.9f);
 }
 

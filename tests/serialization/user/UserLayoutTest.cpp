@@ -1,6 +1,7 @@
 // The player record's layout: keys, round trip, decoding rules, snapshots.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include "platform/widgets/Sound.h"
 
 #include <fstream>
 
@@ -345,7 +346,7 @@ TEST_F(UserLayoutTest, DecodingLeavesTheGlobalVolumeAlone) {
     const auto other = FullRecord();  // Se 0.75
     const auto back = User::Deserialize(other->SizedByteArray(), false);
     EXPECT_FLOAT_EQ(back->Se().Volume, 0.75f);
-    EXPECT_FLOAT_EQ(Data::GlobalSeVolume(), 0.4f);
+    EXPECT_FLOAT_EQ(platform::widgets::Sound::EffectVolume(), 0.4f);
 }
 
 TEST_F(UserLayoutTest, ReaderKeysAreIntegers) {
@@ -497,7 +498,7 @@ TEST_F(UserFileTest, FreshRecordWithoutAFile) {
     EXPECT_FLOAT_EQ(fresh->Voice().Volume, 0.5f);
     EXPECT_FLOAT_EQ(fresh->Se().Volume, 0.5f);
     EXPECT_FLOAT_EQ(fresh->Bgm().Volume, 0.5f);
-    EXPECT_FLOAT_EQ(Data::GlobalSeVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(platform::widgets::Sound::EffectVolume(), 0.5f);
     EXPECT_TRUE(fresh->Badges() && fresh->Item() && fresh->Option() && fresh->Events() &&
                 fresh->Reader() && fresh->Present() && fresh->Wagon() && fresh->Mapping() &&
                 fresh->Characters() && fresh->Follows() && fresh->Followers());
@@ -528,7 +529,7 @@ TEST_F(UserFileTest, SaveThenLoadKeepsEveryKeyAndOwnerOnlyModes) {
     ExpectSameKeys(*full, *back);
     EXPECT_EQ(back->SiloCount(), 0);
     EXPECT_FALSE(back->SelectedChapterId());
-    EXPECT_FLOAT_EQ(Data::GlobalSeVolume(), 0.75f);  // the own record's volume
+    EXPECT_FLOAT_EQ(platform::widgets::Sound::EffectVolume(), 0.75f);  // the own record's volume
     // The loaded record is the own one: it has subjects and its hooks publish.
     Recorder rec(*back);
     back->Item()->Add("egg", Data::UserItem{});
