@@ -12,6 +12,7 @@
 #define MSGPACK_NO_BOOST
 #include <msgpack.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -117,31 +118,56 @@ const Sample<::Data::UserItem>& Mapping() {
     return s;
 }
 
+// Runs a case unmeasured for a moment, once per process, so that the allocator
+// has reached its steady state: the first rounds of a large decode otherwise pay
+// for the heap growing and being trimmed again.
+template <class Fn>
+void WarmUpOnce(Fn&& fn) {
+    static const bool done = [&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < until) fn();
+        return true;
+    }();
+    (void)done;
+}
+
 template <class T>
 void TypedEncode(benchmark::State& state, const Sample<T>& s) {
-    for (auto _ : state) {
+    const auto round = [&] {
         Bytes out = MessagePackSerializer::Serialize(s.value);
         benchmark::DoNotOptimize(out.data());
-    }
+    };
+    WarmUpOnce(round);
+    for (auto _ : state) round();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
 }
 
 template <class T>
 void TypedDecode(benchmark::State& state, const Sample<T>& s) {
-    for (auto _ : state) {
+    {
+        // The decoded value writes the input bytes again: the figures are for a
+        // full, correct decode.
+        const auto once = MessagePackSerializer::Deserialize<Array<T>>(s.bytes);
+        state.counters["round_trip"] = MessagePackSerializer::Serialize(once) == s.bytes ? 1 : 0;
+    }
+    const auto round = [&] {
         auto v = MessagePackSerializer::Deserialize<Array<T>>(s.bytes);
         benchmark::DoNotOptimize(v.get());
-    }
+    };
+    WarmUpOnce(round);
+    for (auto _ : state) round();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
 }
 
 template <class T>
 void GenericUnpack(benchmark::State& state, const Sample<T>& s) {
-    for (auto _ : state) {
+    const auto round = [&] {
         msgpack::object_handle oh =
             msgpack::unpack(reinterpret_cast<const char*>(s.bytes.data()), s.bytes.size());
         benchmark::DoNotOptimize(oh.get().type);
-    }
+    };
+    WarmUpOnce(round);
+    for (auto _ : state) round();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
 }
 
@@ -158,11 +184,13 @@ void GenericPack(benchmark::State& state, const Sample<T>& s) {
                                      reinterpret_cast<const std::uint8_t*>(check.data()));
         state.counters["same_bytes"] = same ? 1 : 0;
     }
-    for (auto _ : state) {
+    const auto round = [&] {
         msgpack::sbuffer out(s.bytes.size());
         msgpack::pack(out, oh.get());
         benchmark::DoNotOptimize(out.data());
-    }
+    };
+    WarmUpOnce(round);
+    for (auto _ : state) round();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
 }
 
@@ -195,10 +223,12 @@ void BM_Mapping_GenericUnpack(benchmark::State& st) {
 // table as the loaders do it.
 void BM_Items_Lz4TableDecode(benchmark::State& state) {
     const Bytes packed = LZ4MessagePackSerializer::Serialize(Items().value);
-    for (auto _ : state) {
+    const auto round = [&] {
         auto v = LZ4MessagePackSerializer::Deserialize<Array<::Data::Item>>(packed);
         benchmark::DoNotOptimize(v.get());
-    }
+    };
+    WarmUpOnce(round);
+    for (auto _ : state) round();
     state.counters["container_bytes"] = static_cast<double>(packed.size());
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Items().bytes.size()));
 }

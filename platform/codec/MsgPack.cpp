@@ -34,11 +34,6 @@ std::string Hex(std::uint8_t b) {
     return std::string("0x") + digits[b >> 4] + digits[b & 15];
 }
 
-[[noreturn]] void WrongKind(std::uint8_t format, const char* expected) {
-    throw FormatException("MessagePack: expected " + std::string(expected) +
-                          ", found format byte " + Hex(format));
-}
-
 }  // namespace
 
 // ---- Writer ----
@@ -209,16 +204,15 @@ Reader::Reader(ByteView data, std::size_t offset) : data_(data), pos_(offset) {
         throw ArgumentOutOfRangeException("offset", "offset lies beyond the end of the input");
 }
 
-void Reader::Need(std::size_t n) const {
-    if (n > Remaining())
-        throw ArgumentOutOfRangeException("bytes", "MessagePack input ends inside a value (needs " +
-                                                       std::to_string(n) + " more bytes, " +
-                                                       std::to_string(Remaining()) + " left)");
+void Reader::ThrowEndOfInput(std::size_t n) const {
+    throw ArgumentOutOfRangeException("bytes", "MessagePack input ends inside a value (needs " +
+                                                   std::to_string(n) + " more bytes, " +
+                                                   std::to_string(Remaining()) + " left)");
 }
 
-std::uint8_t Reader::PeekFormat() const {
-    Need(1);
-    return data_[pos_];
+void Reader::WrongKind(std::uint8_t format, const char* expected) {
+    throw FormatException("MessagePack: expected " + std::string(expected) +
+                          ", found format byte " + Hex(format));
 }
 
 Kind Reader::PeekKind() const {
@@ -277,27 +271,10 @@ Kind Reader::PeekKind() const {
     throw FormatException("MessagePack: format byte " + Hex(f) + " is never used");
 }
 
-bool Reader::IsNil() const {
-    return PeekFormat() == 0xC0;
-}
-
-bool Reader::TryReadNil() {
-    if (!IsNil()) return false;
-    ++pos_;
-    return true;
-}
-
 void Reader::ReadNil() {
     const std::uint8_t f = PeekFormat();
     if (f != 0xC0) WrongKind(f, "nil");
     ++pos_;
-}
-
-bool Reader::ReadBool() {
-    const std::uint8_t f = PeekFormat();
-    if (f != 0xC2 && f != 0xC3) WrongKind(f, "a boolean");
-    ++pos_;
-    return f == 0xC3;
 }
 
 std::uint64_t Reader::BigEndian(std::size_t n) {
@@ -319,49 +296,33 @@ Reader::RawInt Reader::ReadRawInt(const char* expected) {
         return {f, true,
                 static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<std::int8_t>(f)))};
     }
+    // 0xCC..0xCF: uint 8..64, 0xD0..0xD3: int 8..64.
+    if (f < 0xCC || f > 0xD3) WrongKind(f, expected);
+    const std::size_t width = std::size_t{1} << ((f - 0xCC) & 3);
+    const bool isSigned = f >= 0xD0;
     // Check the whole item is there before consuming the format byte.
-    std::size_t width = 0;
-    bool isSigned = false;
-    switch (f) {
-        case 0xCC:
-            width = 1;
-            break;
-        case 0xCD:
-            width = 2;
-            break;
-        case 0xCE:
-            width = 4;
-            break;
-        case 0xCF:
-            width = 8;
-            break;
-        case 0xD0:
-            width = 1;
-            isSigned = true;
-            break;
-        case 0xD1:
-            width = 2;
-            isSigned = true;
-            break;
-        case 0xD2:
-            width = 4;
-            isSigned = true;
-            break;
-        case 0xD3:
-            width = 8;
-            isSigned = true;
-            break;
-        default:
-            WrongKind(f, expected);
-    }
     Need(1 + width);
-    ++pos_;
-    std::uint64_t v = BigEndian(width);
-    if (isSigned && width < 8) {
-        // Sign-extend from the item's width.
-        const unsigned shift = static_cast<unsigned>(64 - 8 * width);
-        v = static_cast<std::uint64_t>(static_cast<std::int64_t>(v << shift) >> shift);
+    const std::uint8_t* p = data_.data() + pos_ + 1;
+    std::uint64_t v;
+    switch (width) {
+        case 1:
+            v = isSigned ? static_cast<std::uint64_t>(static_cast<std::int8_t>(p[0])) : p[0];
+            break;
+        case 2: {
+            const auto u = static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+            v = isSigned ? static_cast<std::uint64_t>(static_cast<std::int16_t>(u)) : u;
+            break;
+        }
+        case 4: {
+            const std::uint32_t u = LoadBE32(p);
+            v = isSigned ? static_cast<std::uint64_t>(static_cast<std::int32_t>(u)) : u;
+            break;
+        }
+        default:
+            v = std::uint64_t{LoadBE32(p)} << 32 | LoadBE32(p + 4);
+            break;
     }
+    pos_ += 1 + width;
     return {f, isSigned, v};
 }
 
@@ -373,7 +334,7 @@ namespace {
 
 }  // namespace
 
-std::int16_t Reader::ReadInt16() {
+std::int16_t Reader::ReadInt16Other() {
     const std::uint8_t f = PeekFormat();
     if (f == 0xCE || f == 0xCF || f == 0xD2 || f == 0xD3) WrongKind(f, "a 16-bit integer");
     const RawInt r = ReadRawInt("a 16-bit integer");
@@ -381,7 +342,7 @@ std::int16_t Reader::ReadInt16() {
     return static_cast<std::int16_t>(static_cast<std::int64_t>(r.bits));
 }
 
-std::int32_t Reader::ReadInt32() {
+std::int32_t Reader::ReadInt32Other() {
     const std::uint8_t f = PeekFormat();
     if (f == 0xCF || f == 0xD3) WrongKind(f, "a 32-bit integer");
     const RawInt r = ReadRawInt("a 32-bit integer");
@@ -389,7 +350,7 @@ std::int32_t Reader::ReadInt32() {
     return static_cast<std::int32_t>(static_cast<std::int64_t>(r.bits));
 }
 
-std::int64_t Reader::ReadInt64() {
+std::int64_t Reader::ReadInt64Other() {
     const RawInt r = ReadRawInt("an integer");
     if (!r.isSigned &&
         r.bits > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
@@ -397,14 +358,14 @@ std::int64_t Reader::ReadInt64() {
     return static_cast<std::int64_t>(r.bits);
 }
 
-std::uint32_t Reader::ReadUInt32() {
+std::uint32_t Reader::ReadUInt32Other() {
     const std::uint8_t f = PeekFormat();
     if (f == 0xCF || (f >= 0xD0 && f <= 0xD3) || f >= 0xE0)
         WrongKind(f, "an unsigned 32-bit integer");
     return static_cast<std::uint32_t>(ReadRawInt("an unsigned 32-bit integer").bits);
 }
 
-std::uint64_t Reader::ReadUInt64() {
+std::uint64_t Reader::ReadUInt64Other() {
     const RawInt r = ReadRawInt("an unsigned integer");
     if (r.isSigned && static_cast<std::int64_t>(r.bits) < 0) Overflow("an unsigned integer");
     return r.bits;
@@ -418,13 +379,8 @@ std::uint8_t Reader::ReadUInt8() {
     return static_cast<std::uint8_t>(r.bits);
 }
 
-float Reader::ReadFloat() {
+float Reader::ReadFloatOther() {
     const std::uint8_t f = PeekFormat();
-    if (f == 0xCA) {
-        Need(5);
-        ++pos_;
-        return std::bit_cast<float>(static_cast<std::uint32_t>(BigEndian(4)));
-    }
     if (f == 0xCB) WrongKind(f, "a 32-bit float");
     const RawInt r = ReadRawInt("a 32-bit float");
     return r.isSigned ? static_cast<float>(static_cast<std::int64_t>(r.bits))
@@ -450,13 +406,9 @@ std::size_t Reader::ReadLengthAfter(std::size_t lengthBytes) {
     return static_cast<std::size_t>(BigEndian(lengthBytes));
 }
 
-std::string_view Reader::ReadStringView() {
-    const std::uint8_t f = PeekFormat();
+std::string_view Reader::ReadStringViewOther(std::uint8_t f) {
     std::size_t n;
-    if (f >= 0xA0 && f <= 0xBF) {
-        ++pos_;
-        n = f & 0x1F;
-    } else if (f == 0xD9) {
+    if (f == 0xD9) {
         n = ReadLengthAfter(1);
     } else if (f == 0xDA) {
         n = ReadLengthAfter(2);
@@ -467,11 +419,6 @@ std::string_view Reader::ReadStringView() {
     }
     const ByteView raw = ReadRaw(n);
     return {reinterpret_cast<const char*>(raw.data()), raw.size()};
-}
-
-std::optional<std::string_view> Reader::ReadNullableString() {
-    if (TryReadNil()) return std::nullopt;
-    return ReadStringView();
 }
 
 ByteView Reader::ReadBinary() {
@@ -489,13 +436,9 @@ ByteView Reader::ReadBinary() {
     return ReadRaw(n);
 }
 
-std::uint32_t Reader::ReadArrayHeader() {
-    const std::uint8_t f = PeekFormat();
+std::uint32_t Reader::ReadArrayHeaderOther(std::uint8_t f) {
     std::size_t n;
-    if (f >= 0x90 && f <= 0x9F) {
-        ++pos_;
-        n = f & 0x0F;
-    } else if (f == 0xDC) {
+    if (f == 0xDC) {
         n = ReadLengthAfter(2);
     } else if (f == 0xDD) {
         n = ReadLengthAfter(4);
@@ -507,13 +450,9 @@ std::uint32_t Reader::ReadArrayHeader() {
     return static_cast<std::uint32_t>(n);
 }
 
-std::uint32_t Reader::ReadMapHeader() {
-    const std::uint8_t f = PeekFormat();
+std::uint32_t Reader::ReadMapHeaderOther(std::uint8_t f) {
     std::size_t n;
-    if (f >= 0x80 && f <= 0x8F) {
-        ++pos_;
-        n = f & 0x0F;
-    } else if (f == 0xDE) {
+    if (f == 0xDE) {
         n = ReadLengthAfter(2);
     } else if (f == 0xDF) {
         n = ReadLengthAfter(4);
@@ -564,13 +503,6 @@ Reader::ExtHeader Reader::ReadExtHeader() {
     const auto type = static_cast<std::int8_t>(data_[pos_]);
     ++pos_;
     return {type, static_cast<std::uint32_t>(n)};
-}
-
-ByteView Reader::ReadRaw(std::size_t n) {
-    Need(n);
-    const ByteView v = data_.subspan(pos_, n);
-    pos_ += n;
-    return v;
 }
 
 void Reader::Skip() {

@@ -7,6 +7,7 @@
 // Errors: platform::FormatException (wrong kind of item, malformed input),
 // platform::OverflowException (value outside the target width),
 // platform::ArgumentOutOfRangeException (input ends inside a value).
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -64,14 +65,27 @@ class Reader {
     ByteView Data() const { return data_; }
 
     // Format byte of the next item; ArgumentOutOfRangeException at the end.
-    std::uint8_t PeekFormat() const;
+    [[gnu::always_inline]] std::uint8_t PeekFormat() const {
+        Need(1);
+        return data_[pos_];
+    }
     Kind PeekKind() const;
-    bool IsNil() const;
+    [[gnu::always_inline]] bool IsNil() const { return PeekFormat() == 0xC0; }
     // Consumes a nil when one is next; returns whether it did.
-    bool TryReadNil();
+    [[gnu::always_inline]] bool TryReadNil() {
+        if (!IsNil()) return false;
+        ++pos_;
+        return true;
+    }
 
     void ReadNil();
-    bool ReadBool();
+    [[gnu::always_inline]] bool ReadBool() {
+        const std::uint8_t f = PeekFormat();
+        if (f != 0xC2 && f != 0xC3) [[unlikely]]
+            WrongKind(f, "a boolean");
+        ++pos_;
+        return f == 0xC3;
+    }
     // Accepted forms per width (anything else is a FormatException; a value that
     // is in an accepted form but outside the width is an OverflowException):
     //  Int16:  fixints, uint8, uint16 (<= 32767), int8, int16
@@ -79,29 +93,105 @@ class Reader {
     //  Int64:  every integer form (uint64 above INT64_MAX overflows)
     //  UInt32: positive fixint, uint8, uint16, uint32
     //  UInt64: every non-negative integer form
-    std::int16_t ReadInt16();
-    std::int32_t ReadInt32();
-    std::int64_t ReadInt64();
-    std::uint32_t ReadUInt32();
-    std::uint64_t ReadUInt64();
+    // Fixints are read here; the other forms out of line.
+    [[gnu::always_inline]] std::int16_t ReadInt16() {
+        const std::uint8_t f = PeekFormat();
+        if (f <= 0x7F || f >= 0xE0) {
+            ++pos_;
+            return FixInt<std::int16_t>(f);
+        }
+        return ReadInt16Other();
+    }
+    [[gnu::always_inline]] std::int32_t ReadInt32() {
+        const std::uint8_t f = PeekFormat();
+        if (f <= 0x7F || f >= 0xE0) {
+            ++pos_;
+            return FixInt<std::int32_t>(f);
+        }
+        return ReadInt32Other();
+    }
+    [[gnu::always_inline]] std::int64_t ReadInt64() {
+        const std::uint8_t f = PeekFormat();
+        if (f <= 0x7F || f >= 0xE0) {
+            ++pos_;
+            return FixInt<std::int64_t>(f);
+        }
+        return ReadInt64Other();
+    }
+    [[gnu::always_inline]] std::uint32_t ReadUInt32() {
+        const std::uint8_t f = PeekFormat();
+        if (f <= 0x7F) {
+            ++pos_;
+            return f;
+        }
+        return ReadUInt32Other();
+    }
+    [[gnu::always_inline]] std::uint64_t ReadUInt64() {
+        const std::uint8_t f = PeekFormat();
+        if (f <= 0x7F) {
+            ++pos_;
+            return f;
+        }
+        return ReadUInt64Other();
+    }
     std::uint8_t ReadUInt8();
     // float 32 or any integer form; float 64 is refused.
-    float ReadFloat();
+    [[gnu::always_inline]] float ReadFloat() {
+        if (PeekFormat() == 0xCA) {
+            Need(5);
+            const float v = std::bit_cast<float>(LoadBE32(data_.data() + pos_ + 1));
+            pos_ += 5;
+            return v;
+        }
+        return ReadFloatOther();
+    }
     // float 32, float 64 or any integer form.
     double ReadDouble();
     // Any string form; a view into the input, valid while the input lives.
-    std::string_view ReadStringView();
+    [[gnu::always_inline]] std::string_view ReadStringView() {
+        const std::uint8_t f = PeekFormat();
+        if ((f & 0xE0) != 0xA0) return ReadStringViewOther(f);
+        ++pos_;
+        const ByteView raw = ReadRaw(f & 0x1Fu);
+        return {reinterpret_cast<const char*>(raw.data()), raw.size()};
+    }
     // nil gives nullopt, otherwise any string form.
-    std::optional<std::string_view> ReadNullableString();
+    [[gnu::always_inline]] std::optional<std::string_view> ReadNullableString() {
+        if (TryReadNil()) return std::nullopt;
+        return ReadStringView();
+    }
     ByteView ReadBinary();
-    std::uint32_t ReadArrayHeader();  // N checked against the bytes left
-    std::uint32_t ReadMapHeader();    // 2N checked against the bytes left
+    // N checked against the bytes left
+    [[gnu::always_inline]] std::uint32_t ReadArrayHeader() {
+        const std::uint8_t f = PeekFormat();
+        if ((f & 0xF0) != 0x90) return ReadArrayHeaderOther(f);
+        ++pos_;
+        const std::uint32_t n = f & 0x0Fu;
+        // Every element takes at least one byte.
+        Need(n);
+        return n;
+    }
+    // 2N checked against the bytes left
+    [[gnu::always_inline]] std::uint32_t ReadMapHeader() {
+        const std::uint8_t f = PeekFormat();
+        if ((f & 0xF0) != 0x80) return ReadMapHeaderOther(f);
+        ++pos_;
+        const std::uint32_t n = f & 0x0Fu;
+        // Every key and every value takes at least one byte.
+        Need(2 * static_cast<std::size_t>(n));
+        return n;
+    }
     struct ExtHeader {
         std::int8_t type;
         std::uint32_t length;
     };
     ExtHeader ReadExtHeader();  // fixext 1..16, ext 8/16/32; length checked
-    ByteView ReadRaw(std::size_t n);
+    [[gnu::always_inline]] ByteView ReadRaw(std::size_t n) {
+        Need(n);
+        const ByteView v = data_.subspan(pos_, n);
+        pos_ += n;
+        return v;
+    }
     // Skips one whole value of any kind; nesting deeper than kMaxDepth fails.
     void Skip();
 
@@ -113,7 +203,32 @@ class Reader {
         bool isSigned;       // a signed form (negative fixint, int 8..64)
         std::uint64_t bits;  // the value, sign-extended for signed forms
     };
-    void Need(std::size_t n) const;
+    [[gnu::always_inline]] void Need(std::size_t n) const {
+        if (n > Remaining()) [[unlikely]]
+            ThrowEndOfInput(n);
+    }
+    static std::uint32_t LoadBE32(const std::uint8_t* p) {
+        return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+               static_cast<std::uint32_t>(p[2]) << 8 | static_cast<std::uint32_t>(p[3]);
+    }
+    // The value of a positive or negative fixint format byte.
+    template <class I>
+    static I FixInt(std::uint8_t f) {
+        return static_cast<I>(static_cast<std::int8_t>(f));
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] void ThrowEndOfInput(std::size_t n) const;
+    [[noreturn, gnu::cold, gnu::noinline]] static void WrongKind(std::uint8_t format,
+                                                                 const char* expected);
+    // The forms other than the ones read inline above.
+    std::int16_t ReadInt16Other();
+    std::int32_t ReadInt32Other();
+    std::int64_t ReadInt64Other();
+    std::uint32_t ReadUInt32Other();
+    std::uint64_t ReadUInt64Other();
+    float ReadFloatOther();
+    std::string_view ReadStringViewOther(std::uint8_t format);
+    std::uint32_t ReadArrayHeaderOther(std::uint8_t format);
+    std::uint32_t ReadMapHeaderOther(std::uint8_t format);
     std::uint64_t BigEndian(std::size_t n);
     RawInt ReadRawInt(const char* expected);
     std::size_t ReadLengthAfter(std::size_t lengthBytes);

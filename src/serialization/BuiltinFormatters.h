@@ -46,7 +46,7 @@ void WriteScalar(platform::codec::Writer& w, T v) {
 }
 
 template <class T>
-T ReadScalar(platform::codec::Reader& r) {
+[[gnu::always_inline]] inline T ReadScalar(platform::codec::Reader& r) {
     static_assert(kIsScalar<T>);
     if constexpr (std::is_same_v<T, bool>) {
         return r.ReadBool();
@@ -92,6 +92,11 @@ inline constexpr bool kIsBuiltinKind =
 
 // ---- Formatters ----
 
+// Reads a T with the formatter the resolver handed out (defined below).
+template <class T>
+inline T ReadWith(const IMessagePackFormatter<T>& formatter, platform::codec::Reader& r,
+                  IFormatterResolver& resolver);
+
 template <class T>
 class ScalarFormatter final : public IMessagePackFormatter<T> {
   public:
@@ -116,7 +121,8 @@ class StringFormatter final : public IMessagePackFormatter<String> {
         else
             w.WriteString(v.view());
     }
-    String Deserialize(platform::codec::Reader& r, IFormatterResolver&) const override {
+    [[gnu::always_inline]] String Deserialize(platform::codec::Reader& r,
+                                              IFormatterResolver&) const override {
         const auto s = r.ReadNullableString();
         return s ? String(*s) : String();
     }
@@ -140,6 +146,15 @@ class ByteVectorFormatter final : public IMessagePackFormatter<std::vector<std::
 
 template <class U>
 class ArrayFormatter final : public IMessagePackFormatter<Array<U>> {
+    // Converts to U by reading one element, so that emplace_back can build the
+    // element where it is stored instead of moving it there.
+    struct ElementReader {
+        const IMessagePackFormatter<U>& element;
+        platform::codec::Reader& r;
+        IFormatterResolver& resolver;
+        operator U() const { return ReadWith<U>(element, r, resolver); }
+    };
+
   public:
     using IMessagePackFormatter<Array<U>>::Serialize;
     using IMessagePackFormatter<Array<U>>::Deserialize;
@@ -169,7 +184,12 @@ class ArrayFormatter final : public IMessagePackFormatter<Array<U>> {
             const std::uint32_t n = r.ReadArrayHeader();
             auto out = std::make_shared<std::vector<U>>();
             out->reserve(n);
-            for (std::uint32_t i = 0; i < n; ++i) out->push_back(element.Deserialize(r, resolver));
+            for (std::uint32_t i = 0; i < n; ++i) {
+                if constexpr (std::is_trivially_copyable_v<U>)
+                    out->push_back(ReadWith<U>(element, r, resolver));
+                else
+                    out->emplace_back(ElementReader{element, r, resolver});
+            }
             return out;
         }
     }
@@ -190,7 +210,7 @@ class OptionalFormatter final : public IMessagePackFormatter<std::optional<U>> {
     std::optional<U> Deserialize(platform::codec::Reader& r,
                                  IFormatterResolver& resolver) const override {
         if (r.TryReadNil()) return std::nullopt;
-        return resolver.GetFormatterWithVerify<U>().Deserialize(r, resolver);
+        return ReadWith<U>(resolver.GetFormatterWithVerify<U>(), r, resolver);
     }
 };
 
@@ -238,11 +258,24 @@ using BuiltinFormatter = std::remove_pointer_t<decltype(BuiltinFormatterTypeOf<T
 template <class T>
 const IFormatterBase* BuiltinFormatterOf() {
     if constexpr (kIsBuiltinKind<T>) {
-        static const BuiltinFormatter<T> instance;
+        // Constant-initialised: no guard on the way to it.
+        static constexpr BuiltinFormatter<T> instance{};
         return &instance;
     } else {
         return nullptr;
     }
+}
+
+// When the formatter is the serialiser's own formatter of T (a final class), it
+// is called directly, so the read can be inlined.
+template <class T>
+[[gnu::always_inline]] inline T ReadWith(const IMessagePackFormatter<T>& formatter,
+                                         platform::codec::Reader& r, IFormatterResolver& resolver) {
+    if constexpr (kIsBuiltinKind<T>) {
+        if (static_cast<const IFormatterBase*>(&formatter) == BuiltinFormatterOf<T>())
+            return static_cast<const BuiltinFormatter<T>&>(formatter).Deserialize(r, resolver);
+    }
+    return formatter.Deserialize(r, resolver);
 }
 
 }  // namespace Tarvel::Formatters

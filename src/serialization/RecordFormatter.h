@@ -7,9 +7,13 @@
 //
 // Reading: any map form; keys are matched on their raw bytes; unknown keys and
 // write-only keys have their value skipped; a repeated key keeps the last value.
+// Keys usually arrive in declaration order, so the key after the last matched
+// one is tried first on its encoded bytes, before the lookup by key.
 // Values are read into one local per key (starting at their zero value), then
 // the record is made and every readable entry is assigned in key order, also
-// when its key did not occur.
+// when its key did not occur. A value record made only of plain fields has no
+// setter to run, so it is read straight into a record whose fields start at
+// their zero value, with the same result.
 //
 // A value record (R) rejects nil. A class record (Layout<R>::kIsClass) is held
 // as std::shared_ptr<R>: nil <-> absent. RecordFormatter<R> and
@@ -17,8 +21,11 @@
 // A class record is made by R::CreateForDecode() when R has it, else by
 // std::make_shared<R>().
 #include <array>
+#include <bitset>
 #include <cstddef>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -66,14 +73,46 @@ void WriteMember(platform::codec::Writer& w, const V& v, IFormatterResolver& res
 }
 
 template <class V>
-V ReadMember(platform::codec::Reader& r, IFormatterResolver& resolver) {
+[[gnu::always_inline]] inline V ReadMember(platform::codec::Reader& r,
+                                           IFormatterResolver& resolver) {
     if constexpr (kIsScalar<V>)
         return ReadScalar<V>(r);
     else
-        return resolver.GetFormatterWithVerify<V>().Deserialize(r, resolver);
+        return ReadWith<V>(resolver.GetFormatterWithVerify<V>(), r, resolver);
 }
 
 inline constexpr const char* kStructNilMessage = "typecode is null, struct not supported";
+
+template <class E>
+struct IsFieldEntry : std::false_type {};
+template <class R, class M>
+struct IsFieldEntry<FieldEntry<R, M>> : std::true_type {};
+
+// A key as the writer encodes it (shortest string form), built at compile time.
+template <std::size_t L>
+constexpr std::size_t EncodedKeyHeader() {
+    return L <= 31 ? 1 : L <= 0xFF ? 2 : L <= 0xFFFF ? 3 : 5;
+}
+template <std::size_t L>
+constexpr std::array<std::uint8_t, EncodedKeyHeader<L>() + L> EncodeKey(std::string_view key) {
+    std::array<std::uint8_t, EncodedKeyHeader<L>() + L> out{};
+    std::size_t at = 0;
+    if constexpr (L <= 31) {
+        out[at++] = static_cast<std::uint8_t>(0xA0 | L);
+    } else if constexpr (L <= 0xFF) {
+        out[at++] = 0xD9;
+        out[at++] = static_cast<std::uint8_t>(L);
+    } else if constexpr (L <= 0xFFFF) {
+        out[at++] = 0xDA;
+        out[at++] = static_cast<std::uint8_t>(L >> 8);
+        out[at++] = static_cast<std::uint8_t>(L);
+    } else {
+        out[at++] = 0xDB;
+        for (int s = 24; s >= 0; s -= 8) out[at++] = static_cast<std::uint8_t>(L >> s);
+    }
+    for (char c : key) out[at++] = static_cast<std::uint8_t>(c);
+    return out;
+}
 
 template <class T>
 class RecordFormatter : public IMessagePackFormatter<typename RecordTraits<T>::Value> {
@@ -98,7 +137,20 @@ class RecordFormatter : public IMessagePackFormatter<typename RecordTraits<T>::V
         using type = std::tuple<Slot<I>...>;
     };
     using Locals = typename LocalsOf<std::make_index_sequence<N>>::type;
-    using ReadFn = void (*)(platform::codec::Reader&, Locals&, IFormatterResolver&);
+
+    template <class Seq>
+    struct PlainOnly;
+    template <std::size_t... I>
+    struct PlainOnly<std::index_sequence<I...>>
+        : std::bool_constant<((!Entry<I>::kReadable || IsFieldEntry<Entry<I>>::value) && ...)> {};
+    // Read straight into the record: a value record without Accessor entries.
+    static constexpr bool kDirect = !kIsClass && PlainOnly<std::make_index_sequence<N>>::value;
+    using Target = std::conditional_t<kDirect, Record, Locals>;
+    using ReadFn = void (*)(platform::codec::Reader&, Target&, IFormatterResolver&);
+
+    template <std::size_t I>
+    static constexpr auto kEncodedKey = EncodeKey<std::get<I>(Layout<Record>::kFields).key.size()>(
+        std::get<I>(Layout<Record>::kFields).key);
 
   public:
     using IMessagePackFormatter<Value>::Serialize;
@@ -129,28 +181,10 @@ class RecordFormatter : public IMessagePackFormatter<typename RecordTraits<T>::V
             }
         }
         const std::uint32_t entries = r.ReadMapHeader();
-        Locals locals{};
-        for (std::uint32_t e = 0; e < entries; ++e) {
-            const std::string_view key = r.ReadStringView();
-            const auto it = ____keyMapping.find(key);
-            if (it == ____keyMapping.end())
-                r.Skip();
-            else
-                kReaders[it->second](r, locals, resolver);
-        }
-        if constexpr (kIsClass) {
-            std::shared_ptr<Record> record;
-            if constexpr (HasCreateForDecode<Record>::value)
-                record = Record::CreateForDecode();
-            else
-                record = std::make_shared<Record>();
-            Assign(*record, locals, std::make_index_sequence<N>{});
-            return record;
-        } else {
-            Record record{};
-            Assign(record, locals, std::make_index_sequence<N>{});
-            return record;
-        }
+        if constexpr (kDirect)
+            return ReadDirect(r, entries, resolver);
+        else
+            return ReadThroughLocals(r, entries, resolver);
     }
 
   protected:
@@ -189,13 +223,164 @@ class RecordFormatter : public IMessagePackFormatter<typename RecordTraits<T>::V
         WriteMember<V>(w, entry.Get(record), resolver);
     }
 
+    // One return of one named record each, so the record is built in place.
+    Record ReadDirect(platform::codec::Reader& r, std::uint32_t entries,
+                      IFormatterResolver& resolver) const {
+        Record record{};
+        ReadEntries(r, record, entries, resolver);
+        return record;
+    }
+
+    Value ReadThroughLocals(platform::codec::Reader& r, std::uint32_t entries,
+                            IFormatterResolver& resolver) const {
+        Locals locals{};
+        ReadEntries(r, locals, entries, resolver);
+        if constexpr (kIsClass) {
+            std::shared_ptr<Record> record;
+            if constexpr (HasCreateForDecode<Record>::value)
+                record = Record::CreateForDecode();
+            else
+                record = std::make_shared<Record>();
+            Assign(*record, locals, std::make_index_sequence<N>{});
+            return record;
+        } else {
+            return Assigned(locals);
+        }
+    }
+
+    Record Assigned(Locals& locals) const {
+        Record record{};
+        Assign(record, locals, std::make_index_sequence<N>{});
+        return record;
+    }
+
+    void ReadEntries(platform::codec::Reader& r, Target& target, std::uint32_t entries,
+                     IFormatterResolver& resolver) const {
+        // Keys in declaration order, inline, until one differs.
+        std::uint32_t done = 0;
+        ReadInOrder(r, target, entries, done, resolver, std::make_index_sequence<N>{});
+        const std::size_t inOrder = done;
+        if (inOrder == N && done == entries) return;
+        // The rest: the key after the last matched one first, then the lookup.
+        std::bitset<N> seen;
+        std::size_t next = inOrder;
+        for (; done < entries; ++done) {
+            std::size_t index;
+            if (next < N && TakeKey(r, ____stringByteKeys[next])) {
+                index = next;
+            } else {
+                const std::string_view key = r.ReadStringView();
+                const auto it = ____keyMapping.find(key);
+                if (it == ____keyMapping.end()) {
+                    r.Skip();
+                    continue;
+                }
+                index = static_cast<std::size_t>(it->second);
+            }
+            kReaders[index](r, target, resolver);
+            seen.set(index);
+            next = index + 1;
+        }
+        // A field whose key did not occur takes its zero value, as from a local.
+        if constexpr (kDirect) {
+            for (std::size_t i = 0; i < inOrder; ++i) seen.set(i);
+            if (!seen.all()) ZeroUnseen(target, seen, std::make_index_sequence<N>{});
+        }
+    }
+
+    template <std::size_t... I>
+    static void ReadInOrder(platform::codec::Reader& r, Target& target, std::uint32_t entries,
+                            std::uint32_t& done, IFormatterResolver& resolver,
+                            std::index_sequence<I...>) {
+        (void)((done < entries && TakeKey(r, kEncodedKey<I>) &&
+                (ReadEntry<I>(r, target, resolver), ++done, true)) &&
+               ...);
+    }
+
+    // Consumes the key when the next bytes are exactly its encoding.
+    static bool TakeKey(platform::codec::Reader& r, const Bytes& encoded) {
+        if (r.Remaining() < encoded.size() ||
+            std::memcmp(r.Data().data() + r.Position(), encoded.data(), encoded.size()) != 0)
+            return false;
+        r.ReadRaw(encoded.size());
+        return true;
+    }
+    template <std::size_t L>
+    [[gnu::always_inline]] static bool TakeKey(platform::codec::Reader& r,
+                                               const std::array<std::uint8_t, L>& encoded) {
+        if (r.Remaining() < L || !SameBytes<L>(r.Data().data() + r.Position(), encoded.data()))
+            return false;
+        r.ReadRaw(L);
+        return true;
+    }
+
+    // Equality of L bytes in a few word loads (L is known here, so no call).
+    template <std::size_t L>
+    [[gnu::always_inline]] static bool SameBytes(const std::uint8_t* a, const std::uint8_t* b) {
+        if constexpr (L >= 8) {
+            std::uint64_t diff = 0;
+            for (std::size_t i = 0; i + 8 <= L; i += 8)
+                diff |= Load<std::uint64_t>(a + i) ^ Load<std::uint64_t>(b + i);
+            if constexpr (L % 8 != 0)
+                diff |= Load<std::uint64_t>(a + L - 8) ^ Load<std::uint64_t>(b + L - 8);
+            return diff == 0;
+        } else if constexpr (L >= 4) {
+            return ((Load<std::uint32_t>(a) ^ Load<std::uint32_t>(b)) |
+                    (Load<std::uint32_t>(a + L - 4) ^ Load<std::uint32_t>(b + L - 4))) == 0;
+        } else {
+            bool same = true;
+            for (std::size_t i = 0; i < L; ++i) same &= a[i] == b[i];
+            return same;
+        }
+    }
+    template <class W>
+    [[gnu::always_inline]] static W Load(const std::uint8_t* p) {
+        W w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+
     template <std::size_t I>
-    static void ReadEntry(platform::codec::Reader& r, Locals& locals,
-                          IFormatterResolver& resolver) {
-        if constexpr (Entry<I>::kReadable)
-            std::get<I>(locals) = ReadMember<Slot<I>>(r, resolver);
-        else
+    [[gnu::always_inline]] static void ReadEntry(platform::codec::Reader& r, Target& target,
+                                                 IFormatterResolver& resolver) {
+        if constexpr (!Entry<I>::kReadable)
             r.Skip();
+        else if constexpr (kDirect)
+            ReadInPlace<Slot<I>>(target.*(std::get<I>(Layout<Record>::kFields).member), r,
+                                 resolver);
+        else
+            std::get<I>(target) = ReadMember<Slot<I>>(r, resolver);
+    }
+
+    // Builds the read value in the member itself rather than moving it there.
+    // If the read fails the member is left empty (the record is dropped).
+    template <class V>
+    [[gnu::always_inline]] static void ReadInPlace(V& member, platform::codec::Reader& r,
+                                                   IFormatterResolver& resolver) {
+        if constexpr (std::is_trivially_copyable_v<V> ||
+                      !std::is_nothrow_default_constructible_v<V>) {
+            member = ReadMember<V>(r, resolver);
+        } else {
+            std::destroy_at(&member);
+            try {
+                ::new (static_cast<void*>(&member)) V(ReadMember<V>(r, resolver));
+            } catch (...) {
+                ::new (static_cast<void*>(&member)) V();
+                throw;
+            }
+        }
+    }
+
+    template <std::size_t... I>
+    static void ZeroUnseen(Record& record, const std::bitset<N>& seen, std::index_sequence<I...>) {
+        (ZeroEntry<I>(record, seen), ...);
+    }
+
+    template <std::size_t I>
+    static void ZeroEntry(Record& record, const std::bitset<N>& seen) {
+        if constexpr (Entry<I>::kReadable) {
+            if (!seen.test(I)) record.*(std::get<I>(Layout<Record>::kFields).member) = Slot<I>{};
+        }
     }
 
     template <std::size_t... I>
