@@ -183,7 +183,7 @@ class ArrayFormatter final : public IMessagePackFormatter<Array<U>> {
             const auto& element = resolver.GetFormatterWithVerify<U>();
             const std::uint32_t n = r.ReadArrayHeader();
             auto out = std::make_shared<std::vector<U>>();
-            out->reserve(n);
+            out->reserve(ReserveCount<U>(n));
             for (std::uint32_t i = 0; i < n; ++i) {
                 if constexpr (std::is_trivially_copyable_v<U>)
                     out->push_back(ReadWith<U>(element, r, resolver));

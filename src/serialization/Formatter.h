@@ -19,6 +19,17 @@
 
 namespace Tarvel::Formatters {
 
+// How many elements to reserve for an announced count. The count is bounded by
+// the bytes left, but one byte on the wire can stand for a large element, so the
+// reservation is capped (16 MiB) and larger collections grow as they are read.
+template <class E>
+std::size_t ReserveCount(std::uint32_t announced) {
+    constexpr std::size_t kMaxReserveBytes = std::size_t{16} << 20;
+    constexpr std::size_t kMaxElements =
+        kMaxReserveBytes / sizeof(E) > 0 ? kMaxReserveBytes / sizeof(E) : 1;
+    return announced < kMaxElements ? announced : kMaxElements;
+}
+
 using platform::codec::Bytes;
 using platform::codec::ByteView;
 

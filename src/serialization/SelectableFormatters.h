@@ -20,10 +20,11 @@
 namespace Tarvel {
 
 namespace detail {
-inline std::int32_t CollectionCapacity(std::uint32_t n) {
+template <class E>
+std::int32_t CollectionCapacity(std::uint32_t n) {
     if (n > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max()))
         throw platform::OverflowException("collection too large");
-    return static_cast<std::int32_t>(n);
+    return static_cast<std::int32_t>(::Tarvel::Formatters::ReserveCount<E>(n));
 }
 }  // namespace detail
 
@@ -51,7 +52,7 @@ class SelectableListFormatter final
                       Formatters::IFormatterResolver& resolver) const override {
         if (r.TryReadNil()) return nullptr;
         const std::uint32_t n = r.ReadArrayHeader();
-        auto list = std::make_shared<SelectableList<T>>(detail::CollectionCapacity(n));
+        auto list = std::make_shared<SelectableList<T>>(detail::CollectionCapacity<T>(n));
         for (std::uint32_t i = 0; i < n; ++i) list->Add(Formatters::ReadMember<T>(r, resolver));
         return list;
     }
@@ -83,7 +84,8 @@ class SelectableDictionaryFormatter final
                       Formatters::IFormatterResolver& resolver) const override {
         if (r.TryReadNil()) return nullptr;
         const std::uint32_t n = r.ReadMapHeader();
-        auto dict = std::make_shared<SelectableDictionary<K, V>>(detail::CollectionCapacity(n));
+        auto dict = std::make_shared<SelectableDictionary<K, V>>(
+            detail::CollectionCapacity<std::pair<K, V>>(n));
         for (std::uint32_t i = 0; i < n; ++i) {
             K key = Formatters::ReadMember<K>(r, resolver);
             V value = Formatters::ReadMember<V>(r, resolver);
