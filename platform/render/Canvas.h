@@ -22,6 +22,9 @@ class Canvas {
     std::int32_t Height() const { return height_; }
 
     void Clear(engine::Color color);
+    // Replaces the pixels with a texture's of the same size (an
+    // ArgumentException else).
+    void Load(const engine::Texture& texture);
     // One camera: clears its viewport when it has a clear colour, then its
     // world pass and its UI pass, each clipped to the viewport.
     void DrawView(const RenderList& list, const View& view);

@@ -69,7 +69,8 @@ struct Border {
 struct NineSliceShape {
     TextureHandle texture;
     engine::Rect source;
-    Border border;
+    Border border;            // texture pixels
+    float pixelsPerUnit = 1;  // texture pixels per local unit, for the borders
     engine::Rect rect;
     bool fillCenter = true;
     Filter filter = Filter::Bilinear;
@@ -85,10 +86,16 @@ struct MeshData {
 
 // Triangles, each with interpolated vertex colours, optionally textured.
 // Triangles that share an edge join without a seam.
+// Meshes are drawn without edge smoothing (pixel centres inside a triangle
+// are covered) and honour clips by their bounding box on the target.
 struct MeshShape {
     std::shared_ptr<const MeshData> mesh;
     TextureHandle texture;  // null: vertex colours alone
     Filter filter = Filter::Bilinear;
+    // Outlines every cell (triangles 2k and 2k + 1 form cell k) with lines of
+    // that width in target pixels; 0 draws none.
+    float cellOutlineWidth = 0;
+    engine::Color cellOutlineColor{1, 1, 1, 0.5f};
 };
 
 struct TextLayout;

@@ -58,6 +58,12 @@ engine::Color ResolvedMaterial::GetColor(const std::string& name) const {
     return DefaultColor(name);
 }
 
+std::optional<engine::Color> ResolvedMaterial::FindColor(const std::string& name) const {
+    if (block_)
+        if (auto c = block_->FindColor(name)) return c;
+    return material_ ? material_->FindColor(name) : std::nullopt;
+}
+
 float ResolvedMaterial::GetFloat(const std::string& name) const {
     if (block_)
         if (auto f = block_->FindFloat(name)) return *f;

@@ -89,6 +89,7 @@ class ResolvedMaterial {
         : material_(material), block_(block) {}
     std::string Shader() const;
     engine::Color GetColor(const std::string& name) const;
+    std::optional<engine::Color> FindColor(const std::string& name) const;
     float GetFloat(const std::string& name) const;
     TextureHandle GetTexture(const std::string& name) const;
 

@@ -97,6 +97,10 @@ class RenderServer {
     // Tests: unregisters everything, forgets the list, the view source, the
     // overlay and the converted textures, and defines no sorting layers.
     static void Reset();
+    // At process exit (tests): Reset, releases the default font and cairo's
+    // static caches, so that the leak checker sees nothing left. Fonts still
+    // held elsewhere end when their last holder lets go.
+    static void Shutdown();
 };
 
 }  // namespace platform::render
