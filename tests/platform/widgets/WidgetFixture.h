@@ -6,6 +6,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/widgets/InputRouter.h"
 #include "platform/widgets/Registration.h"
 
 namespace platform::widgets::testing {
@@ -15,11 +16,15 @@ class WidgetTest : public ::testing::Test {
     void SetUp() override {
         engine::Engine::Reset();
         engine::Application::ResetSettings();
+        InputRouter::Reset();
+        UIEvents::ClearAll();
         RegisterComponents();
     }
     void TearDown() override {
         engine::Engine::Reset();
         engine::Application::ResetSettings();
+        InputRouter::Reset();
+        UIEvents::ClearAll();
     }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::Engine::Frame();
