@@ -13,7 +13,6 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/InputRouter.h"
 #include "platform/widgets/JsonRead.h"
-#include "platform/widgets/UIRoot.h"
 
 namespace platform::widgets {
 
@@ -99,9 +98,13 @@ void DragDropItem::Lift() {
 
 void DragDropItem::OnDragDropMove(engine::Vector2 delta) {
     if (!lifted_) return;
+    const TouchInfo* touch = InputRouter::CurrentTouch();
+    const engine::Vector2 to = touch ? touch->position : delta;
+    engine::Vector3 a, b;
+    if (!InputRouter::ScreenToUiWorld(to - delta, a) || !InputRouter::ScreenToUiWorld(to, b))
+        return;
     auto& t = GetTransform();
-    const auto d = delta / UIRoot::PixelsPerUnit();
-    t.SetPosition(t.Position() + engine::Vector3{d.x, d.y, 0});
+    t.SetPosition(t.Position() + engine::Vector3{b.x - a.x, b.y - a.y, 0});
 }
 
 void DragDropItem::Land(engine::SceneObject* newParent) {

@@ -1,5 +1,6 @@
 #include "platform/widgets/InputRouter.h"
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <map>
@@ -7,6 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
@@ -14,7 +16,6 @@
 #include "platform/widgets/HitRegistry.h"
 #include "platform/widgets/InputHandler.h"
 #include "platform/widgets/Panel.h"
-#include "platform/widgets/UIRoot.h"
 #include "platform/widgets/Widget.h"
 
 namespace platform::widgets {
@@ -391,16 +392,36 @@ void InputRouter::Process(const std::vector<engine::Touch>& touches) {
     for (const auto& t : touches) Route(t);
 }
 
+namespace {
+// The UI roots: those at the roots of the scenes, and the current one.
+std::vector<engine::UiRoot*> UiRoots() {
+    std::vector<engine::UiRoot*> roots;
+    for (SceneObject* o : engine::Engine::RootObjects())
+        if (auto* r = o->GetComponent<engine::UiRoot>()) roots.push_back(r);
+    if (engine::UiRoot* current = engine::UiRoot::Current())
+        if (std::find(roots.begin(), roots.end(), current) == roots.end()) roots.push_back(current);
+    return roots;
+}
+}  // namespace
+
 SceneObject* InputRouter::RaycastUi(Vector2 screen) {
     HitSearch search;
-    const auto roots = UIRoot::All();
-    for (UIRoot* root : roots) {
-        if (root->IsDestroyed() || !root->IsActiveAndEnabled()) continue;
-        search.point = root->ScreenToWorld(screen);
+    for (engine::UiRoot* root : UiRoots()) {
+        const engine::Camera* camera = root->UiCamera();
+        if (!camera || root->IsDestroyed() || !root->IsActiveAndEnabled()) continue;
+        search.point = camera->ScreenToWorldPoint({screen.x, screen.y, 0});
         SceneObject& o = root->Object();
         search.Walk(o, o.GetTransform().LocalToWorld(), Panel::SortKey{INT_MIN, INT_MIN, INT_MIN});
     }
     return search.best;
+}
+
+bool InputRouter::ScreenToUiWorld(Vector2 screen, Vector3& world) {
+    const engine::UiRoot* root = engine::UiRoot::Current();
+    const engine::Camera* camera = root ? root->UiCamera() : nullptr;
+    if (!camera) return false;
+    world = camera->ScreenToWorldPoint({screen.x, screen.y, 0});
+    return true;
 }
 
 SceneObject* InputRouter::Raycast(Vector2 screen) {

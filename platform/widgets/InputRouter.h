@@ -2,13 +2,12 @@
 // The input router: turns each frame's touches into UI events.
 //
 // Hit testing under the UI camera: every active tree below an enabled UI root
-// is searched for enabled box colliders and hit-target widgets that contain
-// the point; a point outside the clipping rectangle of a panel hides
-// everything below that panel. Of the hits the one drawn on top wins: higher
-// panel (sorting layer, then sorting order where the panel uses it, then
-// depth), then higher widget depth (a collider counts the depth of the widget
-// on its object; without one it is below every widget of its panel), then
-// later in the hierarchy. When nothing of the UI is hit, the world hit test
+// (engine::UiRoot, at a scene root or the current one) is searched for enabled box colliders and
+// hit-target widgets that contain the point; a point outside the clipping rectangle of a panel
+// hides everything below that panel. Of the hits the one drawn on top wins: higher panel (sorting
+// layer, then sorting order where the panel uses it, then depth), then higher widget depth (a
+// collider counts the depth of the widget on its object; without one it is below every widget of
+// its panel), then later in the hierarchy. When nothing of the UI is hit, the world hit test
 // (installed by the world's physics) names the object.
 //
 // Per finger: Began presses the object under it (and selects it); moving
@@ -65,6 +64,9 @@ class InputRouter {
     // The top UI object only; null when the point is over no UI.
     static engine::SceneObject* RaycastUi(engine::Vector2 screen);
     static bool IsOverUi(engine::Vector2 screen) { return RaycastUi(screen) != nullptr; }
+    // A screen point to the world point under the current UI root's camera;
+    // false when there is no UI camera.
+    static bool ScreenToUiWorld(engine::Vector2 screen, engine::Vector3& world);
 
     // Installed by the world's physics: the top object under a screen point
     // under the world camera, or null.

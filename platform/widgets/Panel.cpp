@@ -8,35 +8,15 @@
 #include "platform/base/Errors.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/render/RenderList.h"
 #include "platform/widgets/HitRegistry.h"
 #include "platform/widgets/JsonRead.h"
 
 namespace platform::widgets {
 
-namespace {
-std::vector<std::string>& LayerNames() {
-    static std::vector<std::string> names{"Default", "Dialog"};
-    return names;
-}
-}  // namespace
-
-const std::vector<std::string>& SortingLayers::Names() {
-    return LayerNames();
-}
-
-void SortingLayers::SetNames(std::vector<std::string> names) {
-    LayerNames() = std::move(names);
-}
-
-std::int32_t SortingLayers::IndexOf(const std::string& name) {
-    const auto& n = LayerNames();
-    for (std::size_t i = 0; i < n.size(); ++i)
-        if (n[i] == name) return static_cast<std::int32_t>(i);
-    return 0;
-}
-
 Panel::SortKey Panel::Key() const {
-    return {SortingLayers::IndexOf(sortingLayer_), useSortingOrder_ ? sortingOrder_ : 0, depth_};
+    return {render::SortingLayers::Value(sortingLayer_), useSortingOrder_ ? sortingOrder_ : 0,
+            depth_};
 }
 
 std::vector<Panel*> Panel::InHierarchy(engine::SceneObject& root, bool includeInactive) {

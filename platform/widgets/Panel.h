@@ -5,7 +5,7 @@
 // views show their content through it). The clip offset moves the visible
 // region; a scroll view shifts it opposite to the content it moves.
 //
-// Drawing order of panels: sorting layer (in the order of SortingLayers), then
+// Drawing order of panels: sorting layer (render::SortingLayers), then
 // the sorting order when the panel uses it (0 otherwise), then depth.
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
@@ -17,15 +17,6 @@
 #include "platform/widgets/Widget.h"
 
 namespace platform::widgets {
-
-// The sorting layers panels and world renderers are drawn in, bottom first.
-struct SortingLayers {
-    // "Default" and "Dialog" unless set otherwise.
-    static const std::vector<std::string>& Names();
-    static void SetNames(std::vector<std::string> names);
-    // Index of the layer; an unknown name sorts as "Default" (0).
-    static std::int32_t IndexOf(const std::string& name);
-};
 
 class Panel : public Element, public Cloneable {
   public:

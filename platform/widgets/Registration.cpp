@@ -1,5 +1,6 @@
 #include "platform/widgets/Registration.h"
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/Template.h"
 #include "platform/widgets/BoxCollider.h"
 #include "platform/widgets/Button.h"
@@ -12,7 +13,6 @@
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/Toggle.h"
 #include "platform/widgets/Tween.h"
-#include "platform/widgets/UIRoot.h"
 
 namespace platform::widgets {
 
@@ -27,7 +27,7 @@ void RegisterComponents() {
     ComponentRegistry::Register<TweenAlpha>("TweenAlpha");
     ComponentRegistry::Register<TweenScale>("TweenScale");
     ComponentRegistry::Register<TweenPosition>("TweenPosition");
-    ComponentRegistry::Register<UIRoot>("UIRoot");
+    engine::Camera::RegisterComponents();
     ComponentRegistry::Register<BoxCollider>("BoxCollider");
     ComponentRegistry::Register<Grid>("Grid");
     ComponentRegistry::Register<DragDropItem>("DragDropItem");

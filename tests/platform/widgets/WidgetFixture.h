@@ -6,6 +6,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/render/RenderList.h"
 #include "platform/widgets/InputRouter.h"
 #include "platform/widgets/Registration.h"
 
@@ -16,6 +17,7 @@ class WidgetTest : public ::testing::Test {
     void SetUp() override {
         engine::Engine::Reset();
         engine::Application::ResetSettings();
+        render::RenderServer::Reset();
         InputRouter::Reset();
         UIEvents::ClearAll();
         RegisterComponents();
@@ -23,6 +25,7 @@ class WidgetTest : public ::testing::Test {
     void TearDown() override {
         engine::Engine::Reset();
         engine::Application::ResetSettings();
+        render::RenderServer::Reset();
         InputRouter::Reset();
         UIEvents::ClearAll();
     }

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "WidgetFixture.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
+#include "platform/render/RenderList.h"
 #include "platform/widgets/BoxCollider.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/DragDrop.h"
@@ -18,7 +20,6 @@
 #include "platform/widgets/Sound.h"
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/UIEvents.h"
-#include "platform/widgets/UIRoot.h"
 
 namespace platform::widgets::testing {
 namespace {
@@ -64,9 +65,11 @@ class InputTest : public WidgetTest {
   protected:
     void SetUp() override {
         WidgetTest::SetUp();
-        engine::Application::SetScreenSize(UIRoot::kDesignWidth, UIRoot::kDesignHeight);
+        engine::Application::SetScreenSize(engine::UiRoot::kDesignWidth,
+                                           engine::UiRoot::kDesignHeight);
+        render::SortingLayers::Define({"Dialog"});
         root_ = Engine::CreateObject("UI");
-        root_->AddComponent<UIRoot>();
+        root_->AddComponent<engine::UiRoot>();
     }
 
     // A box of w x h at (x, y) under the parent (the UI root by default).
@@ -95,6 +98,11 @@ class InputTest : public WidgetTest {
             [this](SceneObject* o) { events_.push_back("g dragstart " + NameOf(o)); };
         UIEvents::onDragEnd +=
             [this](SceneObject* o) { events_.push_back("g dragend " + NameOf(o)); };
+    }
+
+    // x of an object in the UI root's units.
+    float UiX(SceneObject* o) const {
+        return root_->GetTransform().InverseTransformPoint(o->GetTransform().Position()).x;
     }
 
     SceneObject* root_ = nullptr;
@@ -225,7 +233,8 @@ TEST_F(InputTest, ClippingPanelsHideWhatIsOutsideTheirRectangle) {
 }
 
 TEST_F(InputTest, HitTargetWidgetsUseTheirRectangleAndPivot) {
-    auto* o = Engine::CreateObject("W", root_);
+    auto* holder = Engine::CreateObject("Holder", root_);
+    auto* o = Engine::CreateObject("W", holder);
     auto* s = o->AddComponent<Sprite>();
     s->SetSize(100, 50);
     s->SetPivot(Pivot::BottomLeft);
@@ -234,10 +243,10 @@ TEST_F(InputTest, HitTargetWidgetsUseTheirRectangleAndPivot) {
     EXPECT_EQ(InputRouter::Raycast({667 + 10, 375 + 10}), o);
     EXPECT_EQ(InputRouter::Raycast({667 - 10, 375 + 10}), nullptr);
     // Scale and rotation of the parents count.
-    root_->GetTransform().SetLocalScale({2, 2, 1});
+    holder->GetTransform().SetLocalScale({2, 2, 1});
     EXPECT_EQ(InputRouter::Raycast({667 + 150, 375 + 90}), o);
-    root_->GetTransform().SetLocalScale({1, 1, 1});
-    root_->GetTransform().SetLocalEulerAngles({0, 0, 90});
+    holder->GetTransform().SetLocalScale({1, 1, 1});
+    holder->GetTransform().SetLocalEulerAngles({0, 0, 90});
     EXPECT_EQ(InputRouter::Raycast({667 - 10, 375 + 10}), o);
 }
 
@@ -309,12 +318,12 @@ TEST_F(InputTest, CloneOnDragMovesACopyInItsCurrentState) {
     SceneObject* copy = &moving->Object();
     EXPECT_TRUE(copy->Find("Hint")->ActiveSelf());
     EXPECT_EQ(copy->Parent(), row);  // lives under the drag root while dragged
-    EXPECT_FLOAT_EQ(copy->GetTransform().Position().x, 50);
+    EXPECT_NEAR(UiX(copy), 50, 1e-3);
     EXPECT_FALSE(copy->GetComponent<BoxCollider>()->Enabled());
-    EXPECT_FLOAT_EQ(source->GetTransform().Position().x, 0);  // the source stays
+    EXPECT_NEAR(UiX(source), 0, 1e-3);  // the source stays
 
     Touch(TouchPhase::Moved, 300, 0);
-    EXPECT_FLOAT_EQ(copy->GetTransform().Position().x, 300);
+    EXPECT_NEAR(UiX(copy), 300, 1e-3);
     Touch(TouchPhase::Ended, 300, 0);
     EXPECT_EQ(events_, (Log{"clone Recipe copy", "end wheat", "release Row"}));
     Engine::Frame();
