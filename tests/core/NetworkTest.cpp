@@ -126,7 +126,9 @@ TEST_F(CoreTest, OutcomesMapToGameErrors) {
                 std::rethrow_exception(o.error);
             } catch (const Tarvel::BaseException& e) {
                 EXPECT_EQ(e.Code(), c.code);
-                if (c.code == 16) EXPECT_EQ(e.Title().str(), "T");
+                if (c.code == 16) {
+                    EXPECT_EQ(e.Title().str(), "T");
+                }
             }
         } else {
             EXPECT_TRUE(Is<Tarvel::NotNetworkException>(o.error));
