@@ -35,8 +35,9 @@ namespace Tarvel {
 // that comes after the outcome still hears it.
 template <class T>
 platform::rx::Observable<T> Held(const platform::rx::Subject<T>& subject) {
-    return platform::rx::Create<T>(
-        [subject](const platform::rx::Observer<T>& o) { return subject.AsObservable().Subscribe(o); });
+    return platform::rx::Create<T>([subject](const platform::rx::Observer<T>& o) {
+        return subject.AsObservable().Subscribe(o);
+    });
 }
 
 // The one manager of the run: a process-wide component made by the first read

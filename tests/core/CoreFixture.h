@@ -168,7 +168,8 @@ struct Outcome {
     std::exception_ptr error;
     template <class T>
     platform::rx::Disposable Watch(const platform::rx::Observable<T>& o) {
-        return o.Subscribe([this](const T&) { ++values; }, [this](std::exception_ptr e) { error = e; },
+        return o.Subscribe([this](const T&) { ++values; },
+                           [this](std::exception_ptr e) { error = e; },
                            [this] { completed = true; });
     }
     bool Silent() const { return values == 0 && !completed && !error; }

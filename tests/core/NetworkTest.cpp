@@ -236,7 +236,8 @@ TEST_F(CoreTest, AssetLoadRunsBatchesOfTwentyAndStopsAtTheFirstFailure) {
         // beyond what arrived.
         const std::string folder = platform::engine::Application::TemporaryCacheFolder();
         for (int i = 0; i < std::min(c.entries, 20); ++i)
-            EXPECT_TRUE(fs::exists(Tarvel::DataEx::TouchPath(list[static_cast<std::size_t>(i)], folder)));
+            EXPECT_TRUE(
+                fs::exists(Tarvel::DataEx::TouchPath(list[static_cast<std::size_t>(i)], folder)));
         // A late subscriber hears the completion.
         Outcome late;
         late.Watch(stream);
@@ -245,9 +246,9 @@ TEST_F(CoreTest, AssetLoadRunsBatchesOfTwentyAndStopsAtTheFirstFailure) {
 }
 
 TEST_F(CoreTest, AssetAddressesOutsideTheContentHostAreRefused) {
-    for (const std::string& url : {std::string("http://127.0.0.1:8444/a"),
-                                  std::string("https://evil.example/a"),
-                                  std::string("https://user@127.0.0.1:8444/a"), std::string("file:///etc/passwd")}) {
+    for (const std::string& url :
+         {std::string("http://127.0.0.1:8444/a"), std::string("https://evil.example/a"),
+          std::string("https://user@127.0.0.1:8444/a"), std::string("file:///etc/passwd")}) {
         auto a = AssetNo(1);
         a.Url = Tarvel::String(url);
         Outcome o;

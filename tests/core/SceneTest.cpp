@@ -49,7 +49,8 @@ class SceneTest : public CoreTest {
         CoreTest::TearDown();
     }
     void PutSceneBundle(SceneName s) {
-        platform::engine::Files::WriteAtomically(Tarvel::AssetManager::ScenePath(s), platform::codec::Bytes{1});
+        platform::engine::Files::WriteAtomically(Tarvel::AssetManager::ScenePath(s),
+                                                 platform::codec::Bytes{1});
     }
 };
 

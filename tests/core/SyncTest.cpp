@@ -49,7 +49,13 @@ TEST_F(CoreTest, UploadSendsTheNewestSnapshotForAllListedTopics) {
     const std::string s1 = "638355968000000001", s2 = "638355968000000002",
                       s3 = "638355968000000003";
     const std::vector<Case> cases = {
-        {7, {{s2, "Mapping"}, {s1, "Coin"}, {s3, "Coin"}}, false, Ok(), "users/update/Coin.Mapping", true, 0},
+        {7,
+         {{s2, "Mapping"}, {s1, "Coin"}, {s3, "Coin"}},
+         false,
+         Ok(),
+         "users/update/Coin.Mapping",
+         true,
+         0},
         {7, {}, false, Ok(), "", true, 0},
         {0, {{s1, "Coin"}, {s2, "Gem"}}, false, Ok(), "", true, 0},
         {7, {{s1, "Coin"}, {s2, "Gem"}}, true, Ok(), "users/update/Coin.Gem", true, 0},
@@ -63,8 +69,9 @@ TEST_F(CoreTest, UploadSendsTheNewestSnapshotForAllListedTopics) {
         for (std::size_t i = 0; i < c.files.size(); ++i) {
             const bool newest = c.files[i].first == s3 || (c.files.size() == 2 && i == 1);
             PutSnapshot(c.files[i].first, c.files[i].second,
-                        newest && c.emptyNewest ? platform::codec::Bytes{}
-                                                : platform::codec::Bytes{static_cast<std::uint8_t>(i + 1)});
+                        newest && c.emptyNewest
+                            ? platform::codec::Bytes{}
+                            : platform::codec::Bytes{static_cast<std::uint8_t>(i + 1)});
         }
         Outcome o;
         o.Watch(dm_->userUpload());
@@ -157,10 +164,12 @@ TEST_F(CoreTest, BehaviourRecordsArePostedOnceEachInOrder) {
     Pump(3);
     const auto calls = transport_.Calls();
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(Tarvel::MessagePackSerializer::Deserialize<::Data::Payload>(calls[0].body).action.str(),
-              "spend");
-    EXPECT_EQ(Tarvel::MessagePackSerializer::Deserialize<::Data::Payload>(calls[1].body).action.str(),
-              "grant");
+    EXPECT_EQ(
+        Tarvel::MessagePackSerializer::Deserialize<::Data::Payload>(calls[0].body).action.str(),
+        "spend");
+    EXPECT_EQ(
+        Tarvel::MessagePackSerializer::Deserialize<::Data::Payload>(calls[1].body).action.str(),
+        "grant");
     EXPECT_EQ(*calls[0].headers.Find("Content-Type"), "application/json");
     EXPECT_EQ(dm_->PendingBehaviors(), 0u);
 }
@@ -297,7 +306,9 @@ TEST_F(CoreTest, RestoreDropsTheReplacedAccountsSnapshots) {
     for (const auto& e : log.Entries()) EXPECT_EQ(e.message.find("secret"), std::string::npos);
 
     // A refused code leaves the record as it was.
-    transport_.respond = [](const HttpCall&) { return Status(400, R"({"code":3,"title":"t","message":"m"})"); };
+    transport_.respond = [](const HttpCall&) {
+        return Status(400, R"({"code":3,"title":"t","message":"m"})");
+    };
     Outcome refused;
     refused.Watch(dm_->Restore({'x'}));
     Pump(4);
