@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
@@ -451,6 +452,11 @@ void Engine::Frame() {
     Core::RunRoutines();
     Core::EndOfFrame();
     Core::Cleanup();
+    if (s.frameEndHook) Core::GuardAny("frame-end hook", s.frameEndHook);
+}
+
+std::function<void()> Engine::SetFrameEndHook(std::function<void()> hook) {
+    return std::exchange(State().frameEndHook, std::move(hook));
 }
 
 void Engine::Reset() {
