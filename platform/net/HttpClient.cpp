@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -118,6 +119,8 @@ class ClientCall final : public HttpCall, public std::enable_shared_from_this<Cl
     std::uint64_t lastTotal_ = ~0ull;     // network thread
 };
 
+constexpr unsigned long long kReserveLimit = 16ull << 20;
+
 // A transfer owned by the network thread.
 struct Transfer {
     std::shared_ptr<ClientCall> call;
@@ -148,6 +151,13 @@ struct Transfer {
         } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
             t->response.headers.emplace_back(Trim(line.substr(0, colon)),
                                              Trim(line.substr(colon + 1)));
+            // Room for an announced body up front (within reason: the announcement
+            // comes from the peer).
+            const auto& [name, value] = t->response.headers.back();
+            if (StartsWithNoCase(name, "content-length") && name.size() == 14) {
+                const unsigned long long n = std::strtoull(value.c_str(), nullptr, 10);
+                if (n > 0 && n <= kReserveLimit) t->response.body.reserve(n);
+            }
         }
         return n;
     }

@@ -50,6 +50,11 @@ class LoopbackHttpsServer {
         };
         server_->set_keep_alive_max_count(1000);
         server_->set_tcp_nodelay(true);
+        server_->set_socket_options([this](int fd) {
+            int on = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+            listenFd_ = fd;
+        });
     }
     ~LoopbackHttpsServer() { Stop(); }
 
@@ -58,6 +63,10 @@ class LoopbackHttpsServer {
     void Start() {
         port_ = server_->bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("no loopback port");
+        // The library listens with a backlog of 5: twenty clients connecting at
+        // once would see dropped handshakes and a one-second retry. Listening
+        // again on the bound socket raises the backlog.
+        if (listenFd_ >= 0) ::listen(listenFd_, 128);
         thread_ = std::thread([this] { server_->listen_after_bind(); });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
@@ -80,6 +89,7 @@ class LoopbackHttpsServer {
     std::unique_ptr<httplib::SSLServer> server_;
     std::thread thread_;
     int port_ = 0;
+    int listenFd_ = -1;
 };
 
 // A raw TCP listener on 127.0.0.1. `reset` true: every connection is closed at
