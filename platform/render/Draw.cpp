@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/engine/Camera.h"
 #include "platform/render/View.h"
 
 namespace platform::render {
@@ -45,6 +46,25 @@ View View::Orthographic(engine::Vector2 center, float orthographicSize, engine::
                       -pixelsPerUnit,
                       viewport.x + viewport.width / 2 - center.x * pixelsPerUnit,
                       viewport.y + viewport.height / 2 + center.y * pixelsPerUnit};
+    return v;
+}
+
+View View::FromCamera(const engine::Camera& camera) {
+    View v;
+    const auto h = static_cast<float>(camera.TargetHeight());
+    // Screen pixels count from the bottom; ours from the top.
+    const Affine2D flip{1, 0, 0, -1, 0, h};
+    v.worldToPixel = flip * Affine2D::FromMatrix(camera.WorldToScreenMatrix());
+    const engine::Rect p = camera.PixelRect();
+    v.viewport = {p.x, h - (p.y + p.height), p.width, p.height};
+    if (camera.ClearsColor()) {
+        engine::Color c = camera.BackgroundColor();
+        if (!camera.TargetTexture()) c.a = 1;
+        v.clear = c;
+    }
+    v.cullingMask = camera.CullingMask();
+    v.depth = camera.Depth();
+    if (camera.TargetTexture()) v.target = camera.TargetTexture()->ColorTexture();
     return v;
 }
 

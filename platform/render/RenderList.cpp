@@ -4,8 +4,10 @@
 #include <numeric>
 
 #include "platform/engine/Application.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/render/Canvas.h"
 #include "platform/render/RenderInternal.h"
 
 namespace platform::render {
@@ -158,7 +160,10 @@ void RenderServer::Install() {
     auto& s = Server();
     if (s.installed) return;
     s.installed = true;
-    engine::Engine::SetFrameEndHook([] { RenderServer::Build(); });
+    engine::Engine::SetFrameEndHook([] {
+        RenderServer::Build();
+        Capture::RenderTargets();
+    });
 }
 
 void RenderServer::SetViewSource(ViewSource source) {
@@ -168,13 +173,11 @@ void RenderServer::SetViewSource(ViewSource source) {
 std::vector<View> RenderServer::Views() {
     auto& s = Server();
     std::vector<View> views;
-    if (s.viewSource)
+    if (s.viewSource) {
         views = s.viewSource();
-    else {
-        const std::int32_t w = engine::Application::ScreenWidth();
-        const std::int32_t h = engine::Application::ScreenHeight();
-        View v = View::Orthographic({0, 0}, static_cast<float>(h) / 2, w, h);
-        views.push_back(v);
+    } else {
+        for (const engine::Camera* c : engine::Camera::Cameras())
+            views.push_back(View::FromCamera(*c));
     }
     std::stable_sort(views.begin(), views.end(),
                      [](const View& a, const View& b) { return a.depth < b.depth; });

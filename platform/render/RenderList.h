@@ -77,12 +77,13 @@ class RenderServer {
     // Frame number of the last build (Engine::FrameCount then), -1 before any.
     static std::int64_t BuiltFrame();
 
-    // Hooks Build into the engine's frame end. Idempotent.
+    // Hooks the frame end: Build, then every camera with a render texture
+    // draws into it (a render texture shows what its camera drew last).
+    // Idempotent.
     static void Install();
 
     // The cameras: a source gives the views to draw, in any order (they are
-    // sorted by depth). Without one, a single default view of the screen shows
-    // world and UI.
+    // sorted by depth). Without one, the engine's registered cameras.
     using ViewSource = std::function<std::vector<View>()>;
     static void SetViewSource(ViewSource source);
     static std::vector<View> Views();
