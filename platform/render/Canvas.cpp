@@ -136,7 +136,8 @@ struct Canvas::Impl {
                      cairo_operator_t op) {
         cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
         cairo_pattern_set_filter(p, ToFilter(filter));
-        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        cairo_pattern_set_extend(p,
+                                 op == CAIRO_OPERATOR_ADD ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
         cairo_matrix_t pm = PatternMatrix(r, cairo_image_surface_get_width(s),
                                           cairo_image_surface_get_height(s), flipX, flipY);
         cairo_pattern_set_matrix(p, &pm);
