@@ -159,9 +159,12 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         // Tint and vertex colour as 0..255 factors (alpha scales all four).
         auto factors = [&](const engine::Color& vc, std::uint32_t f[4]) {
             const float va = std::clamp(vc.a, 0.0f, 1.0f);
-            f[0] = static_cast<std::uint32_t>(std::lround(std::clamp(tint.r * vc.r * va, 0.0f, 1.0f) * 255.0f));
-            f[1] = static_cast<std::uint32_t>(std::lround(std::clamp(tint.g * vc.g * va, 0.0f, 1.0f) * 255.0f));
-            f[2] = static_cast<std::uint32_t>(std::lround(std::clamp(tint.b * vc.b * va, 0.0f, 1.0f) * 255.0f));
+            f[0] = static_cast<std::uint32_t>(
+                std::lround(std::clamp(tint.r * vc.r * va, 0.0f, 1.0f) * 255.0f));
+            f[1] = static_cast<std::uint32_t>(
+                std::lround(std::clamp(tint.g * vc.g * va, 0.0f, 1.0f) * 255.0f));
+            f[2] = static_cast<std::uint32_t>(
+                std::lround(std::clamp(tint.b * vc.b * va, 0.0f, 1.0f) * 255.0f));
             f[3] = static_cast<std::uint32_t>(std::lround(va * 255.0f));
         };
         std::uint32_t fixedF[4];
@@ -193,9 +196,12 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                     sr = Div255(tr * f[0]), sg = Div255(tg * f[1]), sb = Div255(tb * f[2]);
                     if (twoColor) {
                         // The dark parts (alpha minus colour) take the black colour.
-                        sr = std::min(sa, sr + Div255(Div255((ta - std::min(ta, tr)) * dk[0]) * f[3]));
-                        sg = std::min(sa, sg + Div255(Div255((ta - std::min(ta, tg)) * dk[1]) * f[3]));
-                        sb = std::min(sa, sb + Div255(Div255((ta - std::min(ta, tb)) * dk[2]) * f[3]));
+                        sr = std::min(sa,
+                                      sr + Div255(Div255((ta - std::min(ta, tr)) * dk[0]) * f[3]));
+                        sg = std::min(sa,
+                                      sg + Div255(Div255((ta - std::min(ta, tg)) * dk[1]) * f[3]));
+                        sb = std::min(sa,
+                                      sb + Div255(Div255((ta - std::min(ta, tb)) * dk[2]) * f[3]));
                     }
                 } else {
                     sa = f[3], sr = f[0], sg = f[1], sb = f[2];

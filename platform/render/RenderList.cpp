@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <type_traits>
+#include <utility>
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
@@ -9,6 +11,7 @@
 #include "platform/engine/Log.h"
 #include "platform/render/Canvas.h"
 #include "platform/render/RenderInternal.h"
+#include "platform/render/Text.h"
 
 namespace platform::render {
 
@@ -124,19 +127,87 @@ bool RenderServer::IsRegistered(const Drawable* drawable) {
     return drawable && std::find(d.begin(), d.end(), drawable) != d.end();
 }
 
+namespace {
+
+// Local bounds of a shape (empty for nothing to draw).
+engine::Rect ShapeBounds(const Shape& shape) {
+    return std::visit(
+        [](const auto& s) -> engine::Rect {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, QuadShape> || std::is_same_v<S, NineSliceShape>) {
+                return s.rect;
+            } else if constexpr (std::is_same_v<S, MeshShape>) {
+                if (!s.mesh || s.mesh->vertices.empty()) return {};
+                float x0 = s.mesh->vertices[0].x, x1 = x0, y0 = s.mesh->vertices[0].y, y1 = y0;
+                for (const auto& v : s.mesh->vertices) {
+                    x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+                    y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+                }
+                return {x0, y0, x1 - x0, y1 - y0};
+            } else {
+                if (!s.layout) return {};
+                return {s.origin.x, s.origin.y - s.layout->height,
+                        std::max(s.layout->width, s.layout->style.maxWidth), s.layout->height};
+            }
+        },
+        shape);
+}
+
+bool Sees(const View& v, const DrawItem& item) {
+    if ((item.pass == Pass::World && !v.drawWorld) || (item.pass == Pass::Ui && !v.drawUi))
+        return false;
+    if (item.layer < 0 || item.layer > 31 || !(v.cullingMask & (1u << item.layer))) return false;
+    const engine::Rect r = ShapeBounds(item.shape);
+    const Affine2D m = v.worldToPixel * item.transform;
+    const engine::Vector2 c[4] = {m.Apply({r.x, r.y}), m.Apply({r.x + r.width, r.y}),
+                                  m.Apply({r.x, r.y + r.height}),
+                                  m.Apply({r.x + r.width, r.y + r.height})};
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const auto& p : c) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    const engine::Rect& vp = v.viewport;
+    return x1 > vp.x && x0 < vp.x + vp.width && y1 > vp.y && y0 < vp.y + vp.height;
+}
+
+}  // namespace
+
 void RenderServer::Build() {
     auto& s = Server();
     std::erase(s.drawables, nullptr);
     s.list.Clear();
+    std::vector<std::pair<std::size_t, std::size_t>> ranges(s.drawables.size());
     for (std::size_t i = 0; i < s.drawables.size(); ++i) {
         Drawable* d = s.drawables[i];
         if (!d) continue;
+        ranges[i].first = s.list.Items().size();
         try {
             d->Submit(s.list);
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("Exception in a drawable's Submit: ") + e.what());
         } catch (...) {
             engine::Log::Error("Unknown exception in a drawable's Submit");
+        }
+        ranges[i].second = s.list.Items().size();
+    }
+    std::vector<View> views;
+    bool viewsKnown = false;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        Drawable* d = s.drawables[i];  // null once unregistered by a handler
+        if (!d || !d->WantsVisibility()) continue;
+        if (!viewsKnown) views = Views(), viewsKnown = true;
+        bool visible = false;
+        for (std::size_t k = ranges[i].first; k < ranges[i].second && !visible; ++k)
+            for (const View& v : views)
+                if (Sees(v, s.list.Items()[k])) {
+                    visible = true;
+                    break;
+                }
+        try {
+            d->OnVisibilityChecked(visible);
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("Exception in a visibility handler: ") + e.what());
         }
     }
     std::erase(s.drawables, nullptr);

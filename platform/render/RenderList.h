@@ -49,6 +49,11 @@ class Drawable {
   public:
     virtual ~Drawable();
     virtual void Submit(RenderList& list) = 0;
+    // Drawables that want to know whether a camera sees them return true; after
+    // each build they hear whether any item they submitted lies, by its
+    // bounds, inside the viewport of a view that draws its pass and layer.
+    virtual bool WantsVisibility() const { return false; }
+    virtual void OnVisibilityChecked(bool /*visible*/) {}
 };
 
 // Named sorting layers in drawing order; "Default" is value 0 and always there.

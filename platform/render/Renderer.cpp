@@ -50,9 +50,17 @@ void Renderer::OnEnable() {
 }
 void Renderer::OnDisable() {
     RenderServer::Unregister(this);
+    OnVisibilityChecked(false);
 }
 void Renderer::OnDestroy() {
     RenderServer::Unregister(this);
+    OnVisibilityChecked(false);
+}
+
+void Renderer::OnVisibilityChecked(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    (visible ? becameVisible_ : becameInvisible_).OnNext();
 }
 
 DrawItem Renderer::MakeItem(Shape shape) const {

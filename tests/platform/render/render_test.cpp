@@ -305,3 +305,29 @@ TEST_F(RenderTest, LineRendererDrawsItsSegmentsInWorldSpace) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderTest, RenderersHearWhenACameraStartsAndStopsSeeingThem) {
+    using platform::engine::Engine;
+    RenderServer::SetViewSource([] {
+        return std::vector<View>{View::Orthographic({0, 0}, 10, 20, 20)};
+    });
+    auto tex = ArtKit::Box(2, 2, {255, 255, 255, 255}, {255, 255, 255, 255}, 0);
+    auto* r = Engine::CreateObject("s")->AddComponent<SpriteRenderer>();
+    r->SetSprite({tex, {}, {0.5f, 0.5f}, 1, {}});
+    std::vector<std::string> heard;
+    r->OnBecameVisible().Subscribe([&](platform::rx::Unit) { heard.push_back("visible"); });
+    r->OnBecameInvisible().Subscribe([&](platform::rx::Unit) { heard.push_back("invisible"); });
+    Engine::Frame();
+    r->GetTransform().SetLocalPosition({50, 0, 0});  // off camera
+    Engine::Frame();
+    Engine::Frame();
+    r->GetTransform().SetLocalPosition({9.5f, 0, 0});  // half inside the right edge
+    Engine::Frame();
+    r->SetEnabled(false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"visible", "invisible", "visible", "invisible"}));
+    EXPECT_FALSE(r->IsVisible());
+}
+
+}  // namespace
