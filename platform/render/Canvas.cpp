@@ -45,14 +45,8 @@ float Clamp01(float v) {
 // Pixel rectangle covering a local rectangle under a map, widened to whole
 // pixels.
 detail::IntRect DeviceBounds(const Affine2D& m, const Rect& r) {
-    const engine::Vector2 c[4] = {m.Apply({r.x, r.y}), m.Apply({r.x + r.width, r.y}),
-                                  m.Apply({r.x, r.y + r.height}),
-                                  m.Apply({r.x + r.width, r.y + r.height})};
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const auto& p : c) {
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    }
+    const Rect b = m.MapBounds(r);
+    const float x0 = b.x, y0 = b.y, x1 = b.x + b.width, y1 = b.y + b.height;
     const auto lo = [](float v) {
         return static_cast<int>(std::floor(std::clamp(v, -1e6f, 1e6f)));
     };

@@ -1,5 +1,6 @@
 #include "platform/render/Draw.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/engine/Camera.h"
@@ -16,6 +17,18 @@ Affine2D Affine2D::Rotation(float degrees) {
 
 Affine2D Affine2D::FromMatrix(const engine::Matrix4x4& m) {
     return {m.m[0][0], m.m[1][0], m.m[0][1], m.m[1][1], m.m[0][3], m.m[1][3]};
+}
+
+engine::Rect Affine2D::MapBounds(const engine::Rect& r) const {
+    const engine::Vector2 c[4] = {Apply({r.x, r.y}), Apply({r.x + r.width, r.y}),
+                                  Apply({r.x, r.y + r.height}),
+                                  Apply({r.x + r.width, r.y + r.height})};
+    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
+    for (const auto& p : c) {
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 Affine2D Affine2D::Inverse() const {

@@ -158,17 +158,10 @@ bool Sees(const View& v, const DrawItem& item) {
         return false;
     if (item.layer < 0 || item.layer > 31 || !(v.cullingMask & (1u << item.layer))) return false;
     const engine::Rect r = ShapeBounds(item.shape);
-    const Affine2D m = v.worldToPixel * item.transform;
-    const engine::Vector2 c[4] = {m.Apply({r.x, r.y}), m.Apply({r.x + r.width, r.y}),
-                                  m.Apply({r.x, r.y + r.height}),
-                                  m.Apply({r.x + r.width, r.y + r.height})};
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const auto& p : c) {
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    }
+    const engine::Rect b = (v.worldToPixel * item.transform).MapBounds(r);
     const engine::Rect& vp = v.viewport;
-    return x1 > vp.x && x0 < vp.x + vp.width && y1 > vp.y && y0 < vp.y + vp.height;
+    return b.x + b.width > vp.x && b.x < vp.x + vp.width && b.y + b.height > vp.y &&
+           b.y < vp.y + vp.height;
 }
 
 }  // namespace
