@@ -236,6 +236,13 @@ TEST_F(RenderTest, PropertyBlockOverridesTheSharedMaterialAndOwnMaterialCopiesIt
     EXPECT_EQ(shared->GetColor("_Black"), (Color{0.4f, 0.4f, 0.4f, 1}));
     EXPECT_EQ(b->Resolved().Shader(), Shaders::kSkeletonTintBlack);
     EXPECT_EQ(Material().GetColor("_Black"), Color::Black());
+
+    // The page shader's "_Flip": half turned over, the page is half as wide
+    // about its centre and mirrored.
+    QuadShape page{nullptr, {}, {0, 0, 10, 4}, false, false, Filter::Nearest};
+    FoldPage(page, -0.5f);
+    EXPECT_EQ(page.rect, (engine::Rect{2.5f, 0, 5, 4}));
+    EXPECT_TRUE(page.flipX);
 }
 
 TEST_F(RenderTest, TwoColourTintFillsTheDarkPartsWithBlack) {
