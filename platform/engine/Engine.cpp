@@ -9,6 +9,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/EngineInternal.h"
+#include "platform/engine/FrameHooks.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/rx/Dispatcher.h"
@@ -447,10 +448,12 @@ void Engine::Frame() {
                    [&] { rx::MainThreadDispatcher::Instance().Tick(s.frame); });
     Core::RunSceneWork();
     Core::StartPhase();
+    FrameHooks::Run(FramePoint::BeforeUpdate);
     Core::UpdatePhase();
     Core::RunRoutines();
     Core::EndOfFrame();
     Core::Cleanup();
+    FrameHooks::Run(FramePoint::EndOfFrame);
 }
 
 void Engine::Reset() {
