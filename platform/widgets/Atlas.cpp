@@ -71,7 +71,8 @@ std::shared_ptr<UIAtlas> UIAtlas::FromJson(std::string_view text, const TextureL
         sprite.width = Int(s, "width", 0);
         sprite.height = Int(s, "height", 0);
         if (auto b = s.find("border"); b != s.end()) {
-            if (!b->is_array() || b->size() != 4) Bad("'border' must be [left, bottom, right, top]");
+            if (!b->is_array() || b->size() != 4)
+                Bad("'border' must be [left, bottom, right, top]");
             float v[4];
             for (int i = 0; i < 4; ++i) {
                 if (!(*b)[i].is_number() || (*b)[i].get<double>() < 0)

@@ -34,7 +34,8 @@ std::int32_t Panel::ClipIndex(render::RenderList& list) const {
     clip.rect = {cx - clipSize_.x / 2, cy - clipSize_.y / 2, clipSize_.x, clipSize_.y};
     clip.parent = parent;
     const auto& clips = list.Clips();
-    if (clipList_ == &list && clipIndex_ >= 0 && clipIndex_ < static_cast<std::int32_t>(clips.size())) {
+    if (clipList_ == &list && clipIndex_ >= 0 &&
+        clipIndex_ < static_cast<std::int32_t>(clips.size())) {
         const auto& c = clips[static_cast<std::size_t>(clipIndex_)];
         if (c.transform == clip.transform && c.rect == clip.rect && c.parent == clip.parent)
             return clipIndex_;

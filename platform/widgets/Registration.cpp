@@ -2,8 +2,8 @@
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/Resources.h"
-#include "platform/widgets/Atlas.h"
 #include "platform/engine/Template.h"
+#include "platform/widgets/Atlas.h"
 #include "platform/widgets/BoxCollider.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/DragDrop.h"
@@ -17,9 +17,9 @@
 #include "platform/widgets/Spring.h"
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/TextureWidget.h"
-#include "platform/widgets/Typewriter.h"
 #include "platform/widgets/Toggle.h"
 #include "platform/widgets/Tween.h"
+#include "platform/widgets/Typewriter.h"
 
 namespace platform::widgets {
 

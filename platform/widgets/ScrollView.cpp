@@ -190,7 +190,8 @@ void ScrollView::Settle() {
         const float at = h ? -pos.x : pos.y, start = h ? -dragStart_.x : dragStart_.y;
         const float speed = h ? -velocity_.x : velocity_.y;
         float page = std::round(at / pageSize_);
-        if (std::abs(speed) > kFlickSpeed) page = std::round(start / pageSize_) + (speed > 0 ? 1 : -1);
+        if (std::abs(speed) > kFlickSpeed)
+            page = std::round(start / pageSize_) + (speed > 0 ? 1 : -1);
         const auto c = ContentBounds();
         const float extent = h ? c.width : c.height;
         const float last = std::max(0.0f, std::ceil(extent / pageSize_ - 0.001f) - 1);

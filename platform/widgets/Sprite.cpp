@@ -87,13 +87,13 @@ void Sprite::ReadProperties(const nlohmann::json& p) {
     SetAtlasName(atlas);
     json::Read(p, "sprite", sprite_);
     std::string type;
-    json::Read(p, "type", type);
+    json::Read(p, "spriteType", type);
     if (type == "Simple")
         type_ = Type::Simple;
     else if (type == "Sliced")
         type_ = Type::Sliced;
     else if (!type.empty())
-        throw FormatException("property 'type' must be \"Simple\" or \"Sliced\"");
+        throw FormatException("property 'spriteType' must be \"Simple\" or \"Sliced\"");
 }
 
 }  // namespace platform::widgets

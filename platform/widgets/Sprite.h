@@ -38,7 +38,8 @@ class Sprite : public Widget {
     // nothing without a sprite.
     void MakePixelPerfect();
 
-    // Widget properties and "atlas", "sprite", "type" ("Simple", "Sliced").
+    // Widget properties and "atlas", "sprite", "spriteType" ("Simple",
+    // "Sliced").
     void ReadProperties(const nlohmann::json& properties) override;
 
     std::shared_ptr<engine::Component> CloneComponent() const override { return CloneWith(*this); }

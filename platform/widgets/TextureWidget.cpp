@@ -72,7 +72,8 @@ bool TextureWidget::MakeShape(render::Shape& shape) {
     if (!texture_) return false;
     render::QuadShape q;
     q.texture = texture_;
-    const float w = static_cast<float>(texture_->Width()), h = static_cast<float>(texture_->Height());
+    const float w = static_cast<float>(texture_->Width()),
+                h = static_cast<float>(texture_->Height());
     // uv from the bottom; the source rectangle counts from the top.
     q.source = {uv_.x * w, (1 - uv_.y - uv_.height) * h, uv_.width * w, uv_.height * h};
     q.rect = LocalRect();
