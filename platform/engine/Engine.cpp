@@ -10,6 +10,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/EngineInternal.h"
+#include "platform/engine/FrameHooks.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/rx/Dispatcher.h"
@@ -448,10 +449,12 @@ void Engine::Frame() {
                    [&] { rx::MainThreadDispatcher::Instance().Tick(s.frame); });
     Core::RunSceneWork();
     Core::StartPhase();
+    FrameHooks::Run(FramePoint::BeforeUpdate);
     Core::UpdatePhase();
     Core::RunRoutines();
     Core::EndOfFrame();
     Core::Cleanup();
+    FrameHooks::Run(FramePoint::EndOfFrame);
     if (s.frameEndHook) Core::GuardAny("frame-end hook", s.frameEndHook);
 }
 

@@ -6,11 +6,13 @@
 //   3. the main-thread dispatcher ticks (queued work, due timers, frame work);
 //   4. scene loads and unloads requested asynchronously are carried out;
 //   5. OnStart of components that have not started yet;
-//   6. OnUpdate of every started, enabled, active component;
+//   6. the BeforeUpdate frame hooks (FrameHooks.h: the 2D trigger pass), then
+//      OnUpdate of every started, enabled, active component;
 //   7. routine steps whose waits are over;
 //   8. end-of-frame destruction (Destroy, and delayed destroys that are due);
 //      the memory of objects destroyed during the frame is released here;
-//   9. the frame-end hook (the renderer builds its render list there).
+//   9. the EndOfFrame frame hooks, then the frame-end hook (the renderer builds
+//      its render list there).
 // Everything runs on the main thread; tests call Frame() directly.
 #include <cstdint>
 #include <functional>

@@ -31,6 +31,15 @@
 
 namespace Tarvel {
 
+// The observable of a subject that keeps the subject alive, so a subscriber
+// that comes after the outcome still hears it.
+template <class T>
+platform::rx::Observable<T> Held(const platform::rx::Subject<T>& subject) {
+    return platform::rx::Create<T>([subject](const platform::rx::Observer<T>& o) {
+        return subject.AsObservable().Subscribe(o);
+    });
+}
+
 // The one manager of the run: a process-wide component made by the first read
 // of Instance(). When it wakes it loads the own record and subscribes the
 // snapshot writer and the behaviour sender to it; before its first frame it
