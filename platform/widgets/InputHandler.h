@@ -8,6 +8,8 @@
 // finger made before the drag began (a list cell that only drags vertically
 // leaves a sideways drag to the scroll view above it). Without one the pressed
 // object itself is the drag target.
+#include <string_view>
+
 #include "platform/engine/Math.h"
 #include "platform/widgets/UIEvents.h"
 
@@ -34,6 +36,8 @@ class InputHandler {
     virtual void HandleHover(bool /*over*/) {}
     virtual void HandleScroll(float /*delta*/) {}
     virtual void HandleKey(KeyCode /*key*/) {}
+    // Typed text (UTF-8), to the selected object.
+    virtual void HandleText(std::string_view /*text*/) {}
     virtual void HandleNavigate(KeyCode /*key*/) {}
     virtual void HandlePan(engine::Vector2 /*delta*/) {}
 

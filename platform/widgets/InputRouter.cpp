@@ -450,6 +450,10 @@ void InputRouter::InjectKey(KeyCode key) {
     Publish(UIEvents::onNavigate, "navigate event", selected, key);
 }
 
+void InputRouter::InjectText(std::string_view text) {
+    Deliver(Live(R().selected), "text handler", [&](InputHandler& h) { h.HandleText(text); });
+}
+
 void InputRouter::InjectScroll(Vector2 screen, float delta) {
     SceneObject* o = Raycast(screen);
     Deliver(o, "scroll handler", [&](InputHandler& h) { h.HandleScroll(delta); });

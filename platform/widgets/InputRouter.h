@@ -24,6 +24,7 @@
 // global events (UIEvents), each call inside the callback boundary.
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Input.h"
@@ -77,6 +78,8 @@ class InputRouter {
     // selected object (arrows and tab are also navigation), a scroll or pan
     // to the object under the point.
     static void InjectKey(KeyCode key);
+    // Typed text, to the selected object's handlers (no global event).
+    static void InjectText(std::string_view text);
     static void InjectScroll(engine::Vector2 screen, float delta);
     static void InjectPan(engine::Vector2 screen, engine::Vector2 delta);
 

@@ -23,6 +23,28 @@ std::vector<Panel*> Panel::InHierarchy(engine::SceneObject& root, bool includeIn
     return root.GetComponentsInChildren<Panel>(includeInactive);
 }
 
+std::int32_t Panel::ClipIndex(render::RenderList& list) const {
+    const engine::SceneObject* above = Object().Parent();
+    const Panel* outer = above ? above->GetComponentInParent<Panel>() : nullptr;
+    const std::int32_t parent = outer ? outer->ClipIndex(list) : -1;
+    if (clipping_ != Clipping::Rect) return parent;
+    render::ClipRect clip;
+    clip.transform = render::Affine2D::FromMatrix(GetTransform().LocalToWorld());
+    const float cx = clipCenter_.x + clipOffset_.x, cy = clipCenter_.y + clipOffset_.y;
+    clip.rect = {cx - clipSize_.x / 2, cy - clipSize_.y / 2, clipSize_.x, clipSize_.y};
+    clip.parent = parent;
+    const auto& clips = list.Clips();
+    if (clipList_ == &list && clipIndex_ >= 0 &&
+        clipIndex_ < static_cast<std::int32_t>(clips.size())) {
+        const auto& c = clips[static_cast<std::size_t>(clipIndex_)];
+        if (c.transform == clip.transform && c.rect == clip.rect && c.parent == clip.parent)
+            return clipIndex_;
+    }
+    clipList_ = &list;
+    clipIndex_ = list.AddClip(clip);
+    return clipIndex_;
+}
+
 bool Panel::ClipContains(engine::Vector3 world) const {
     if (clipping_ != Clipping::Rect) return true;
     const auto p = GetTransform().InverseTransformPoint(world);

@@ -54,6 +54,11 @@ class Panel : public Element, public Cloneable {
     // (depth first), inactive objects included when asked.
     static std::vector<Panel*> InHierarchy(engine::SceneObject& root, bool includeInactive = true);
 
+    // The clip of the list that holds what this panel shows: its own
+    // rectangle (when it clips) inside the clips of the panels above it; -1
+    // when none clips. Added to the list once per build.
+    std::int32_t ClipIndex(render::RenderList& list) const;
+
     // True when the point (world space) lies inside the clipping rectangle; a
     // panel that does not clip contains every point.
     bool ClipContains(engine::Vector3 world) const;
@@ -84,6 +89,8 @@ class Panel : public Element, public Cloneable {
     std::string sortingLayer_ = "Default";
     std::int32_t sortingOrder_ = 0;
     bool useSortingOrder_ = false;
+    mutable const render::RenderList* clipList_ = nullptr;
+    mutable std::int32_t clipIndex_ = -1;
 };
 
 }  // namespace platform::widgets

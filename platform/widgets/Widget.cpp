@@ -8,6 +8,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/HitRegistry.h"
 #include "platform/widgets/JsonRead.h"
+#include "platform/widgets/Panel.h"
 
 namespace platform::widgets {
 
@@ -40,10 +41,41 @@ engine::Rect Widget::LocalRect() const {
 
 void Widget::OnEnable() {
     detail::HitRegister(Object(), detail::HitKind::Widget);
+    render::RenderServer::Register(this);
 }
 
 void Widget::OnDisable() {
     detail::HitUnregister(Object(), detail::HitKind::Widget);
+    render::RenderServer::Unregister(this);
+}
+
+Panel* Widget::GetPanel() const {
+    return Object().GetComponentInParent<Panel>();
+}
+
+engine::Color Widget::DrawColor() const {
+    engine::Color c = color_;
+    for (const engine::SceneObject* o = &Object(); o; o = o->Parent())
+        if (const Panel* p = o->GetComponent<Panel>()) c.a *= p->Alpha();
+    return c;
+}
+
+void Widget::Submit(render::RenderList& list) {
+    render::DrawItem item;
+    if (!MakeShape(item.shape)) return;
+    item.pass = render::Pass::Ui;
+    item.layer = Object().Layer();
+    item.color = DrawColor();
+    if (!(item.color.a > 0)) return;
+    item.transform = render::Affine2D::FromMatrix(GetTransform().LocalToWorld());
+    if (Panel* panel = GetPanel()) {
+        const auto [layer, order, depth] = panel->Key();
+        item.key = {layer, order, depth, depth_};
+        item.clip = panel->ClipIndex(list);
+    } else {
+        item.key = {0, 0, 0, depth_};
+    }
+    list.Add(std::move(item));
 }
 
 void Widget::CopyFrom(const Widget& o) {

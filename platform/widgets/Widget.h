@@ -8,6 +8,12 @@
 // Whether a widget takes part at all is the component's enabled flag. A widget
 // that is a hit target takes touches over its rectangle (as a box collider
 // would); by default only colliders do.
+//
+// Drawing: an enabled widget on an active object submits one UI draw item a
+// frame: its shape (MakeShape of the kind), its object's transform, its
+// colour times the alpha of every panel above it, the clip of the clipping
+// panels above it, and the sort key of its panel (sorting layer, order, depth)
+// with its own depth.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -17,6 +23,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/render/RenderList.h"
 #include "platform/widgets/Clone.h"
 
 namespace platform::engine {
@@ -40,7 +47,9 @@ class Element : public engine::Component {
     virtual void SetAlpha(float alpha) = 0;
 };
 
-class Widget : public Element, public Cloneable {
+class Panel;
+
+class Widget : public Element, public Cloneable, public render::Drawable {
   public:
     float Alpha() const override { return color_.a; }
     void SetAlpha(float alpha) override;
@@ -70,7 +79,17 @@ class Widget : public Element, public Cloneable {
     std::shared_ptr<engine::Component> CloneComponent() const override { return CloneWith(*this); }
     void CopyFrom(const Widget& other);
 
+    // The panel that draws the widget: the nearest on its object or above.
+    Panel* GetPanel() const;
+    // The colour as drawn: colour times the alpha of the panels above.
+    engine::Color DrawColor() const;
+
+    void Submit(render::RenderList& list) override;
+
   protected:
+    // The shape to draw in the object's local space; false draws nothing.
+    virtual bool MakeShape(render::Shape& /*shape*/) { return false; }
+
     // Subclasses that override these call them.
     void OnEnable() override;
     void OnDisable() override;
