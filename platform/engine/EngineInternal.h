@@ -35,6 +35,7 @@ struct PendingDestroy {
 struct SceneEntry {
     Scenes::Builder builder;
     std::string templatePath;
+    const void* owner = nullptr;
 };
 
 struct EngineState {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Errors.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/widgets/HitRegistry.h"
 #include "platform/widgets/JsonRead.h"
 
 namespace platform::widgets {
@@ -13,7 +16,55 @@ float Clamp01(float v) {
     if (std::isnan(v)) return 0;
     return std::clamp(v, 0.0f, 1.0f);
 }
+constexpr std::string_view kPivotNames[] = {
+    "TopLeft", "Top", "TopRight", "Left", "Center", "Right", "BottomLeft", "Bottom", "BottomRight"};
+
 }  // namespace
+
+engine::Vector2 PivotOffset(Pivot pivot) {
+    const int i = static_cast<int>(pivot);
+    return {static_cast<float>(i % 3) * 0.5f, 1.0f - static_cast<float>(i / 3) * 0.5f};
+}
+
+Pivot ParsePivot(std::string_view name) {
+    for (int i = 0; i < 9; ++i)
+        if (kPivotNames[i] == name) return static_cast<Pivot>(i);
+    throw FormatException("unknown pivot \"" + std::string(name) + "\"");
+}
+
+engine::Rect Widget::LocalRect() const {
+    const auto o = PivotOffset(pivot_);
+    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+    return {-o.x * w, -o.y * h, w, h};
+}
+
+void Widget::OnEnable() {
+    detail::HitRegister(Object(), detail::HitKind::Widget);
+}
+
+void Widget::OnDisable() {
+    detail::HitUnregister(Object(), detail::HitKind::Widget);
+}
+
+void Widget::CopyFrom(const Widget& o) {
+    color_ = o.color_;
+    depth_ = o.depth_;
+    width_ = o.width_;
+    height_ = o.height_;
+    pivot_ = o.pivot_;
+    hitTarget_ = o.hitTarget_;
+}
+
+void TintWidgets(engine::SceneObject& root, engine::Color color,
+                 std::initializer_list<std::string_view> except, bool (*accept)(const Widget&)) {
+    root.Visit(true, [&](engine::SceneObject& o) {
+        for (std::string_view name : except)
+            if (o.Name() == name) return true;
+        for (Widget* w : o.GetComponents<Widget>())
+            if (accept(*w)) w->SetColor(color);
+        return true;
+    });
+}
 
 void Widget::SetAlpha(float alpha) {
     color_.a = Clamp01(alpha);
@@ -34,6 +85,10 @@ void Widget::ReadProperties(const nlohmann::json& p) {
     json::Read(p, "width", w);
     json::Read(p, "height", h);
     SetSize(w, h);
+    std::string pivot;
+    json::Read(p, "pivot", pivot);
+    if (!pivot.empty()) pivot_ = ParsePivot(pivot);
+    json::Read(p, "hitTarget", hitTarget_);
 }
 
 }  // namespace platform::widgets
