@@ -133,6 +133,17 @@ void Scenes::Register(const std::string& name, Builder builder) {
     State().sceneRegistry[name] = {std::move(builder), {}};
 }
 
+void Scenes::Register(const std::string& name, Builder builder, const void* owner) {
+    if (!builder) throw ArgumentNullException("builder");
+    State().sceneRegistry[name] = {std::move(builder), {}, owner};
+}
+
+void Scenes::UnregisterOwned(const std::string& name, const void* owner) {
+    auto& reg = State().sceneRegistry;
+    auto it = reg.find(name);
+    if (it != reg.end() && it->second.owner == owner) reg.erase(it);
+}
+
 void Scenes::RegisterTemplate(const std::string& name, const std::string& templatePath) {
     State().sceneRegistry[name] = {nullptr, templatePath};
 }
