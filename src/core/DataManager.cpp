@@ -40,11 +40,7 @@ void DataManager::ChangeOwner() {
 }
 
 void DataManager::SetItems(const std::vector<::Data::Item>& rows) {
-    items.Clear();
-    for (const auto& row : rows) {
-        if (row.Code.IsNull() || items.ContainsKey(row.Code)) continue;
-        items.Add(row.Code, row);
-    }
+    GameState::SetItems(rows);
 }
 
 void DataManager::ReLoadShop() {
@@ -107,15 +103,3 @@ void DataManager::SaveOwner() {
 }
 
 }  // namespace Tarvel
-
-namespace Data {
-
-std::optional<::Data::Item> UserItem::Item() const {
-    return Tarvel::DataManager::GetItem(Code);
-}
-
-std::optional<::Data::Item> UserCrafting::Item() const {
-    return Tarvel::DataManager::GetItem(Crafting().Code);
-}
-
-}  // namespace Data

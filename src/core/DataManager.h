@@ -3,12 +3,14 @@
 // visited player (Other), which of the two is displayed, the item table, and the
 // taking over of a server copy of the own player.
 //
-// The process-wide flags and the item table are inline statics, so the player
-// record (a lower layer) reads them without linking this file.
+// The process-wide flags and the item table live in GameState (data/GameState.h),
+// so the player record (a lower layer) reads them without linking this file;
+// the members here name the same variables.
 #include <memory>
 #include <optional>
 
 #include "core/SceneName.h"
+#include "data/GameState.h"
 #include "data/player/User.h"
 #include "data/records/Item.h"
 #include "foundation/Selectable.h"
@@ -23,7 +25,7 @@ namespace Tarvel {
 // when the application pauses and when the manager ends.
 class DataManager : public Singleton<DataManager> {
   public:
-    using ItemTable = Dictionary<String, ::Data::Item>;
+    using ItemTable = GameState::ItemTable;
     static constexpr const char* TypeName = "Tarvel.DataManager";
     using SceneName = ::Tarvel::SceneName;
 
@@ -39,10 +41,10 @@ class DataManager : public Singleton<DataManager> {
     std::shared_ptr<::Data::User> Other;
 
     // True while the own record is displayed.
-    static inline bool IsOwner = true;
+    static inline bool& IsOwner = GameState::IsOwner;
     // True while a server copy is taken over; the player record publishes no
     // change topic meanwhile.
-    static inline bool isLoad = false;
+    static inline bool& isLoad = GameState::isLoad;
 
     // The displayed record: Owner while IsOwner, else Other.
     const std::shared_ptr<::Data::User>& User() const { return IsOwner ? Owner : Other; }
@@ -65,14 +67,7 @@ class DataManager : public Singleton<DataManager> {
     // The row of an item code; empty for an absent code, an unknown code or any
     // fault of the lookup.
     static std::optional<::Data::Item> GetItem(const String& code) {
-        try {
-            if (code.IsNull()) return std::nullopt;
-            const ::Data::Item* row = items.Find(code);
-            if (!row) return std::nullopt;
-            return *row;
-        } catch (...) {
-            return std::nullopt;
-        }
+        return GameState::GetItem(code);
     }
 
     // Takes a server copy (plain MessagePack of a player record) over into the
@@ -97,7 +92,7 @@ class DataManager : public Singleton<DataManager> {
     void OnPause(bool paused) override;
 
   private:
-    static inline ItemTable items;
+    static inline ItemTable& items = GameState::items;
 };
 
 }  // namespace Tarvel

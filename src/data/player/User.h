@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "data/MapData.h"
 #include "data/player/EventPresentParameter.h"
 #include "data/player/MissionResult.h"
 #include "data/player/PresentResult.h"
@@ -43,16 +44,13 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Selectable.h"
 #include "foundation/Types.h"
-#include "map/MapData.h"
 #include "platform/codec/MsgPack.h"
 #include "platform/rx/Subject.h"
 
 namespace platform::engine {
+class Component;
 class SceneObject;
-}
-namespace Tarvel::Map {
-class Area;
-}
+}  // namespace platform::engine
 
 namespace Data {
 
@@ -442,10 +440,12 @@ class User {
     // Stores the moved object's position in entry index and appends its
     // footprint there to field (nothing for an animal).
     void PutShopUpdate(std::int32_t index, const ::Data::Item& item,
-                       platform::engine::SceneObject* obj, std::vector<Tarvel::Map::MapData>& field);
+                       platform::engine::SceneObject* obj,
+                       std::vector<Tarvel::Map::MapData>& field);
     // Creates the map object of every placed entry that is not deleted under
-    // the area, on the layer "Map", and appends the blocked cells to field.
-    void LoadMap(Tarvel::Map::Area& area, std::vector<Tarvel::Map::MapData>& field);
+    // the area (the map's foreground Area), on the layer "Map", and appends the
+    // blocked cells to field.
+    void LoadMap(platform::engine::Component& area, std::vector<Tarvel::Map::MapData>& field);
     // The rest change nothing while a friend's farm is displayed.
     // Puts entry index back into the inventory.
     void MovedCraft(std::int32_t index);
