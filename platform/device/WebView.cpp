@@ -67,13 +67,13 @@ void WebView::LoadURL(const std::string& url) {
     if (!settings_.userAgent.empty())
         request.headers.emplace_back("User-Agent", settings_.userAgent);
     std::weak_ptr<bool> alive = alive_;
-    auto call = std::make_shared<std::shared_ptr<net::HttpCall>>();
+    const std::uint64_t load = ++loadCount_;
     call_ =
-        transport->Send(std::move(request), [this, alive, url, call](const net::HttpResponse& r) {
+        transport->Send(std::move(request), [this, alive, url, load](const net::HttpResponse& r) {
             const auto live = alive.lock();
             if (!live || !*live) return;
             // A later load replaced this one: its outcome is dropped.
-            if (!call_ || call_ != *call) return;
+            if (load != loadCount_) return;
             call_.reset();
             if (r.state == net::HttpState::Aborted) return;
             if (r.state != net::HttpState::Finished) {
@@ -92,7 +92,6 @@ void WebView::LoadURL(const std::string& url) {
             if (settings_.onLoaded)
                 rx::RunGuarded("web view loaded", [&] { settings_.onLoaded(url); });
         });
-    *call = call_;
 }
 
 bool WebView::InjectMessage(const std::string& message) {

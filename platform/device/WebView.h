@@ -72,6 +72,7 @@ class WebView : public engine::Component {
     std::string url_;
     std::string body_;
     std::shared_ptr<net::HttpCall> call_;
+    std::uint64_t loadCount_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

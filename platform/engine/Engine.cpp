@@ -10,7 +10,6 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/EngineInternal.h"
-#include "platform/engine/FrameHooks.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/rx/Dispatcher.h"
@@ -449,17 +448,20 @@ void Engine::Frame() {
                    [&] { rx::MainThreadDispatcher::Instance().Tick(s.frame); });
     Core::RunSceneWork();
     Core::StartPhase();
-    FrameHooks::Run(FramePoint::BeforeUpdate);
+    if (s.beforeUpdateHook) Core::GuardAny("before-update hook", s.beforeUpdateHook);
     Core::UpdatePhase();
     Core::RunRoutines();
     Core::EndOfFrame();
     Core::Cleanup();
-    FrameHooks::Run(FramePoint::EndOfFrame);
     if (s.frameEndHook) Core::GuardAny("frame-end hook", s.frameEndHook);
 }
 
 std::function<void()> Engine::SetFrameEndHook(std::function<void()> hook) {
     return std::exchange(State().frameEndHook, std::move(hook));
+}
+
+std::function<void()> Engine::SetBeforeUpdateHook(std::function<void()> hook) {
+    return std::exchange(State().beforeUpdateHook, std::move(hook));
 }
 
 void Engine::Reset() {

@@ -3,9 +3,9 @@
 //
 // Every enabled collider on an active object is in the one world. Queries
 // first bring the world up to date with the objects' transforms, so they see
-// where objects stand now. The trigger pass (Simulate) is installed as a frame
-// hook when the first collider is enabled: it runs once per frame, after
-// OnStart and before OnUpdate. It reports first every pair that stopped
+// where objects stand now. The trigger pass (Simulate) becomes the engine's
+// before-update hook when the first collider is enabled: it runs once per
+// frame, after OnStart and before OnUpdate. It reports first every pair that stopped
 // overlapping, then every pair that started, each list ordered by the pair's
 // collider ids (lower id first); within a pair the lower id's object hears the
 // event first. Events go only between live colliders: a collider destroyed

@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "platform/engine/FrameHooks.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/physics2d/Physics2D.h"
@@ -209,8 +209,7 @@ void World::Add(Collider2D& c) {
     static bool installed = false;
     if (!installed) {
         installed = true;
-        engine::FrameHooks::Install(engine::FramePoint::BeforeUpdate, "physics2d.triggers",
-                                    [] { World::Instance().Simulate(); });
+        engine::Engine::SetBeforeUpdateHook([] { World::Instance().Simulate(); });
     }
 }
 

@@ -81,8 +81,10 @@ void WriteContent(const fs::path& dir) {
     fs::create_directories(dir / "banner");
     Data::Banner banner;
     banner.Url = "https://example.invalid/b.png";
+    Data::Banner relative;
+    relative.Url = "banner/b.png";
     const auto bytes =
-        Tarvel::MessagePackSerializer::Serialize(Tarvel::MakeArray(std::vector{banner}));
+        Tarvel::MessagePackSerializer::Serialize(Tarvel::MakeArray(std::vector{banner, relative}));
     std::ofstream(dir / "banner/banners.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));

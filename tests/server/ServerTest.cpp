@@ -472,7 +472,9 @@ TEST_F(Server, ContentHostServesFilesAndAvatarsByName) {
     ASSERT_EQ(banners.status, 200);
     const auto list = MessagePackSerializer::Deserialize<Tarvel::Array<Data::Banner>>(
         Bytes(banners.body.begin(), banners.body.end()));
-    ASSERT_EQ(list->size(), 1u);
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ((*list)[0].Url.str(), "https://example.invalid/b.png");
+    EXPECT_EQ((*list)[1].Url.str(), server_->BaseUrl() + "/banner/b.png");
     for (const char* path : {"/../outside.txt", "/%2e%2e/outside.txt", "/banner/../../outside.txt",
                              "/tables/shop.bytes", "/manifest.json"})
         EXPECT_EQ(Raw(path).status, 404) << path;

@@ -229,6 +229,8 @@ struct GameServer::Impl {
     std::mutex rngMu;
     std::mt19937_64 rng;
     std::string baseUrl;
+    std::string banners;  // the banner list with absolute picture addresses
+    bool hasBanners = false;
 
     explicit Impl(ServerConfig c)
         : config(std::move(c)),
@@ -893,6 +895,23 @@ struct GameServer::Impl {
         res.set_content(std::string(png.begin(), png.end()), "image/png");
     }
 
+    // The banner list names its pictures relative to the content host; the
+    // client gets full addresses.
+    void LoadBanners() {
+        std::string raw;
+        if (config.contentFolder.empty() ||
+            !ReadFileBytes(fs::path(config.contentFolder) / "banner/banners.bin", raw))
+            return;
+        auto list = MessagePackSerializer::Deserialize<Array<::Data::Banner>>(
+            Bytes(raw.begin(), raw.end()));
+        if (list)
+            for (auto& b : *list)
+                if (!b.Url.IsNullOrEmpty() && b.Url.str().rfind("https://", 0) != 0)
+                    b.Url = ContentBase() + "/" + b.Url.str();
+        banners = Encode(list);
+        hasBanners = true;
+    }
+
     void Install() {
         http->set_payload_max_length(config.maxBody);
         http->set_read_timeout(config.timeoutSeconds, 0);
@@ -935,6 +954,16 @@ struct GameServer::Impl {
         Route("POST", R"(update/([^/]{1,512}))", true, &Impl::Update);
         Route("POST", "behavior", true, &Impl::Behavior);
 
+        http->Get("/banner/banners.bin", [this](const httplib::Request&, httplib::Response& res) {
+            if (!hasBanners) {
+                res.status = 404;
+                res.set_content(ErrorBody(4, "通信エラー", "ファイルが見つかりません。"),
+                                "application/json");
+                return;
+            }
+            res.status = 200;
+            res.set_content(banners, "application/octet-stream");
+        });
         http->Get(
             R"(/avatar/([0-9a-f]{40})\.png)",
             [this](const httplib::Request& req, httplib::Response& res) { ServeAvatar(req, res); });
@@ -979,6 +1008,7 @@ int GameServer::Start() {
     const bool ipv6 = m.config.address.find(':') != std::string::npos;
     m.baseUrl = "https://" + (ipv6 ? "[" + m.config.address + "]" : m.config.address) + ":" +
                 std::to_string(port_);
+    m.LoadBanners();
     thread_ = std::thread([&m] { m.http->listen_after_bind(); });
     // Stop only takes effect once the accept loop runs.
     while (!m.http->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
