@@ -230,7 +230,4 @@ class DataManager : public Singleton<DataManager> {
     std::optional<std::vector<::Data::Asset>> assetList;
 };
 
-// The name of a scene: the member's name ("GachaAnimation").
-std::string ToString(SceneName scene);
-
 }  // namespace Tarvel
