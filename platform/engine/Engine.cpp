@@ -448,6 +448,7 @@ void Engine::Frame() {
                    [&] { rx::MainThreadDispatcher::Instance().Tick(s.frame); });
     Core::RunSceneWork();
     Core::StartPhase();
+    if (s.beforeUpdateHook) Core::GuardAny("before-update hook", s.beforeUpdateHook);
     Core::UpdatePhase();
     Core::RunRoutines();
     Core::EndOfFrame();
@@ -457,6 +458,10 @@ void Engine::Frame() {
 
 std::function<void()> Engine::SetFrameEndHook(std::function<void()> hook) {
     return std::exchange(State().frameEndHook, std::move(hook));
+}
+
+std::function<void()> Engine::SetBeforeUpdateHook(std::function<void()> hook) {
+    return std::exchange(State().beforeUpdateHook, std::move(hook));
 }
 
 void Engine::Reset() {

@@ -45,14 +45,8 @@ float Clamp01(float v) {
 // Pixel rectangle covering a local rectangle under a map, widened to whole
 // pixels.
 detail::IntRect DeviceBounds(const Affine2D& m, const Rect& r) {
-    const engine::Vector2 c[4] = {m.Apply({r.x, r.y}), m.Apply({r.x + r.width, r.y}),
-                                  m.Apply({r.x, r.y + r.height}),
-                                  m.Apply({r.x + r.width, r.y + r.height})};
-    float x0 = c[0].x, x1 = c[0].x, y0 = c[0].y, y1 = c[0].y;
-    for (const auto& p : c) {
-        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x);
-        y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-    }
+    const Rect b = m.MapBounds(r);
+    const float x0 = b.x, y0 = b.y, x1 = b.x + b.width, y1 = b.y + b.height;
     const auto lo = [](float v) {
         return static_cast<int>(std::floor(std::clamp(v, -1e6f, 1e6f)));
     };
@@ -136,7 +130,8 @@ struct Canvas::Impl {
                      cairo_operator_t op) {
         cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
         cairo_pattern_set_filter(p, ToFilter(filter));
-        cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+        cairo_pattern_set_extend(p,
+                                 op == CAIRO_OPERATOR_ADD ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
         cairo_matrix_t pm = PatternMatrix(r, cairo_image_surface_get_width(s),
                                           cairo_image_surface_get_height(s), flipX, flipY);
         cairo_pattern_set_matrix(p, &pm);

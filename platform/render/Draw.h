@@ -37,6 +37,8 @@ struct Affine2D {
     engine::Vector2 Apply(engine::Vector2 p) const {
         return {xx * p.x + xy * p.y + x0, yx * p.x + yy * p.y + y0};
     }
+    // The axis-aligned box around the image of a rectangle.
+    engine::Rect MapBounds(const engine::Rect& r) const;
     float Determinant() const { return xx * yy - xy * yx; }
     // A singular map inverts to the identity.
     Affine2D Inverse() const;

@@ -1,6 +1,16 @@
 #include "platform/render/Material.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace platform::render {
+
+void FoldPage(QuadShape& q, float flip) {
+    const float f = std::clamp(std::isfinite(flip) ? flip : 1.0f, -1.0f, 1.0f);
+    const float w = q.rect.width * std::fabs(f);
+    q.rect = {q.rect.x + (q.rect.width - w) / 2, q.rect.y, w, q.rect.height};
+    if (f < 0) q.flipX = !q.flipX;
+}
 
 bool Shaders::IsTwoColor(const std::string& shader) {
     return shader == kSkeletonTintBlack;
@@ -68,6 +78,12 @@ float ResolvedMaterial::GetFloat(const std::string& name) const {
     if (block_)
         if (auto f = block_->FindFloat(name)) return *f;
     return material_ ? material_->GetFloat(name) : 0.0f;
+}
+
+std::optional<float> ResolvedMaterial::FindFloat(const std::string& name) const {
+    if (block_)
+        if (auto f = block_->FindFloat(name)) return f;
+    return material_ ? material_->FindFloat(name) : std::nullopt;
 }
 
 TextureHandle ResolvedMaterial::GetTexture(const std::string& name) const {

@@ -31,6 +31,10 @@ inline constexpr const char* kUnlit = "Unlit/Texture";
 bool IsTwoColor(const std::string& shader);
 }  // namespace Shaders
 
+// The page shader's fold: "_Flip" f in -1..1 narrows the picture to |f| of its
+// width about its centre and mirrors it when f < 0 (a page turning over).
+void FoldPage(QuadShape& quad, float flip);
+
 // Named parameters; the common part of materials and property blocks.
 class MaterialProperties {
   public:
@@ -91,6 +95,7 @@ class ResolvedMaterial {
     engine::Color GetColor(const std::string& name) const;
     std::optional<engine::Color> FindColor(const std::string& name) const;
     float GetFloat(const std::string& name) const;
+    std::optional<float> FindFloat(const std::string& name) const;
     TextureHandle GetTexture(const std::string& name) const;
 
   private:

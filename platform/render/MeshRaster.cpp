@@ -9,14 +9,9 @@ namespace platform::render {
 
 namespace {
 
-struct Texel {
-    float r, g, b, a;  // premultiplied, 0..1
-};
-
-Texel Unpack(std::uint32_t p) {
-    return {static_cast<float>((p >> 16) & 255) / 255.0f,
-            static_cast<float>((p >> 8) & 255) / 255.0f, static_cast<float>(p & 255) / 255.0f,
-            static_cast<float>(p >> 24) / 255.0f};
+inline std::uint32_t Div255(std::uint32_t x) {
+    x += 128;
+    return (x + (x >> 8)) >> 8;
 }
 
 struct Sampler {
@@ -24,38 +19,41 @@ struct Sampler {
     int w = 0, h = 0, stride = 0;
     Filter filter = Filter::Bilinear;
 
-    std::uint32_t At(int x, int y) const {
-        x = std::clamp(x, 0, w - 1);
-        y = std::clamp(y, 0, h - 1);
+    inline std::uint32_t At(int x, int y) const {
+        x = x < 0 ? 0 : (x >= w ? w - 1 : x);
+        y = y < 0 ? 0 : (y >= h ? h - 1 : y);
         return reinterpret_cast<const std::uint32_t*>(data +
                                                       static_cast<std::ptrdiff_t>(y) * stride)[x];
     }
 
-    // uv: 0..1 from the left and the bottom; clamped to the edges.
-    Texel Sample(float u, float v) const {
+    // uv: 0..1 from the left and the bottom; clamped to the edges. Returns a
+    // premultiplied 0xAARRGGBB word.
+    inline std::uint32_t Sample(float u, float v) const {
         const float px = u * static_cast<float>(w);
         const float py = (1 - v) * static_cast<float>(h);
         if (filter == Filter::Nearest)
-            return Unpack(At(static_cast<int>(std::floor(px)), static_cast<int>(std::floor(py))));
-        const float fx = px - 0.5f, fy = py - 0.5f;
-        const float x0f = std::floor(fx), y0f = std::floor(fy);
-        const float tx = fx - x0f, ty = fy - y0f;
-        const int x0 = static_cast<int>(x0f), y0 = static_cast<int>(y0f);
-        const Texel a = Unpack(At(x0, y0)), b = Unpack(At(x0 + 1, y0));
-        const Texel c = Unpack(At(x0, y0 + 1)), d = Unpack(At(x0 + 1, y0 + 1));
-        auto mix = [&](float p, float q, float r, float s) {
-            return (p * (1 - tx) + q * tx) * (1 - ty) + (r * (1 - tx) + s * tx) * ty;
+            return At(static_cast<int>(std::floor(px)), static_cast<int>(std::floor(py)));
+        // 8-bit weights of the four texels around the sample.
+        const float fx = std::clamp(px - 0.5f, -1.0f, static_cast<float>(w));
+        const float fy = std::clamp(py - 0.5f, -1.0f, static_cast<float>(h));
+        const auto ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+        const auto wx = static_cast<std::uint32_t>((fx - static_cast<float>(ix)) * 256.0f);
+        const auto wy = static_cast<std::uint32_t>((fy - static_cast<float>(iy)) * 256.0f);
+        const std::uint32_t a = At(ix, iy), b = At(ix + 1, iy), c = At(ix, iy + 1),
+                            d = At(ix + 1, iy + 1);
+        const std::uint32_t wa = (256 - wx) * (256 - wy), wb = wx * (256 - wy),
+                            wc = (256 - wx) * wy, wd = wx * wy;
+        // Two channels at a time in 0x00FF00FF lanes.
+        auto lanes = [&](std::uint32_t mask, int shift) {
+            const std::uint64_t sum = static_cast<std::uint64_t>((a >> shift) & mask) * wa +
+                                      static_cast<std::uint64_t>((b >> shift) & mask) * wb +
+                                      static_cast<std::uint64_t>((c >> shift) & mask) * wc +
+                                      static_cast<std::uint64_t>((d >> shift) & mask) * wd;
+            return static_cast<std::uint32_t>((sum >> 16) & mask);
         };
-        return {mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
-                mix(a.a, b.a, c.a, d.a)};
+        return lanes(0x00FF00FFu, 0) | (lanes(0x00FF00FFu, 8) << 8);
     }
 };
-
-std::uint32_t ToByte(float v) {
-    if (!(v > 0)) return 0;
-    if (v >= 1) return 255;
-    return static_cast<std::uint32_t>(std::lround(v * 255.0f));
-}
 
 }  // namespace
 
@@ -153,40 +151,72 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             }
             uv[k] = hasUv ? mesh.uv[i] : engine::Vector2{0, 0};
         }
+        // Barycentric weights, uv and colour change linearly across the
+        // triangle: step them per pixel.
+        const float inv = 1 / area;
+        const float dw0x = -(c.y - b.y), dw1x = -(a.y - c.y), dw2x = -(b.y - a.y);
+        const bool sameColor = col[0] == col[1] && col[1] == col[2];
+        // Tint and vertex colour as 0..255 factors (alpha scales all four).
+        auto factors = [&](const engine::Color& vc, std::uint32_t f[4]) {
+            const float va = std::clamp(vc.a, 0.0f, 1.0f);
+            f[0] = static_cast<std::uint32_t>(
+                std::lround(std::clamp(tint.r * vc.r * va, 0.0f, 1.0f) * 255.0f));
+            f[1] = static_cast<std::uint32_t>(
+                std::lround(std::clamp(tint.g * vc.g * va, 0.0f, 1.0f) * 255.0f));
+            f[2] = static_cast<std::uint32_t>(
+                std::lround(std::clamp(tint.b * vc.b * va, 0.0f, 1.0f) * 255.0f));
+            f[3] = static_cast<std::uint32_t>(std::lround(va * 255.0f));
+        };
+        std::uint32_t fixedF[4];
+        factors(col[0], fixedF);
+        const std::uint32_t dk[3] = {
+            static_cast<std::uint32_t>(std::lround(std::clamp(black.r, 0.0f, 1.0f) * 255.0f)),
+            static_cast<std::uint32_t>(std::lround(std::clamp(black.g, 0.0f, 1.0f) * 255.0f)),
+            static_cast<std::uint32_t>(std::lround(std::clamp(black.b, 0.0f, 1.0f) * 255.0f))};
         for (int y = ty0; y < ty1; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(
                 out + static_cast<std::ptrdiff_t>(y - by0) * outStride);
             const float py = static_cast<float>(y) + 0.5f;
-            for (int x = tx0; x < tx1; ++x) {
-                const float px = static_cast<float>(x) + 0.5f;
-                const float w0 = edge(b, c, px, py), w1 = edge(c, a, px, py),
-                            w2 = edge(a, b, px, py);
+            const float px0 = static_cast<float>(tx0) + 0.5f;
+            float w0 = edge(b, c, px0, py), w1 = edge(c, a, px0, py), w2 = edge(a, b, px0, py);
+            for (int x = tx0; x < tx1; ++x, w0 += dw0x, w1 += dw1x, w2 += dw2x) {
                 if (w0 < 0 || w1 < 0 || w2 < 0) continue;
                 if ((w0 == 0 && !tl0) || (w1 == 0 && !tl1) || (w2 == 0 && !tl2)) continue;
-                const float l0 = w0 / area, l1 = w1 / area, l2 = 1 - l0 - l1;
-                const engine::Color vc = col[0] * l0 + col[1] * l1 + col[2] * l2;
-                float r, g, bl, al;
+                const float l0 = w0 * inv, l1 = w1 * inv, l2 = 1 - l0 - l1;
+                std::uint32_t f[4] = {fixedF[0], fixedF[1], fixedF[2], fixedF[3]};
+                if (!sameColor) factors(col[0] * l0 + col[1] * l1 + col[2] * l2, f);
+                std::uint32_t sa, sr, sg, sb;
                 if (texture) {
-                    const float u = uv[0].x * l0 + uv[1].x * l1 + uv[2].x * l2;
-                    const float vv = uv[0].y * l0 + uv[1].y * l1 + uv[2].y * l2;
-                    const Texel s = sampler.Sample(u, vv);
-                    r = s.r * tint.r, g = s.g * tint.g, bl = s.b * tint.b, al = s.a;
+                    const std::uint32_t t =
+                        sampler.Sample(uv[0].x * l0 + uv[1].x * l1 + uv[2].x * l2,
+                                       uv[0].y * l0 + uv[1].y * l1 + uv[2].y * l2);
+                    const std::uint32_t ta = t >> 24, tr = (t >> 16) & 255, tg = (t >> 8) & 255,
+                                        tb = t & 255;
+                    sa = Div255(ta * f[3]);
+                    sr = Div255(tr * f[0]), sg = Div255(tg * f[1]), sb = Div255(tb * f[2]);
                     if (twoColor) {
-                        r += std::max(0.0f, s.a - s.r) * black.r;
-                        g += std::max(0.0f, s.a - s.g) * black.g;
-                        bl += std::max(0.0f, s.a - s.b) * black.b;
+                        // The dark parts (alpha minus colour) take the black colour.
+                        sr = std::min(sa,
+                                      sr + Div255(Div255((ta - std::min(ta, tr)) * dk[0]) * f[3]));
+                        sg = std::min(sa,
+                                      sg + Div255(Div255((ta - std::min(ta, tg)) * dk[1]) * f[3]));
+                        sb = std::min(sa,
+                                      sb + Div255(Div255((ta - std::min(ta, tb)) * dk[2]) * f[3]));
                     }
                 } else {
-                    r = tint.r, g = tint.g, bl = tint.b, al = 1;
+                    sa = f[3], sr = f[0], sg = f[1], sb = f[2];
                 }
-                // Vertex colour (straight alpha) times the premultiplied sample.
-                const float va = vc.a;
-                r *= vc.r * va, g *= vc.g * va, bl *= vc.b * va, al *= va;
-                // Over what earlier triangles left.
-                const Texel d = Unpack(row[x - bx0]);
-                const float k = 1 - al;
-                row[x - bx0] = (ToByte(al + d.a * k) << 24) | (ToByte(r + d.r * k) << 16) |
-                               (ToByte(g + d.g * k) << 8) | ToByte(bl + d.b * k);
+                if (sa == 0) continue;
+                std::uint32_t& dst = row[x - bx0];
+                if (sa == 255 || dst == 0) {
+                    dst = (sa << 24) | (sr << 16) | (sg << 8) | sb;
+                    continue;
+                }
+                const std::uint32_t k = 255 - sa;
+                const std::uint32_t da = dst >> 24, dr = (dst >> 16) & 255, dg = (dst >> 8) & 255,
+                                    db = dst & 255;
+                dst = ((sa + Div255(da * k)) << 24) | ((sr + Div255(dr * k)) << 16) |
+                      ((sg + Div255(dg * k)) << 8) | (sb + Div255(db * k));
             }
         }
     }

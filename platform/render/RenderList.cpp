@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <numeric>
+#include <type_traits>
+#include <utility>
 
 #include "platform/engine/Application.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/render/Canvas.h"
 #include "platform/render/RenderInternal.h"
+#include "platform/render/Text.h"
 
 namespace platform::render {
 
@@ -122,19 +127,80 @@ bool RenderServer::IsRegistered(const Drawable* drawable) {
     return drawable && std::find(d.begin(), d.end(), drawable) != d.end();
 }
 
+namespace {
+
+// Local bounds of a shape (empty for nothing to draw).
+engine::Rect ShapeBounds(const Shape& shape) {
+    return std::visit(
+        [](const auto& s) -> engine::Rect {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, QuadShape> || std::is_same_v<S, NineSliceShape>) {
+                return s.rect;
+            } else if constexpr (std::is_same_v<S, MeshShape>) {
+                if (!s.mesh || s.mesh->vertices.empty()) return {};
+                float x0 = s.mesh->vertices[0].x, x1 = x0, y0 = s.mesh->vertices[0].y, y1 = y0;
+                for (const auto& v : s.mesh->vertices) {
+                    x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+                    y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+                }
+                return {x0, y0, x1 - x0, y1 - y0};
+            } else {
+                if (!s.layout) return {};
+                return {s.origin.x, s.origin.y - s.layout->height,
+                        std::max(s.layout->width, s.layout->style.maxWidth), s.layout->height};
+            }
+        },
+        shape);
+}
+
+bool Sees(const View& v, const DrawItem& item) {
+    if ((item.pass == Pass::World && !v.drawWorld) || (item.pass == Pass::Ui && !v.drawUi))
+        return false;
+    if (item.layer < 0 || item.layer > 31 || !(v.cullingMask & (1u << item.layer))) return false;
+    const engine::Rect r = ShapeBounds(item.shape);
+    const engine::Rect b = (v.worldToPixel * item.transform).MapBounds(r);
+    const engine::Rect& vp = v.viewport;
+    return b.x + b.width > vp.x && b.x < vp.x + vp.width && b.y + b.height > vp.y &&
+           b.y < vp.y + vp.height;
+}
+
+}  // namespace
+
 void RenderServer::Build() {
     auto& s = Server();
     std::erase(s.drawables, nullptr);
     s.list.Clear();
+    std::vector<std::pair<std::size_t, std::size_t>> ranges(s.drawables.size());
     for (std::size_t i = 0; i < s.drawables.size(); ++i) {
         Drawable* d = s.drawables[i];
         if (!d) continue;
+        ranges[i].first = s.list.Items().size();
         try {
             d->Submit(s.list);
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("Exception in a drawable's Submit: ") + e.what());
         } catch (...) {
             engine::Log::Error("Unknown exception in a drawable's Submit");
+        }
+        ranges[i].second = s.list.Items().size();
+    }
+    std::vector<View> views;
+    bool viewsKnown = false;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        Drawable* d = s.drawables[i];  // null once unregistered by a handler
+        if (!d || !d->WantsVisibility()) continue;
+        if (!viewsKnown) views = Views(), viewsKnown = true;
+        bool visible = false;
+        for (std::size_t k = ranges[i].first; k < ranges[i].second && !visible; ++k)
+            for (const View& v : views)
+                if (Sees(v, s.list.Items()[k])) {
+                    visible = true;
+                    break;
+                }
+        try {
+            d->OnVisibilityChecked(visible);
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("Exception in a visibility handler: ") + e.what());
         }
     }
     std::erase(s.drawables, nullptr);
@@ -158,7 +224,10 @@ void RenderServer::Install() {
     auto& s = Server();
     if (s.installed) return;
     s.installed = true;
-    engine::Engine::SetFrameEndHook([] { RenderServer::Build(); });
+    engine::Engine::SetFrameEndHook([] {
+        RenderServer::Build();
+        Capture::RenderTargets();
+    });
 }
 
 void RenderServer::SetViewSource(ViewSource source) {
@@ -168,13 +237,11 @@ void RenderServer::SetViewSource(ViewSource source) {
 std::vector<View> RenderServer::Views() {
     auto& s = Server();
     std::vector<View> views;
-    if (s.viewSource)
+    if (s.viewSource) {
         views = s.viewSource();
-    else {
-        const std::int32_t w = engine::Application::ScreenWidth();
-        const std::int32_t h = engine::Application::ScreenHeight();
-        View v = View::Orthographic({0, 0}, static_cast<float>(h) / 2, w, h);
-        views.push_back(v);
+    } else {
+        for (const engine::Camera* c : engine::Camera::Cameras())
+            views.push_back(View::FromCamera(*c));
     }
     std::stable_sort(views.begin(), views.end(),
                      [](const View& a, const View& b) { return a.depth < b.depth; });

@@ -49,6 +49,11 @@ class Drawable {
   public:
     virtual ~Drawable();
     virtual void Submit(RenderList& list) = 0;
+    // Drawables that want to know whether a camera sees them return true; after
+    // each build they hear whether any item they submitted lies, by its
+    // bounds, inside the viewport of a view that draws its pass and layer.
+    virtual bool WantsVisibility() const { return false; }
+    virtual void OnVisibilityChecked(bool /*visible*/) {}
 };
 
 // Named sorting layers in drawing order; "Default" is value 0 and always there.
@@ -77,12 +82,13 @@ class RenderServer {
     // Frame number of the last build (Engine::FrameCount then), -1 before any.
     static std::int64_t BuiltFrame();
 
-    // Hooks Build into the engine's frame end. Idempotent.
+    // Hooks the frame end: Build, then every camera with a render texture
+    // draws into it (a render texture shows what its camera drew last).
+    // Idempotent.
     static void Install();
 
     // The cameras: a source gives the views to draw, in any order (they are
-    // sorted by depth). Without one, a single default view of the screen shows
-    // world and UI.
+    // sorted by depth). Without one, the engine's registered cameras.
     using ViewSource = std::function<std::vector<View>()>;
     static void SetViewSource(ViewSource source);
     static std::vector<View> Views();

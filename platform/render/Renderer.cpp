@@ -50,9 +50,17 @@ void Renderer::OnEnable() {
 }
 void Renderer::OnDisable() {
     RenderServer::Unregister(this);
+    OnVisibilityChecked(false);
 }
 void Renderer::OnDestroy() {
     RenderServer::Unregister(this);
+    OnVisibilityChecked(false);
+}
+
+void Renderer::OnVisibilityChecked(bool visible) {
+    if (visible == visible_) return;
+    visible_ = visible;
+    (visible ? becameVisible_ : becameInvisible_).OnNext();
 }
 
 DrawItem Renderer::MakeItem(Shape shape) const {
@@ -105,13 +113,8 @@ void SpriteRenderer::Submit(RenderList& list) {
         q.rect = rect;
         q.flipX = flipX_;
         q.flipY = flipY_;
-        // The page shader folds the picture: "_Flip" scales it about its centre.
-        if (m.Shader() == Shaders::kPage) {
-            const float f = std::clamp(m.GetFloat("_Flip"), -1.0f, 1.0f);
-            const float w = rect.width * std::fabs(f);
-            q.rect = {rect.x + (rect.width - w) / 2, rect.y, w, rect.height};
-            if (f < 0) q.flipX = !q.flipX;
-        }
+        // The page shader folds the picture; unset, the page lies flat.
+        if (m.Shader() == Shaders::kPage) FoldPage(q, m.FindFloat("_Flip").value_or(1.0f));
         item = MakeItem(std::move(q));
     }
     item.color = item.color * color_;

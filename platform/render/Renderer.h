@@ -11,6 +11,8 @@
 #include "platform/engine/Component.h"
 #include "platform/render/Material.h"
 #include "platform/render/RenderList.h"
+#include "platform/rx/Subject.h"
+#include "platform/rx/Unit.h"
 
 namespace platform::render {
 
@@ -37,6 +39,15 @@ class Renderer : public engine::Component, public Drawable {
     // "sortingLayer", "sortingOrder", "shader".
     void ReadProperties(const nlohmann::json& properties) override;
 
+    // Whether a camera saw it at the last build. The notifications come
+    // after a frame's build when that changes (and becoming invisible also
+    // when the renderer is disabled or destroyed while visible).
+    bool IsVisible() const { return visible_; }
+    rx::Observable<rx::Unit> OnBecameVisible() const { return becameVisible_.AsObservable(); }
+    rx::Observable<rx::Unit> OnBecameInvisible() const { return becameInvisible_.AsObservable(); }
+    bool WantsVisibility() const override { return true; }
+    void OnVisibilityChecked(bool visible) override;
+
   protected:
     void OnEnable() override;
     void OnDisable() override;
@@ -52,6 +63,9 @@ class Renderer : public engine::Component, public Drawable {
     MaterialPropertyBlock block_;
     std::string sortingLayer_ = "Default";
     std::int32_t sortingOrder_ = 0;
+    bool visible_ = false;
+    rx::Subject<rx::Unit> becameVisible_;
+    rx::Subject<rx::Unit> becameInvisible_;
 };
 
 // A picture cut from a texture, with its pivot and its scale in world units.

@@ -185,24 +185,25 @@ cairo_surface_t* RegionSurface(const TextureHandle& texture, IntRect region, eng
     return s;
 }
 
+namespace {
+// Drops the entries whose texture is gone.
+template <class Map>
+void DropExpired(Map& map) {
+    for (auto it = map.begin(); it != map.end();) {
+        if (it->second.texture.expired()) {
+            cairo_surface_destroy(it->second.surface);
+            it = map.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+}  // namespace
+
 void PruneTextureCache() {
     auto& c = TheCache();
-    for (auto it = c.regions.begin(); it != c.regions.end();) {
-        if (it->second.texture.expired()) {
-            cairo_surface_destroy(it->second.surface);
-            it = c.regions.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (auto it = c.entries.begin(); it != c.entries.end();) {
-        if (it->second.texture.expired()) {
-            cairo_surface_destroy(it->second.surface);
-            it = c.entries.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    DropExpired(c.regions);
+    DropExpired(c.entries);
 }
 
 void ResetTextureCache() {

@@ -7,6 +7,10 @@
 #include "platform/engine/Math.h"
 #include "platform/render/Draw.h"
 
+namespace platform::engine {
+class Camera;
+}
+
 namespace platform::render {
 
 struct View {
@@ -30,6 +34,12 @@ struct View {
                              std::int32_t height);
     // Same with an explicit viewport inside the target.
     static View Orthographic(engine::Vector2 center, float orthographicSize, engine::Rect viewport);
+
+    // The view of an engine camera: its world-to-screen map with the y axis
+    // turned to run down, its pixel rectangle, its culling mask and depth, its
+    // clear colour when it clears (opaque on the screen; a render texture
+    // keeps the alpha) and its render texture's colour buffer as the target.
+    static View FromCamera(const engine::Camera& camera);
 
     engine::Vector2 WorldToPixel(engine::Vector2 world) const { return worldToPixel.Apply(world); }
     engine::Vector2 PixelToWorld(engine::Vector2 pixel) const {

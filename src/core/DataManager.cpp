@@ -82,11 +82,7 @@ void DataManager::ChangeOwner() {
 // ---- item table -------------------------------------------------------------
 
 void DataManager::SetItems(const std::vector<::Data::Item>& rows) {
-    items.Clear();
-    for (const auto& row : rows) {
-        if (row.Code.IsNull() || items.ContainsKey(row.Code)) continue;
-        items.Add(row.Code, row);
-    }
+    GameState::SetItems(rows);
 }
 
 void DataManager::ReLoadShop() {
@@ -242,15 +238,3 @@ std::string ToString(SceneName scene) {
 }
 
 }  // namespace Tarvel
-
-namespace Data {
-
-std::optional<::Data::Item> UserItem::Item() const {
-    return Tarvel::DataManager::GetItem(Code);
-}
-
-std::optional<::Data::Item> UserCrafting::Item() const {
-    return Tarvel::DataManager::GetItem(Crafting().Code);
-}
-
-}  // namespace Data

@@ -5,8 +5,9 @@
 // download, the scene changes, and the guard that lets each kind of server
 // operation run once at a time.
 //
-// The process-wide flags and the item table are inline statics, so the player
-// record (a lower layer) reads them without linking this file.
+// The process-wide flags and the item table live in GameState (data/GameState.h),
+// so the player record (a lower layer) reads them without linking this file;
+// the members here name the same variables.
 #include <deque>
 #include <map>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include "core/SceneName.h"
 #include "core/Screens.h"
+#include "data/GameState.h"
 #include "data/player/User.h"
 #include "data/records/Item.h"
 #include "data/records/ServerPayload.h"
@@ -31,6 +33,15 @@
 
 namespace Tarvel {
 
+// The observable of a subject that keeps the subject alive, so a subscriber
+// that comes after the outcome still hears it.
+template <class T>
+platform::rx::Observable<T> Held(const platform::rx::Subject<T>& subject) {
+    return platform::rx::Create<T>([subject](const platform::rx::Observer<T>& o) {
+        return subject.AsObservable().Subscribe(o);
+    });
+}
+
 // The one manager of the run: a process-wide component made by the first read
 // of Instance(). When it wakes it loads the own record and subscribes the
 // snapshot writer and the behaviour sender to it; before its first frame it
@@ -38,7 +49,7 @@ namespace Tarvel {
 // and when the manager ends.
 class DataManager : public Singleton<DataManager> {
   public:
-    using ItemTable = Dictionary<String, ::Data::Item>;
+    using ItemTable = GameState::ItemTable;
     static constexpr const char* TypeName = "Tarvel.DataManager";
     using SceneName = ::Tarvel::SceneName;
     using Unit = platform::rx::Unit;
@@ -59,10 +70,10 @@ class DataManager : public Singleton<DataManager> {
     std::shared_ptr<::Data::User> Other;
 
     // True while the own record is displayed.
-    static inline bool IsOwner = true;
+    static inline bool& IsOwner = GameState::IsOwner;
     // True while a server copy is taken over; the player record publishes no
     // change topic meanwhile.
-    static inline bool isLoad = false;
+    static inline bool& isLoad = GameState::isLoad;
 
     static std::int32_t QualityLevel() { return 1; }
 
@@ -88,14 +99,7 @@ class DataManager : public Singleton<DataManager> {
     // The row of an item code; empty for an absent code, an unknown code or any
     // fault of the lookup.
     static std::optional<::Data::Item> GetItem(const String& code) {
-        try {
-            if (code.IsNull()) return std::nullopt;
-            const ::Data::Item* row = items.Find(code);
-            if (!row) return std::nullopt;
-            return *row;
-        } catch (...) {
-            return std::nullopt;
-        }
+        return GameState::GetItem(code);
     }
 
     // ---- guard of server operations -----------------------------------------
@@ -195,7 +199,7 @@ class DataManager : public Singleton<DataManager> {
                    platform::engine::LoadMode mode, std::optional<SceneName> backScene);
     void FailChange(UnitSubject result, std::exception_ptr error, bool curtainClosed);
 
-    static inline ItemTable items;
+    static inline ItemTable& items = GameState::items;
 
     platform::rx::CompositeDisposable subscriptions;  // writer and sender
     platform::rx::Disposable behaviorTask;

@@ -39,7 +39,7 @@ std::vector<::Data::Asset> Missing(const std::vector<::Data::Asset>& list,
 Observable<DataManager::Unit> DataManager::Manifest(std::int64_t chapterId, Progress progress) {
     assetList.reset();
     UnitSubject subject;
-    if (!TryProcess("Manifest")) return subject.AsObservable();
+    if (!TryProcess("Manifest")) return Held(subject);
     const std::string folder = platform::engine::Application::TemporaryCacheFolder();
     if (manifestTask) manifestTask->Dispose();
     manifestTask = NetworkManager::Instance()
@@ -58,7 +58,7 @@ Observable<DataManager::Unit> DataManager::Manifest(std::int64_t chapterId, Prog
                                       Release("Manifest");
                                       subject.OnCompleted();
                                   });
-    return subject.AsObservable();
+    return Held(subject);
 }
 
 void DataManager::ReAssetList() {
@@ -70,7 +70,7 @@ Observable<DataManager::Unit> DataManager::Login(Progress progress) {
     UnitSubject subject;
     if (!TryProcess("Login")) {
         subject.OnError(ProcessedException());
-        return subject.AsObservable();
+        return Held(subject);
     }
     platform::engine::Log::Info("user login start");
     Banners.clear();
@@ -125,7 +125,7 @@ Observable<DataManager::Unit> DataManager::Login(Progress progress) {
                                    subject.OnCompleted();
                                });
         });
-    return subject.AsObservable();
+    return Held(subject);
 }
 
 }  // namespace Tarvel

@@ -29,7 +29,7 @@ Observable<DataManager::Unit> DataManager::ChangeScene(SceneName sceneName, bool
                                                        bool force, LoadMode mode,
                                                        std::optional<SceneName> back) {
     UnitSubject result;
-    if (isChangeScene) return result.AsObservable();
+    if (isChangeScene) return Held(result);
     ChangeOwner();
     isChangeScene = true;
     if (IsActiveScene(sceneName) && !force) {
@@ -38,17 +38,17 @@ Observable<DataManager::Unit> DataManager::ChangeScene(SceneName sceneName, bool
             isChangeScene = false;
             result.OnCompleted();
         });
-        return result.AsObservable();
+        return Held(result);
     }
     if (sceneName != SceneName::Story) {
         LoadScene(result, sceneName, animation, mode, back);
-        return result.AsObservable();
+        return Held(result);
     }
 
     // A busy manifest would answer silently and lock the change for good.
     if (IsProcessed("Manifest")) {
         FailChange(result, std::make_exception_ptr(ProcessedException()), false);
-        return result.AsObservable();
+        return Held(result);
     }
     platform::rx::Subject<float> progressSubject;
     Progress progress = [progressSubject](float f) { progressSubject.OnNext(f); };
@@ -82,7 +82,7 @@ Observable<DataManager::Unit> DataManager::ChangeScene(SceneName sceneName, bool
                                        LoadScene(result, sceneName, animation, mode, back);
                                    });
             });
-    return result.AsObservable();
+    return Held(result);
 }
 
 void DataManager::LoadScene(UnitSubject result, SceneName sceneName, bool animation, LoadMode mode,

@@ -145,7 +145,7 @@ Observable<DataManager::Unit> DataManager::userUpload() {
     if (!TryProcess("userUpload")) {
         auto& d = platform::rx::MainThreadDispatcher::Instance();
         d.ScheduleAtFrame(d.FrameCount() + 1, [subject] { subject.OnError(ProcessedException()); });
-        return subject.AsObservable();
+        return Held(subject);
     }
     HttpHeaders captured = NetworkManager::headers();
     auto list = std::make_shared<std::vector<Snapshot>>(ListSnapshots(updatePath()));
@@ -197,7 +197,7 @@ Observable<DataManager::Unit> DataManager::userUpload() {
             send(std::move(body));
         });
     });
-    return subject.AsObservable();
+    return Held(subject);
 }
 
 // ---- behaviour log ------------------------------------------------------------

@@ -47,7 +47,7 @@ Observable<DataManager::Unit> DataManager::Trade(std::int32_t index, const ::Dat
     UnitSubject subject;
     if (!TryProcess("Trade")) {
         subject.OnError(ProcessedException());
-        return subject.AsObservable();
+        return Held(subject);
     }
     platform::engine::Log::Info("user trade start");
     try {
@@ -56,7 +56,7 @@ Observable<DataManager::Unit> DataManager::Trade(std::int32_t index, const ::Dat
     } catch (...) {
         Release("Trade");
         subject.OnError(std::current_exception());
-        return subject.AsObservable();
+        return Held(subject);
     }
     ::Data::Post post;
     post.UserId = Other ? Other->Id() : 0;
@@ -89,13 +89,13 @@ Observable<DataManager::Unit> DataManager::Trade(std::int32_t index, const ::Dat
                                            subject.OnCompleted();
                                        });
         });
-    return subject.AsObservable();
+    return Held(subject);
 }
 
 Observable<::Data::GachaResult> DataManager::Gacha(::Data::GachaCategory category,
                                                    std::int32_t count, Progress progress) {
     Subject<::Data::GachaResult> subject;
-    if (!TryProcess("Gacha")) return subject.AsObservable();
+    if (!TryProcess("Gacha")) return Held(subject);
     auto fail = [this, subject](std::exception_ptr e) {
         Release("Gacha");
         subject.OnError(e);
@@ -121,14 +121,14 @@ Observable<::Data::GachaResult> DataManager::Gacha(::Data::GachaCategory categor
                                    subject.OnCompleted();
                                });
         });
-    return subject.AsObservable();
+    return Held(subject);
 }
 
 Observable<DataManager::Unit> DataManager::Restore(platform::codec::Bytes data) {
     UnitSubject subject;
     if (!TryProcess("Restore")) {
         subject.OnError(ProcessedException());
-        return subject.AsObservable();
+        return Held(subject);
     }
     if (restoreTask) restoreTask->Dispose();
     restoreTask = NetworkManager::Instance()
@@ -149,7 +149,7 @@ Observable<DataManager::Unit> DataManager::Restore(platform::codec::Bytes data) 
                                      subject.OnError(e);
                                  },
                                  [subject] { subject.OnCompleted(); });
-    return subject.AsObservable();
+    return Held(subject);
 }
 
 }  // namespace Tarvel

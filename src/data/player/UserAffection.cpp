@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/MasterData.h"
-#include "core/assets/AssetManager.h"
+#include "data/CoreServices.h"
 #include "data/player/Guid.h"
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
@@ -45,8 +44,8 @@ std::vector<float> DecorationBoosts(const User::MappingList* mapping, Pred count
 
 // The cache key of the solo quest table.
 std::string SoloTableSign() {
-    return Tarvel::AssetManager::Sign(platform::Format(
-        "Mission/{0}.bytes", Tarvel::MasterData::Name(::Data::MissionCategory::Solo)));
+    return Tarvel::CoreServices::Get()->Sign(platform::Format(
+        "Mission/{0}.bytes", Tarvel::CoreServices::Get()->Name(::Data::MissionCategory::Solo)));
 }
 
 }  // namespace

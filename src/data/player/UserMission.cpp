@@ -2,8 +2,7 @@
 // renewals.
 #include <limits>
 
-#include "core/MasterData.h"
-#include "core/assets/AssetManager.h"
+#include "data/CoreServices.h"
 #include "data/player/Guid.h"
 #include "data/player/User.h"
 #include "foundation/Define.h"
@@ -21,8 +20,8 @@ constexpr std::int64_t kRenewPrice = 4;
 
 // The cache key of the multi quest table.
 std::string MultiTableSign() {
-    return Tarvel::AssetManager::Sign(platform::Format(
-        "Mission/{0}.bytes", Tarvel::MasterData::Name(::Data::MissionCategory::Multi)));
+    return Tarvel::CoreServices::Get()->Sign(platform::Format(
+        "Mission/{0}.bytes", Tarvel::CoreServices::Get()->Name(::Data::MissionCategory::Multi)));
 }
 
 // Unix seconds of now plus a number of seconds (range-checked).
@@ -53,7 +52,7 @@ const ::Data::UserCrafting& FirstSlot(const ::Data::UserItem& board) {
 }  // namespace
 
 ::Data::UserCrafting User::newMission(double addSeconds) {
-    const auto table = Tarvel::MasterData::LoadMission(::Data::MissionCategory::Multi);
+    const auto table = Tarvel::CoreServices::Get()->LoadMission(::Data::MissionCategory::Multi);
     std::vector<::Data::Quest> rows;
     if (table)
         for (const auto& row : *table)
