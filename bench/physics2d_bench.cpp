@@ -5,8 +5,7 @@
 //              (walkers, the drag picture) that move every frame
 //   AllMoving  all 1,000 colliders move every frame (worst case)
 //
-// Goal: under 1% of the 33.3 ms frame (333 us); the "frame_pct" counter gives
-// the share.
+// Goal: under 1% of the 33.3 ms frame, i.e. a Time per iteration under 333 us.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
