@@ -62,9 +62,6 @@ void RunFrames(benchmark::State& state, int moving) {
     }
     benchmark::DoNotOptimize(hits);
     state.counters["pairs"] = static_cast<double>(physics2d::Physics2D::OverlappingPairCount());
-    state.counters["frame_pct"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 100.0 / 0.0333,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Engine::Reset();
     physics2d::Physics2D::Simulate();
 }
