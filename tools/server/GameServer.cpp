@@ -917,7 +917,9 @@ struct GameServer::Impl {
         http->set_read_timeout(config.timeoutSeconds, 0);
         http->set_write_timeout(config.timeoutSeconds, 0);
         http->set_idle_interval(0, 100000);
+        // Clients keep their connections; each open connection holds a worker.
         http->set_keep_alive_timeout(2);
+        http->set_keep_alive_max_count(1000);
         const int threads = config.threads;
         http->new_task_queue = [threads] {
             return new httplib::ThreadPool(static_cast<std::size_t>(threads));

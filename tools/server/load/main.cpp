@@ -61,6 +61,7 @@ void RunClient(int n, int port, const std::string& ca, Clock::time_point end, Cl
     http.set_ca_cert_path(ca.c_str());
     http.enable_server_certificate_verification(true);
     http.set_read_timeout(10, 0);
+    http.set_keep_alive(true);  // as the game's client does
     auto record = NewRecord(n);
     auto timed = [&](auto&& send) -> httplib::Result {
         const auto t0 = Clock::now();
