@@ -3,6 +3,7 @@
 // frame settings. Frame() runs exactly one frame:
 //   1. game time advances by 1 / target frame rate, the frame counter by 1;
 //   2. touches injected since the last frame become this frame's input;
+//      in the deterministic worker mode, the queued worker work runs here;
 //   3. the main-thread dispatcher ticks (queued work, due timers, frame work);
 //   4. scene loads and unloads requested asynchronously are carried out;
 //   5. OnStart of components that have not started yet;
@@ -12,7 +13,7 @@
 //   8. end-of-frame destruction (Destroy, and delayed destroys that are due);
 //      the memory of objects destroyed during the frame is released here;
 //   9. the frame-end hook (the renderer builds its render list there).
-// Everything runs on the main thread; tests call Frame() directly.
+// Everything runs on the main thread (MainThread.h); tests call Frame() directly.
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -67,6 +67,8 @@ struct EngineState {
     Scene* activeScene = nullptr;
     Scene* buildingScene = nullptr;
     std::vector<std::function<void()>> sceneWork;
+    // Set while a synchronous load or unload runs; a nested one is refused.
+    int sceneChangeDepth = 0;
     platform::Event<Scene&, LoadMode> sceneLoaded;
     platform::Event<Scene&> sceneUnloaded;
 };

@@ -4,12 +4,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Errors.h"
+#include "platform/skeleton/Json.h"
 
 namespace platform::skeleton {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::json;
+namespace jsonread = platform::skeleton::jsonio;
 
 [[noreturn]] void Fail(const std::string& what) {
     throw FormatException("atlas layout: " + what);
@@ -59,12 +61,8 @@ const AtlasRegion* Atlas::FindRegion(std::string_view name) const {
 }
 
 std::shared_ptr<AtlasAsset> AtlasAsset::FromJson(std::string_view text, const PageLoader& loader) {
-    json root;
-    try {
-        root = json::parse(text.begin(), text.end());
-    } catch (const json::exception& e) {
-        Fail(std::string("not valid JSON: ") + e.what());
-    }
+    // pages[] > page > regions[] > region: nothing deeper belongs in a layout.
+    const json root = jsonread::ParseBounded(text, "atlas layout", 8);
     if (!root.is_object()) Fail("the layout is not an object");
     const json& pages = Member(root, "pages", "the layout");
     if (!pages.is_array() || pages.empty()) Fail("\"pages\" is not a non-empty list");

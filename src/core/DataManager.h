@@ -225,7 +225,4 @@ class DataManager : public Singleton<DataManager> {
     std::optional<std::vector<::Data::Asset>> assetList;
 };
 
-// The name of a scene: the member's name ("GachaAnimation").
-std::string ToString(SceneName scene);
-
 }  // namespace Tarvel

@@ -1,6 +1,7 @@
 #include "core/Settings.h"
 
 #include "foundation/Config.h"
+#include "foundation/Define.h"
 
 namespace Tarvel {
 
@@ -10,21 +11,16 @@ std::string Get(const char* key) {
     return Config::Instance().GetString(key, "");
 }
 
-std::string WithoutTrailingSlash(std::string s) {
-    while (!s.empty() && s.back() == '/') s.pop_back();
-    return s;
-}
-
 }  // namespace
 
 std::string Settings::ApiKey() {
     return Get(ApiKeyKey);
 }
 std::string Settings::GameServerBase() {
-    return WithoutTrailingSlash(Get(GameServerKey));
+    return Define::API_URL();
 }
 std::string Settings::ContentHostBase() {
-    return WithoutTrailingSlash(Get(ContentHostKey));
+    return Define::CDN_URL();
 }
 std::string Settings::CaBundle() {
     return Get(CaBundleKey);

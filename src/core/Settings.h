@@ -17,7 +17,7 @@ struct Settings {
 
     // The client API key (32 printable ASCII characters).
     static std::string ApiKey();
-    // The game server's base URL, ending in "/api/1.0", without a trailing '/'.
+    // The game server's API base: the configured server address + "/api/1.0".
     static std::string GameServerBase();
     // The content host's base address, without a trailing '/'.
     static std::string ContentHostBase();

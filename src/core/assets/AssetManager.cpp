@@ -138,42 +138,10 @@ std::string CachePath(const std::string& key) {
     return platform::Format("{0}/{1}", platform::engine::Application::TemporaryCacheFolder(), key);
 }
 
-std::string SceneMemberName(SceneName scene) {
-    switch (scene) {
-        case SceneName::Top:
-            return "Top";
-        case SceneName::Story:
-            return "Story";
-        case SceneName::Map:
-            return "Map";
-        case SceneName::Dress:
-            return "Dress";
-        case SceneName::Home:
-            return "Home";
-        case SceneName::Album:
-            return "Album";
-        case SceneName::Profile:
-            return "Profile";
-        case SceneName::Gacha:
-            return "Gacha";
-        case SceneName::GachaAnimation:
-            return "GachaAnimation";
-        case SceneName::Shop:
-            return "Shop";
-        case SceneName::BookOpen:
-            return "BookOpen";
-        case SceneName::DrugAnimation:
-            return "DrugAnimation";
-        case SceneName::LoginBonus:
-            return "LoginBonus";
-    }
-    return platform::Format("{0}", static_cast<std::int32_t>(scene));
-}
-
 }  // namespace
 
 std::string AssetManager::ScenePath(SceneName scene) {
-    return CachePath(SignText(SceneMemberName(scene) + SceneSuffix));
+    return CachePath(SignText(ToString(scene) + SceneSuffix));
 }
 
 bool AssetManager::HasSceneBundle(SceneName scene) {
@@ -196,7 +164,7 @@ void AssetManager::Destroy() {
 std::shared_ptr<platform::engine::SceneOperation> AssetManager::LoadSceneAsync(
     SceneName scene, platform::engine::LoadMode mode) {
     using platform::engine::Scenes;
-    if (scene == SceneName::Top) return Scenes::LoadAsync(SceneMemberName(scene), mode);
+    if (scene == SceneName::Top) return Scenes::LoadAsync(ToString(scene), mode);
     const std::string path = ScenePath(scene);
     if (!IsFile(path)) throw platform::ArgumentNullException("scene bundle");
     if (mode == platform::engine::LoadMode::Single) T().sceneAssets.clear();
@@ -210,14 +178,14 @@ std::shared_ptr<platform::engine::SceneOperation> AssetManager::LoadSceneAsync(
         addCacheAsset(key, CachePath(key));
     }
     T().sceneAssets.emplace(scene, path);
-    const std::string sceneName = SceneMemberName(scene);
+    const std::string sceneName = ToString(scene);
     platform::engine::Log::Info("sceneName:" + sceneName);
     return Scenes::LoadAsync(sceneName, mode);
 }
 
 std::shared_ptr<platform::engine::SceneOperation> AssetManager::UnloadSceneAsync(SceneName scene) {
     using platform::engine::Scenes;
-    const std::string sceneName = SceneMemberName(scene);
+    const std::string sceneName = ToString(scene);
     auto it = T().sceneAssets.find(scene);
     if (scene == SceneName::Top || it == T().sceneAssets.end())
         return Scenes::UnloadAsync(sceneName);

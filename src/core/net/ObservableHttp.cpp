@@ -6,6 +6,8 @@
 #include "foundation/Exceptions.h"
 #include "platform/base/Format.h"
 #include "platform/engine/Log.h"
+#include "platform/net/Http.h"
+#include "platform/net/HttpClient.h"
 #include "platform/rx/Dispatcher.h"
 
 namespace Tarvel {
@@ -188,12 +190,55 @@ Observable<AssetHTTPResponse> ObservableHttp::AssetLoad(::Data::Asset asset, Pro
 namespace {
 
 ObservableHttp::Transport DefaultTransport() {
-    // Until the platform's HTTPS client is wired in, every call fails as a
-    // network error, reported on the main thread like a real one.
-    return [](HttpCall, ObservableHttp::DoneFn done, ObservableHttp::ProgressFn) {
-        platform::rx::MainThreadDispatcher::Instance().Post([done] {
-            done(HttpOutcome{HttpOutcome::State::Error, 0, {}});
-        });
+    // The platform's transport; the HTTPS client with the configured roots is
+    // set up on first use when none is installed.
+    static std::mutex setUp;
+    std::shared_ptr<platform::net::IHttpTransport> transport;
+    {
+        std::lock_guard lock(setUp);
+        transport = platform::net::CurrentTransport();
+        if (!transport) {
+            platform::net::HttpClientSettings settings;
+            settings.caBundleFile = Settings::CaBundle();
+            transport = std::make_shared<platform::net::HttpClient>(settings);
+            platform::net::InstallTransport(transport);
+        }
+    }
+    return [transport](HttpCall call, ObservableHttp::DoneFn done, ObservableHttp::ProgressFn pr) {
+        platform::net::HttpRequest r;
+        r.method = call.method == HttpMethod::POST ? platform::net::HttpMethod::Post
+                                                   : platform::net::HttpMethod::Get;
+        r.url = std::move(call.url);
+        for (const auto& e : call.headers.Entries()) r.headers.push_back(e);
+        r.body = std::move(call.body);
+        r.keepAlive = call.keepAlive;
+        r.noCache = !call.useCache;
+        transport->Send(
+            std::move(r),
+            [done](const platform::net::HttpResponse& resp) {
+                HttpOutcome o;
+                switch (resp.state) {
+                    case platform::net::HttpState::Finished:
+                        o.state = HttpOutcome::State::Finished;
+                        break;
+                    case platform::net::HttpState::Error:
+                        o.state = HttpOutcome::State::Error;
+                        break;
+                    case platform::net::HttpState::Aborted:
+                        o.state = HttpOutcome::State::Aborted;
+                        break;
+                    case platform::net::HttpState::ConnectionTimedOut:
+                        o.state = HttpOutcome::State::ConnectionTimedOut;
+                        break;
+                    case platform::net::HttpState::TimedOut:
+                        o.state = HttpOutcome::State::TimedOut;
+                        break;
+                }
+                o.status = resp.status;
+                o.body = resp.body;
+                done(std::move(o));
+            },
+            pr ? platform::net::HttpProgress(pr) : platform::net::HttpProgress{});
     };
 }
 

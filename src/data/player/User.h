@@ -528,9 +528,8 @@ class User {
     void badgeUpdate(const Tarvel::String& key, std::int64_t progress);
     // Steps 2 and 3 of an update: the goal step reached is announced.
     void announceGoal(::Data::Badge& b, const Tarvel::String& key);
-    // Stores b at position i when any of its members changed, publishing Badges
-    // once. (The list's own indexer compares challenges by Code and Week only
-    // and would drop a change of progress.)
+    // Stores b at position i; the list compares challenges member-wise, so
+    // only a real change is stored and publishes Badges, once.
     void replaceBadge(std::int32_t i, const ::Data::Badge& b);
 
     // ---- Wish board -------------------------------------------------------

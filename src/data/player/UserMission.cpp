@@ -116,29 +116,39 @@ std::optional<::Data::MissionResult> User::DeliveryMission(std::int32_t index, d
         if (!(*mission.Offer)[i].Code.IsNullOrEmpty() && !IsFulfilled(board.OperationCount, i))
             fulfilled = false;
 
-    // The next mission and the cleared mask are in place before anything is
-    // paid, so a reward step that fails can never pay this mission twice.
-    try {
-        (*board.Craftings)[0] = newMission(nextSeconds);
-    } catch (const std::exception&) {
-        publishException(Tarvel::BadDataException(MultiTableSign()));
-    }
+    // The cleared mask and the return time are in place before anything is
+    // paid, so a reward step that fails (a level-up among them) can never pay
+    // this mission twice; the next mission is drawn after the rewards, at the
+    // level they reach.
     board.FixTime = UnixAfter(nextSeconds);
     board.OperationCount = 0;
     mapping_->Set(index, board);
 
-    if (!fulfilled) return std::nullopt;
+    std::optional<::Data::MissionResult> result;
+    if (fulfilled) {
+        result = ::Data::MissionResult{Tarvel::String(""), mission.Exp, mission.Coin};
+        // Experience first: coins granted by a level-up stay in the balance
+        // that the mission's coins are then added to.
+        SetExp(CheckedAdd(exp_, mission.Exp));
+        ::Data::Property coin = coin_;
+        coin.SetNonPurchase(CheckedAdd(coin.NonPurchase(), mission.Coin));
+        SetCoin(coin);
+        if (!mission.Present.Code.IsNullOrEmpty()) {
+            userItemUpdate(mission.Present.Code, mission.Present.Count, true);
+            result->bonusItem = mission.Present.Code;
+        }
+    }
 
-    ::Data::MissionResult result{Tarvel::String(""), mission.Exp, mission.Coin};
-    // Experience first: coins granted by a level-up stay in the balance that
-    // the mission's coins are then added to.
-    SetExp(CheckedAdd(exp_, mission.Exp));
-    ::Data::Property coin = coin_;
-    coin.SetNonPurchase(CheckedAdd(coin.NonPurchase(), mission.Coin));
-    SetCoin(coin);
-    if (!mission.Present.Code.IsNullOrEmpty()) {
-        userItemUpdate(mission.Present.Code, mission.Present.Count, true);
-        result.bonusItem = mission.Present.Code;
+    // The next mission into slot 0; a failed draw keeps the old one.
+    try {
+        ::Data::UserItem drawn = placedObject(index);
+        const ::Data::UserCrafting next = newMission(nextSeconds);
+        // A new slot list, so that the list reports the change.
+        drawn.Craftings = Tarvel::MakeArray<::Data::UserCrafting>(*drawn.Craftings);
+        (*drawn.Craftings)[0] = next;
+        mapping_->Set(index, drawn);
+    } catch (const std::exception&) {
+        publishException(Tarvel::BadDataException(MultiTableSign()));
     }
     return result;
 }
