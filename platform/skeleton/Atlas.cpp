@@ -1,4 +1,5 @@
 #include "platform/skeleton/Atlas.h"
+#include "platform/engine/JsonParse.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -61,7 +62,7 @@ const AtlasRegion* Atlas::FindRegion(std::string_view name) const {
 std::shared_ptr<AtlasAsset> AtlasAsset::FromJson(std::string_view text, const PageLoader& loader) {
     json root;
     try {
-        root = json::parse(text.begin(), text.end());
+        root = platform::engine::ParseJson(text, "the atlas layout");
     } catch (const json::exception& e) {
         Fail(std::string("not valid JSON: ") + e.what());
     }
