@@ -23,6 +23,7 @@
 #include "data/player/User.h"
 #include "platform/base/Format.h"
 #include "serialization/Serializer.h"
+#include "serialization/Services.h"
 #include "tools/server/ContentTables.h"
 #include "tools/server/Database.h"
 
@@ -983,6 +984,7 @@ struct GameServer::Impl {
 
 GameServer::GameServer(ServerConfig config) {
     if (config.apiKey.empty()) throw std::runtime_error("no API key is set");
+    Formatters::InstallServices();  // the record codec the decoders use
     impl_ = std::make_unique<Impl>(std::move(config));
 }
 
