@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
     std::size_t frames = 0;
     for (int r = 0; r < rounds; ++r) {
         for (auto& e : fs::directory_iterator(updates)) fs::remove(e.path());
-        char prefix[16];
-        std::snprintf(prefix, sizeof prefix, "2024010100%02d", r);
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "2024010100%02d", r % 100);
         for (int s = 0; s < 30; ++s) {
             char stamp[32];
             std::snprintf(stamp, sizeof stamp, "%s%02d000", prefix, s);
