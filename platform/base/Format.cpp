@@ -3,7 +3,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/base/Errors.h"
 
@@ -20,13 +19,21 @@ std::string GroupThousands(const std::string& digits) {
     return out;
 }
 
-// Fixed notation of |v| rounded half away from zero to `decimals` places.
+// Fixed notation of |v| rounded half away from zero to `decimals` places,
+// always with '.' (std::to_chars ignores the process locale; printf does not).
 std::string FixedAbs(long double v, int decimals) {
-    char buf[512];
     const long double scale = std::pow(10.0L, decimals);
-    long double r = std::round(std::fabs(v) * scale) / scale;
-    std::snprintf(buf, sizeof buf, "%.*Lf", decimals, r);
-    return buf;
+    const long double r = std::round(std::fabs(v) * scale) / scale;
+    std::string buf(128, '\0');
+    for (;;) {
+        const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), r,
+                                       std::chars_format::fixed, decimals);
+        if (res.ec == std::errc{}) {
+            buf.resize(static_cast<std::size_t>(res.ptr - buf.data()));
+            return buf;
+        }
+        buf.resize(buf.size() * 4);
+    }
 }
 
 bool IsNegative(const FormatArg::Value& v) {

@@ -3,18 +3,42 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/MainThread.h"
 #include "platform/rx/Dispatcher.h"
 #include "platform/rx/ErrorSink.h"
+#include "platform/rx/Scheduler.h"
 
 namespace platform::engine {
+
+namespace {
+
+// Default-constructed (no thread) until the first frame.
+std::atomic<std::thread::id> gMainThread{};
+
+}  // namespace
+
+bool IsMainThread() {
+    const auto main = gMainThread.load();
+    return main == std::thread::id{} || main == std::this_thread::get_id();
+}
+
+#ifndef NDEBUG
+void AssertMainThread(const char* what) {
+    if (!IsMainThread())
+        throw InvalidOperationException(std::string(what) + " was called off the main thread");
+}
+#endif
 
 namespace detail {
 
@@ -373,6 +397,8 @@ void Core::Cleanup() {
     s.graveyard.clear();
     graveyard.clear();
     std::erase_if(s.components, [](const std::weak_ptr<Component>& w) { return w.expired(); });
+    // A retired scene is kept while objects still point at it (its roots).
+    std::erase_if(s.retiredScenes, [](const auto& scene) { return scene->roots_.empty(); });
 }
 
 }  // namespace detail
@@ -381,6 +407,7 @@ using detail::Core;
 using detail::State;
 
 SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
+    AssertMainThread("Engine::CreateObject");
     if (parent && parent->IsDestroyed())
         throw InvalidOperationException("Cannot create a child of a destroyed object");
     auto o = Core::NewObject(std::move(name));
@@ -395,32 +422,38 @@ SceneObject* Engine::CreateObject(std::string name, SceneObject* parent) {
 }
 
 void Engine::Destroy(SceneObject* object) {
+    AssertMainThread("Engine::Destroy");
     if (!object || object->destroying_ || object->destroyPending_) return;
     object->destroyPending_ = true;
     State().pendingDestroy.push_back({object->weak_from_this(), {}, -1});
 }
 
 void Engine::Destroy(SceneObject* object, double delaySeconds) {
+    AssertMainThread("Engine::Destroy");
     if (!(delaySeconds > 0)) return Destroy(object);
     if (!object || object->destroying_) return;
     State().pendingDestroy.push_back({object->weak_from_this(), {}, Time() + delaySeconds});
 }
 
 void Engine::Destroy(Component* component) {
+    AssertMainThread("Engine::Destroy");
     if (!component || component->destroying_ || component->destroyPending_) return;
     component->destroyPending_ = true;
     State().pendingDestroy.push_back({{}, component->weak_from_this(), -1});
 }
 
 void Engine::DestroyImmediate(SceneObject* object) {
+    AssertMainThread("Engine::DestroyImmediate");
     if (object) Core::DestroyObjectNow(*object);
 }
 
 void Engine::DestroyImmediate(Component* component) {
+    AssertMainThread("Engine::DestroyImmediate");
     if (component) Core::DestroyComponentNow(*component);
 }
 
 void Engine::KeepAcrossSceneLoads(SceneObject* object) {
+    AssertMainThread("Engine::KeepAcrossSceneLoads");
     if (!object || object->IsDestroyed()) return;
     SceneObject* root = object->Root();
     if (root->kept_) return;
@@ -435,6 +468,8 @@ void Engine::KeepAcrossSceneLoads(Component* component) {
 void Engine::Frame() {
     auto& s = State();
     if (s.inFrame) throw InvalidOperationException("Engine::Frame called inside a frame");
+    AssertMainThread("Engine::Frame");
+    if (gMainThread.load() == std::thread::id{}) gMainThread.store(std::this_thread::get_id());
     s.inFrame = true;
     struct Leave {
         ~Leave() { State().inFrame = false; }
@@ -443,19 +478,34 @@ void Engine::Frame() {
     Clock::Instance().AdvanceGameTime(1.0 / TargetFrameRate());
     ++s.frame;
     Input::BeginFrame();
+    // Deterministic worker mode: the work queued for the workers runs here, in
+    // order, so that its results reach this frame's main-thread queue.
+    Core::GuardAny("deterministic workers", [] { rx::Scheduler::RunDeterministicWork(); });
     Core::GuardAny("main-thread dispatcher",
                    [&] { rx::MainThreadDispatcher::Instance().Tick(s.frame); });
     Core::RunSceneWork();
     Core::StartPhase();
+    if (s.beforeUpdateHook) Core::GuardAny("before-update hook", s.beforeUpdateHook);
     Core::UpdatePhase();
     Core::RunRoutines();
     Core::EndOfFrame();
     Core::Cleanup();
+    if (s.frameEndHook) Core::GuardAny("frame-end hook", s.frameEndHook);
+}
+
+std::function<void()> Engine::SetFrameEndHook(std::function<void()> hook) {
+    return std::exchange(State().frameEndHook, std::move(hook));
+}
+
+std::function<void()> Engine::SetBeforeUpdateHook(std::function<void()> hook) {
+    return std::exchange(State().beforeUpdateHook, std::move(hook));
 }
 
 void Engine::Reset() {
     auto& s = State();
     if (s.inFrame) throw InvalidOperationException("Engine::Reset called inside a frame");
+    AssertMainThread("Engine::Reset");
+    gMainThread.store(std::thread::id{});
     s.sceneWork.clear();
     s.pendingDestroy.clear();
     s.buildDepth = 0;

@@ -35,6 +35,7 @@ struct PendingDestroy {
 struct SceneEntry {
     Scenes::Builder builder;
     std::string templatePath;
+    const void* owner = nullptr;
 };
 
 struct EngineState {
@@ -45,6 +46,8 @@ struct EngineState {
     std::int32_t qualityLevel = 0;
     bool paused = false;
     bool inFrame = false;
+    std::function<void()> frameEndHook;      // kept across Reset
+    std::function<void()> beforeUpdateHook;  // kept across Reset
 
     // Every live component in creation order (compacted at frame ends).
     std::vector<std::weak_ptr<Component>> components;
@@ -64,6 +67,8 @@ struct EngineState {
     Scene* activeScene = nullptr;
     Scene* buildingScene = nullptr;
     std::vector<std::function<void()>> sceneWork;
+    // Set while a synchronous load or unload runs; a nested one is refused.
+    int sceneChangeDepth = 0;
     platform::Event<Scene&, LoadMode> sceneLoaded;
     platform::Event<Scene&> sceneUnloaded;
 };

@@ -7,6 +7,7 @@ namespace {
 struct State {
     std::vector<Touch> queued;
     std::vector<Touch> current;
+    Input::Router router;
 };
 
 State& S() {
@@ -27,6 +28,11 @@ const std::vector<Touch>& Input::Touches() {
 void Input::BeginFrame() {
     S().current = std::move(S().queued);
     S().queued.clear();
+    if (S().router) S().router();
+}
+
+void Input::SetRouter(Router router) {
+    S().router = std::move(router);
 }
 
 void Input::Reset() {

@@ -4,6 +4,7 @@
 // readable until the next frame starts.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/engine/Math.h"
@@ -26,6 +27,11 @@ class Input {
     // The touches of the current frame, in injection order.
     static const std::vector<Touch>& Touches();
     static std::size_t TouchCount() { return Touches().size(); }
+
+    // A function run at the end of every BeginFrame, once the frame's touches
+    // are readable: the widget toolkit's input router. An empty one removes it.
+    using Router = std::function<void()>;
+    static void SetRouter(Router router);
 
     // Engine use: start of a frame, and reset.
     static void BeginFrame();

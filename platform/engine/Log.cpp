@@ -12,9 +12,11 @@ struct SinkHolder {
     std::shared_ptr<const Log::Sink> sink;
 };
 
+// Never destroyed: worker threads may still log while the process ends, after
+// the function-local statics made later than this one are gone.
 SinkHolder& Holder() {
-    static SinkHolder h;
-    return h;
+    static SinkHolder* h = new SinkHolder;
+    return *h;
 }
 
 void WriteStderr(LogLevel level, const std::string& message) {

@@ -9,6 +9,8 @@
 #include <memory>
 #include <type_traits>
 
+#include "platform/base/Errors.h"
+
 namespace platform::engine {
 
 template <class T>
@@ -31,7 +33,15 @@ class Ref {
     }
     bool IsDestroyed() const { return Get() == nullptr; }
     explicit operator bool() const { return Get() != nullptr; }
-    T* operator->() const { return Get(); }
+    // The target; a destroyed target or an empty reference is an
+    // InvalidOperationException ("missing reference"), which the callback
+    // boundaries log, instead of a null dereference.
+    T* operator->() const {
+        T* p = Get();
+        if (!p) throw InvalidOperationException("missing reference");
+        return p;
+    }
+    T& operator*() const { return *operator->(); }
     void Reset() { ptr_.reset(); }
 
     // Same target (both may be destroyed meanwhile).

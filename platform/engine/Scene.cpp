@@ -5,6 +5,7 @@
 #include "platform/base/Errors.h"
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/MainThread.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
 
@@ -34,8 +35,21 @@ void Core::DestroySceneObjects(Scene& scene) {
     }
 }
 
+// Marks a scene change in progress for its whole extent.
+struct SceneChange {
+    SceneChange() { ++State().sceneChangeDepth; }
+    ~SceneChange() { --State().sceneChangeDepth; }
+};
+
+void RefuseNested(const std::string& what) {
+    if (State().sceneChangeDepth > 0)
+        throw InvalidOperationException(
+            what + " was called while another scene load or unload runs; use the async form");
+}
+
 void Core::DoUnload(Scene& scene) {
     auto& s = State();
+    SceneChange change;
     auto it = std::find_if(s.loadedScenes.begin(), s.loadedScenes.end(),
                            [&](const auto& p) { return p.get() == &scene; });
     if (it == s.loadedScenes.end()) return;
@@ -51,6 +65,7 @@ void Core::DoUnload(Scene& scene) {
 
 Scene& Core::DoLoad(const std::string& name, LoadMode mode, std::exception_ptr* error) {
     auto& s = State();
+    SceneChange change;
     const SceneEntry entry = s.sceneRegistry.at(name);
     auto scene = std::make_shared<Scene>();
     scene->name_ = name;
@@ -75,7 +90,8 @@ Scene& Core::DoLoad(const std::string& name, LoadMode mode, std::exception_ptr* 
         if (error) *error = std::current_exception();
     }
     s.buildingScene = previous;
-    GuardAny("scene loaded handler", [&] { s.sceneLoaded.Invoke(*scene, mode); });
+    if (scene->loaded_)
+        GuardAny("scene loaded handler", [&] { s.sceneLoaded.Invoke(*scene, mode); });
     return *scene;
 }
 
@@ -89,6 +105,7 @@ void Core::ResetScenes() {
     auto& s = State();
     s.loadedScenes.clear();
     s.retiredScenes.clear();
+    s.sceneChangeDepth = 0;
     auto first = std::make_shared<Scene>();
     first->name_ = "Untitled";
     first->loaded_ = true;
@@ -133,6 +150,17 @@ void Scenes::Register(const std::string& name, Builder builder) {
     State().sceneRegistry[name] = {std::move(builder), {}};
 }
 
+void Scenes::Register(const std::string& name, Builder builder, const void* owner) {
+    if (!builder) throw ArgumentNullException("builder");
+    State().sceneRegistry[name] = {std::move(builder), {}, owner};
+}
+
+void Scenes::UnregisterOwned(const std::string& name, const void* owner) {
+    auto& reg = State().sceneRegistry;
+    auto it = reg.find(name);
+    if (it != reg.end() && it->second.owner == owner) reg.erase(it);
+}
+
 void Scenes::RegisterTemplate(const std::string& name, const std::string& templatePath) {
     State().sceneRegistry[name] = {nullptr, templatePath};
 }
@@ -146,6 +174,8 @@ void Scenes::Unregister(const std::string& name) {
 }
 
 Scene& Scenes::Load(const std::string& name, LoadMode mode) {
+    AssertMainThread("Scenes::Load");
+    detail::RefuseNested("Scenes::Load");
     RequireRegistered(name);
     std::exception_ptr error;
     Scene& scene = Core::DoLoad(name, mode, &error);
@@ -173,6 +203,8 @@ std::shared_ptr<SceneOperation> Scenes::LoadAsync(const std::string& name, LoadM
 }
 
 void Scenes::Unload(const std::string& name) {
+    AssertMainThread("Scenes::Unload");
+    detail::RefuseNested("Scenes::Unload");
     Scene* scene = FindLoaded(name);
     if (!scene) throw ArgumentException("Scene '" + name + "' is not loaded", "name");
     if (State().loadedScenes.size() == 1)

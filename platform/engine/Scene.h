@@ -78,6 +78,10 @@ class Scenes {
     // Scene content by builder: objects it creates without a parent land in the
     // scene. Registering a name again replaces its content.
     static void Register(const std::string& name, Builder builder);
+    // The same, remembering who registered it (a bundle), so that the owner
+    // withdraws only its own registration (UnregisterOwned).
+    static void Register(const std::string& name, Builder builder, const void* owner);
+    static void UnregisterOwned(const std::string& name, const void* owner);
     // Scene content from a template file (one root object or an array of them).
     static void RegisterTemplate(const std::string& name, const std::string& templatePath);
     static bool IsRegistered(const std::string& name);

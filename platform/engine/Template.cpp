@@ -370,14 +370,16 @@ bool Templates::Exists(const std::string& path) {
     return std::filesystem::is_regular_file(CheckedFile(path), ec);
 }
 
-std::shared_ptr<const Template> Templates::Load(const std::string& path) {
-    const auto file = CheckedFile(path);
+namespace {
+
+std::shared_ptr<const Template> LoadFile(const std::string& path,
+                                         const std::filesystem::path& file) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
         throw IOException("Template '" + path + "' not found (" + file.string() + ")");
     const auto size = std::filesystem::file_size(file, ec);
     if (ec) throw IOException("Template '" + path + "' cannot be read: " + ec.message());
-    if (size > kMaxFileBytes) throw IOException("Template '" + path + "' is too large");
+    if (size > Templates::kMaxFileBytes) throw IOException("Template '" + path + "' is too large");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw IOException("Template '" + path + "' cannot be opened");
     std::ostringstream text;
@@ -391,6 +393,51 @@ std::shared_ptr<const Template> Templates::Load(const std::string& path) {
     }
     if (j.is_object() && !j.contains("name")) j["name"] = FileStem(path);
     return Template::FromJson(j, path);
+}
+
+// Parsed templates by file, checked against the file's size and time so that a
+// changed file is read again.
+struct CachedTemplate {
+    std::filesystem::file_time_type time;
+    std::uintmax_t size = 0;
+    std::shared_ptr<const Template> parsed;
+};
+
+struct TemplateCache {
+    std::mutex mu;
+    std::unordered_map<std::string, CachedTemplate> byFile;
+};
+
+TemplateCache& Cache() {
+    static TemplateCache c;
+    return c;
+}
+
+}  // namespace
+
+std::shared_ptr<const Template> Templates::Load(const std::string& path) {
+    const auto file = CheckedFile(path);
+    std::error_code ec;
+    const auto time = std::filesystem::last_write_time(file, ec);
+    const auto size = ec ? 0 : std::filesystem::file_size(file, ec);
+    const std::string key = file.string();
+    if (!ec) {
+        std::lock_guard lock(Cache().mu);
+        auto it = Cache().byFile.find(key);
+        if (it != Cache().byFile.end() && it->second.time == time && it->second.size == size)
+            return it->second.parsed;
+    }
+    auto parsed = LoadFile(path, file);
+    if (!ec) {
+        std::lock_guard lock(Cache().mu);
+        Cache().byFile[key] = {time, size, parsed};
+    }
+    return parsed;
+}
+
+void Templates::ClearCache() {
+    std::lock_guard lock(Cache().mu);
+    Cache().byFile.clear();
 }
 
 SceneObject* Templates::Instantiate(const std::string& path, SceneObject* parent) {

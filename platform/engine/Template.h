@@ -101,7 +101,10 @@ class Templates {
     // Loads "<root>/<path>.json" (".json" may be given). The path must be
     // relative and stay inside the root (ArgumentException); a missing or
     // unreadable file is an IOException, bad content a FormatException.
+    // Parsed templates are kept by file and read again only when the file's
+    // size or time changed.
     static std::shared_ptr<const Template> Load(const std::string& path);
+    static void ClearCache();
     static SceneObject* Instantiate(const std::string& path, SceneObject* parent = nullptr);
     static bool Exists(const std::string& path);
 

@@ -110,18 +110,20 @@ std::vector<std::uint8_t> Texture::EncodeToPNG() const {
     return out;
 }
 
-void Texture::LoadPNG(std::span<const std::uint8_t> png) {
+void Texture::LoadPNG(std::span<const std::uint8_t> png, std::int32_t maxSide) {
     if (png.empty()) throw FormatException("PNG data is empty");
+    maxSide = std::clamp(maxSide, 1, kMaxSize);
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, png.data(), png.size()))
         throw FormatException(std::string("Not a readable PNG: ") + image.message);
-    if (image.width < 1 || image.height < 1 || image.width > static_cast<png_uint_32>(kMaxSize) ||
-        image.height > static_cast<png_uint_32>(kMaxSize)) {
+    const auto cap = static_cast<png_uint_32>(maxSide);
+    if (image.width < 1 || image.height < 1 || image.width > cap || image.height > cap) {
         png_image_free(&image);
         throw FormatException("PNG size " + std::to_string(image.width) + "x" +
-                              std::to_string(image.height) + " is outside 1 to 8192 a side");
+                              std::to_string(image.height) + " is outside 1 to " +
+                              std::to_string(maxSide) + " a side");
     }
     image.format = PNG_FORMAT_RGBA;
     const auto w = static_cast<std::int32_t>(image.width);
@@ -138,9 +140,9 @@ void Texture::LoadPNG(std::span<const std::uint8_t> png) {
     data_ = std::move(pixels);
 }
 
-std::shared_ptr<Texture> Texture::FromPNG(std::span<const std::uint8_t> png) {
+std::shared_ptr<Texture> Texture::FromPNG(std::span<const std::uint8_t> png, std::int32_t maxSide) {
     auto t = std::make_shared<Texture>(1, 1);
-    t->LoadPNG(png);
+    t->LoadPNG(png, maxSide);
     return t;
 }
 

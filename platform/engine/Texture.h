@@ -42,15 +42,20 @@ class Texture {
     std::int64_t UploadCount() const { return uploads_; }
 
     std::vector<std::uint8_t> EncodeToPNG() const;
-    // Replaces size and pixels with the decoded image; bad data is a
-    // FormatException and leaves the texture as it was.
-    void LoadPNG(std::span<const std::uint8_t> png);
-    static std::shared_ptr<Texture> FromPNG(std::span<const std::uint8_t> png);
+    // Replaces size and pixels with the decoded image; bad data, or an image
+    // wider or taller than `maxSide` (at most kMaxSize), is a FormatException
+    // and leaves the texture as it was. The size is checked from the header,
+    // before any pixel memory is taken.
+    void LoadPNG(std::span<const std::uint8_t> png, std::int32_t maxSide = kMaxSize);
+    static std::shared_ptr<Texture> FromPNG(std::span<const std::uint8_t> png,
+                                            std::int32_t maxSide = kMaxSize);
 
     static std::uint8_t ToByte(float channel);
     static float ToFloat(std::uint8_t channel) { return static_cast<float>(channel) / 255.0f; }
 
     static constexpr std::int32_t kMaxSize = 8192;
+    // The cap for pictures downloaded from outside (banners, avatar pictures).
+    static constexpr std::int32_t kNetworkImageMaxSize = 2048;
 
   private:
     std::size_t Offset(std::int32_t x, std::int32_t y) const;

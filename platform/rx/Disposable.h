@@ -1,28 +1,19 @@
 #pragma once
-// Disposables: a handle that ends a subscription or scheduled work.
-// Dispose is idempotent and may be called from inside the handler it ends.
+// Disposables (platform/base/Disposable.h) and the groups that end many at once.
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "platform/base/Disposable.h"
+
 namespace platform::rx {
 
-class IDisposable {
-  public:
-    virtual ~IDisposable() = default;
-    virtual void Dispose() = 0;
-    virtual bool IsDisposed() const = 0;
-};
-
-using Disposable = std::shared_ptr<IDisposable>;
-
-// A disposable that runs an action once, on the first Dispose (from any thread).
-// The action is released after it ran; an exception it throws goes to the error sink.
-Disposable MakeDisposable(std::function<void()> onDispose);
-// A disposable that does nothing.
-Disposable EmptyDisposable();
+using platform::Disposable;
+using platform::EmptyDisposable;
+using platform::IDisposable;
+using platform::MakeDisposable;
 
 // A group of disposables ended together. Adding to a disposed group disposes the
 // item at once. Items are disposed outside the group's lock, so an item may touch

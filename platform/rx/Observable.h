@@ -126,19 +126,8 @@ class Observable {
         return Subscribe(std::move(onNext), ErrorFn{}, std::move(onCompleted));
     }
     Disposable Subscribe(NextFn onNext, ErrorFn onError, CompletedFn onCompleted) const {
-        return Subscribe(Observer<T>(
-            [f = std::move(onNext)](const T& v) {
-                if (f) RunGuarded("OnNext handler", [&] { f(v); });
-            },
-            [f = std::move(onError)](std::exception_ptr e) {
-                if (f)
-                    RunGuarded("OnError handler", [&] { f(e); });
-                else
-                    ReportException("unhandled observable error", e);
-            },
-            [f = std::move(onCompleted)] {
-                if (f) RunGuarded("OnCompleted handler", f);
-            }));
+        return Subscribe(
+            Observer<T>(std::move(onNext), std::move(onError), std::move(onCompleted)));
     }
 
     // ---- operators ----

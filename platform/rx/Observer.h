@@ -1,8 +1,9 @@
 #pragma once
 // The receiving end of one subscription. An observer gets any number of values,
 // then at most one of error or completion; after that, or after its subscription
-// is disposed, every further call is ignored. Observers are cheap handles: copies
-// refer to the same receiving end, and sources keep them for as long as they may
+// is disposed, every further call is ignored. Its handlers run inside the error
+// boundary; an error without an error handler is written to the error sink. Observers are cheap
+// handles: copies refer to the same receiving end, and sources keep them for as long as they may
 // still deliver.
 #include <atomic>
 #include <exception>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "platform/rx/Disposable.h"
+#include "platform/rx/ErrorSink.h"
 
 namespace platform::rx {
 
@@ -30,18 +32,23 @@ class Sink {
     Sink(NextFn next, ErrorFn error, CompletedFn completed)
         : next_(std::move(next)), error_(std::move(error)), completed_(std::move(completed)) {}
 
+    // Every handler runs inside the error boundary: what it throws goes to the
+    // error sink and the subscription goes on.
     void Next(const T& value) {
         if (stopped_.load(std::memory_order_acquire)) return;
-        if (next_) next_(value);
+        if (next_) RunGuarded("OnNext handler", [&] { next_(value); });
     }
     void Error(std::exception_ptr error) {
         if (stopped_.exchange(true)) return;
-        if (error_) error_(std::move(error));
+        if (error_)
+            RunGuarded("OnError handler", [&] { error_(std::move(error)); });
+        else
+            ReportException("unhandled observable error", error);
         upstream_.Dispose();
     }
     void Completed() {
         if (stopped_.exchange(true)) return;
-        if (completed_) completed_();
+        if (completed_) RunGuarded("OnCompleted handler", completed_);
         upstream_.Dispose();
     }
     // Ends the subscription: nothing more is delivered and the source is released.

@@ -1,11 +1,21 @@
 #include "platform/rx/Scheduler.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/rx/Dispatcher.h"
 #include "platform/rx/ErrorSink.h"
 
 namespace platform::rx {
+
+namespace {
+
+// Set while RunQueued runs work on this thread.
+thread_local const ThreadPool* tRunningQueuedOf = nullptr;
+
+std::atomic<ThreadPool*> gWorkerPool{nullptr};
+
+}  // namespace
 
 ThreadPool::ThreadPool(std::size_t threadCount) {
     threadCount = std::max<std::size_t>(1, threadCount);
@@ -14,12 +24,15 @@ ThreadPool::ThreadPool(std::size_t threadCount) {
 }
 
 ThreadPool::~ThreadPool() {
-    std::deque<std::function<void()>> dropped;
+    std::deque<std::function<void()>> dropped, droppedQueued;
     {
         std::lock_guard lock(mu_);
         stopping_ = true;
         dropped.swap(queue_);
+        droppedQueued.swap(deterministic_);
     }
+    ThreadPool* self = this;
+    gWorkerPool.compare_exchange_strong(self, nullptr);
     wake_.notify_all();
     for (auto& t : threads_) t.join();
     idle_.notify_all();
@@ -30,9 +43,53 @@ void ThreadPool::Schedule(std::function<void()> work) {
     {
         std::lock_guard lock(mu_);
         if (stopping_) return;
+        if (mode_ == WorkerMode::Deterministic) {
+            deterministic_.push_back(std::move(work));
+            return;
+        }
         queue_.push_back(std::move(work));
     }
     wake_.notify_one();
+}
+
+void ThreadPool::SetMode(WorkerMode mode) {
+    {
+        std::lock_guard lock(mu_);
+        mode_ = mode;
+        if (mode == WorkerMode::Threads)
+            while (!deterministic_.empty()) {
+                queue_.push_back(std::move(deterministic_.front()));
+                deterministic_.pop_front();
+            }
+    }
+    wake_.notify_all();
+}
+
+WorkerMode ThreadPool::Mode() const {
+    std::lock_guard lock(mu_);
+    return mode_;
+}
+
+std::size_t ThreadPool::QueuedCount() const {
+    std::lock_guard lock(mu_);
+    return deterministic_.size();
+}
+
+std::size_t ThreadPool::RunQueued() {
+    std::deque<std::function<void()>> batch;
+    {
+        std::lock_guard lock(mu_);
+        if (mode_ != WorkerMode::Deterministic) return 0;
+        batch.swap(deterministic_);
+    }
+    const ThreadPool* outer = tRunningQueuedOf;
+    tRunningQueuedOf = this;
+    for (auto& w : batch) {
+        RunGuarded("worker", w);
+        w = nullptr;
+    }
+    tRunningQueuedOf = outer;
+    return batch.size();
 }
 
 bool ThreadPool::WaitIdle(std::chrono::milliseconds timeout) {
@@ -41,6 +98,7 @@ bool ThreadPool::WaitIdle(std::chrono::milliseconds timeout) {
 }
 
 bool ThreadPool::IsWorkerThread() const {
+    if (tRunningQueuedOf == this) return true;
     const auto me = std::this_thread::get_id();
     return std::any_of(threads_.begin(), threads_.end(),
                        [&](const std::thread& t) { return t.get_id() == me; });
@@ -95,9 +153,15 @@ ThreadPool& Scheduler::WorkerPool() {
     static ThreadPool& pool = []() -> ThreadPool& {
         MainThreadDispatcher::Instance();
         static ThreadPool p(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 16));
+        gWorkerPool.store(&p);
         return p;
     }();
     return pool;
+}
+
+std::size_t Scheduler::RunDeterministicWork() {
+    ThreadPool* pool = gWorkerPool.load();
+    return pool ? pool->RunQueued() : 0;
 }
 
 IScheduler& Scheduler::MainThread() {

@@ -21,6 +21,16 @@ class IScheduler {
     virtual void Schedule(std::function<void()> work) = 0;
 };
 
+enum class WorkerMode {
+    // Real threads: work starts as soon as a thread is free (the default).
+    Threads,
+    // No thread runs the work: it waits in one queue and RunQueued runs it on
+    // the calling thread in the order it was scheduled. The frame loop does that
+    // at a fixed point of every frame, so tests and the play driver see the
+    // same order on every machine.
+    Deterministic,
+};
+
 // A fixed pool of worker threads with one shared queue (first in, first started).
 class ThreadPool final : public IScheduler {
   public:
@@ -34,8 +44,18 @@ class ThreadPool final : public IScheduler {
     // Waits until the queue is empty and no thread is busy; false on time-out.
     bool WaitIdle(std::chrono::milliseconds timeout);
     std::size_t ThreadCount() const { return threads_.size(); }
-    // True on one of this pool's threads.
+    // True on one of this pool's threads, and while RunQueued runs work.
     bool IsWorkerThread() const;
+
+    // Switching to Threads hands what is still queued to the threads.
+    void SetMode(WorkerMode mode);
+    WorkerMode Mode() const;
+    // Deterministic mode: runs the work queued before this call, in order, on
+    // the calling thread (work it schedules waits for the next call). Returns
+    // how many ran. In the threads mode it does nothing.
+    std::size_t RunQueued();
+    // Work waiting in the deterministic queue.
+    std::size_t QueuedCount() const;
 
   private:
     void Run();
@@ -44,6 +64,8 @@ class ThreadPool final : public IScheduler {
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::deque<std::function<void()>> queue_;
+    std::deque<std::function<void()>> deterministic_;
+    WorkerMode mode_ = WorkerMode::Threads;
     std::size_t busy_ = 0;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
@@ -56,6 +78,9 @@ struct Scheduler {
     static IScheduler& MainThread();
     // Runs work at once on the calling thread.
     static IScheduler& Immediate();
+    // Runs the worker pool's deterministic queue (the frame loop calls this);
+    // does nothing when the pool was never used.
+    static std::size_t RunDeterministicWork();
 };
 
 }  // namespace platform::rx

@@ -5,12 +5,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Errors.h"
+#include "platform/skeleton/Json.h"
 
 namespace platform::skeleton {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::json;
+namespace jsonread = platform::skeleton::jsonio;
 
 [[noreturn]] void Fail(const std::string& what) {
     throw FormatException("atlas layout: " + what);

@@ -1,43 +1,41 @@
 #pragma once
 // An ordered list of handlers without arguments (click handlers, change
 // handlers). The list can be replaced as a whole or added to. Invoking runs the
-// handlers as the list was when the call began; what a handler throws is written
-// to the engine log and the next handler still runs.
+// handlers in order; one removed meanwhile does not run, one added meanwhile
+// runs from the next invocation on, and what a handler throws is written to the
+// engine log while the next handler still runs.
+//
+// Add and Set return a disposable that removes the handler: bind it to the
+// lifetime of what the handler captures (engine::AddTo(..., component)).
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <memory>
-#include <vector>
+
+#include "platform/base/Event.h"
 
 namespace platform::widgets {
 
 class Callbacks {
   public:
     using Handler = std::function<void()>;
-    using Token = std::uint64_t;
 
-    // Appends a handler (an empty function is ignored and gives token 0).
-    Token Add(Handler handler);
+    // Appends a handler (an empty function is ignored).
+    Disposable Add(Handler handler) { return list_.Add(std::move(handler)); }
     // Drops every handler and keeps only this one.
-    Token Set(Handler handler);
-    // False when no handler has that token.
-    bool Remove(Token token);
-    void Clear();
-    std::size_t Count() const { return list_ ? list_->size() : 0; }
-    bool Empty() const { return Count() == 0; }
+    Disposable Set(Handler handler) {
+        list_.Clear();
+        return list_.Add(std::move(handler));
+    }
+    // False when the registration is not one of this list's handlers.
+    bool Remove(const Disposable& registration) { return list_.Remove(registration); }
+    void Clear() { list_.Clear(); }
+    std::size_t Count() const { return list_.Count(); }
+    bool Empty() const { return list_.Empty(); }
 
     // Runs the handlers; `where` names the boundary in log lines.
-    void Invoke(const char* where) const;
+    void Invoke(const char* where) const { list_.InvokeAs(where); }
 
   private:
-    struct Entry {
-        Token token;
-        Handler handler;
-    };
-    using List = std::vector<Entry>;
-    // Replaced, never changed in place, so a running invocation keeps its copy.
-    std::shared_ptr<const List> list_;
-    Token last_ = 0;
+    platform::Event<> list_;
 };
 
 }  // namespace platform::widgets

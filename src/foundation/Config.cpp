@@ -67,7 +67,22 @@ std::filesystem::path Config::DefaultPath() {
 }
 
 void Config::Reload() {
-    LoadFile(DefaultPath());
+    std::lock_guard lock(mu_);
+    LoadLocked(DefaultPath());
+    // A second file may override single settings (a developer's keys, a test
+    // server's address) without copying the whole configuration.
+    if (auto overlay = Env("TARVEL_CONFIG_OVERRIDE")) {
+        const std::string base = error_;
+        auto kept = values_;
+        const auto basePath = path_;
+        LoadLocked(*overlay);
+        if (error_.empty()) {
+            for (auto& [k, v] : values_) kept[k] = v;
+        }
+        values_ = std::move(kept);
+        path_ = basePath;
+        if (!error_.empty()) error_ = base.empty() ? error_ : base;
+    }
 }
 
 void Config::LoadFile(const std::filesystem::path& path) {

@@ -1,9 +1,9 @@
-#include "platform/rx/ErrorSink.h"
+#include "platform/base/ErrorSink.h"
 
 #include <cstdio>
 #include <mutex>
 
-namespace platform::rx {
+namespace platform {
 
 namespace {
 
@@ -20,7 +20,7 @@ SinkHolder& Holder() {
 }
 
 void WriteStderr(const std::string& message) {
-    std::fprintf(stderr, "[rx] %s\n", message.c_str());
+    std::fprintf(stderr, "[error] %s\n", message.c_str());
 }
 
 }  // namespace
@@ -64,4 +64,4 @@ std::string DescribeException(std::exception_ptr error) {
     }
 }
 
-}  // namespace platform::rx
+}  // namespace platform

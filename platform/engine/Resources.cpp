@@ -1,0 +1,414 @@
+#include "platform/engine/Resources.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Errors.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Template.h"
+#include "platform/engine/Texture.h"
+
+namespace platform::engine {
+
+namespace fs = std::filesystem;
+
+// Names
+
+namespace AssetNames {
+
+bool IsValid(std::string_view name) {
+    if (name.empty()) return false;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = name.find('/', start);
+        const std::size_t end = slash == std::string_view::npos ? name.size() : slash;
+        const std::string_view seg = name.substr(start, end - start);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        for (const char ch : seg) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (c < 0x20 || c == 0x7f || c == '\\' || c == ':') return false;
+        }
+        if (slash == std::string_view::npos) return true;
+        start = slash + 1;
+    }
+}
+
+void Check(std::string_view name, const char* param) {
+    if (!IsValid(name))
+        throw ArgumentException(
+            "Asset name '" + std::string(name) + "' is not a plain relative name", param);
+}
+
+std::string LastSegment(std::string_view name) {
+    const std::size_t slash = name.rfind('/');
+    return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+}
+
+std::string Stem(std::string_view name) {
+    std::string last = LastSegment(name);
+    const std::size_t dot = last.rfind('.');
+    if (dot != std::string::npos && dot > 0) last.resize(dot);
+    return last;
+}
+
+bool IsUnder(std::string_view name, std::string_view folder) {
+    if (folder.empty()) return true;
+    if (name.size() < folder.size() || name.compare(0, folder.size(), folder) != 0) return false;
+    return name.size() == folder.size() || name[folder.size()] == '/';
+}
+
+bool IsEntryType(std::string_view t) {
+    static constexpr std::string_view kTypes[] = {"template", "scene", "texture",
+                                                  "atlas",    "audio", "bytes"};
+    return std::find(std::begin(kTypes), std::end(kTypes), t) != std::end(kTypes);
+}
+
+}  // namespace AssetNames
+
+// Types
+
+namespace {
+
+struct DecoderEntry {
+    std::vector<std::string> entryTypes;
+    AssetTypes::ErasedDecoder decode;
+};
+
+struct TypeRegistry {
+    std::mutex mu;
+    std::unordered_map<std::type_index, std::shared_ptr<const DecoderEntry>> decoders;
+};
+
+// JSON nesting beyond this is refused before any tree walk.
+constexpr int kMaxJsonDepth = 256;
+
+nlohmann::json ParseBoundedJson(std::span<const std::uint8_t> bytes, const std::string& source) {
+    const nlohmann::json::parser_callback_t bound =
+        [&source](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            if (depth > kMaxJsonDepth)
+                throw FormatException("'" + source + "' is nested too deeply");
+            return true;
+        };
+    try {
+        return nlohmann::json::parse(bytes.begin(), bytes.end(), bound);
+    } catch (const nlohmann::json::exception& e) {
+        throw FormatException("'" + source + "' is not valid JSON: " + e.what());
+    }
+}
+
+void RegisterBuiltInTypes(TypeRegistry& r) {
+    auto add = [&r](std::type_index t, std::vector<std::string> types,
+                    AssetTypes::ErasedDecoder d) {
+        r.decoders[t] =
+            std::make_shared<const DecoderEntry>(DecoderEntry{std::move(types), std::move(d)});
+    };
+    add(typeid(Template), {"template", "scene"}, [](const AssetData& a) -> std::shared_ptr<void> {
+        nlohmann::json j = ParseBoundedJson(a.bytes, a.name);
+        // A single root without a name takes the entry's name, as a file's does.
+        if (j.is_object() && !j.contains("name")) j["name"] = AssetNames::Stem(a.name);
+        return std::const_pointer_cast<Template>(Template::FromJson(j, a.name));
+    });
+    add(typeid(Texture), {"texture"}, [](const AssetData& a) -> std::shared_ptr<void> {
+        auto t = Texture::FromPNG(a.bytes);
+        t->SetName(AssetNames::LastSegment(a.name));
+        return t;
+    });
+    add(typeid(TextAsset), {"bytes", "template", "scene", "texture", "atlas", "audio"},
+        [](const AssetData& a) -> std::shared_ptr<void> {
+            auto t = std::make_shared<TextAsset>();
+            t->name = AssetNames::LastSegment(a.name);
+            t->bytes.assign(a.bytes.begin(), a.bytes.end());
+            return t;
+        });
+}
+
+TypeRegistry& Types() {
+    static TypeRegistry* r = [] {
+        auto* reg = new TypeRegistry;
+        RegisterBuiltInTypes(*reg);
+        return reg;
+    }();
+    return *r;
+}
+
+std::shared_ptr<const DecoderEntry> FindDecoder(std::type_index t) {
+    auto& r = Types();
+    std::lock_guard lock(r.mu);
+    auto it = r.decoders.find(t);
+    return it == r.decoders.end() ? nullptr : it->second;
+}
+
+bool ReadsType(const DecoderEntry& d, std::string_view type) {
+    return std::find(d.entryTypes.begin(), d.entryTypes.end(), type) != d.entryTypes.end();
+}
+
+}  // namespace
+
+void AssetTypes::RegisterErased(std::type_index type, std::vector<std::string> entryTypes,
+                                ErasedDecoder decoder) {
+    if (!decoder) throw ArgumentNullException("decoder");
+    auto& r = Types();
+    std::lock_guard lock(r.mu);
+    r.decoders[type] = std::make_shared<const DecoderEntry>(
+        DecoderEntry{std::move(entryTypes), std::move(decoder)});
+}
+
+bool AssetTypes::IsRegisteredErased(std::type_index type) {
+    return FindDecoder(type) != nullptr;
+}
+
+bool AssetTypes::ReadsErased(std::type_index type, std::string_view entryType) {
+    auto d = FindDecoder(type);
+    return d && ReadsType(*d, entryType);
+}
+
+// Sources
+
+void AssetSource::AddEntry(Entry entry) {
+    byName_.emplace(entry.name, entries_.size());
+    entries_.push_back(std::move(entry));
+}
+
+void AssetSource::ClearEntries() {
+    entries_.clear();
+    byName_.clear();
+    loaded_.clear();
+}
+
+bool AssetSource::Contains(std::string_view name) const {
+    AssetNames::Check(name);
+    return byName_.count(std::string(name)) != 0;
+}
+
+std::vector<AssetSource::EntryInfo> AssetSource::Entries(std::string_view folder) const {
+    std::vector<EntryInfo> out;
+    for (const auto& e : entries_)
+        if (AssetNames::IsUnder(e.name, folder)) out.push_back({e.name, e.type, e.meta});
+    return out;
+}
+
+bool AssetSource::ReadBytes(std::string_view name, AssetBytes& out) {
+    AssetNames::Check(name);
+    CheckUsable();
+    auto it = byName_.find(std::string(name));
+    if (it == byName_.end()) return false;
+    const Data d = Read(entries_[it->second]);
+    out.assign(d.bytes.begin(), d.bytes.end());
+    return true;
+}
+
+std::size_t AssetSource::ReleaseUnused() {
+    std::size_t n = 0;
+    for (auto it = loaded_.begin(); it != loaded_.end();) {
+        if (it->second.use_count() == 1) {
+            it = loaded_.erase(it);
+            ++n;
+        } else {
+            ++it;
+        }
+    }
+    return n;
+}
+
+std::shared_ptr<void> AssetSource::Decode(std::size_t index, std::type_index type) {
+    const auto key = std::make_pair(index, type);
+    if (auto it = loaded_.find(key); it != loaded_.end()) return it->second;
+    const Entry& e = entries_[index];
+    auto decoder = FindDecoder(type);
+    if (std::find(decoding_.begin(), decoding_.end(), key) != decoding_.end()) {
+        Log::Error("Asset '" + e.name + "' of " + sourceName_ + " refers to itself");
+        return nullptr;
+    }
+    decoding_.push_back(key);
+    struct Pop {
+        std::vector<std::pair<std::size_t, std::type_index>>& v;
+        ~Pop() { v.pop_back(); }
+    } pop{decoding_};
+    std::shared_ptr<void> asset;
+    try {
+        const Data d = Read(e);
+        asset = decoder->decode(AssetData{e.name, e.type, e.meta, d.bytes, *this});
+    } catch (const std::exception& ex) {
+        Log::Error("Asset '" + e.name + "' (" + e.type + ") of " + sourceName_ +
+                   " cannot be loaded: " + ex.what());
+        return nullptr;
+    }
+    if (asset) loaded_[key] = asset;
+    return asset;
+}
+
+std::shared_ptr<void> AssetSource::LoadErased(std::string_view name, std::type_index type) {
+    AssetNames::Check(name);
+    CheckUsable();
+    auto decoder = FindDecoder(type);
+    if (!decoder) throw NotSupportedException(std::string("No asset decoder for ") + type.name());
+    // Entries of one name are tried in listed order.
+    std::vector<std::size_t> candidates;
+    auto [lo, hi] = byName_.equal_range(std::string(name));
+    for (auto it = lo; it != hi; ++it) candidates.push_back(it->second);
+    std::sort(candidates.begin(), candidates.end());
+    for (std::size_t i : candidates)
+        if (ReadsType(*decoder, entries_[i].type)) return Decode(i, type);
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<void>> AssetSource::LoadAllErased(std::string_view folder,
+                                                              std::type_index type) {
+    if (!folder.empty()) AssetNames::Check(folder, "folder");
+    CheckUsable();
+    auto decoder = FindDecoder(type);
+    if (!decoder) throw NotSupportedException(std::string("No asset decoder for ") + type.name());
+    std::vector<std::shared_ptr<void>> out;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& e = entries_[i];
+        if (!AssetNames::IsUnder(e.name, folder) || !ReadsType(*decoder, e.type)) continue;
+        if (auto a = Decode(i, type)) out.push_back(std::move(a));
+    }
+    return out;
+}
+
+// Built-in resources
+
+namespace {}  // namespace
+
+AssetBytes ReadAssetFile(const fs::path& file, std::uintmax_t maxBytes) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) throw IOException("'" + file.string() + "' is not a file");
+    const auto size = fs::file_size(file, ec);
+    if (ec) throw IOException("'" + file.string() + "' cannot be read: " + ec.message());
+    if (size > maxBytes) throw IOException("'" + file.string() + "' is too large");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw IOException("'" + file.string() + "' cannot be opened");
+    AssetBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw IOException("'" + file.string() + "' cannot be read");
+    return bytes;
+}
+
+namespace {
+
+class BuiltInSource final : public AssetSource {
+  public:
+    BuiltInSource() : AssetSource("resources") {}
+
+    void Index() {
+        ClearEntries();
+        indexed_ = true;
+        const fs::path root = Resources::Root();
+        const fs::path indexFile = root / Resources::kIndexFile;
+        std::error_code ec;
+        if (!fs::is_regular_file(indexFile, ec)) return;
+        try {
+            const AssetBytes bytes = ReadAssetFile(indexFile, Resources::kMaxFileBytes);
+            const auto j = ParseBoundedJson(bytes, indexFile.string());
+            const auto entries = j.is_object() ? j.find("entries") : j.end();
+            if (entries == j.end() || !entries->is_array())
+                throw FormatException("expected {\"entries\": [...]}");
+            std::size_t i = 0;
+            for (const auto& e : *entries) ReadIndexEntry(root, e, i++);
+        } catch (const std::exception& e) {
+            Log::Error("The resource index " + indexFile.string() + " is not usable: " + e.what());
+            ClearEntries();
+        }
+    }
+
+    void EnsureIndexed() {
+        if (!indexed_) Index();
+    }
+
+  protected:
+    Data Read(const Entry& entry) const override {
+        auto bytes =
+            std::make_shared<const AssetBytes>(ReadAssetFile(entry.file, Resources::kMaxFileBytes));
+        return {bytes, std::span<const std::uint8_t>(*bytes)};
+    }
+
+  private:
+    void ReadIndexEntry(const fs::path& root, const nlohmann::json& e, std::size_t i) {
+        const std::string where = "entry " + std::to_string(i);
+        auto text = [&](const char* key) -> std::string {
+            auto it = e.find(key);
+            if (it == e.end()) return {};
+            if (!it->is_string()) throw FormatException(where + ": \"" + key + "\" must be text");
+            return it->get<std::string>();
+        };
+        if (!e.is_object()) throw FormatException(where + " must be an object");
+        const std::string name = text("name");
+        const std::string type = text("type");
+        const std::string file = text("file");
+        const std::string folder = text("folder");
+        if (!AssetNames::IsValid(name)) throw FormatException(where + ": bad name '" + name + "'");
+        if (!AssetNames::IsEntryType(type))
+            throw FormatException(where + ": unknown type '" + type + "'");
+        std::string meta;
+        if (auto m = e.find("meta"); m != e.end()) {
+            if (!m->is_object()) throw FormatException(where + ": \"meta\" must be an object");
+            meta = m->dump();
+        }
+        if (!file.empty() == !folder.empty())
+            throw FormatException(where + ": needs exactly one of \"file\" and \"folder\"");
+        if (!file.empty()) {
+            if (!AssetNames::IsValid(file))
+                throw FormatException(where + ": bad file '" + file + "'");
+            AddEntry({name, type, meta, 0, 0, root / file});
+            return;
+        }
+        if (!AssetNames::IsValid(folder))
+            throw FormatException(where + ": bad folder '" + folder + "'");
+        const std::string extension = text("extension");
+        const fs::path dir = root / folder;
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) return;
+        std::vector<std::string> found;
+        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+             it.increment(ec)) {
+            if (!it->is_regular_file(ec)) continue;
+            std::string rel = fs::relative(it->path(), dir, ec).generic_string();
+            if (ec) continue;
+            if (!extension.empty()) {
+                if (rel.size() <= extension.size() ||
+                    rel.compare(rel.size() - extension.size(), extension.size(), extension) != 0)
+                    continue;
+                rel.resize(rel.size() - extension.size());
+            }
+            found.push_back(std::move(rel));
+        }
+        std::sort(found.begin(), found.end());
+        for (const auto& rel : found) {
+            const std::string entryName = name + "/" + rel;
+            if (!AssetNames::IsValid(entryName)) {
+                Log::Warning("Resource file '" + folder + "/" + rel +
+                             "' has no plain name; skipped");
+                continue;
+            }
+            AddEntry({entryName, type, meta, 0, 0, dir / (rel + extension)});
+        }
+    }
+
+    bool indexed_ = false;
+};
+
+BuiltInSource& BuiltInInstance() {
+    static BuiltInSource s;
+    return s;
+}
+
+}  // namespace
+
+AssetSource& Resources::BuiltIn() {
+    auto& s = BuiltInInstance();
+    s.EnsureIndexed();
+    return s;
+}
+
+void Resources::Reload() {
+    BuiltInInstance().Index();
+}
+
+fs::path Resources::Root() {
+    return Templates::Root();
+}
+
+}  // namespace platform::engine

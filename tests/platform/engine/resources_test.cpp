@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "EngineTestSupport.h"
+#include "platform/base/Errors.h"
+#include "platform/engine/Bundle.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/Texture.h"
+
+namespace platform::engine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+AssetBytes TextBytes(std::string_view s) {
+    return AssetBytes(s.begin(), s.end());
+}
+
+AssetBytes Png(std::int32_t w, std::int32_t h, Color32 c) {
+    Texture t(w, h);
+    t.Fill(c);
+    return t.EncodeToPNG();
+}
+
+void WriteFile(const fs::path& p, const AssetBytes& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+}
+
+// A clip type of a higher layer: its length comes from the entry's metadata.
+struct TestClip {
+    std::string name;
+    double length = 0;
+};
+
+// An atlas-like type that takes its page from a sibling texture entry.
+struct TestAtlas {
+    std::shared_ptr<Texture> page;
+    std::string pageName;
+};
+
+class ResourcesTest : public EngineTest {
+  protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        root_ = fs::temp_directory_path() /
+                ("tarvel-resources-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        Templates::SetRoot(root_);
+        AssetTypes::Register<TestClip>({"audio"}, [](const AssetData& a) {
+            auto c = std::make_shared<TestClip>();
+            c->name = AssetNames::LastSegment(a.name);
+            c->length = nlohmann::json::parse(a.meta.empty() ? "{}" : a.meta).value("length", 0.0);
+            return c;
+        });
+        AssetTypes::Register<TestAtlas>({"atlas"}, [](const AssetData& a) {
+            auto at = std::make_shared<TestAtlas>();
+            at->pageName = nlohmann::json::parse(a.bytes.begin(), a.bytes.end()).at("page");
+            at->page = a.source.Load<Texture>(at->pageName);
+            if (!at->page) throw FormatException("missing page");
+            return at;
+        });
+    }
+    void TearDown() override {
+        Templates::SetRoot(std::filesystem::path(TARVEL_SOURCE_DIR) / "resources");
+        Resources::Reload();
+        fs::remove_all(root_);
+        EngineTest::TearDown();
+    }
+
+    void WriteIndex(const nlohmann::json& entries) {
+        WriteFile(root_ / "index.json", TextBytes(nlohmann::json{{"entries", entries}}.dump()));
+        Resources::Reload();
+    }
+
+    fs::path root_;
+};
+
+TEST_F(ResourcesTest, IndexResolvesFilesAndFoldersByType) {
+    WriteFile(root_ / "templates/ui/back.json", TextBytes(R"({"children": [{"name": "Cover"}]})"));
+    WriteFile(root_ / "tex/story/b.png", Png(2, 1, {0, 0, 255, 255}));
+    WriteFile(root_ / "tex/story/a.png", Png(1, 1, {255, 0, 0, 255}));
+    WriteFile(root_ / "tex/story/deeper/c.png", Png(3, 3, {0, 255, 0, 255}));
+    WriteFile(root_ / "tex/story/notes.txt", TextBytes("not listed"));
+    WriteFile(root_ / "data/shop.bytes", TextBytes("\x01\x02"));
+    WriteFile(root_ / "audio/tap.wav", TextBytes("RIFF"));
+    WriteIndex({
+        {{"name", "Prefabs/Overlay/back"},
+         {"type", "template"},
+         {"file", "templates/ui/back.json"}},
+        {{"name", "Textures/Story"},
+         {"type", "texture"},
+         {"folder", "tex/story"},
+         {"extension", ".png"}},
+        {{"name", "Data"}, {"type", "bytes"}, {"folder", "data"}, {"extension", ".bytes"}},
+        {{"name", "Audio/se_tap"},
+         {"type", "audio"},
+         {"file", "audio/tap.wav"},
+         {"meta", {{"length", 0.25}}}},
+    });
+
+    auto back = Resources::Load<Template>("Prefabs/Overlay/back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->Roots().front().name, "back");  // an unnamed root takes the entry's name
+    EXPECT_EQ(Resources::Load<Template>("Prefabs/Overlay/back"), back);  // kept, not decoded again
+    EXPECT_EQ(back->Instantiate()->Find("Cover")->Name(), "Cover");
+
+    auto textures = Resources::LoadAll<Texture>("Textures/Story");
+    ASSERT_EQ(textures.size(), 3u);
+    EXPECT_EQ(textures[0]->Name(), "a");
+    EXPECT_EQ(textures[1]->Name(), "b");
+    EXPECT_EQ(textures[2]->Name(), "c");
+    EXPECT_EQ(Resources::Load<Texture>("Textures/Story/deeper/c")->Width(), 3);
+    EXPECT_FALSE(Resources::Exists("Textures/Story/notes"));
+
+    EXPECT_EQ(Resources::Load<TextAsset>("Data/shop")->bytes, (AssetBytes{1, 2}));
+    EXPECT_EQ(Resources::Load<TestClip>("Audio/se_tap")->length, 0.25);
+    // The wrong type finds nothing; so does an unlisted name.
+    EXPECT_EQ(Resources::Load<Texture>("Data/shop"), nullptr);
+    EXPECT_EQ(Resources::Load<Template>("Prefabs/Overlay/front"), nullptr);
+
+    // Only what nobody holds is released.
+    auto kept = textures[0];
+    textures.clear();
+    back.reset();
+    EXPECT_EQ(Resources::UnloadUnused(), 5u);  // the template, two textures, shop, clip
+    EXPECT_EQ(Resources::BuiltIn().LoadedCount(), 1u);
+    EXPECT_EQ(Resources::Load<Texture>("Textures/Story/a"), kept);
+}
+
+TEST_F(ResourcesTest, RefusedNamesNeverReachTheFileSystem) {
+    WriteFile(root_ / "secret.json", TextBytes(R"({"name": "Secret"})"));
+    WriteIndex({{{"name", "Prefabs"},
+                 {"type", "template"},
+                 {"folder", "templates"},
+                 {"extension", ".json"}}});
+    for (const char* name : {"", "../secret", "Prefabs/../secret", "/etc/passwd", "Prefabs\\x",
+                             "Prefabs//x", "./Prefabs", "Prefabs/", "C:evil"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(Resources::Load<Template>(name), ArgumentException);
+        EXPECT_THROW(Resources::Exists(name), ArgumentException);
+    }
+    EXPECT_EQ(Resources::Load<Template>("secret"), nullptr);
+}
+
+TEST_F(ResourcesTest, BadIndexEntriesAndBadDataAreLoggedNotFatal) {
+    WriteFile(root_ / "tex/broken.png", TextBytes("not a png"));
+    WriteIndex({{{"name", "Textures/broken"}, {"type", "texture"}, {"file", "tex/broken.png"}}});
+    EXPECT_EQ(Resources::Load<Texture>("Textures/broken"), nullptr);
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "Textures/broken"));
+
+    for (const auto& bad :
+         {nlohmann::json{{"name", "X"}, {"type", "texture"}, {"file", "../x.png"}},
+          nlohmann::json{{"name", "X"}, {"type", "movie"}, {"file", "x"}},
+          nlohmann::json{{"name", "../X"}, {"type", "bytes"}, {"file", "x"}}}) {
+        log_.Clear();
+        WriteIndex({bad});
+        EXPECT_EQ(Resources::BuiltIn().EntryCount(), 0u);
+        EXPECT_TRUE(log_.Contains(LogLevel::Error, "resource index"));
+    }
+}
+
+TEST_F(ResourcesTest, BundleRoundTripWithScenes) {
+    BundleWriter w;
+    w.Add("template", "Components/item", TextBytes(R"({"children": [{"name": "Icon"}]})"));
+    w.Add("texture", "Slot/page", Png(4, 2, {1, 2, 3, 255}));
+    w.Add("atlas", "Slot/Atlas", TextBytes(R"({"page": "Slot/page"})"));
+    w.Add("audio", "se_tap", TextBytes("RIFF"), R"({"length": 1.5})");
+    w.Add("bytes", "shop", TextBytes("table"));
+    w.AddScene("Scenes/Farm.scene", TextBytes(R"([{"name": "Ground"}, {"name": "Sky"}])"));
+    const fs::path file = root_ / "farm.bundle";
+    w.Write(file.string());
+
+    auto b = Bundle::Open(file);
+    EXPECT_EQ(b->EntryCount(), 6u);
+    EXPECT_EQ(b->ScenePaths(), std::vector<std::string>{"Scenes/Farm.scene"});
+    EXPECT_EQ(b->Load<Template>("Components/item")->Roots().front().name, "item");
+    auto atlas = b->Load<TestAtlas>("Slot/Atlas");
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->page, b->Load<Texture>("Slot/page"));
+    EXPECT_EQ(atlas->page->GetPixel32(3, 1), (Color32{1, 2, 3, 255}));
+    EXPECT_EQ(b->Load<TestClip>("se_tap")->length, 1.5);
+    EXPECT_EQ(b->Load<TextAsset>("shop")->Text(), "table");
+    EXPECT_EQ(b->LoadAll<Texture>().size(), 1u);
+
+    ASSERT_TRUE(Scenes::IsRegistered("Farm"));
+    Scene& farm = Scenes::Load("Farm");
+    EXPECT_EQ(farm.RootCount(), 2u);
+    EXPECT_NE(Engine::FindObject("Sky"), nullptr);
+
+    std::weak_ptr<Texture> page = atlas->page;
+    atlas.reset();
+    b->Unload();
+    EXPECT_TRUE(page.expired());
+    EXPECT_EQ(b->LoadedCount(), 0u);
+    EXPECT_FALSE(Scenes::IsRegistered("Farm"));
+    EXPECT_THROW(b->Load<Texture>("Slot/page"), InvalidOperationException);
+}
+
+TEST_F(ResourcesTest, BundleWithdrawsOnlyItsOwnSceneRegistration) {
+    BundleWriter w;
+    w.AddScene("Scenes/Top.scene", TextBytes(R"([{"name": "Title"}])"));
+    auto b = Bundle::FromBytes(w.Bytes(), "top");
+    Scenes::Register("Top", [](Scene&) { Engine::CreateObject("BuiltInTitle"); });
+    b->Unload();
+    ASSERT_TRUE(Scenes::IsRegistered("Top"));
+    Scenes::Load("Top");
+    EXPECT_NE(Engine::FindObject("BuiltInTitle"), nullptr);
+}
+
+TEST_F(ResourcesTest, WriterRefusesBadEntries) {
+    BundleWriter w;
+    w.Add("bytes", "a", {});
+    EXPECT_THROW(w.Add("bytes", "a", {}), ArgumentException);
+    EXPECT_NO_THROW(w.Add("texture", "a", {}));  // same name, other type
+    EXPECT_THROW(w.Add("bytes", "../a", {}), ArgumentException);
+    EXPECT_THROW(w.Add("bytes", "/a", {}), ArgumentException);
+    EXPECT_THROW(w.Add("bytes", "a\\b", {}), ArgumentException);
+    EXPECT_THROW(w.Add("movie", "b", {}), ArgumentException);
+    EXPECT_THROW(w.Add("bytes", "b", {}, "[1]"), ArgumentException);
+    EXPECT_EQ(w.EntryCount(), 2u);
+}
+
+// Raw bundle bytes, to make files the writer refuses to make.
+struct RawBundle {
+    struct E {
+        std::string type, name, meta;
+        std::uint64_t offset, size;
+    };
+    std::vector<E> entries;
+    std::vector<std::string> scenes;
+    AssetBytes data;
+
+    AssetBytes Bytes() const {
+        AssetBytes out(std::begin(Bundle::kMagic), std::end(Bundle::kMagic));
+        auto u = [&](std::uint64_t v, int n) {
+            for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+        };
+        auto t = [&](const std::string& s, int n) {
+            u(s.size(), n);
+            out.insert(out.end(), s.begin(), s.end());
+        };
+        u(Bundle::kVersion, 4);
+        u(entries.size(), 4);
+        for (const auto& e : entries) {
+            t(e.type, 1);
+            t(e.name, 2);
+            t(e.meta, 4);
+            u(e.offset, 8);
+            u(e.size, 8);
+        }
+        u(scenes.size(), 4);
+        for (const auto& s : scenes) t(s, 2);
+        out.insert(out.end(), data.begin(), data.end());
+        return out;
+    }
+};
+
+TEST_F(ResourcesTest, ReaderRefusesDamagedBundles) {
+    BundleWriter w;
+    w.Add("bytes", "a", TextBytes("hello"));
+    w.AddScene("S.scene", TextBytes("[]"));
+    const AssetBytes good = w.Bytes();
+    ASSERT_NO_THROW(Bundle::FromBytes(good, "good"));
+    // Every cut short of the header is refused.
+    const std::size_t header = good.size() - 7;
+    for (std::size_t n = 0; n < header; ++n)
+        EXPECT_THROW(Bundle::FromBytes(AssetBytes(good.begin(), good.begin() + n), "cut"),
+                     FormatException)
+            << n;
+
+    const AssetBytes data = TextBytes("hello");
+    struct Case {
+        const char* what;
+        RawBundle raw;
+    };
+    const Case cases[] = {
+        {"parent name", {{{"bytes", "../a", "", 0, 5}}, {}, data}},
+        {"absolute name", {{{"bytes", "/a", "", 0, 5}}, {}, data}},
+        {"back-slash name", {{{"bytes", "a\\b", "", 0, 5}}, {}, data}},
+        {"unknown type", {{{"movie", "a", "", 0, 5}}, {}, data}},
+        {"twice", {{{"bytes", "a", "", 0, 5}, {"bytes", "a", "", 0, 5}}, {}, data}},
+        {"past the end", {{{"bytes", "a", "", 1, 5}}, {}, data}},
+        {"huge size", {{{"bytes", "a", "", 0, ~0ull}}, {}, data}},
+        {"huge offset", {{{"bytes", "a", "", ~0ull, 1}}, {}, data}},
+        {"meta not an object", {{{"bytes", "a", "7", 0, 5}}, {}, data}},
+        {"scene without entry", {{{"bytes", "a", "", 0, 5}}, {"a"}, data}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_THROW(Bundle::FromBytes(c.raw.Bytes(), c.what), FormatException);
+    }
+    AssetBytes wrongMagic = good;
+    wrongMagic[0] = 'X';
+    EXPECT_THROW(Bundle::FromBytes(wrongMagic, "magic"), FormatException);
+    EXPECT_THROW(Bundle::Open(root_ / "missing.bundle"), IOException);
+}
+
+}  // namespace
+}  // namespace platform::engine::testing
