@@ -23,9 +23,9 @@
 #include "data/player/User.h"
 #include "platform/base/Format.h"
 #include "serialization/Serializer.h"
-#include "serialization/Services.h"
 #include "tools/server/ContentTables.h"
 #include "tools/server/Database.h"
+#include "ui/Services.h"
 
 namespace Tarvel::Server {
 
@@ -984,7 +984,8 @@ struct GameServer::Impl {
 
 GameServer::GameServer(ServerConfig config) {
     if (config.apiKey.empty()) throw std::runtime_error("no API key is set");
-    Formatters::InstallServices();  // the record codec the decoders use
+    // The record formatters and the codec the player rules go through.
+    UI::InstallServices();
     impl_ = std::make_unique<Impl>(std::move(config));
 }
 
