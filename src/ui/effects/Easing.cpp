@@ -6,6 +6,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
+#include "ui/effects/Ambient.h"
 #include "ui/effects/TutoriAnimation.h"
 
 using platform::engine::Engine;
@@ -82,4 +83,5 @@ void RegisterEffects() {
     ComponentRegistry::Register<Destroy>("Destroy");
     ComponentRegistry::Register<SelfDestruct>("SelfDestruct");
     ComponentRegistry::Register<TutoriAnimation>("TutoriAnimation");
+    RegisterAmbientMotion();
 }
