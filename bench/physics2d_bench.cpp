@@ -5,8 +5,7 @@
 //              (walkers, the drag picture) that move every frame
 //   AllMoving  all 1,000 colliders move every frame (worst case)
 //
-// Goal: under 1% of the 33.3 ms frame (333 us); the "frame_pct" counter gives
-// the share.
+// Goal: under 1% of the 33.3 ms frame, i.e. a Time per iteration under 333 us.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -63,9 +62,6 @@ void RunFrames(benchmark::State& state, int moving) {
     }
     benchmark::DoNotOptimize(hits);
     state.counters["pairs"] = static_cast<double>(physics2d::Physics2D::OverlappingPairCount());
-    state.counters["frame_pct"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 100.0 / 0.0333,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Engine::Reset();
     physics2d::Physics2D::Simulate();
 }

@@ -298,13 +298,15 @@ struct HttpClient::Impl {
         if (code == CURLE_ABORTED_BY_CALLBACK || t.call->AbortRequested()) {
             r.state = HttpState::Aborted;
         } else if (code == CURLE_OPERATION_TIMEDOUT) {
-            // No TLS session (or TCP connection for plain http) yet: the connect
-            // phase ran out.
-            curl_off_t connected = 0, appConnected = 0;
+            // The connect phase ran out when the transfer never reached the point of
+            // sending (a reused connection gets there at once) and no TLS session
+            // (TCP connection for plain http) was set up.
+            curl_off_t connected = 0, appConnected = 0, pretransfer = 0;
             curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connected);
             curl_easy_getinfo(t.easy, CURLINFO_APPCONNECT_TIME_T, &appConnected);
+            curl_easy_getinfo(t.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
             const bool tls = StartsWithNoCase(t.request.url, "https:");
-            const bool open = tls ? appConnected > 0 : connected > 0;
+            const bool open = pretransfer > 0 || (tls ? appConnected > 0 : connected > 0);
             r.state = open ? HttpState::TimedOut : HttpState::ConnectionTimedOut;
         } else {
             r.state = HttpState::Error;

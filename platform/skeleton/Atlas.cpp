@@ -1,4 +1,5 @@
 #include "platform/skeleton/Atlas.h"
+#include "platform/engine/JsonParse.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -61,8 +62,12 @@ const AtlasRegion* Atlas::FindRegion(std::string_view name) const {
 }
 
 std::shared_ptr<AtlasAsset> AtlasAsset::FromJson(std::string_view text, const PageLoader& loader) {
-    // pages[] > page > regions[] > region: nothing deeper belongs in a layout.
-    const json root = jsonread::ParseBounded(text, "atlas layout", 8);
+    json root;
+    try {
+        root = platform::engine::ParseJson(text, "the atlas layout");
+    } catch (const json::exception& e) {
+        Fail(std::string("not valid JSON: ") + e.what());
+    }
     if (!root.is_object()) Fail("the layout is not an object");
     const json& pages = Member(root, "pages", "the layout");
     if (!pages.is_array() || pages.empty()) Fail("\"pages\" is not a non-empty list");

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonParse.h"
+
 namespace Tarvel {
 
 namespace {
@@ -101,7 +103,12 @@ void Config::LoadLocked(const std::filesystem::path& path) {
     text << in.rdbuf();
     // The reader's own messages can quote the file's content, which may hold
     // keys, so only the kind of failure is kept.
-    const auto j = nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json j;
+    try {
+        j = platform::engine::ParseJson(text.str(), "configuration file");
+    } catch (const std::exception&) {
+        j = nlohmann::json(nlohmann::json::value_t::discarded);
+    }
     if (j.is_discarded()) {
         error_ = "configuration file is not valid JSON: " + path.string();
         return;

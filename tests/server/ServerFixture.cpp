@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "serialization/Serializer.h"
+#include "ui/Services.h"
 
 namespace servertest {
 
@@ -94,6 +95,7 @@ void WriteContent(const fs::path& dir) {
 }  // namespace
 
 void ServerFixture::SetUpTestSuite() {
+    Tarvel::UI::InstallServices();
     root_ = fs::temp_directory_path() / ("tarvel-server-test-" + std::to_string(::getpid()));
     fs::create_directories(root_);
     ca_ = Tarvel::Server::MakeTestCa(root_ / "ca");

@@ -25,6 +25,7 @@
 #include "serialization/Serializer.h"
 #include "tools/server/ContentTables.h"
 #include "tools/server/Database.h"
+#include "ui/Services.h"
 
 namespace Tarvel::Server {
 
@@ -983,6 +984,8 @@ struct GameServer::Impl {
 
 GameServer::GameServer(ServerConfig config) {
     if (config.apiKey.empty()) throw std::runtime_error("no API key is set");
+    // The record formatters and the codec the player rules go through.
+    UI::InstallServices();
     impl_ = std::make_unique<Impl>(std::move(config));
 }
 

@@ -238,14 +238,16 @@ TEST_F(HttpClientTest, ServerAndTlsFailures) {
         {"reset", [&](Servers&) { return resetting.Url("/"); }, 2s, 5s, HttpState::Error, 0},
         {"silent peer", [&](Servers&) { return silent.Url("/"); }, 150ms, 5s,
          HttpState::ConnectionTimedOut, 0},
-        {"slow reply", [](Servers& s) { return s.good.Url("/slow"); }, 2s, 150ms,
-         HttpState::TimedOut, 0},
         {"5xx with JSON", [](Servers& s) { return s.good.Url("/fail"); }, 2s, 5s,
          HttpState::Finished, 500},
         {"truncated body", [](Servers& s) { return s.good.Url("/truncated"); }, 2s, 5s,
          HttpState::Error, 0},
         {"redirect not followed", [](Servers& s) { return s.good.Url("/redirect"); }, 2s, 5s,
          HttpState::Finished, 302},
+        // After the cases above a kept-alive connection exists, so the whole time
+        // goes to the reply even on a loaded machine.
+        {"slow reply", [](Servers& s) { return s.good.Url("/slow"); }, 2s, 300ms,
+         HttpState::TimedOut, 0},
         {"wrong host name", [](Servers& s) { return s.wrongHost.Url("/hello"); }, 2s, 5s,
          HttpState::Error, 0},
         {"expired certificate", [](Servers& s) { return s.expired.Url("/hello"); }, 2s, 5s,

@@ -24,6 +24,7 @@
 #include "data/player/User.h"
 #include "tools/server/GameServer.h"
 #include "tools/server/TestCa.h"
+#include "ui/Services.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
         if (a == "--clients") clients = std::max(1, std::atoi(argv[i + 1]));
         else if (a == "--seconds") seconds = std::clamp(std::atoi(argv[i + 1]), 1, 600);
     }
+    Tarvel::UI::InstallServices();
     const fs::path dir = fs::temp_directory_path() / ("tarvel-load-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     const auto ca = Tarvel::Server::MakeTestCa(dir / "ca");
