@@ -210,7 +210,12 @@ void StoryUI::OnTypewriterFinished() {
         clock_.After(1.0f, [this] {
             if (isSelect_) view_.ShowChoice();
         });
-    if (typeEffectFinish_) typeEffectFinish_();
+    // A finish hook runs once: it is taken before it runs.
+    if (typeEffectFinish_) {
+        StoryAction finish = std::move(typeEffectFinish_);
+        typeEffectFinish_ = nullptr;
+        finish();
+    }
     if (setting_.AutoFlag && !view_.IsSettingsOpen()) scheduleAuto(true);
 }
 
@@ -459,7 +464,6 @@ void StoryUI::checkSpecialAnimation() {
             break;
         case StoryCommand::Hook::Finish:
             typeEffectFinish_ = [this, cmd] {
-                typeEffectFinish_ = nullptr;
                 if (cmd.kind == StoryCommand::Kind::Book) {
                     isSpacalAnimation = true;
                     host_.OpenBookScene();
