@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/story/StoryFakes.h"
+#include "ui/story/DrugAnimationRoot.h"
 
 namespace storytest {
 namespace {
@@ -205,8 +206,8 @@ TEST(StoryCommands, MedicineFadesToBlackAndBack) {
     p.Frames(0.45f);
     EXPECT_EQ(p.host.log.back(), "drug");
     EXPECT_EQ(p.view.allMask, 1);
-    ASSERT_TRUE(StoryUI::DrugAnimationCallBack);
-    StoryUI::DrugAnimationCallBack();
+    ASSERT_TRUE(DrugAnimationRoot::DrugAnimationCallBack);
+    DrugAnimationRoot::DrugAnimationCallBack();
     p.Frames(0.3f);
     EXPECT_TRUE(StoryUI::isSpacalAnimation);
     p.Frames(0.35f);

@@ -5,6 +5,7 @@
 
 #include "foundation/CoreExStory.h"
 #include "platform/engine/Log.h"
+#include "ui/story/DrugAnimationRoot.h"
 #include "ui/story/StoryScript.h"
 
 namespace Tarvel::UI {
@@ -12,7 +13,6 @@ namespace Tarvel::UI {
 bool StoryUI::isSpacalAnimation = false;
 std::int32_t StoryUI::SpacalAnimationNumber = 0;
 std::optional<std::pair<std::string, std::int32_t>> StoryUI::StoryPresent;
-StoryAction StoryUI::DrugAnimationCallBack;
 
 namespace {
 
@@ -470,7 +470,7 @@ void StoryUI::checkSpecialAnimation() {
                 } else if (cmd.kind == StoryCommand::Kind::Drug) {
                     isSpacalAnimation = true;
                     SpacalAnimationNumber = *cmd.DrugNumber();
-                    DrugAnimationCallBack = [this] {
+                    DrugAnimationRoot::DrugAnimationCallBack = [this] {
                         view_.FadeAllMask(0, 0.6f, [] { isSpacalAnimation = false; });
                     };
                     view_.FadeAllMask(1, 0.6f, [this] { host_.OpenDrugScene(); });

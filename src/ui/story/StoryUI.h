@@ -30,8 +30,6 @@ class StoryUI {
     static bool isSpacalAnimation;
     static std::int32_t SpacalAnimationNumber;
     static std::optional<std::pair<std::string, std::int32_t>> StoryPresent;
-    // Run by the medicine scene once it has returned.
-    static StoryAction DrugAnimationCallBack;
 
     StoryUI(::Data::Chapter chapter, IStoryView& view, IStoryHost& host, StoryClock& clock);
 
