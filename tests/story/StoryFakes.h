@@ -55,6 +55,7 @@ struct FakeView : IStoryView {
     bool black = false;
     std::set<std::string> backgrounds = {"bg_daily", "bg_orchard", "bg_bakery", "bg_barn"};
     std::string still;
+    std::vector<std::string> stills;
     std::set<std::string> particles = {"OrgMagic", "DustStorm_2", "hitOrange", "slashBlue"};
     std::set<std::string> playing;
     std::vector<std::string> played;
@@ -145,7 +146,10 @@ struct FakeView : IStoryView {
         background = n;
         return true;
     }
-    void SetStill(const std::string& n) override { still = n; }
+    void SetStill(const std::string& n) override {
+        still = n;
+        if (!n.empty()) stills.push_back(n);
+    }
     void FadeAllMask(float a, float seconds, StoryAction ended) override {
         clock.After(seconds, [this, a, ended] {
             allMask = a;
