@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "tests/story/StoryFakes.h"
+#include "tests/ui/story/StoryFakes.h"
 
 namespace storytest {
 namespace {

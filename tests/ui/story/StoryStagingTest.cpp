@@ -2,7 +2,7 @@
 // sound, black fades, pop-up, dark mask, particles, book and medicine.
 #include <gtest/gtest.h>
 
-#include "tests/story/StoryFakes.h"
+#include "tests/ui/story/StoryFakes.h"
 #include "ui/story/DrugAnimationRoot.h"
 
 namespace storytest {

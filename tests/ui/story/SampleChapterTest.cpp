@@ -6,7 +6,7 @@
 
 #include "core/MasterData.h"
 #include "foundation/Config.h"
-#include "tests/story/StoryFakes.h"
+#include "tests/ui/story/StoryFakes.h"
 
 namespace storytest {
 namespace {
