@@ -1,5 +1,6 @@
 #include "platform/base/Format.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -112,33 +113,67 @@ std::string CustomPattern(const FormatArg::Value& v, std::string_view pat) {
     return out;
 }
 
-}  // namespace
-
-std::string NumberText(double v) {
+// The general ("G") form with at most `digits` significant digits: fixed
+// notation while the exponent is from -5 up to digits - 1, otherwise
+// scientific as "1.5E+20" / "1E-05"; no trailing zeros.
+std::string General(double v, int digits) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+    if (v == 0) return "0";  // negative zero too
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    if (r.ec != std::errc()) return "0";
-    return std::string(buf, r.ptr);
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, digits);
+    std::string s(buf, r.ptr);
+    for (char& c : s)
+        if (c == 'e') c = 'E';
+    return s;
 }
 
-std::string NumberText(float v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-    if (r.ec != std::errc()) return "0";
-    return std::string(buf, r.ptr);
+// Digits of an integer in base 16, at least `width` of them; a negative value
+// is written as its 64-bit two's complement.
+std::string Hex(const FormatArg::Value& v, int width, bool upper) {
+    std::uint64_t bits = 0;
+    if (auto p = std::get_if<std::int64_t>(&v)) bits = static_cast<std::uint64_t>(*p);
+    if (auto p = std::get_if<std::uint64_t>(&v)) bits = *p;
+    const char* alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out;
+    do {
+        out.insert(out.begin(), alphabet[bits & 0xF]);
+        bits >>= 4;
+    } while (bits != 0);
+    while (static_cast<int>(out.size()) < width) out.insert(out.begin(), '0');
+    return out;
+}
+
+// Characters (code points) of a UTF-8 text; a byte that starts no character
+// counts as one.
+std::size_t CharacterCount(std::string_view s) {
+    std::size_t n = 0;
+    for (const char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+void SkipSpaces(std::string_view& s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+}
+
+}  // namespace
+
+std::string GeneralNumber(double v) {
+    return General(v, 15);
+}
+
+std::string GeneralNumber(float v) {
+    return General(static_cast<double>(v), 7);
 }
 
 std::string FormatArg::Render(std::string_view spec) const {
     if (auto s = std::get_if<std::string>(&v_)) return *s;
     if (auto b = std::get_if<bool>(&v_)) return *b ? "True" : "False";
-    if (spec.empty()) {
+    if (spec.empty() || spec == "G" || spec == "g") {
         if (IsInteger(v_)) return (IsNegative(v_) ? "-" : "") + IntegerAbsDigits(v_);
-        if (auto f = std::get_if<float>(&v_)) return NumberText(*f);
-        return NumberText(std::get<double>(v_));
+        if (auto f = std::get_if<float>(&v_)) return GeneralNumber(*f);
+        return GeneralNumber(std::get<double>(v_));
     }
     const char kind = spec[0];
     const std::string_view rest = spec.substr(1);
@@ -166,6 +201,23 @@ std::string FormatArg::Render(std::string_view spec) const {
             if (neg && out.find_first_not_of("0.,") != std::string::npos) out.insert(0, "-");
             return out;
         }
+        case 'X':
+        case 'x': {
+            if (!IsInteger(v_)) throw FormatException("Format specifier was invalid.");
+            return Hex(v_, ParsePrecision(rest, 1), kind == 'X');
+        }
+        case 'G':
+        case 'g': {
+            const int digits = ParsePrecision(rest, 0);
+            if (IsInteger(v_) && digits == 0) return (neg ? "-" : "") + IntegerAbsDigits(v_);
+            const bool single = std::holds_alternative<float>(v_);
+            const int p = digits > 0 ? digits : (single ? 7 : 15);
+            std::string out = General(static_cast<double>(AsLongDouble(v_)), p);
+            if (kind == 'g')
+                for (char& c : out)
+                    if (c == 'E') c = 'e';
+            return out;
+        }
         case 'F':
         case 'f': {
             const int prec = ParsePrecision(rest, 2);
@@ -173,10 +225,26 @@ std::string FormatArg::Render(std::string_view spec) const {
             if (neg && out.find_first_not_of("0.") != std::string::npos) out.insert(0, "-");
             return out;
         }
-        default:
-            if (spec.find_first_not_of("0#.,") != std::string_view::npos)
+        default: {
+            // A letter with digits is a standard format this formatter lacks.
+            if (std::isalpha(static_cast<unsigned char>(kind)) &&
+                rest.find_first_not_of("0123456789") == std::string_view::npos)
                 throw FormatException("Format specifier was invalid.");
-            return CustomPattern(v_, spec);
+            // A custom pattern: one run of digit placeholders ('0', '#', ',',
+            // '.'), with any text before and after it kept ("0.0M", "#,0個").
+            const auto first = spec.find_first_of("0#");
+            if (first == std::string_view::npos)
+                throw FormatException("Format specifier was invalid.");
+            std::size_t begin = first;
+            while (begin > 0 && spec[begin - 1] == '.') --begin;
+            std::size_t end = first;
+            while (end < spec.size() &&
+                   std::string_view("0#.,").find(spec[end]) != std::string_view::npos)
+                ++end;
+            return std::string(spec.substr(0, begin)) +
+                   CustomPattern(v_, spec.substr(begin, end - begin)) +
+                   std::string(spec.substr(end));
+        }
     }
 }
 
@@ -214,14 +282,20 @@ std::string FormatList(std::string_view fmt, const std::vector<FormatArg>& args)
         }
         int align = 0;
         if (auto comma = item.find(','); comma != std::string_view::npos) {
+            // Spaces may stand after the comma and around the width ("{0, 4}").
             std::string_view a = item.substr(comma + 1);
             item = item.substr(0, comma);
+            SkipSpaces(a);
+            while (!a.empty() && a.back() == ' ') a.remove_suffix(1);
             bool left = !a.empty() && a[0] == '-';
             if (left) a.remove_prefix(1);
+            if (a.empty() || a.find_first_not_of("0123456789") != std::string_view::npos)
+                throw FormatException("Input string was not in a correct format.");
             align = ParsePrecision(a, -1);
-            if (align < 0) throw FormatException("Input string was not in a correct format.");
             if (left) align = -align;
         }
+        // Spaces may follow the index.
+        while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
         if (item.empty() || item.find_first_not_of("0123456789") != std::string_view::npos)
             throw FormatException("Input string was not in a correct format.");
         const std::size_t index = static_cast<std::size_t>(ParsePrecision(item, 0));
@@ -229,9 +303,11 @@ std::string FormatList(std::string_view fmt, const std::vector<FormatArg>& args)
             throw FormatException(
                 "Index (zero based) must be less than the size of the argument list.");
         std::string text = args[index].Render(spec);
-        const int width = align < 0 ? -align : align;
-        if (static_cast<int>(text.size()) < width) {
-            const std::string pad(width - text.size(), ' ');
+        // The width counts characters, not bytes.
+        const std::size_t width = static_cast<std::size_t>(align < 0 ? -align : align);
+        const std::size_t length = CharacterCount(text);
+        if (length < width) {
+            const std::string pad(width - length, ' ');
             text = align > 0 ? pad + text : text + pad;
         }
         out += text;

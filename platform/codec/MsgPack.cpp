@@ -1,5 +1,6 @@
 #include "platform/codec/MsgPack.h"
 
+#include <atomic>
 #include <bit>
 #include <limits>
 #include <string>
@@ -199,7 +200,27 @@ void Writer::WriteRaw(ByteView raw) {
 
 // ---- Reader ----
 
-Reader::Reader(ByteView data, std::size_t offset) : data_(data), pos_(offset) {
+namespace {
+
+std::atomic<std::size_t>& DecodeBudget() {
+    static std::atomic<std::size_t> budget{Reader::kDefaultDecodeBudget};
+    return budget;
+}
+
+}  // namespace
+
+std::size_t Reader::SetDecodeBudget(std::size_t bytes) {
+    return DecodeBudget().exchange(bytes == 0 ? kDefaultDecodeBudget : bytes);
+}
+
+void Reader::ThrowOverBudget(std::uint64_t bytes) const {
+    throw FormatException("The input would take more memory to decode than allowed (" +
+                          std::to_string(bytes) + " bytes more, " + std::to_string(budget_) +
+                          " left of the decode budget)");
+}
+
+Reader::Reader(ByteView data, std::size_t offset)
+    : data_(data), pos_(offset), budget_(DecodeBudget().load(std::memory_order_relaxed)) {
     if (offset > data.size())
         throw ArgumentOutOfRangeException("offset", "offset lies beyond the end of the input");
 }

@@ -59,6 +59,28 @@ class Reader {
   public:
     explicit Reader(ByteView data, std::size_t offset = 0);
 
+    // The memory one decode may create: the elements of every array, list and
+    // map it reads are charged before they are made (Charge), so that input of
+    // one-byte empty records cannot grow into gigabytes. 256 MiB unless
+    // SetDecodeBudget changed it.
+    static constexpr std::size_t kDefaultDecodeBudget = std::size_t{256} << 20;
+    // Sets the budget of the readers made afterwards (0 restores the default);
+    // returns the one before.
+    static std::size_t SetDecodeBudget(std::size_t bytes);
+    // Takes bytes from this decode's budget; beyond it a FormatException.
+    [[gnu::always_inline]] void Charge(std::size_t bytes) {
+        if (bytes > budget_) [[unlikely]]
+            ThrowOverBudget(bytes);
+        budget_ -= bytes;
+    }
+    // Charges n elements of elementSize bytes each.
+    [[gnu::always_inline]] void ChargeElements(std::uint64_t n, std::size_t elementSize) {
+        const std::uint64_t bytes = n * static_cast<std::uint64_t>(elementSize);
+        if (bytes > budget_) [[unlikely]]
+            ThrowOverBudget(bytes);
+        budget_ -= static_cast<std::size_t>(bytes);
+    }
+
     std::size_t Position() const { return pos_; }
     std::size_t Remaining() const { return data_.size() - pos_; }
     bool AtEnd() const { return pos_ >= data_.size(); }
@@ -217,6 +239,7 @@ class Reader {
         return static_cast<I>(static_cast<std::int8_t>(f));
     }
     [[noreturn, gnu::cold, gnu::noinline]] void ThrowEndOfInput(std::size_t n) const;
+    [[noreturn, gnu::cold, gnu::noinline]] void ThrowOverBudget(std::uint64_t bytes) const;
     [[noreturn, gnu::cold, gnu::noinline]] static void WrongKind(std::uint8_t format,
                                                                  const char* expected);
     // The forms other than the ones read inline above.
@@ -235,6 +258,7 @@ class Reader {
     void SkipDepth(int depth);
     ByteView data_;
     std::size_t pos_;
+    std::size_t budget_;
 };
 
 }  // namespace platform::codec

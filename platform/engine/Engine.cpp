@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 
 #include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
@@ -484,10 +485,20 @@ void Engine::Frame() {
                    [&] { rx::MainThreadDispatcher::Instance().Tick(s.frame); });
     Core::RunSceneWork();
     Core::StartPhase();
+    if (s.beforeUpdateHook) Core::GuardAny("before-update hook", s.beforeUpdateHook);
     Core::UpdatePhase();
     Core::RunRoutines();
     Core::EndOfFrame();
     Core::Cleanup();
+    if (s.frameEndHook) Core::GuardAny("frame-end hook", s.frameEndHook);
+}
+
+std::function<void()> Engine::SetFrameEndHook(std::function<void()> hook) {
+    return std::exchange(State().frameEndHook, std::move(hook));
+}
+
+std::function<void()> Engine::SetBeforeUpdateHook(std::function<void()> hook) {
+    return std::exchange(State().beforeUpdateHook, std::move(hook));
 }
 
 void Engine::Reset() {

@@ -7,12 +7,15 @@
 //   3. the main-thread dispatcher ticks (queued work, due timers, frame work);
 //   4. scene loads and unloads requested asynchronously are carried out;
 //   5. OnStart of components that have not started yet;
-//   6. OnUpdate of every started, enabled, active component;
+//   6. the before-update hook (the 2D physics trigger pass), then OnUpdate of
+//      every started, enabled, active component;
 //   7. routine steps whose waits are over;
 //   8. end-of-frame destruction (Destroy, and delayed destroys that are due);
-//      the memory of objects destroyed during the frame is released here.
+//      the memory of objects destroyed during the frame is released here;
+//   9. the frame-end hook (the renderer builds its render list there).
 // Everything runs on the main thread (MainThread.h); tests call Frame() directly.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,12 @@ class Engine {
     static void KeepAcrossSceneLoads(Component* component);
 
     static void Frame();
+    // Runs at the end of every frame, after destruction; one hook, kept across
+    // Reset. Returns the previous one.
+    static std::function<void()> SetFrameEndHook(std::function<void()> hook);
+    // Runs every frame after OnStart and before OnUpdate; one hook, kept across
+    // Reset. Returns the previous one.
+    static std::function<void()> SetBeforeUpdateHook(std::function<void()> hook);
     // Tests: destroys everything (running the destroy steps), drops pending work
     // of the dispatcher, resets game time, the frame counter, the settings, the
     // pause state and the scenes (one empty active scene named "Untitled").

@@ -46,6 +46,8 @@ struct EngineState {
     std::int32_t qualityLevel = 0;
     bool paused = false;
     bool inFrame = false;
+    std::function<void()> frameEndHook;      // kept across Reset
+    std::function<void()> beforeUpdateHook;  // kept across Reset
 
     // Every live component in creation order (compacted at frame ends).
     std::vector<std::weak_ptr<Component>> components;

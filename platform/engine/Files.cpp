@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <random>
 
 #include "platform/base/Errors.h"
 
@@ -34,12 +35,18 @@ void Files::EnsureFolder(const fs::path& folder) {
 // read-write only, flushed to disk, then renamed over path. On any failure the
 // previous file stays as it was.
 void Files::WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
-    static std::atomic<std::uint64_t> counter{0};
     const fs::path target(path);
     EnsureFolder(target.parent_path());
-    const std::string temp =
-        path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // A name no other writer can hold: the process id plus a random part; a
+    // leftover of an earlier process with the same id only costs a retry.
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(random());
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) throw IOException(ErrnoText("cannot create", temp));
     auto fail = [&](const char* what) {
         const std::string message = ErrnoText(what, temp);
@@ -74,6 +81,31 @@ void Files::WriteAtomically(const std::string& path, std::span<const std::uint8_
         ::fsync(dir);
         ::close(dir);
     }
+}
+
+int Files::RemoveStaleTemporaries(const std::string& path) {
+    const fs::path target(path);
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    const std::string prefix = target.filename().string() + ".tmp-";
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        // "{pid}-{rest}": a writer that still runs keeps its file.
+        const std::string rest = name.substr(prefix.size());
+        const auto dash = rest.find('-');
+        if (dash == 0 || dash == std::string::npos) continue;
+        const std::string digits = rest.substr(0, dash);
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        const long pid = std::stol(digits);
+        if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+        std::error_code sec;
+        if (!fs::is_regular_file(fs::symlink_status(it->path(), sec)) || sec) continue;
+        if (::unlink(it->path().c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 }  // namespace platform::engine

@@ -12,8 +12,15 @@ struct Files {
     // Creates the folder and its missing parents with mode 0700.
     static void EnsureFolder(const std::filesystem::path& folder);
     // Replaces path with bytes (mode 0600). On any failure the previous file
-    // stays as it was and an IOException names the step that failed.
+    // stays as it was and an IOException names the step that failed. The
+    // temporary file is "{path}.tmp-{pid}-{random}", created exclusively (a
+    // name taken already is retried with another).
     static void WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+    // Removes the temporary files WriteAtomically left for path when a process
+    // was killed mid-write: regular files "{path}.tmp-{pid}-..." whose process
+    // no longer runs. Links and other files are left alone; failures are
+    // ignored. Returns how many were removed.
+    static int RemoveStaleTemporaries(const std::string& path);
 };
 
 }  // namespace platform::engine

@@ -19,6 +19,7 @@ struct State {
     std::vector<Touch> queued;
     std::vector<Touch> current;
     std::vector<Finger> held;  // in the order they began
+    Input::Router router;
 };
 
 State& S() {
@@ -74,6 +75,11 @@ void Input::BeginFrame() {
             s.current.push_back({f.id, TouchPhase::Stationary, f.position, {0, 0}, f.travel});
     for (std::int32_t id : lifted)
         std::erase_if(s.held, [id](const Finger& f) { return f.id == id; });
+    if (s.router) s.router();
+}
+
+void Input::SetRouter(Router router) {
+    S().router = std::move(router);
 }
 
 void Input::Reset() {

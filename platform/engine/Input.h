@@ -12,6 +12,7 @@
 // Ended touch of a finger that never began starts tracking it there.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/engine/Math.h"
@@ -45,6 +46,11 @@ class Input {
     static std::size_t TouchCount() { return Touches().size(); }
     // Fingers down after the current frame's touches.
     static std::size_t HeldCount();
+
+    // A function run at the end of every BeginFrame, once the frame's touches
+    // are readable: the widget toolkit's input router. An empty one removes it.
+    using Router = std::function<void()>;
+    static void SetRouter(Router router);
 
     // Engine use: start of a frame, and reset.
     static void BeginFrame();

@@ -1,4 +1,5 @@
 #include "platform/engine/Prefs.h"
+#include "platform/engine/JsonParse.h"
 
 #include "platform/engine/Files.h"
 
@@ -56,7 +57,7 @@ void EnsureLoaded(Store& s) {
     text << in.rdbuf();
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(text.str());
+        j = ParseJson(text.str(), "Preferences file " + path);
     } catch (const std::exception& e) {
         Log::Warning("Preferences file " + path + " is damaged and was ignored: " + e.what());
         return;
@@ -67,6 +68,11 @@ void EnsureLoaded(Store& s) {
     }
     for (const auto& [key, value] : j.items()) {
         if (!value.is_number_integer()) continue;
+        // An unsigned value above the signed range would wrap when read signed.
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+            continue;
         const auto v = value.get<std::int64_t>();
         if (v < std::numeric_limits<std::int32_t>::min() ||
             v > std::numeric_limits<std::int32_t>::max())

@@ -1,4 +1,5 @@
 #include "platform/engine/Template.h"
+#include "platform/engine/JsonParse.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -198,7 +199,7 @@ std::shared_ptr<const Template> Template::Parse(std::string_view text,
                                                 const std::string& sourceName) {
     json j;
     try {
-        j = json::parse(text.begin(), text.end());
+        j = ParseJson(text, "Template '" + sourceName + "'");
     } catch (const json::exception& e) {
         throw FormatException("Template '" + sourceName + "' is not valid JSON: " + e.what());
     }
@@ -386,7 +387,7 @@ std::shared_ptr<const Template> LoadFile(const std::string& path,
     if (in.bad()) throw IOException("Template '" + path + "' cannot be read");
     json j;
     try {
-        j = json::parse(text.str());
+        j = ParseJson(text.str(), "Template '" + path + "'");
     } catch (const json::exception& e) {
         throw FormatException("Template '" + path + "' is not valid JSON: " + e.what());
     }

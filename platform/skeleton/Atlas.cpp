@@ -1,15 +1,18 @@
 #include "platform/skeleton/Atlas.h"
+#include "platform/engine/JsonParse.h"
 
 #include <limits>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Errors.h"
+#include "platform/skeleton/Json.h"
 
 namespace platform::skeleton {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::json;
+namespace jsonread = platform::skeleton::jsonio;
 
 [[noreturn]] void Fail(const std::string& what) {
     throw FormatException("atlas layout: " + what);
@@ -61,7 +64,7 @@ const AtlasRegion* Atlas::FindRegion(std::string_view name) const {
 std::shared_ptr<AtlasAsset> AtlasAsset::FromJson(std::string_view text, const PageLoader& loader) {
     json root;
     try {
-        root = json::parse(text.begin(), text.end());
+        root = platform::engine::ParseJson(text, "the atlas layout");
     } catch (const json::exception& e) {
         Fail(std::string("not valid JSON: ") + e.what());
     }

@@ -7,9 +7,70 @@
 
 #include "platform/base/Errors.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/render/RenderList.h"
+#include "platform/widgets/HitRegistry.h"
 #include "platform/widgets/JsonRead.h"
 
 namespace platform::widgets {
+
+Panel::SortKey Panel::Key() const {
+    return {render::SortingLayers::Value(sortingLayer_), useSortingOrder_ ? sortingOrder_ : 0,
+            depth_};
+}
+
+std::vector<Panel*> Panel::InHierarchy(engine::SceneObject& root, bool includeInactive) {
+    return root.GetComponentsInChildren<Panel>(includeInactive);
+}
+
+std::int32_t Panel::ClipIndex(render::RenderList& list) const {
+    const engine::SceneObject* above = Object().Parent();
+    const Panel* outer = above ? above->GetComponentInParent<Panel>() : nullptr;
+    const std::int32_t parent = outer ? outer->ClipIndex(list) : -1;
+    if (clipping_ != Clipping::Rect) return parent;
+    render::ClipRect clip;
+    clip.transform = render::Affine2D::FromMatrix(GetTransform().LocalToWorld());
+    const float cx = clipCenter_.x + clipOffset_.x, cy = clipCenter_.y + clipOffset_.y;
+    clip.rect = {cx - clipSize_.x / 2, cy - clipSize_.y / 2, clipSize_.x, clipSize_.y};
+    clip.parent = parent;
+    const auto& clips = list.Clips();
+    if (clipList_ == &list && clipIndex_ >= 0 &&
+        clipIndex_ < static_cast<std::int32_t>(clips.size())) {
+        const auto& c = clips[static_cast<std::size_t>(clipIndex_)];
+        if (c.transform == clip.transform && c.rect == clip.rect && c.parent == clip.parent)
+            return clipIndex_;
+    }
+    clipList_ = &list;
+    clipIndex_ = list.AddClip(clip);
+    return clipIndex_;
+}
+
+bool Panel::ClipContains(engine::Vector3 world) const {
+    if (clipping_ != Clipping::Rect) return true;
+    const auto p = GetTransform().InverseTransformPoint(world);
+    const float cx = clipCenter_.x + clipOffset_.x, cy = clipCenter_.y + clipOffset_.y;
+    return std::abs(p.x - cx) <= clipSize_.x / 2 && std::abs(p.y - cy) <= clipSize_.y / 2;
+}
+
+void Panel::OnEnable() {
+    detail::HitRegister(Object(), detail::HitKind::Panel);
+}
+
+void Panel::OnDisable() {
+    detail::HitUnregister(Object(), detail::HitKind::Panel);
+}
+
+void Panel::CopyFrom(const Panel& o) {
+    alpha_ = o.alpha_;
+    depth_ = o.depth_;
+    clipping_ = o.clipping_;
+    clipCenter_ = o.clipCenter_;
+    clipSize_ = o.clipSize_;
+    clipOffset_ = o.clipOffset_;
+    sortingLayer_ = o.sortingLayer_;
+    sortingOrder_ = o.sortingOrder_;
+    useSortingOrder_ = o.useSortingOrder_;
+}
 
 void Panel::SetAlpha(float alpha) {
     alpha_ = std::isnan(alpha) ? 0.0f : std::clamp(alpha, 0.0f, 1.0f);
@@ -44,6 +105,9 @@ void Panel::ReadProperties(const nlohmann::json& p) {
     json::Read(p, "clipSize", size);
     SetClipRegion(center, size);
     json::Read(p, "clipOffset", clipOffset_);
+    json::Read(p, "sortingLayer", sortingLayer_);
+    json::Read(p, "sortingOrder", sortingOrder_);
+    json::Read(p, "useSortingOrder", useSortingOrder_);
 }
 
 }  // namespace platform::widgets

@@ -4,15 +4,21 @@
 // clipping rectangle: the region of its local space that stays visible (scroll
 // views show their content through it). The clip offset moves the visible
 // region; a scroll view shifts it opposite to the content it moves.
+//
+// Drawing order of panels: sorting layer (render::SortingLayers), then
+// the sorting order when the panel uses it (0 otherwise), then depth.
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "platform/engine/Math.h"
 #include "platform/widgets/Widget.h"
 
 namespace platform::widgets {
 
-class Panel : public Element {
+class Panel : public Element, public Cloneable {
   public:
     enum class Clipping { None, Rect };
 
@@ -32,13 +38,46 @@ class Panel : public Element {
     engine::Vector2 ClipOffset() const { return clipOffset_; }
     void SetClipOffset(engine::Vector2 offset) { clipOffset_ = offset; }
 
+    const std::string& SortingLayer() const { return sortingLayer_; }
+    void SetSortingLayer(std::string name) { sortingLayer_ = std::move(name); }
+    std::int32_t SortingOrder() const { return sortingOrder_; }
+    void SetSortingOrder(std::int32_t order) { sortingOrder_ = order; }
+    bool UseSortingOrder() const { return useSortingOrder_; }
+    void SetUseSortingOrder(bool on) { useSortingOrder_ = on; }
+
+    // (sorting layer index, effective sorting order, depth): larger draws on
+    // top.
+    using SortKey = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
+    SortKey Key() const;
+
+    // The panels of the subtree, the root's first, then in hierarchy order
+    // (depth first), inactive objects included when asked.
+    static std::vector<Panel*> InHierarchy(engine::SceneObject& root, bool includeInactive = true);
+
+    // The clip of the list that holds what this panel shows: its own
+    // rectangle (when it clips) inside the clips of the panels above it; -1
+    // when none clips. Added to the list once per build.
+    std::int32_t ClipIndex(render::RenderList& list) const;
+
+    // True when the point (world space) lies inside the clipping rectangle; a
+    // panel that does not clip contains every point.
+    bool ClipContains(engine::Vector3 world) const;
+
     // The size of what the panel shows: the clipping rectangle's size when it
     // clips, else the screen's size.
     engine::Vector2 ViewSize() const;
 
     // "alpha", "depth", "clipping" ("None" or "Rect"), "clipCenter" [x, y],
-    // "clipSize" [w, h], "clipOffset" [x, y].
+    // "clipSize" [w, h], "clipOffset" [x, y], "sortingLayer", "sortingOrder",
+    // "useSortingOrder".
     void ReadProperties(const nlohmann::json& properties) override;
+
+    std::shared_ptr<engine::Component> CloneComponent() const override { return CloneWith(*this); }
+    void CopyFrom(const Panel& other);
+
+  protected:
+    void OnEnable() override;
+    void OnDisable() override;
 
   private:
     float alpha_ = 1;
@@ -47,6 +86,11 @@ class Panel : public Element {
     engine::Vector2 clipCenter_{0, 0};
     engine::Vector2 clipSize_{0, 0};
     engine::Vector2 clipOffset_{0, 0};
+    std::string sortingLayer_ = "Default";
+    std::int32_t sortingOrder_ = 0;
+    bool useSortingOrder_ = false;
+    mutable const render::RenderList* clipList_ = nullptr;
+    mutable std::int32_t clipIndex_ = -1;
 };
 
 }  // namespace platform::widgets

@@ -18,10 +18,11 @@
 
 #include "platform/engine/Component.h"
 #include "platform/widgets/Callbacks.h"
+#include "platform/widgets/InputHandler.h"
 
 namespace platform::widgets {
 
-class Toggle : public engine::Component {
+class Toggle : public engine::Component, public InputHandler {
   public:
     bool Value() const { return notifying_ > 0 ? notifiedValue_ : value_; }
     // Sets the value and notifies a change.
@@ -41,6 +42,8 @@ class Toggle : public engine::Component {
 
     // Injects a tap: flips the value (see Groups). True when the value changed.
     bool Click();
+    // A tap through the input router.
+    void HandleClick() override { Click(); }
 
     // The toggle whose change handlers are running, or null.
     static Toggle* Current() { return current_; }

@@ -162,7 +162,63 @@ void Tween::OnDestroy() {
     CancelScheduledFinish();
 }
 
+std::size_t Tween::PlayGroup(engine::SceneObject& root, std::int32_t group, bool forward) {
+    std::vector<engine::Ref<Tween>> tweens;
+    for (Tween* t : root.GetComponentsInChildren<Tween>())
+        if (t->group_ == group) tweens.emplace_back(t);
+    std::size_t n = 0;
+    for (const auto& ref : tweens)
+        if (Tween* t = ref.Get()) {
+            t->Play(forward);
+            ++n;
+        }
+    return n;
+}
+
+std::size_t Tween::PlayAll(engine::SceneObject& root, bool forward) {
+    std::vector<engine::Ref<Tween>> tweens;
+    for (Tween* t : root.GetComponentsInChildren<Tween>()) tweens.emplace_back(t);
+    std::size_t n = 0;
+    for (const auto& ref : tweens)
+        if (Tween* t = ref.Get()) {
+            t->Play(forward);
+            ++n;
+        }
+    return n;
+}
+
+engine::Color TweenColor::Value() const {
+    if (const Widget* w = GetComponent<Widget>()) return w->Color();
+    return value_;
+}
+
+void TweenColor::SetValue(engine::Color v) {
+    value_ = v;
+    if (Widget* w = GetComponent<Widget>()) w->SetColor(v);
+}
+
+void TweenColor::ReadProperties(const nlohmann::json& p) {
+    Tween::ReadProperties(p);
+    json::Read(p, "from", from_);
+    json::Read(p, "to", to_);
+}
+
+engine::Vector3 TweenRotation::Value() const {
+    return GetTransform().LocalEulerAngles();
+}
+
+void TweenRotation::SetValue(engine::Vector3 v) {
+    GetTransform().SetLocalEulerAngles(v);
+}
+
+void TweenRotation::ReadProperties(const nlohmann::json& p) {
+    Tween::ReadProperties(p);
+    json::Read(p, "from", from_);
+    json::Read(p, "to", to_);
+}
+
 void Tween::ReadProperties(const nlohmann::json& p) {
+    json::Read(p, "group", group_);
     json::Read(p, "duration", duration_);
     json::Read(p, "delay", delay_);
     std::string style;

@@ -74,11 +74,21 @@ class Tween : public engine::Component {
     // The tween whose finish callbacks are running, or null.
     static Tween* Current() { return current_; }
 
+    // Tween groups: tweens with the same group number play together.
+    std::int32_t Group() const { return group_; }
+    void SetGroup(std::int32_t group) { group_ = group; }
+    // Plays (from the start of that direction) every tween of the group on
+    // the active objects of the subtree, the root included; the count played.
+    static std::size_t PlayGroup(engine::SceneObject& root, std::int32_t group,
+                                 bool forward = true);
+    // The same for every tween there, whatever its group.
+    static std::size_t PlayAll(engine::SceneObject& root, bool forward = true);
+
     template <class T>
     static T* Begin(engine::SceneObject& object, float duration, typename T::ValueType target);
 
     // "duration", "delay", "style" ("Once", "Loop", "PingPong"), "curve"
-    // ([[time, value, inTangent, outTangent], ...]).
+    // ([[time, value, inTangent, outTangent], ...]), "group".
     void ReadProperties(const nlohmann::json& properties) override;
 
     // Seconds by which a step may fall short of the duration and still finish,
@@ -108,6 +118,7 @@ class Tween : public engine::Component {
 
     float duration_ = 1;
     float delay_ = 0;
+    std::int32_t group_ = 0;
     Style style_ = Style::Once;
     std::optional<Curve> curve_;
     bool forward_ = true;
@@ -168,6 +179,30 @@ class TweenScale : public TweenOf<engine::Vector3> {
         from_ = engine::Vector3::One();
         to_ = engine::Vector3::One();
     }
+    engine::Vector3 Value() const override;
+    void SetValue(engine::Vector3 v) override;
+    void ReadProperties(const nlohmann::json& properties) override;
+};
+
+// The colour of the object's widget. Without one the tween keeps the value
+// itself.
+class TweenColor : public TweenOf<engine::Color> {
+  public:
+    TweenColor() {
+        from_ = engine::Color::White();
+        to_ = engine::Color::White();
+    }
+    engine::Color Value() const override;
+    void SetValue(engine::Color v) override;
+    void ReadProperties(const nlohmann::json& properties) override;
+
+  private:
+    engine::Color value_ = engine::Color::White();
+};
+
+// The object's local rotation (Euler degrees, interpolated per angle).
+class TweenRotation : public TweenOf<engine::Vector3> {
+  public:
     engine::Vector3 Value() const override;
     void SetValue(engine::Vector3 v) override;
     void ReadProperties(const nlohmann::json& properties) override;

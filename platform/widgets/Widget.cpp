@@ -4,7 +4,11 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Errors.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/widgets/HitRegistry.h"
 #include "platform/widgets/JsonRead.h"
+#include "platform/widgets/Panel.h"
 
 namespace platform::widgets {
 
@@ -13,7 +17,86 @@ float Clamp01(float v) {
     if (std::isnan(v)) return 0;
     return std::clamp(v, 0.0f, 1.0f);
 }
+constexpr std::string_view kPivotNames[] = {
+    "TopLeft", "Top", "TopRight", "Left", "Center", "Right", "BottomLeft", "Bottom", "BottomRight"};
+
 }  // namespace
+
+engine::Vector2 PivotOffset(Pivot pivot) {
+    const int i = static_cast<int>(pivot);
+    return {static_cast<float>(i % 3) * 0.5f, 1.0f - static_cast<float>(i / 3) * 0.5f};
+}
+
+Pivot ParsePivot(std::string_view name) {
+    for (int i = 0; i < 9; ++i)
+        if (kPivotNames[i] == name) return static_cast<Pivot>(i);
+    throw FormatException("unknown pivot \"" + std::string(name) + "\"");
+}
+
+engine::Rect Widget::LocalRect() const {
+    const auto o = PivotOffset(pivot_);
+    const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+    return {-o.x * w, -o.y * h, w, h};
+}
+
+void Widget::OnEnable() {
+    detail::HitRegister(Object(), detail::HitKind::Widget);
+    render::RenderServer::Register(this);
+}
+
+void Widget::OnDisable() {
+    detail::HitUnregister(Object(), detail::HitKind::Widget);
+    render::RenderServer::Unregister(this);
+}
+
+Panel* Widget::GetPanel() const {
+    return Object().GetComponentInParent<Panel>();
+}
+
+engine::Color Widget::DrawColor() const {
+    engine::Color c = color_;
+    for (const engine::SceneObject* o = &Object(); o; o = o->Parent())
+        if (const Panel* p = o->GetComponent<Panel>()) c.a *= p->Alpha();
+    return c;
+}
+
+void Widget::Submit(render::RenderList& list) {
+    render::DrawItem item;
+    if (!MakeShape(item.shape)) return;
+    item.pass = render::Pass::Ui;
+    item.layer = Object().Layer();
+    item.color = DrawColor();
+    if (!(item.color.a > 0)) return;
+    item.transform = render::Affine2D::FromMatrix(GetTransform().LocalToWorld());
+    if (Panel* panel = GetPanel()) {
+        const auto [layer, order, depth] = panel->Key();
+        item.key = {layer, order, depth, depth_};
+        item.clip = panel->ClipIndex(list);
+    } else {
+        item.key = {0, 0, 0, depth_};
+    }
+    list.Add(std::move(item));
+}
+
+void Widget::CopyFrom(const Widget& o) {
+    color_ = o.color_;
+    depth_ = o.depth_;
+    width_ = o.width_;
+    height_ = o.height_;
+    pivot_ = o.pivot_;
+    hitTarget_ = o.hitTarget_;
+}
+
+void TintWidgets(engine::SceneObject& root, engine::Color color,
+                 std::initializer_list<std::string_view> except, bool (*accept)(const Widget&)) {
+    root.Visit(true, [&](engine::SceneObject& o) {
+        for (std::string_view name : except)
+            if (o.Name() == name) return true;
+        for (Widget* w : o.GetComponents<Widget>())
+            if (accept(*w)) w->SetColor(color);
+        return true;
+    });
+}
 
 void Widget::SetAlpha(float alpha) {
     color_.a = Clamp01(alpha);
@@ -34,6 +117,10 @@ void Widget::ReadProperties(const nlohmann::json& p) {
     json::Read(p, "width", w);
     json::Read(p, "height", h);
     SetSize(w, h);
+    std::string pivot;
+    json::Read(p, "pivot", pivot);
+    if (!pivot.empty()) pivot_ = ParsePivot(pivot);
+    json::Read(p, "hitTarget", hitTarget_);
 }
 
 }  // namespace platform::widgets

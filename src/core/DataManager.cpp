@@ -1,16 +1,49 @@
 #include "core/DataManager.h"
 
-#include "foundation/Define.h"
-#include "platform/base/Numeric.h"
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "core/MasterData.h"
+#include "core/assets/AssetManager.h"
+#include "foundation/Define.h"
+#include "foundation/Util.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Format.h"
+#include "platform/base/Numeric.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Prefs.h"
+#include "platform/rx/Time.h"
 
 namespace Tarvel {
 
+namespace fs = std::filesystem;
+
 void DataManager::OnCreate() {
     MyDataLoad(Owner);
+    try {
+        platform::engine::Files::EnsureFolder(updatePath());
+    } catch (const std::exception& e) {
+        platform::engine::Log::Error(std::string("cannot make the snapshot folder: ") + e.what());
+    }
+    if (const auto& topics = Owner->ObserveProperty()) {
+        subscriptions.Add(topics->Subscribe([this](const ::Data::User::Target& t) {
+            if (t == ::Data::User::Target::Lv || t == ::Data::User::Target::NextLv) return;
+            WriteSnapshot(t);
+        }));
+    }
+    if (const auto& behaviours = Owner->ObserveBehavior()) {
+        subscriptions.Add(
+            behaviours->Subscribe([this](const ::Data::Payload& p) { PostBehavior(p); }));
+    }
+}
+
+void DataManager::OnStart() {
+    sync =
+        platform::rx::Interval(kSyncSeconds).Subscribe([this](const std::int64_t&) { SyncTick(); });
 }
 
 void DataManager::OnPause(bool paused) {
@@ -18,6 +51,13 @@ void DataManager::OnPause(bool paused) {
 }
 
 void DataManager::Teardown() {
+    if (sync) {
+        sync->Dispose();
+        sync = nullptr;
+    }
+    if (syncErrorWait) syncErrorWait->Dispose();
+    subscriptions.Dispose();
+    if (behaviorTask) behaviorTask->Dispose();
     SaveOwner();
     Singleton<DataManager>::Teardown();
 }
@@ -39,12 +79,10 @@ void DataManager::ChangeOwner() {
     Other = nullptr;
 }
 
+// ---- item table -------------------------------------------------------------
+
 void DataManager::SetItems(const std::vector<::Data::Item>& rows) {
-    items.Clear();
-    for (const auto& row : rows) {
-        if (row.Code.IsNull() || items.ContainsKey(row.Code)) continue;
-        items.Add(row.Code, row);
-    }
+    GameState::SetItems(rows);
 }
 
 void DataManager::ReLoadShop() {
@@ -58,6 +96,67 @@ void DataManager::ReLoadShop() {
         items.Clear();
     }
 }
+
+// ---- guard --------------------------------------------------------------------
+
+bool DataManager::IsProcessed(const std::string& key) const {
+    std::lock_guard lock(processedMu);
+    return std::find(isProcessed.begin(), isProcessed.end(), key) != isProcessed.end();
+}
+
+bool DataManager::TryProcess(const std::string& key) {
+    std::lock_guard lock(processedMu);
+    if (std::find(isProcessed.begin(), isProcessed.end(), key) != isProcessed.end()) return false;
+    isProcessed.push_back(key);
+    return true;
+}
+
+void DataManager::Release(const std::string& key) {
+    std::lock_guard lock(processedMu);
+    isProcessed.erase(std::remove(isProcessed.begin(), isProcessed.end(), key), isProcessed.end());
+}
+
+std::vector<std::string> DataManager::ProcessedKeys() const {
+    std::lock_guard lock(processedMu);
+    return isProcessed;
+}
+
+// ---- device data --------------------------------------------------------------
+
+std::string DataManager::updatePath() {
+    return platform::Format("{0}/{1}", Util::PersistentDataPath(), AssetManager::Sign("update"));
+}
+
+void DataManager::CacheClear() {
+    std::error_code ec;
+    const fs::path folder = platform::engine::Application::TemporaryCacheFolder();
+    std::vector<fs::path> folders, files;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_directory(kind) && !it->is_symlink(kind))
+            folders.push_back(it->path());
+        else
+            files.push_back(it->path());
+    }
+    for (const auto& f : folders) {
+        std::error_code e;
+        fs::remove_all(f, e);
+    }
+    for (const auto& f : files) {
+        std::error_code e;
+        fs::remove(f, e);
+    }
+}
+
+void DataManager::Delete() {
+    std::error_code ec;
+    const std::string folder = updatePath();
+    if (fs::is_directory(folder, ec)) fs::remove_all(folder, ec);
+    platform::engine::Prefs::DeleteAll();
+    fs::remove(::Data::User::UserPath(), ec);
+}
+
+// ---- taking over a server copy ------------------------------------------------
 
 void DataManager::Load(platform::codec::ByteView bytes, std::shared_ptr<::Data::User>& slot) {
     const auto copy = ::Data::User::Deserialize(bytes, false);
@@ -106,16 +205,36 @@ void DataManager::SaveOwner() {
     }
 }
 
+std::string ToString(SceneName scene) {
+    switch (scene) {
+        case SceneName::Top:
+            return "Top";
+        case SceneName::Story:
+            return "Story";
+        case SceneName::Map:
+            return "Map";
+        case SceneName::Dress:
+            return "Dress";
+        case SceneName::Home:
+            return "Home";
+        case SceneName::Album:
+            return "Album";
+        case SceneName::Profile:
+            return "Profile";
+        case SceneName::Gacha:
+            return "Gacha";
+        case SceneName::GachaAnimation:
+            return "GachaAnimation";
+        case SceneName::Shop:
+            return "Shop";
+        case SceneName::BookOpen:
+            return "BookOpen";
+        case SceneName::DrugAnimation:
+            return "DrugAnimation";
+        case SceneName::LoginBonus:
+            return "LoginBonus";
+    }
+    return platform::Format("{0}", static_cast<std::int32_t>(scene));
+}
+
 }  // namespace Tarvel
-
-namespace Data {
-
-std::optional<::Data::Item> UserItem::Item() const {
-    return Tarvel::DataManager::GetItem(Code);
-}
-
-std::optional<::Data::Item> UserCrafting::Item() const {
-    return Tarvel::DataManager::GetItem(Crafting().Code);
-}
-
-}  // namespace Data

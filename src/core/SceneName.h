@@ -2,6 +2,7 @@
 // The scenes of the game; a scene's engine name is the member's name. The
 // game-state manager names it as DataManager::SceneName.
 #include <cstdint>
+#include <string>
 
 namespace Tarvel {
 
@@ -20,5 +21,8 @@ enum class SceneName : std::int32_t {
     DrugAnimation = 11,
     LoginBonus = 12,
 };
+
+// The name of a scene: the member's name ("GachaAnimation").
+std::string ToString(SceneName scene);
 
 }  // namespace Tarvel

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "core/assets/AssetManager.h"
+#include "data/CoreServices.h"
 #include "data/player/User.h"
 #include "foundation/Config.h"
 #include "foundation/Define.h"
@@ -93,7 +93,7 @@ std::shared_ptr<Texture> DecodePicture(const fs::path& path, const std::string& 
 std::shared_ptr<Texture> LoadPicture(const std::string& name) {
     const std::string cached =
         platform::Format("{0}/{1}", platform::engine::Application::TemporaryCacheFolder(),
-                         Tarvel::AssetManager::Sign(platform::Format("{0}.png", name)));
+                         Tarvel::CoreServices::Get()->Sign(platform::Format("{0}.png", name)));
     std::error_code ec;
     if (fs::is_regular_file(cached, ec)) return DecodePicture(cached, name);
     const fs::path builtIn = Tarvel::Config::ResourcesRoot() / "textures" / (name + ".png");
@@ -156,7 +156,7 @@ std::string CaptureUrl(const ::Data::User& user) {
     const std::string key =
         user.IsBot() ? user.TargetHeroCode().str() : platform::Format("tarvel_icon_{0}", user.Id());
     return Tarvel::Define::CDN_URL() +
-           platform::Format("/avatar/{0}.png", Tarvel::AssetManager::Sign(key));
+           platform::Format("/avatar/{0}.png", Tarvel::CoreServices::Get()->Sign(key));
 }
 
 }  // namespace Tarvel::DataEx

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "map/objects/MapObject.h"
+#include "data/MapPiece.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/Transform.h"
@@ -98,7 +98,7 @@ bool IsPlainName(const Tarvel::String& code) {
 }  // namespace
 
 std::vector<MapData> GetLockField(const ::Data::Item& item,
-                                  const MapObjects::MapObject* mapObject) {
+                                  const Tarvel::Map::MapPiece* mapObject) {
     std::vector<MapData> cells;
     if (!CoversGround(item.Category)) return cells;
 
@@ -111,7 +111,7 @@ std::vector<MapData> GetLockField(const ::Data::Item& item,
     if (!mapObject) throw platform::ArgumentNullException("mapObject");
 
     const platform::engine::Vector3 cell = Tarvel::Define::CellSize();
-    const platform::engine::Vector3 position = mapObject->GetTransform().Position();
+    const platform::engine::Vector3 position = mapObject->WorldPosition();
     float px = position.x;
     float py = position.y;
     if (w == 2 && h == 1) {

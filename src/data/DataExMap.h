@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
+#include "data/MapData.h"
 #include "data/records/Item.h"
-#include "map/MapData.h"
 
-namespace MapObjects {
-class MapObject;
+namespace Tarvel::Map {
+class MapPiece;
 }
 namespace platform::engine {
 class Template;
@@ -25,7 +25,7 @@ namespace Tarvel::DataEx {
 // readable size is an InvalidOperationException; a missing map object an
 // ArgumentNullException.
 std::vector<Tarvel::Map::MapData> GetLockField(const ::Data::Item& item,
-                                               const MapObjects::MapObject* mapObject);
+                                               const Tarvel::Map::MapPiece* mapObject);
 
 // The kinds the build shop sells and places: Field, Tree, Animal, Barn,
 // Incubator, Deco_Default, Unique and every decoration kind from Deco_Tarvel to

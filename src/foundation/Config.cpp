@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonParse.h"
+
 namespace Tarvel {
 
 namespace {
@@ -65,7 +67,22 @@ std::filesystem::path Config::DefaultPath() {
 }
 
 void Config::Reload() {
-    LoadFile(DefaultPath());
+    std::lock_guard lock(mu_);
+    LoadLocked(DefaultPath());
+    // A second file may override single settings (a developer's keys, a test
+    // server's address) without copying the whole configuration.
+    if (auto overlay = Env("TARVEL_CONFIG_OVERRIDE")) {
+        const std::string base = error_;
+        auto kept = values_;
+        const auto basePath = path_;
+        LoadLocked(*overlay);
+        if (error_.empty()) {
+            for (auto& [k, v] : values_) kept[k] = v;
+        }
+        values_ = std::move(kept);
+        path_ = basePath;
+        if (!error_.empty()) error_ = base.empty() ? error_ : base;
+    }
 }
 
 void Config::LoadFile(const std::filesystem::path& path) {
@@ -86,7 +103,12 @@ void Config::LoadLocked(const std::filesystem::path& path) {
     text << in.rdbuf();
     // The reader's own messages can quote the file's content, which may hold
     // keys, so only the kind of failure is kept.
-    const auto j = nlohmann::json::parse(text.str(), nullptr, false);
+    nlohmann::json j;
+    try {
+        j = platform::engine::ParseJson(text.str(), "configuration file");
+    } catch (const std::exception&) {
+        j = nlohmann::json(nlohmann::json::value_t::discarded);
+    }
     if (j.is_discarded()) {
         error_ = "configuration file is not valid JSON: " + path.string();
         return;

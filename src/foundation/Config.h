@@ -2,7 +2,9 @@
 // Settings read from the configuration file, a JSON object of text values:
 //   the file named by TARVEL_CONFIG when that variable is set, else
 //   <resources root>/config/default.json, where the resources root is
-//   TARVEL_RESOURCES when set, else the resources folder of the source tree.
+//   TARVEL_RESOURCES when set, else the resources folder of the source tree;
+//   then the keys of the file named by TARVEL_CONFIG_OVERRIDE, when set,
+//   replace or add single settings.
 // A missing or unreadable file leaves every setting at its default; the reason
 // is kept in LastError(). Values may be secrets (keys): nothing here logs them.
 #include <filesystem>

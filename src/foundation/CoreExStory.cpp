@@ -1,8 +1,7 @@
 #include "foundation/CoreExStory.h"
 
+#include <atomic>
 #include <string_view>
-
-#include "core/DataManager.h"
 
 namespace Tarvel::CoreEx {
 
@@ -23,7 +22,16 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
     return out;
 }
 
+std::atomic<PlayerNames>& InstalledNames() {
+    static std::atomic<PlayerNames> names{nullptr};
+    return names;
+}
+
 }  // namespace
+
+PlayerNames SetPlayerNames(PlayerNames source) {
+    return InstalledNames().exchange(source);
+}
 
 String TarvelReplace(const String& text, const String& name, const String& nickName) {
     if (text.IsNull()) return text;
@@ -32,9 +40,10 @@ String TarvelReplace(const String& text, const String& name, const String& nickN
 }
 
 String TarvelReplace(const String& text) {
-    const auto& user = DataManager::Instance().User();
-    if (!user) return TarvelReplace(text, String(), String());
-    return TarvelReplace(text, user->Name(), user->NickName());
+    const PlayerNames names = InstalledNames().load();
+    if (!names) return TarvelReplace(text, String(), String());
+    const auto [name, nickName] = names();
+    return TarvelReplace(text, name, nickName);
 }
 
 }  // namespace Tarvel::CoreEx

@@ -1,6 +1,7 @@
 #pragma once
 // The story-text placeholders of the player's own names.
 #include <string>
+#include <utility>
 
 #include "foundation/Types.h"
 
@@ -14,5 +15,11 @@ String TarvelReplace(const String& text);
 
 // The same with the two names given.
 String TarvelReplace(const String& text, const String& name, const String& nickName);
+
+// The displayed player's Name and NickName; the application core installs it
+// at start-up. Without one both names are empty.
+using PlayerNames = std::pair<String, String> (*)();
+// Installs the source of the names; returns the one before.
+PlayerNames SetPlayerNames(PlayerNames source);
 
 }  // namespace Tarvel::CoreEx

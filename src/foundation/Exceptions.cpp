@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Format.h"
+#include "platform/engine/JsonParse.h"
 
 namespace Tarvel {
 
@@ -22,7 +23,7 @@ constexpr const char* kNetworkTitle = "通信エラー";
 // object, a value of the wrong type or range) gives no record.
 std::optional<Error> ReadError(std::string_view body) {
     try {
-        const auto j = nlohmann::json::parse(body.begin(), body.end());
+        const auto j = platform::engine::ParseJson(body, "error body");
         if (!j.is_object()) return std::nullopt;
         Error e;
         e.title = "";

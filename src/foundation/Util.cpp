@@ -107,15 +107,7 @@ std::string PersistentDataPath() {
 }
 
 std::string GeneralFloat(float value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
-    if (value == 0) return "0";  // negative zero too
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
-    std::string s(buf, r.ptr);
-    for (char& c : s)
-        if (c == 'e') c = 'E';
-    return s;
+    return platform::GeneralNumber(value);
 }
 
 std::string VectorToString(platform::engine::Vector3 v) {

@@ -4,12 +4,10 @@
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 
+#include "data/MapData.h"
 #include "platform/engine/Component.h"
 
 namespace Tarvel::Map {
-
-// The engine layer that the map camera draws and every map object is on.
-inline constexpr const char* MapLayerName = "Map";
 
 class Area : public platform::engine::Component {
   public:

@@ -1,21 +1,102 @@
 #include "map/Registration.h"
 
+#include "core/CoreServices.h"
 #include "map/Area.h"
 #include "map/Map.h"
+#include "map/MapEnums.h"
+#include "map/actors/BaseActor.h"
+#include "map/objects/Animal.h"
 #include "map/objects/Barn.h"
 #include "map/objects/Deco.h"
 #include "map/objects/FarmTree.h"
 #include "map/objects/Field.h"
+#include "map/objects/Home.h"
 #include "map/objects/Incubator.h"
+#include "map/objects/MissionBoard.h"
 #include "map/objects/Obstacle.h"
+#include "map/objects/QuestBoard.h"
+#include "map/objects/Silo.h"
 #include "map/objects/Tuple.h"
+#include "map/objects/UniqueIncubator.h"
+#include "map/objects/Wagon.h"
+#include "map/objects/Warehouse.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Template.h"
 
+#include "serialization/GeneratedResolver.h"
+
+// Formatters of the map's enumerations, in the formatter namespaces that mirror
+// theirs.
+namespace Tarvel::Formatters::Tarvel::Map {
+
+class CategoryFormatter final : public EnumFormatter<::Tarvel::Map::Area::Category> {};
+class EventStateFormatter final : public EnumFormatter<::Tarvel::Map::EventState> {};
+class MarkingFookComponentTypeFormatter final
+    : public EnumFormatter<::Tarvel::Map::MarkingFookComponentType> {};
+class MarkingTypeFormatter final : public EnumFormatter<::Tarvel::Map::MarkingType> {};
+
+}  // namespace Tarvel::Formatters::Tarvel::Map
+
+namespace Tarvel::Formatters::MapObjects {
+
+class AnimalStateFormatter final : public EnumFormatter<::MapObjects::Animal::State> {};
+class BarnStateFormatter final : public EnumFormatter<::MapObjects::Barn::State> {};
+class BaseActorStateFormatter final : public EnumFormatter<::MapObjects::BaseActor::State> {};
+class FarmTreeStateFormatter final : public EnumFormatter<::MapObjects::FarmTree::State> {};
+class FieldStateFormatter final : public EnumFormatter<::MapObjects::Field::State> {};
+class HomeStateFormatter final : public EnumFormatter<::MapObjects::Home::State> {};
+class IncubatorStateFormatter final : public EnumFormatter<::MapObjects::Incubator::State> {};
+class MapStateFormatter final : public EnumFormatter<::MapObjects::MapObject::MapState> {};
+class MarkingFookComponentTypeFormatter final
+    : public EnumFormatter<::MapObjects::MapObject::MarkingFookComponentType> {};
+class MarkingTypeFormatter final : public EnumFormatter<::MapObjects::MapObject::MarkingType> {};
+class MissionBoardStateFormatter final : public EnumFormatter<::MapObjects::MissionBoard::State> {};
+class ObstacleStateFormatter final : public EnumFormatter<::MapObjects::Obstacle::State> {};
+class QuestBoardStateFormatter final : public EnumFormatter<::MapObjects::QuestBoard::State> {};
+class SiloStateFormatter final : public EnumFormatter<::MapObjects::Silo::State> {};
+class TupleStateFormatter final : public EnumFormatter<::MapObjects::Tuple::State> {};
+class UniqueIncubatorStateFormatter final
+    : public EnumFormatter<::MapObjects::UniqueIncubator::State> {};
+class WagonStateFormatter final : public EnumFormatter<::MapObjects::Wagon::State> {};
+class WarehouseStateFormatter final : public EnumFormatter<::MapObjects::Warehouse::State> {};
+
+}  // namespace Tarvel::Formatters::MapObjects
+
 namespace Tarvel::Map {
 
 namespace {
+
+void FillMapEntries(Resolvers::RegistryTable& table) {
+    namespace FM = ::Tarvel::Formatters::Tarvel::Map;
+    namespace FO = ::Tarvel::Formatters::MapObjects;
+    // Each open entry is named by its type as spelt here.
+#define TARVEL_FILL(T, F) table.Fill<T, F>(#T)
+    TARVEL_FILL(Tarvel::Map::Area::Category, FM::CategoryFormatter);
+    TARVEL_FILL(Tarvel::Map::EventState, FM::EventStateFormatter);
+    TARVEL_FILL(Tarvel::Map::MarkingType, FM::MarkingTypeFormatter);
+    TARVEL_FILL(Tarvel::Map::MarkingFookComponentType, FM::MarkingFookComponentTypeFormatter);
+    TARVEL_FILL(MapObjects::Animal::State, FO::AnimalStateFormatter);
+    TARVEL_FILL(MapObjects::Barn::State, FO::BarnStateFormatter);
+    TARVEL_FILL(MapObjects::BaseActor::State, FO::BaseActorStateFormatter);
+    TARVEL_FILL(MapObjects::MapObject::MarkingType, FO::MarkingTypeFormatter);
+    TARVEL_FILL(MapObjects::MapObject::MarkingFookComponentType,
+                FO::MarkingFookComponentTypeFormatter);
+    TARVEL_FILL(MapObjects::MapObject::MapState, FO::MapStateFormatter);
+    TARVEL_FILL(MapObjects::FarmTree::State, FO::FarmTreeStateFormatter);
+    TARVEL_FILL(MapObjects::Field::State, FO::FieldStateFormatter);
+    TARVEL_FILL(MapObjects::Home::State, FO::HomeStateFormatter);
+    TARVEL_FILL(MapObjects::Incubator::State, FO::IncubatorStateFormatter);
+    TARVEL_FILL(MapObjects::MissionBoard::State, FO::MissionBoardStateFormatter);
+    TARVEL_FILL(MapObjects::Obstacle::State, FO::ObstacleStateFormatter);
+    TARVEL_FILL(MapObjects::QuestBoard::State, FO::QuestBoardStateFormatter);
+    TARVEL_FILL(MapObjects::Silo::State, FO::SiloStateFormatter);
+    TARVEL_FILL(MapObjects::Tuple::State, FO::TupleStateFormatter);
+    TARVEL_FILL(MapObjects::UniqueIncubator::State, FO::UniqueIncubatorStateFormatter);
+    TARVEL_FILL(MapObjects::Wagon::State, FO::WagonStateFormatter);
+    TARVEL_FILL(MapObjects::Warehouse::State, FO::WarehouseStateFormatter);
+#undef TARVEL_FILL
+}
 
 void DefineMapLayer() {
     using platform::engine::Layers;
@@ -30,6 +111,11 @@ void DefineMapLayer() {
 }
 
 }  // namespace
+
+void InstallServices() {
+    InstallCoreServices();
+    Resolvers::AddTableEntries(&FillMapEntries);
+}
 
 void RegisterComponents() {
     DefineMapLayer();

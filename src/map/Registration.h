@@ -8,4 +8,10 @@ namespace Tarvel::Map {
 
 void RegisterComponents();
 
+// Installs what the map provides below it: the registry entries of the map's
+// enumerations; first it installs the application core's services
+// (InstallCoreServices). Called once at start-up, before any record is read;
+// calling it again changes nothing.
+void InstallServices();
+
 }  // namespace Tarvel::Map

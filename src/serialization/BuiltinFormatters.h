@@ -182,6 +182,7 @@ class ArrayFormatter final : public IMessagePackFormatter<Array<U>> {
         } else {
             const auto& element = resolver.GetFormatterWithVerify<U>();
             const std::uint32_t n = r.ReadArrayHeader();
+            r.ChargeElements(n, sizeof(U));
             auto out = std::make_shared<std::vector<U>>();
             out->reserve(ReserveCount<U>(n));
             for (std::uint32_t i = 0; i < n; ++i) {

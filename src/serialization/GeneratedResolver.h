@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <typeindex>
 #include <unordered_map>
@@ -55,13 +56,29 @@ class RegistryTable {
         });
     }
 
+    // An entry whose type belongs to a layer above the serialiser (the
+    // application core's, the map's and the screens' enumerations): the number
+    // is kept here under a name, and that layer fills it at start-up
+    // (AddTableEntries). An open entry nobody fills serves no type.
+    void Open(const char* name);
+    // Fills the open entry of that name with T served by F. A name that is not
+    // open, or an entry filled already, is an InvalidOperationException.
+    template <class T, class F>
+    void Fill(const char* name) {
+        static_assert(std::is_base_of_v<Formatters::IMessagePackFormatter<T>, F>,
+                      "F must be a formatter of T");
+        FillEntry(name, typeid(T), [] { return std::unique_ptr<IFormatterBase>(new F()); });
+    }
+
     // Entry number of a type, or -1.
     int Find(std::type_index type) const {
         const auto it = lookup.find(type);
         return it == lookup.end() ? -1 : it->second;
     }
+    // A new formatter of the entry; null for an open entry nobody filled.
     std::unique_ptr<IFormatterBase> Create(int entry) const {
-        return factories_.at(static_cast<std::size_t>(entry))();
+        const Factory factory = factories_.at(static_cast<std::size_t>(entry));
+        return factory ? factory() : nullptr;
     }
     std::size_t Count() const { return factories_.size(); }
 
@@ -71,8 +88,18 @@ class RegistryTable {
   private:
     // A type registered twice is a programming error: InvalidOperationException.
     void AddEntry(std::type_index type, Factory factory);
+    void FillEntry(const char* name, std::type_index type, Factory factory);
     std::vector<Factory> factories_;
+    std::unordered_map<std::string, int> open_;
 };
+
+// A function that fills open entries of the registry table.
+using TableEntries = void (*)(RegistryTable& table);
+// Adds a function that runs when the registry table is built, after its own
+// entries. The same function added twice runs once; a new function after the
+// table has been built is an InvalidOperationException (its entries would be
+// missing).
+void AddTableEntries(TableEntries entries);
 
 // Fills the registry table; defined in GeneratedResolverTable.cpp.
 void FillGeneratedResolverTable(RegistryTable& table);

@@ -60,12 +60,8 @@ void ExpectNext(const RegistryTable& table, std::size_t expected) {
 void FillGeneratedResolverTable(RegistryTable& table) {
     namespace F = ::Tarvel::Formatters::Data;
     namespace FT = ::Tarvel::Formatters::Tarvel;
-    namespace FM = ::Tarvel::Formatters::Tarvel::Map;
-    namespace FO = ::Tarvel::Formatters::MapObjects;
-    namespace FU = ::Tarvel::Formatters::Tarvel::UI;
     namespace FG = ::Tarvel::Formatters;
     namespace D = ::Data;
-    namespace M = ::MapObjects;
     using U = ::Data::User;
     using std::optional;
     using ::Tarvel::Array;
@@ -112,8 +108,10 @@ void FillGeneratedResolverTable(RegistryTable& table) {
     table.AddStandard<Array<D::Property>>();
 
     // ---- 38-85: enumerations of the game ------------------------------------
+    // The application core's, the map's and the screens' own enumerations are
+    // open entries: those layers fill them at start-up (AddTableEntries).
     ExpectNext(table, 38);
-    table.Add<::Tarvel::CameraFade::FadeState, FT::FadeStateFormatter>();
+    table.Open("Tarvel::CameraFade::FadeState");
     table.Add<D::AssetCategory, F::AssetCategoryFormatter>();
     table.Add<D::BannerCategory, F::BannerCategoryFormatter>();
     table.Add<D::BonusCategory, F::BonusCategoryFormatter>();
@@ -129,38 +127,38 @@ void FillGeneratedResolverTable(RegistryTable& table) {
     table.Add<D::TutorialCode, F::TutorialCodeFormatter>();
     table.Add<U::Target, F::TargetFormatter>();
     table.Add<D::WagonState, F::WagonStateFormatter>();
-    table.Add<::Tarvel::SceneName, FT::SceneNameFormatter>();
+    table.Open("Tarvel::SceneName");
     table.Add<::Tarvel::Define::TweenTransactionType, FT::TweenTransactionTypeFormatter>();
     table.Add<::Tarvel::SeType, FT::SeTypeFormatter>();
-    table.Add<::GetAnimation, FG::GetAnimationFormatter>();
+    table.Open("GetAnimation");
     table.Add<::Tarvel::LazyThreadSafetyMode, FT::LazyThreadSafetyModeFormatter>();
-    table.Add<::Tarvel::Map::Area::Category, FM::CategoryFormatter>();
-    table.Add<::Tarvel::Map::EventState, FM::EventStateFormatter>();
-    table.Add<::Tarvel::Map::MarkingType, FM::MarkingTypeFormatter>();
-    table.Add<::Tarvel::Map::MarkingFookComponentType, FM::MarkingFookComponentTypeFormatter>();
-    table.Add<::SingleMoveStaticInterval::MoveType, FG::MoveTypeFormatter>();
-    table.Add<M::Animal::State, FO::AnimalStateFormatter>();
-    table.Add<M::Barn::State, FO::BarnStateFormatter>();
-    table.Add<M::BaseActor::State, FO::BaseActorStateFormatter>();
-    table.Add<M::MapObject::MarkingType, FO::MarkingTypeFormatter>();
-    table.Add<M::MapObject::MarkingFookComponentType, FO::MarkingFookComponentTypeFormatter>();
-    table.Add<M::MapObject::MapState, FO::MapStateFormatter>();
-    table.Add<M::FarmTree::State, FO::FarmTreeStateFormatter>();
-    table.Add<M::Field::State, FO::FieldStateFormatter>();
-    table.Add<M::Home::State, FO::HomeStateFormatter>();
-    table.Add<M::Incubator::State, FO::IncubatorStateFormatter>();
-    table.Add<M::MissionBoard::State, FO::MissionBoardStateFormatter>();
-    table.Add<M::Obstacle::State, FO::ObstacleStateFormatter>();
-    table.Add<M::QuestBoard::State, FO::QuestBoardStateFormatter>();
-    table.Add<M::Silo::State, FO::SiloStateFormatter>();
-    table.Add<M::Tuple::State, FO::TupleStateFormatter>();
-    table.Add<M::UniqueIncubator::State, FO::UniqueIncubatorStateFormatter>();
-    table.Add<M::Wagon::State, FO::WagonStateFormatter>();
-    table.Add<M::Warehouse::State, FO::WarehouseStateFormatter>();
-    table.Add<::Tarvel::UI::AlbumUI::Page, FU::PageFormatter>();
-    table.Add<::Tarvel::UI::MailboxDialog::MailBoxTabType, FU::MailBoxTabTypeFormatter>();
+    table.Open("Tarvel::Map::Area::Category");
+    table.Open("Tarvel::Map::EventState");
+    table.Open("Tarvel::Map::MarkingType");
+    table.Open("Tarvel::Map::MarkingFookComponentType");
+    table.Open("SingleMoveStaticInterval::MoveType");
+    table.Open("MapObjects::Animal::State");
+    table.Open("MapObjects::Barn::State");
+    table.Open("MapObjects::BaseActor::State");
+    table.Open("MapObjects::MapObject::MarkingType");
+    table.Open("MapObjects::MapObject::MarkingFookComponentType");
+    table.Open("MapObjects::MapObject::MapState");
+    table.Open("MapObjects::FarmTree::State");
+    table.Open("MapObjects::Field::State");
+    table.Open("MapObjects::Home::State");
+    table.Open("MapObjects::Incubator::State");
+    table.Open("MapObjects::MissionBoard::State");
+    table.Open("MapObjects::Obstacle::State");
+    table.Open("MapObjects::QuestBoard::State");
+    table.Open("MapObjects::Silo::State");
+    table.Open("MapObjects::Tuple::State");
+    table.Open("MapObjects::UniqueIncubator::State");
+    table.Open("MapObjects::Wagon::State");
+    table.Open("MapObjects::Warehouse::State");
+    table.Open("Tarvel::UI::AlbumUI::Page");
+    table.Open("Tarvel::UI::MailboxDialog::MailBoxTabType");
     table.Add<::Cost, FG::CostFormatter>();
-    table.Add<::Tarvel::UI::GachaAnimationRoot::GachaType, FU::GachaTypeFormatter>();
+    table.Open("Tarvel::UI::GachaAnimationRoot::GachaType");
 
     // ---- 86-196: enumerations of the platform packages ----------------------
     // No record carries them and nothing asks for them: numbers kept only.

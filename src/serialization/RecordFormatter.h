@@ -236,6 +236,8 @@ class RecordFormatter : public IMessagePackFormatter<typename RecordTraits<T>::V
         Locals locals{};
         ReadEntries(r, locals, entries, resolver);
         if constexpr (kIsClass) {
+            // A class record lives apart from the list that holds it.
+            r.Charge(sizeof(Record));
             std::shared_ptr<Record> record;
             if constexpr (HasCreateForDecode<Record>::value)
                 record = Record::CreateForDecode();

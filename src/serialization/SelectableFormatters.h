@@ -52,6 +52,7 @@ class SelectableListFormatter final
                       Formatters::IFormatterResolver& resolver) const override {
         if (r.TryReadNil()) return nullptr;
         const std::uint32_t n = r.ReadArrayHeader();
+        r.ChargeElements(n, sizeof(T));
         auto list = std::make_shared<SelectableList<T>>(detail::CollectionCapacity<T>(n));
         for (std::uint32_t i = 0; i < n; ++i) list->Add(Formatters::ReadMember<T>(r, resolver));
         return list;
@@ -84,6 +85,8 @@ class SelectableDictionaryFormatter final
                       Formatters::IFormatterResolver& resolver) const override {
         if (r.TryReadNil()) return nullptr;
         const std::uint32_t n = r.ReadMapHeader();
+        // A dictionary entry also takes a node of the table.
+        r.ChargeElements(n, sizeof(std::pair<K, V>) + 2 * sizeof(void*));
         auto dict = std::make_shared<SelectableDictionary<K, V>>(
             detail::CollectionCapacity<std::pair<K, V>>(n));
         for (std::uint32_t i = 0; i < n; ++i) {

@@ -6,6 +6,10 @@
 #include <optional>
 #include <typeindex>
 
+#include "core/CameraFade.h"
+#include "core/SceneName.h"
+#include "map/objects/Animal.h"
+#include "map/objects/Warehouse.h"
 #include "serialization/GeneratedResolver.h"
 #include "serialization/SelectableFormatters.h"
 #include "serialization/Serializer.h"
@@ -13,6 +17,7 @@
 #include "serialization/layouts/StateEnumFormatters.h"
 #include "serialization/layouts/StateLayouts.h"
 #include "serialization/layouts/UserLayout.h"
+#include "ui/story/GachaAnimationRoot.h"
 
 namespace coretest {
 namespace {

@@ -16,6 +16,7 @@
 #include "serialization/layouts/RowLayouts.h"
 #include "serialization/layouts/StateLayouts.h"
 #include "serialization/layouts/UserLayout.h"
+#include "ui/Services.h"
 
 namespace Tarvel::Tools {
 
@@ -145,6 +146,7 @@ std::vector<std::string> RecordTypeNames() {
 
 int RunRecordsTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                    std::ostream& err) {
+    Tarvel::UI::InstallServices();
     if (args.size() == 1 && args[0] == "types") {
         for (const std::string& name : RecordTypeNames()) out << name << '\n';
         return 0;

@@ -121,4 +121,84 @@ std::optional<platform::codec::Bytes> AssetManager::LoadData(std::string_view s)
     return std::nullopt;
 }
 
+namespace {
+
+// Open bundles by table. A bundle is remembered by its file path.
+struct Tables {
+    std::map<std::string, std::string> assets;       // transient, by cache key
+    std::map<std::string, std::string> cacheAssets;  // kept for the run
+    std::map<SceneName, std::string> sceneAssets;    // one per scene
+};
+Tables& T() {
+    static Tables t;
+    return t;
+}
+
+std::string CachePath(const std::string& key) {
+    return platform::Format("{0}/{1}", platform::engine::Application::TemporaryCacheFolder(), key);
+}
+
+}  // namespace
+
+std::string AssetManager::ScenePath(SceneName scene) {
+    return CachePath(SignText(ToString(scene) + SceneSuffix));
+}
+
+bool AssetManager::HasSceneBundle(SceneName scene) {
+    return T().sceneAssets.count(scene) > 0;
+}
+
+void AssetManager::addCacheAsset(const std::string& key, const std::string& path) {
+    if (T().cacheAssets.count(key) || !IsFile(path)) return;
+    T().cacheAssets.emplace(key, path);
+}
+
+bool AssetManager::HasCacheAsset(const std::string& key) {
+    return T().cacheAssets.count(key) > 0;
+}
+
+void AssetManager::Destroy() {
+    T().assets.clear();
+}
+
+std::shared_ptr<platform::engine::SceneOperation> AssetManager::LoadSceneAsync(
+    SceneName scene, platform::engine::LoadMode mode) {
+    using platform::engine::Scenes;
+    if (scene == SceneName::Top) return Scenes::LoadAsync(ToString(scene), mode);
+    const std::string path = ScenePath(scene);
+    if (!IsFile(path)) throw platform::ArgumentNullException("scene bundle");
+    if (mode == platform::engine::LoadMode::Single) T().sceneAssets.clear();
+    // The shared bundles stay open across every scene.
+    for (const char* name : {"UI/NewUI", "Item/ItemShopAvatar"}) {
+        const std::string key = SignText(platform::Format("{0}.prefab", std::string(name)));
+        addCacheAsset(key, CachePath(key));
+    }
+    for (const char* name : {"Font", "se_tap.mp3", "se_decide.mp3", "se_cancel.mp3"}) {
+        const std::string key = SignText(name);
+        addCacheAsset(key, CachePath(key));
+    }
+    T().sceneAssets.emplace(scene, path);
+    const std::string sceneName = ToString(scene);
+    platform::engine::Log::Info("sceneName:" + sceneName);
+    return Scenes::LoadAsync(sceneName, mode);
+}
+
+std::shared_ptr<platform::engine::SceneOperation> AssetManager::UnloadSceneAsync(SceneName scene) {
+    using platform::engine::Scenes;
+    const std::string sceneName = ToString(scene);
+    auto it = T().sceneAssets.find(scene);
+    if (scene == SceneName::Top || it == T().sceneAssets.end())
+        return Scenes::UnloadAsync(sceneName);
+    platform::engine::Log::Info("unloadSceneAsync:" + sceneName);
+    std::shared_ptr<platform::engine::SceneOperation> op;
+    try {
+        op = Scenes::UnloadAsync(sceneName);
+    } catch (...) {
+        T().sceneAssets.erase(it);
+        throw;
+    }
+    T().sceneAssets.erase(it);
+    return op;
+}
+
 }  // namespace Tarvel

@@ -9,8 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include <map>
+#include <memory>
+
+#include "core/SceneName.h"
 #include "platform/base/Format.h"
 #include "platform/codec/MsgPack.h"
+#include "platform/engine/Scene.h"
 
 namespace Tarvel {
 
@@ -37,6 +42,27 @@ class AssetManager {
 
     // The logical name with every occurrence of its extension removed.
     static std::string WithoutExtension(std::string_view s);
+
+    // The suffix of a scene file; a scene bundle is named Sign(member + suffix).
+    static constexpr const char* SceneSuffix = ".scene";
+    // "{cache folder}/{Sign(name + suffix)}".
+    static std::string ScenePath(SceneName scene);
+
+    // Starts loading a scene. Top is built in; every other scene needs its
+    // bundle in the cache (else ArgumentNullException, thrown at once). A single
+    // load closes the scene bundles of earlier scenes.
+    static std::shared_ptr<platform::engine::SceneOperation> LoadSceneAsync(
+        SceneName scene, platform::engine::LoadMode mode);
+    // Starts unloading a scene and closes its bundle.
+    static std::shared_ptr<platform::engine::SceneOperation> UnloadSceneAsync(SceneName scene);
+    // True while the bundle of the scene is open.
+    static bool HasSceneBundle(SceneName scene);
+
+    // Closes the transient bundles.
+    static void Destroy();
+    // Opens a bundle file into the cached table, once per key.
+    static void addCacheAsset(const std::string& key, const std::string& path);
+    static bool HasCacheAsset(const std::string& key);
 };
 
 }  // namespace Tarvel

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "core/DataManager.h"
+#include "data/GameState.h"
 
 namespace Data {
 
@@ -18,7 +18,7 @@ User::~User() {
 // ---- Publication -----------------------------------------------------------
 
 bool User::isObservable() const {
-    return !Tarvel::DataManager::isLoad && observeProperty_ != nullptr;
+    return !Tarvel::GameState::isLoad && observeProperty_ != nullptr;
 }
 
 void User::publish(Target topic) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "data/MapData.h"
 #include "data/player/EventPresentParameter.h"
 #include "data/player/MissionResult.h"
 #include "data/player/PresentResult.h"
@@ -43,16 +44,13 @@
 #include "foundation/Exceptions.h"
 #include "foundation/Selectable.h"
 #include "foundation/Types.h"
-#include "map/MapData.h"
 #include "platform/codec/MsgPack.h"
 #include "platform/rx/Subject.h"
 
 namespace platform::engine {
+class Component;
 class SceneObject;
-}
-namespace Tarvel::Map {
-class Area;
-}
+}  // namespace platform::engine
 
 namespace Data {
 
@@ -241,10 +239,16 @@ class User {
     void SetTicketD(const ::Data::Property& v) { setTicketAt(3, v); }
 
     // ---- Player file, request body, snapshots, server copies -----------------
-    // The own record: read back from the player file, or a fresh record. A file
-    // that cannot be read or decoded is kept aside and logged; a fresh record
-    // follows. The returned record has its five subjects.
+    // The own record: read back from the player file, or a fresh record when
+    // there is none. A file that cannot be opened or read is an IOException and
+    // stays as it is. A file read whole that does not decode is renamed aside
+    // ("user.bin.bad-{ticks}", never deleted), logged, and a fresh record
+    // follows that names the kept file (KeptPlayerFile). Stale temporaries of
+    // interrupted saves are removed first. The record has its five subjects.
     static std::shared_ptr<User> Load();
+    // Where Load kept an undecodable player file before starting this fresh
+    // record, so that the player can be told once; empty otherwise.
+    const std::string& KeptPlayerFile() const { return keptPlayerFile_; }
     // Writes the player file atomically under the record's lock. Errors reach
     // the caller; the previous file then stays intact.
     void Save();
@@ -442,10 +446,12 @@ class User {
     // Stores the moved object's position in entry index and appends its
     // footprint there to field (nothing for an animal).
     void PutShopUpdate(std::int32_t index, const ::Data::Item& item,
-                       platform::engine::SceneObject* obj, std::vector<Tarvel::Map::MapData>& field);
+                       platform::engine::SceneObject* obj,
+                       std::vector<Tarvel::Map::MapData>& field);
     // Creates the map object of every placed entry that is not deleted under
-    // the area, on the layer "Map", and appends the blocked cells to field.
-    void LoadMap(Tarvel::Map::Area& area, std::vector<Tarvel::Map::MapData>& field);
+    // the area (the map's foreground Area), on the layer "Map", and appends the
+    // blocked cells to field.
+    void LoadMap(platform::engine::Component& area, std::vector<Tarvel::Map::MapData>& field);
     // The rest change nothing while a friend's farm is displayed.
     // Puts entry index back into the inventory.
     void MovedCraft(std::int32_t index);
@@ -522,9 +528,8 @@ class User {
     void badgeUpdate(const Tarvel::String& key, std::int64_t progress);
     // Steps 2 and 3 of an update: the goal step reached is announced.
     void announceGoal(::Data::Badge& b, const Tarvel::String& key);
-    // Stores b at position i when any of its members changed, publishing Badges
-    // once. (The list's own indexer compares challenges by Code and Week only
-    // and would drop a change of progress.)
+    // Stores b at position i; the list compares challenges member-wise, so
+    // only a real change is stored and publishes Badges, once.
     void replaceBadge(std::int32_t i, const ::Data::Badge& b);
 
     // ---- Wish board -------------------------------------------------------
@@ -587,6 +592,8 @@ class User {
     std::int64_t warehouseCount_ = 0;
     std::int64_t siloCount_ = 0;
     std::optional<::Data::Item> changeAvatar_;
+    // Set by Load on a fresh record that replaces an undecodable player file.
+    std::string keptPlayerFile_;
 
     mutable std::recursive_mutex thisLock;
 

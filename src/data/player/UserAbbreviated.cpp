@@ -2,8 +2,8 @@
 // one-per-farm producers and the mission board for coins.
 #include <algorithm>
 
-#include "core/DataManager.h"
 #include "data/DataEx.h"
+#include "data/GameState.h"
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Numeric.h"
@@ -71,7 +71,7 @@ std::optional<::Data::CostResult> User::ExecuteAbbreviated(std::int32_t index, s
     std::int32_t price = 0;
     if (t.TimeLimit().TotalSeconds() > 0) {
         const ::Data::Crafting recipe = t.Crafting();
-        const auto row = Tarvel::DataManager::GetItem(recipe.Code);
+        const auto row = Tarvel::GameState::GetItem(recipe.Code);
         if (!row) throw platform::InvalidOperationException("The product has no item row");
         price =
             FinishPrice(Fraction(t.TimeLimit(), recipe.FixSecond), recipe.FixSecond, row->FixGem);

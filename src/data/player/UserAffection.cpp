@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/MasterData.h"
-#include "core/assets/AssetManager.h"
+#include "data/CoreServices.h"
 #include "data/player/Guid.h"
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
@@ -45,8 +44,8 @@ std::vector<float> DecorationBoosts(const User::MappingList* mapping, Pred count
 
 // The cache key of the solo quest table.
 std::string SoloTableSign() {
-    return Tarvel::AssetManager::Sign(platform::Format(
-        "Mission/{0}.bytes", Tarvel::MasterData::Name(::Data::MissionCategory::Solo)));
+    return Tarvel::CoreServices::Get()->Sign(platform::Format(
+        "Mission/{0}.bytes", Tarvel::CoreServices::Get()->Name(::Data::MissionCategory::Solo)));
 }
 
 }  // namespace
@@ -85,19 +84,11 @@ std::vector<::Data::Quest> User::CompleteQuest(std::int32_t index) {
         const ::Data::Quest quest = slot.Quest();
         paid.push_back(quest);
 
-        // The slot is reopened with its replacement before anything is paid,
-        // so a reward step that fails can never pay this quest a second time.
-        Tarvel::String replacement = slot.Serialize;
-        try {
-            const auto candidates = questDistinct(board.Craftings, i);
-            if (candidates.empty())
-                throw platform::InvalidOperationException("no quest left to draw");
-            replacement = candidates.front().Serialize();
-        } catch (const std::exception&) {
-            publishException(Tarvel::BadDataException(SoloTableSign()));
-        }
+        // The slot is taken out of the handed-in state before anything is paid,
+        // so a reward step that fails (a level-up among them) can never pay
+        // this quest a second time; its replacement is drawn after the
+        // rewards, at the level they reach.
         ::Data::UserCrafting reopened = slot;
-        reopened.Serialize = replacement;
         reopened.State = 0;
         writeSlot(index, i, reopened);
 
@@ -151,6 +142,18 @@ std::vector<::Data::Quest> User::CompleteQuest(std::int32_t index) {
         // The extra reward item; a full storage refuses it and publishes why.
         if (!quest.Present.Code.IsNullOrEmpty())
             userItemUpdate(quest.Present.Code, quest.Present.Count, false);
+
+        // The replacement quest into the free slot; a failed draw keeps the
+        // paid quest's copy.
+        try {
+            const auto candidates = questDistinct(placedObject(index).Craftings, i);
+            if (candidates.empty())
+                throw platform::InvalidOperationException("no quest left to draw");
+            reopened.Serialize = candidates.front().Serialize();
+            writeSlot(index, i, reopened);
+        } catch (const std::exception&) {
+            publishException(Tarvel::BadDataException(SoloTableSign()));
+        }
 
         BadgeUpdate("clear_wishboard", 1);
         BadgeUpdate(platform::Format("clear_wishboard_{0}", quest.Client.str()), 1);

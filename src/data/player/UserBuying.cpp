@@ -7,8 +7,8 @@
 #include <limits>
 #include <optional>
 
-#include "core/DataManager.h"
 #include "data/DataExRows.h"
+#include "data/GameState.h"
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Numeric.h"
@@ -123,7 +123,7 @@ bool User::ExecuteExchange(const Tarvel::NotItemException& err) {
     std::int64_t total = 0;
     if (err.ItemList()) {
         for (const auto& need : *err.ItemList()) {
-            const auto row = Tarvel::DataManager::GetItem(need.Code);
+            const auto row = Tarvel::GameState::GetItem(need.Code);
             if (!row) continue;
             const std::int64_t price = CheckedMul(row->Gem, need.Count);
             total = CheckedAdd(total, price);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/MasterData.h"
+#include "data/CoreServices.h"
 #include "data/records/PlayerState.h"
 
 namespace Data {
@@ -23,7 +23,7 @@ std::vector<T> SortedBy(const Tarvel::Array<T>& rows, Key key) {
 
 std::optional<::Data::Event> UserEvent::Data() const {
     try {
-        const auto rows = Tarvel::MasterData::LoadEvents();
+        const auto rows = Tarvel::CoreServices::Get()->LoadEvents();
         if (!rows) return std::nullopt;
         for (const auto& row : *rows)
             if (row.Code == Code) return row;
@@ -33,7 +33,7 @@ std::optional<::Data::Event> UserEvent::Data() const {
 }
 
 std::vector<::Data::Love> UserEvent::Story() const {
-    const auto rows = Tarvel::MasterData::LoadLove(Code);
+    const auto rows = Tarvel::CoreServices::Get()->LoadLove(Code);
     std::vector<::Data::Love> out;
     if (!rows) return out;
     for (const auto& row : *rows)

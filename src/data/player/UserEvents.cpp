@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/MasterData.h"
+#include "data/CoreServices.h"
 #include "data/player/Guid.h"
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
@@ -46,12 +46,12 @@ void User::addChapterReader(const ::Data::Chapter& chapter) {
 
 bool User::ExecuteEvent() {
     if (lv_.Lv < kEventLevel || !events_) return false;
-    const auto rows = Tarvel::MasterData::LoadEvents();
+    const auto rows = Tarvel::CoreServices::Get()->LoadEvents();
     if (!rows) return false;
     for (const auto& row : *rows) {
         if (!row.IsActive()) continue;
         if (!readers().ContainsKey(row.ChapterId))
-            addChapterReader(Tarvel::MasterData::LoadChapter(row.ChapterId));
+            addChapterReader(Tarvel::CoreServices::Get()->LoadChapter(row.ChapterId));
         if (events_->ContainsKey(row.Code)) continue;
 
         ::Data::UserEvent joined;
@@ -125,7 +125,7 @@ bool User::ExecuteAfterStoryBuy(const ::Data::Love& love) {
         publishException(Tarvel::DuplicateException());
         return false;
     }
-    const auto rows = Tarvel::MasterData::LoadLove(love.Code);
+    const auto rows = Tarvel::CoreServices::Get()->LoadLove(love.Code);
     if (rows)
         for (const auto& row : *rows) {
             if (row.Category != StoryCategory::LoveStory) continue;

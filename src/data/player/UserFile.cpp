@@ -7,8 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <new>
 
 #include "data/player/User.h"
 #include "foundation/Util.h"
@@ -24,26 +23,40 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Every byte of the file; a file that cannot be opened or read whole is an
+// IOException naming the system's reason.
 platform::codec::Bytes ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw platform::IOException("cannot open " + path);
-    platform::codec::Bytes bytes((std::istreambuf_iterator<char>(in)),
-                                 std::istreambuf_iterator<char>());
-    if (in.bad()) throw platform::IOException("cannot read " + path);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw platform::IOException("cannot open " + path + ": " + std::strerror(errno));
+    platform::codec::Bytes bytes;
+    std::uint8_t buffer[1 << 16];
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const std::string reason = std::strerror(errno);
+            ::close(fd);
+            throw platform::IOException("cannot read " + path + ": " + reason);
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
     return bytes;
 }
 
-// Keeps an unreadable player file under another name, so that a fresh record
-// never overwrites what may still be recovered.
-void MoveAside(const std::string& path) {
+// Keeps an undecodable player file under another name, so that a fresh record
+// never overwrites what may still be recovered. Returns the new name; a failed
+// rename is an IOException (the file stays where it was).
+std::string MoveAside(const std::string& path) {
     const std::string aside = path + ".bad-" + std::to_string(Tarvel::DateTime::UtcNow().Ticks());
     std::error_code ec;
     fs::rename(path, aside, ec);
     if (ec)
-        platform::engine::Log::Error("cannot keep the unreadable player file aside: " +
-                                     ec.message());
-    else
-        platform::engine::Log::Warning("unreadable player file kept as " + aside);
+        throw platform::IOException("cannot keep the undecodable player file aside: " +
+                                    ec.message());
+    platform::engine::Log::Warning("undecodable player file kept as " + aside);
+    return aside;
 }
 
 template <class C>
@@ -59,22 +72,38 @@ std::string User::UserPath() {
 
 std::shared_ptr<User> User::Load() {
     const std::string path = UserPath();
+    // Temporaries of saves cut short by a killed process.
+    platform::engine::Files::RemoveStaleTemporaries(path);
+
     std::error_code ec;
-    if (fs::exists(path, ec)) {
+    const fs::file_status status = fs::status(path, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        throw platform::IOException("cannot look up " + path + ": " + ec.message());
+    std::string keptAside;
+    if (fs::exists(status)) {
+        // A file that cannot be read passes its error on and stays untouched:
+        // a passing fault must never start a new game.
+        const platform::codec::Bytes bytes = ReadAll(path);
+        std::shared_ptr<User> loaded;
         try {
-            auto loaded = Deserialize(ReadAll(path), true);
+            loaded = Deserialize(bytes, true);
             if (!loaded) throw platform::FormatException("the player file holds no record");
+        } catch (const std::bad_alloc&) {
+            throw;  // no fault of the file
+        } catch (const std::exception& e) {
+            platform::engine::Log::Error(std::string("cannot decode the player file: ") + e.what());
+            keptAside = MoveAside(path);
+        }
+        if (loaded) {
             loaded->createSubjects();
             // The own record drives the global sound-effect volume.
             platform::widgets::Sound::SetEffectVolume(loaded->se_.Volume);
             return loaded;
-        } catch (const std::exception& e) {
-            platform::engine::Log::Error(std::string("cannot read the player file: ") + e.what());
-            MoveAside(path);
         }
     }
 
     auto fresh = std::make_shared<User>();
+    fresh->keptPlayerFile_ = keptAside;
     fresh->SetPlatform(platform::engine::Application::Platform());
     fresh->SetLanguage(platform::engine::Application::SystemLanguage());
     fresh->createSubjects();

@@ -1,5 +1,5 @@
 // Gacha answers and mailbox presents.
-#include "core/MasterData.h"
+#include "data/CoreServices.h"
 #include "data/player/User.h"
 #include "platform/engine/Log.h"
 
@@ -24,7 +24,7 @@ void User::ExecuteGacha(const ::Data::GachaResult& result, ::Data::GachaCategory
                 if (result.IsSub) {
                     userItemUpdate(draw.Sub.Code, draw.Sub.Count, true);
                 } else if (!readers().ContainsKey(draw.ChapterId)) {
-                    addChapterReader(Tarvel::MasterData::LoadChapter(draw.ChapterId));
+                    addChapterReader(Tarvel::CoreServices::Get()->LoadChapter(draw.ChapterId));
                 }
             }
             break;

@@ -1,7 +1,7 @@
 // The affection members of a character met, read from its game tables.
 #include <limits>
 
-#include "core/MasterData.h"
+#include "data/CoreServices.h"
 #include "data/records/PlayerState.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
@@ -44,7 +44,7 @@ Span Progress(const UserHero& hero) {
 
 std::vector<::Data::Love> UserHero::Story() const {
     std::vector<::Data::Love> rows;
-    const auto table = Tarvel::MasterData::LoadLove(Code);
+    const auto table = Tarvel::CoreServices::Get()->LoadLove(Code);
     if (!table) return rows;
     for (const auto& row : *table)
         if (row.Category == ::Data::StoryCategory::LoveStory) rows.push_back(row);
@@ -72,7 +72,7 @@ float UserHero::ExpBar() const {
 }
 
 ::Data::Hero UserHero::Data() const {
-    return Tarvel::MasterData::LoadHero(Code);
+    return Tarvel::CoreServices::Get()->LoadHero(Code);
 }
 
 }  // namespace Data

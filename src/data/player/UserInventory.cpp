@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/DataManager.h"
+#include "data/GameState.h"
 #include "data/player/Guid.h"
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
@@ -76,7 +76,7 @@ bool User::userItemUpdate(const Tarvel::String& code, std::int32_t count, bool f
     if (force) {
         entry.Limit = CheckedAdd(entry.Limit, count);
     } else {
-        const auto row = Tarvel::DataManager::GetItem(code);
+        const auto row = Tarvel::GameState::GetItem(code);
         if (!row) {
             platform::engine::Log::Warning("userItemUpdate: no item row for " + code.str());
         } else if (row->SaveCategory == ::Data::SaveCategory::Silo &&
@@ -104,7 +104,7 @@ bool User::userItemUpdate(const Tarvel::String& code, std::int32_t count, bool f
 }
 
 void User::watchItemCount(const ::Data::UserItem& item, std::int64_t count) {
-    const auto row = Tarvel::DataManager::GetItem(item.Code);
+    const auto row = Tarvel::GameState::GetItem(item.Code);
     if (!row) return;
     if (row->SaveCategory == ::Data::SaveCategory::Silo)
         siloCount_ = std::max<std::int64_t>(0, CheckedAdd(siloCount_, count));
@@ -119,7 +119,7 @@ void User::CheckItemUse(const Tarvel::String& code, std::int32_t count, bool las
     if (shortfall >= 1) throw Tarvel::NotItemException(code, ClampToInt32(shortfall));
     if (shortfall != 0 || !lastItemException) return;
 
-    const auto row = Tarvel::DataManager::GetItem(code);
+    const auto row = Tarvel::GameState::GetItem(code);
     if (!row || !row->IsGrain() || !mapping_) return;
     for (const auto& placed : *mapping_) {
         if (placed.Code != std::string_view("field") || Tarvel::Length(placed.Craftings) == 0)
@@ -182,7 +182,7 @@ std::vector<::Data::UserItem> User::storageItems(::Data::SaveCategory category) 
     std::vector<::Data::UserItem> out;
     if (!item_) return out;
     for (const auto& pair : *item_) {
-        const auto row = Tarvel::DataManager::GetItem(pair.Value.Code);
+        const auto row = Tarvel::GameState::GetItem(pair.Value.Code);
         if (row && row->SaveCategory == category) out.push_back(pair.Value);
     }
     return out;

@@ -3,8 +3,8 @@
 #include <limits>
 #include <mutex>
 
-#include "core/DataManager.h"
-#include "core/MasterData.h"
+#include "data/CoreServices.h"
+#include "data/GameState.h"
 #include "data/player/Guid.h"
 #include "data/player/User.h"
 #include "platform/engine/Log.h"
@@ -55,7 +55,7 @@ void User::SetExp(std::int64_t v) {
 void User::levelUp() {
     const ::Data::Level nowLv = lv_;
     const std::int64_t exp = exp_;
-    const std::vector<::Data::Level> table = Rows(Tarvel::MasterData::LoadLevel());
+    const std::vector<::Data::Level> table = Rows(Tarvel::CoreServices::Get()->LoadLevel());
 
     std::vector<::Data::Level> reached;
     for (const auto& row : table)
@@ -82,7 +82,7 @@ void User::levelUp() {
         publishBehavior(levelUpRecord);
 
         // Items unlocked at this level.
-        for (const auto& pair : Tarvel::DataManager::Items()) {
+        for (const auto& pair : Tarvel::GameState::items) {
             const ::Data::Item& item = pair.Value;
             if (item.Category == ::Data::ItemCategory::Obstacle ||
                 item.Category == ::Data::ItemCategory::Unique || !item.Levels)
@@ -96,7 +96,7 @@ void User::levelUp() {
         selectedChapterId_ = lv_.ChapterId;
 
         if (lv_.ChapterId > 0 && reader_ && !reader_->ContainsKey(lv_.ChapterId)) {
-            const ::Data::Chapter chapter = Tarvel::MasterData::LoadChapter(lv_.ChapterId);
+            const ::Data::Chapter chapter = Tarvel::CoreServices::Get()->LoadChapter(lv_.ChapterId);
             ::Data::Reader entry;
             entry.Id = NewTimeGuid();
             entry.Category = chapter.Category;
@@ -113,7 +113,8 @@ void User::levelUp() {
         if (badges_)
             for (const auto& b : *badges_)
                 if (!b.Week.IsNullOrEmpty()) ++weekly;
-        const std::vector<::Data::Badge> challenges = Rows(Tarvel::MasterData::LoadChallenge());
+        const std::vector<::Data::Badge> challenges =
+            Rows(Tarvel::CoreServices::Get()->LoadChallenge());
         if (badges_)
             for (const auto& row : challenges)
                 if (row.Lv == lv_.Lv && (weekly == 0 || row.Week.IsNullOrEmpty()))

@@ -2,8 +2,7 @@
 // renewals.
 #include <limits>
 
-#include "core/MasterData.h"
-#include "core/assets/AssetManager.h"
+#include "data/CoreServices.h"
 #include "data/player/Guid.h"
 #include "data/player/User.h"
 #include "foundation/Define.h"
@@ -21,8 +20,8 @@ constexpr std::int64_t kRenewPrice = 4;
 
 // The cache key of the multi quest table.
 std::string MultiTableSign() {
-    return Tarvel::AssetManager::Sign(platform::Format(
-        "Mission/{0}.bytes", Tarvel::MasterData::Name(::Data::MissionCategory::Multi)));
+    return Tarvel::CoreServices::Get()->Sign(platform::Format(
+        "Mission/{0}.bytes", Tarvel::CoreServices::Get()->Name(::Data::MissionCategory::Multi)));
 }
 
 // Unix seconds of now plus a number of seconds (range-checked).
@@ -53,7 +52,7 @@ const ::Data::UserCrafting& FirstSlot(const ::Data::UserItem& board) {
 }  // namespace
 
 ::Data::UserCrafting User::newMission(double addSeconds) {
-    const auto table = Tarvel::MasterData::LoadMission(::Data::MissionCategory::Multi);
+    const auto table = Tarvel::CoreServices::Get()->LoadMission(::Data::MissionCategory::Multi);
     std::vector<::Data::Quest> rows;
     if (table)
         for (const auto& row : *table)
@@ -117,29 +116,39 @@ std::optional<::Data::MissionResult> User::DeliveryMission(std::int32_t index, d
         if (!(*mission.Offer)[i].Code.IsNullOrEmpty() && !IsFulfilled(board.OperationCount, i))
             fulfilled = false;
 
-    // The next mission and the cleared mask are in place before anything is
-    // paid, so a reward step that fails can never pay this mission twice.
-    try {
-        (*board.Craftings)[0] = newMission(nextSeconds);
-    } catch (const std::exception&) {
-        publishException(Tarvel::BadDataException(MultiTableSign()));
-    }
+    // The cleared mask and the return time are in place before anything is
+    // paid, so a reward step that fails (a level-up among them) can never pay
+    // this mission twice; the next mission is drawn after the rewards, at the
+    // level they reach.
     board.FixTime = UnixAfter(nextSeconds);
     board.OperationCount = 0;
     mapping_->Set(index, board);
 
-    if (!fulfilled) return std::nullopt;
+    std::optional<::Data::MissionResult> result;
+    if (fulfilled) {
+        result = ::Data::MissionResult{Tarvel::String(""), mission.Exp, mission.Coin};
+        // Experience first: coins granted by a level-up stay in the balance
+        // that the mission's coins are then added to.
+        SetExp(CheckedAdd(exp_, mission.Exp));
+        ::Data::Property coin = coin_;
+        coin.SetNonPurchase(CheckedAdd(coin.NonPurchase(), mission.Coin));
+        SetCoin(coin);
+        if (!mission.Present.Code.IsNullOrEmpty()) {
+            userItemUpdate(mission.Present.Code, mission.Present.Count, true);
+            result->bonusItem = mission.Present.Code;
+        }
+    }
 
-    ::Data::MissionResult result{Tarvel::String(""), mission.Exp, mission.Coin};
-    // Experience first: coins granted by a level-up stay in the balance that
-    // the mission's coins are then added to.
-    SetExp(CheckedAdd(exp_, mission.Exp));
-    ::Data::Property coin = coin_;
-    coin.SetNonPurchase(CheckedAdd(coin.NonPurchase(), mission.Coin));
-    SetCoin(coin);
-    if (!mission.Present.Code.IsNullOrEmpty()) {
-        userItemUpdate(mission.Present.Code, mission.Present.Count, true);
-        result.bonusItem = mission.Present.Code;
+    // The next mission into slot 0; a failed draw keeps the old one.
+    try {
+        ::Data::UserItem drawn = placedObject(index);
+        const ::Data::UserCrafting next = newMission(nextSeconds);
+        // A new slot list, so that the list reports the change.
+        drawn.Craftings = Tarvel::MakeArray<::Data::UserCrafting>(*drawn.Craftings);
+        (*drawn.Craftings)[0] = next;
+        mapping_->Set(index, drawn);
+    } catch (const std::exception&) {
+        publishException(Tarvel::BadDataException(MultiTableSign()));
     }
     return result;
 }

@@ -2,17 +2,15 @@
 // record.
 #include <string>
 
-#include "core/DataManager.h"
 #include "data/DataExMap.h"
 #include "data/DataExRecords.h"
 #include "data/DataExRows.h"
+#include "data/GameState.h"
+#include "data/MapPiece.h"
 #include "data/player/Guid.h"
 #include "data/player/User.h"
 #include "foundation/EngineEx.h"
 #include "foundation/Util.h"
-#include "map/Area.h"
-#include "map/objects/MapObject.h"
-#include "map/objects/Tuple.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
 #include "platform/engine/Engine.h"
@@ -28,9 +26,9 @@ namespace {
 using ::Data::ItemCategory;
 
 // The map object on obj; a missing object or map object is an argument error.
-MapObjects::MapObject& MapObjectOf(platform::engine::SceneObject* obj) {
+Tarvel::Map::MapPiece& MapObjectOf(platform::engine::SceneObject* obj) {
     if (!obj) throw platform::ArgumentNullException("obj");
-    auto* mapObject = obj->GetComponent<MapObjects::MapObject>();
+    auto* mapObject = obj->GetComponent<Tarvel::Map::MapPiece>();
     if (!mapObject) throw platform::ArgumentException("The object has no map object", "obj");
     return *mapObject;
 }
@@ -48,7 +46,7 @@ std::optional<::Data::CostResult> User::PutShop(const ::Data::Item& item,
     const bool animal = item.Category == ItemCategory::Animal;
     // Everything the new entry needs is checked before anything is charged, so
     // a refusal never leaves a paid object without its entry or its cells.
-    MapObjects::MapObject* mapObject = nullptr;
+    Tarvel::Map::MapPiece* mapObject = nullptr;
     if (!animal) {
         mapObject = &MapObjectOf(obj);
         if (!mapping_)
@@ -114,14 +112,14 @@ void User::PutShopUpdate(std::int32_t index, const ::Data::Item& item,
                          platform::engine::SceneObject* obj,
                          std::vector<Tarvel::Map::MapData>& field) {
     if (item.Category == ItemCategory::Animal) return;
-    MapObjects::MapObject& mapObject = MapObjectOf(obj);
+    Tarvel::Map::MapPiece& mapObject = MapObjectOf(obj);
     ::Data::UserItem entry = placedObject(index);
     entry.Position = Tarvel::Util::VectorToString(obj->GetTransform().LocalPosition());
     mapping_->Set(index, entry);
     Append(field, Tarvel::DataEx::GetLockField(item, &mapObject));
 }
 
-void User::LoadMap(Tarvel::Map::Area& area, std::vector<Tarvel::Map::MapData>& field) {
+void User::LoadMap(platform::engine::Component& area, std::vector<Tarvel::Map::MapData>& field) {
     const std::int32_t layer = platform::engine::Layers::NameToLayer(Tarvel::Map::MapLayerName);
     if (layer < 0) throw platform::InvalidOperationException("The layer \"Map\" is not defined");
     if (!mapping_) return;
@@ -142,7 +140,7 @@ void User::LoadMap(Tarvel::Map::Area& area, std::vector<Tarvel::Map::MapData>& f
 
         platform::engine::SceneObject* obj = prefab->Instantiate(&area.Object());
         Tarvel::EngineEx::SetLayerChild(obj, layer);
-        auto* mapObject = obj->GetComponent<MapObjects::MapObject>();
+        auto* mapObject = obj->GetComponent<Tarvel::Map::MapPiece>();
         if (!mapObject) {
             // A template without a map object cannot stand on the map.
             platform::engine::Log::Error("Map object template without a map object: " +
@@ -154,18 +152,18 @@ void User::LoadMap(Tarvel::Map::Area& area, std::vector<Tarvel::Map::MapData>& f
         if (const auto position = Tarvel::CoreEx::ToVector(entry.Position))
             obj->GetTransform().SetPosition(*position);
 
-        if (const auto* patch = dynamic_cast<const MapObjects::Tuple*>(mapObject)) {
-            Append(field, patch->UserLockField());
+        if (const auto own = mapObject->OwnLockField()) {
+            Append(field, *own);
         } else {
             mapObject->CheckOrderLayer();
-            if (const auto row = Tarvel::DataManager::GetItem(entry.Code))
+            if (const auto row = Tarvel::GameState::GetItem(entry.Code))
                 Append(field, Tarvel::DataEx::GetLockField(*row, mapObject));
         }
     }
 }
 
 void User::MovedCraft(std::int32_t index) {
-    if (!Tarvel::DataManager::IsOwner) return;
+    if (!Tarvel::GameState::IsOwner) return;
     ::Data::UserItem entry = placedObject(index);
     if (!item_) throw platform::InvalidOperationException("The record has no inventory");
     entry.IsDeleted = true;
@@ -185,9 +183,9 @@ void User::MovedCraft(std::int32_t index) {
 }
 
 void User::RemoveShop(std::int32_t index) {
-    if (!Tarvel::DataManager::IsOwner) return;
+    if (!Tarvel::GameState::IsOwner) return;
     ::Data::UserItem entry = placedObject(index);
-    const auto row = Tarvel::DataManager::GetItem(entry.Code);
+    const auto row = Tarvel::GameState::GetItem(entry.Code);
     if (!row) return;
     if (row->Category == ItemCategory::Obstacle || row->Category == ItemCategory::Tree) {
         const auto tools = Tarvel::DataEx::GetHelperCode(*row);
@@ -199,7 +197,7 @@ void User::RemoveShop(std::int32_t index) {
 }
 
 void User::RemoveTuple(std::int32_t index, std::int32_t count) {
-    if (!Tarvel::DataManager::IsOwner) return;
+    if (!Tarvel::GameState::IsOwner) return;
     // The entry is read first: a wrong index spends no tools.
     ::Data::UserItem entry = placedObject(index);
     itemUse(Tarvel::DataEx::GetHelperCode(ItemCategory::Tuple), count);
@@ -209,21 +207,21 @@ void User::RemoveTuple(std::int32_t index, std::int32_t count) {
 }
 
 void User::UpdateShop(std::int32_t index, const Tarvel::DateTime& fixTime) {
-    if (index == -1 || !Tarvel::DataManager::IsOwner) return;
+    if (index == -1 || !Tarvel::GameState::IsOwner) return;
     ::Data::UserItem entry = placedObject(index);
     entry.FixTime = Tarvel::CoreEx::UnixTime(fixTime);
     mapping_->Set(index, entry);
 }
 
 void User::UpdateShop(std::int32_t index, std::int32_t state) {
-    if (!Tarvel::DataManager::IsOwner || !mapping_ || mapping_->Count() == 0 || index == -1) return;
+    if (!Tarvel::GameState::IsOwner || !mapping_ || mapping_->Count() == 0 || index == -1) return;
     ::Data::UserItem entry = placedObject(index);
     entry.State = state;
     mapping_->Set(index, entry);
 }
 
 void User::ShopOperation(std::int32_t index) {
-    if (index == -1 || !Tarvel::DataManager::IsOwner) return;
+    if (index == -1 || !Tarvel::GameState::IsOwner) return;
     ::Data::UserItem entry = placedObject(index);
     entry.OperationCount += 1;
     mapping_->Set(index, entry);

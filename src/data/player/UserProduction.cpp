@@ -3,8 +3,8 @@
 #include <limits>
 #include <map>
 
-#include "core/DataManager.h"
 #include "data/DataEx.h"
+#include "data/GameState.h"
 #include "data/player/Guid.h"
 #include "data/player/User.h"
 #include "foundation/Define.h"
@@ -244,14 +244,14 @@ std::optional<::Data::HarvestResult> User::Harvest(std::int32_t index,
 }
 
 void User::CraftingClear(std::int32_t index) {
-    if (!Tarvel::DataManager::IsOwner) return;
+    if (!Tarvel::GameState::IsOwner) return;
     const ::Data::UserItem placed = placedObject(index);
     if (placed.Craftings) placed.Craftings->clear();
     publish(Target::Mapping);
 }
 
 void User::CraftingRemove(std::int32_t index, const ::Data::UserCrafting& crafting) {
-    if (!Tarvel::DataManager::IsOwner) return;
+    if (!Tarvel::GameState::IsOwner) return;
     const ::Data::UserItem placed = placedObject(index);
     if (placed.Craftings) {
         const auto it = std::find(placed.Craftings->begin(), placed.Craftings->end(), crafting);

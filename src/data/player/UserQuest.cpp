@@ -2,8 +2,7 @@
 #include <limits>
 #include <map>
 
-#include "core/MasterData.h"
-#include "core/assets/AssetManager.h"
+#include "data/CoreServices.h"
 #include "data/player/Guid.h"
 #include "data/player/User.h"
 #include "data/player/UserTables.h"
@@ -27,7 +26,7 @@ const ::Data::UserCrafting& SlotOf(const ::Data::UserItem& placed, std::int32_t 
 
 std::string UserTables::SoloQuestKey() {
     return platform::Format("Mission/{0}.bytes",
-                            Tarvel::MasterData::Name(::Data::MissionCategory::Solo));
+                            Tarvel::CoreServices::Get()->Name(::Data::MissionCategory::Solo));
 }
 
 ::Data::UserItem User::placedObject(std::int32_t index) const {
@@ -45,7 +44,7 @@ void User::writeSlot(std::int32_t index, std::int32_t key, const ::Data::UserCra
 
 std::vector<::Data::Quest> User::questDistinct(const Tarvel::Array<::Data::UserCrafting>& craftings,
                                                std::int32_t key) {
-    const auto table = Tarvel::MasterData::LoadMission(::Data::MissionCategory::Solo);
+    const auto table = Tarvel::CoreServices::Get()->LoadMission(::Data::MissionCategory::Solo);
     std::vector<::Data::Quest> kept;
     if (!table) return kept;
     for (const auto& row : *table) {
@@ -121,8 +120,8 @@ void User::CancelQuest(std::int32_t index, std::int32_t key) {
                                                 Tarvel::TimeSpan::FromMinutes(kCancelWaitMinutes));
         writeSlot(index, key, slot);
     } catch (const std::exception&) {
-        publishException(
-            Tarvel::BadDataException(Tarvel::AssetManager::Sign(UserTables::SoloQuestKey())));
+        publishException(Tarvel::BadDataException(
+            Tarvel::CoreServices::Get()->Sign(UserTables::SoloQuestKey())));
     }
 }
 

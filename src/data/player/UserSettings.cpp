@@ -1,5 +1,5 @@
 // Settings, gates on the tutorial progress and derived views of the record.
-#include "core/MasterData.h"
+#include "data/CoreServices.h"
 #include "data/player/User.h"
 #include "platform/base/Format.h"
 #include "platform/engine/Application.h"
@@ -102,7 +102,7 @@ Tarvel::TimeSpan User::LoginTimer() const {
 std::optional<::Data::UserEvent> User::Event() const {
     if (!events_) return std::nullopt;
     try {
-        const auto rows = Tarvel::MasterData::LoadEvents();
+        const auto rows = Tarvel::CoreServices::Get()->LoadEvents();
         for (const auto& pair : *events_) {
             const auto row = EventRow(rows, pair.Value.Code);
             if (!row || pair.Value.Code.IsNullOrEmpty()) continue;

@@ -2,7 +2,7 @@
 // paid with materials or with crystals for the missing ones.
 #include <algorithm>
 
-#include "core/MasterData.h"
+#include "data/CoreServices.h"
 #include "data/player/Guid.h"
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
@@ -19,7 +19,7 @@ void User::ExecuteWarehouse(std::int64_t insteadGem) {
 
 void User::expandStorage(::Data::SaveCategory category, std::int64_t insteadGem) {
     const bool silo = category == ::Data::SaveCategory::Silo;
-    const auto table = Tarvel::MasterData::LoadBoost(category);
+    const auto table = Tarvel::CoreServices::Get()->LoadBoost(category);
     const std::int64_t capacity = silo ? maxSilo_ : maxWarehouse_;
 
     // The next step: the first row, in table order, above the capacity.

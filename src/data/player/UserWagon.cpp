@@ -1,7 +1,7 @@
 // Wagon sale slots: loading an empty slot and collecting a sold one.
 #include <limits>
 
-#include "core/DataManager.h"
+#include "data/GameState.h"
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Numeric.h"
@@ -17,7 +17,7 @@ void User::ExecuteWagon(std::int32_t index, const ::Data::UserItem& item, std::i
     // Only an empty slot takes a load: a slot on sale or sold still holds the
     // player's goods or proceeds.
     if (slot.State != ::Data::WagonState::None) throw Tarvel::NotStateException();
-    const auto row = Tarvel::DataManager::GetItem(item.Code);
+    const auto row = Tarvel::GameState::GetItem(item.Code);
     if (!row) throw Tarvel::NotItemCodeException();
 
     ExecuteItemUse(item.Code, saleCount, lastItemException);

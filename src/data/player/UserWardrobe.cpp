@@ -49,9 +49,9 @@ std::optional<::Data::CostResult> User::CommitAvatar() {
     const ::Data::Item item = *changeAvatar();
 
     const auto result = execItem(item);
-    // A unit is gained only when this commit bought the item; a part already
-    // held is worn again without another unit.
-    if (result) userItemUpdate(item.Code, 1, false);
+    // Every commit gains one unit, also of a part already held: the behaviour
+    // log and the "get_{code}" challenge count commits.
+    userItemUpdate(item.Code, 1, false);
 
     ::Data::Avatar avatar = avatar_;
     if (Tarvel::String* part = PartOf(avatar, item.Category)) *part = item.Code;

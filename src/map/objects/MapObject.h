@@ -4,25 +4,24 @@
 // placed entry in the displayed player record (Index), works out the object's
 // cell and drawing order, and tests its footprint against the blocked cells.
 //
-// The player record (a lower layer) finds map objects by type and reads their
-// Index and position. Every virtual operation is defined in the class, so the
-// class has no key function and its type information is emitted wherever it is
-// used; the bodies that need more of the map are members defined in
-// MapObject.cpp.
+// The player record (a lower layer) sees a map object as a MapPiece
+// (data/MapPiece.h): its Index, position, drawing order and own blocked cells.
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <vector>
 
+#include "data/MapPiece.h"
 #include "data/records/Item.h"
 #include "data/records/UserItem.h"
 #include "map/MapData.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Transform.h"
 
 namespace MapObjects {
 
-class MapObject : public platform::engine::Component {
+class MapObject : public platform::engine::Component, public Tarvel::Map::MapPiece {
   public:
     // Placement notifications.
     enum class MapState : std::int32_t {
@@ -41,10 +40,8 @@ class MapObject : public platform::engine::Component {
     // Which renderers of an object carry the tint.
     enum class MarkingFookComponentType : std::int32_t { SkeletonAnimation = 0, None = 1 };
 
-    // Position of the object's placed entry in the displayed record's Mapping;
-    // -1 while the object is not placed (a preview being dragged). A template
-    // may carry a value ("Index"); the map overwrites it.
-    std::int32_t Index = -1;
+    // Index (the placed entry's position in the displayed record's Mapping) is
+    // the MapPiece's.
     // The cell, copied from data by CheckOrderLayer ("X", "Y" in a template).
     std::int32_t X = 0;
     std::int32_t Y = 0;
@@ -78,7 +75,9 @@ class MapObject : public platform::engine::Component {
     // The drawing order from the object's cell: 10000 while the object is not
     // placed or is lifted; otherwise data, X and Y become the cell of the
     // object's world position and the order is that cell's SortingOrder.
-    virtual void CheckOrderLayer() { checkOrderLayerBase(); }
+    void CheckOrderLayer() override { checkOrderLayerBase(); }
+
+    platform::engine::Vector3 WorldPosition() const override { return GetTransform().Position(); }
 
     // Reads "Index", "X" and "Y".
     void ReadProperties(const nlohmann::json& properties) override {

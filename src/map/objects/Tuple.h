@@ -5,6 +5,7 @@
 // footprint.
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <vector>
 
 #include "map/MapData.h"
@@ -41,6 +42,11 @@ class Tuple : public MapObject {
         std::vector<Tarvel::Map::MapData> cells = LockField;
         for (auto& cell : cells) cell.Index = Index;
         return cells;
+    }
+
+    // The patch blocks the cells of its template, not a computed footprint.
+    std::optional<std::vector<Tarvel::Map::MapData>> OwnLockField() const override {
+        return UserLockField();
     }
 
     void ReadProperties(const nlohmann::json& properties) override {

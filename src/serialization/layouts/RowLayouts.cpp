@@ -7,20 +7,6 @@
 #include "serialization/GeneratedResolver.h"
 #include "serialization/Serializer.h"
 
-namespace Data {
-
-Tarvel::String Crafting::Serialize() const {
-    return Tarvel::String(
-        platform::codec::Base64Encode(Tarvel::LZ4MessagePackSerializer::Serialize(*this)));
-}
-
-Tarvel::String Quest::Serialize() const {
-    return Tarvel::String(
-        platform::codec::Base64Encode(Tarvel::LZ4MessagePackSerializer::Serialize(*this)));
-}
-
-}  // namespace Data
-
 namespace Tarvel::Resolvers {
 
 void RegisterRowFormatters(RegistryTable& table) {

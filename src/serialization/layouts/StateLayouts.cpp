@@ -16,32 +16,6 @@ std::vector<std::uint8_t> Present::SizedByteArray() const {
     return Tarvel::LZ4MessagePackSerializer::Serialize(*this);
 }
 
-namespace {
-
-// The slot copy's bytes: Base64 of the LZ4 container. A missing text fails like
-// a conversion of nothing.
-platform::codec::Bytes SlotCopyBytes(const Tarvel::String& serialize) {
-    if (serialize.IsNull()) throw platform::ArgumentNullException("Serialize");
-    return platform::codec::Base64Decode(serialize.view());
-}
-
-}  // namespace
-
-::Data::Crafting UserCrafting::Crafting() const {
-    return Tarvel::LZ4MessagePackSerializer::Deserialize<::Data::Crafting>(
-        SlotCopyBytes(Serialize));
-}
-
-::Data::Quest UserCrafting::Quest() const {
-    return Tarvel::LZ4MessagePackSerializer::Deserialize<::Data::Quest>(SlotCopyBytes(Serialize));
-}
-
-double UserCrafting::Countdown() const {
-    const double seconds = TimeLimit().TotalSeconds();
-    if (!(seconds > 0)) return 0;
-    return RemainingFraction(seconds, Crafting().FixSecond);
-}
-
 }  // namespace Data
 
 namespace Tarvel::Resolvers {
@@ -49,9 +23,6 @@ namespace Tarvel::Resolvers {
 void RegisterStateFormatters(RegistryTable& table) {
     namespace F = ::Tarvel::Formatters::Data;
     namespace FT = ::Tarvel::Formatters::Tarvel;
-    namespace FM = ::Tarvel::Formatters::Tarvel::Map;
-    namespace FO = ::Tarvel::Formatters::MapObjects;
-    namespace FU = ::Tarvel::Formatters::Tarvel::UI;
     using ::Tarvel::Array;
 
     // Lists, arrays and optionals of the payloads and the player-state parts.
@@ -75,40 +46,10 @@ void RegisterStateFormatters(RegistryTable& table) {
     table.Add<::Data::TutorialCode, F::TutorialCodeFormatter>();
     table.Add<::Data::WagonState, F::WagonStateFormatter>();
 
-    // Enumerations that no record carries.
-    table.Add<::Tarvel::CameraFade::FadeState, FT::FadeStateFormatter>();
-    table.Add<::Tarvel::SceneName, FT::SceneNameFormatter>();
+    // Enumerations of the lower layers that no record carries.
     table.Add<::Tarvel::Define::TweenTransactionType, FT::TweenTransactionTypeFormatter>();
-    table.Add<::GetAnimation, ::Tarvel::Formatters::GetAnimationFormatter>();
     table.Add<::Tarvel::LazyThreadSafetyMode, FT::LazyThreadSafetyModeFormatter>();
-    table.Add<::Tarvel::Map::Area::Category, FM::CategoryFormatter>();
-    table.Add<::Tarvel::Map::EventState, FM::EventStateFormatter>();
-    table.Add<::Tarvel::Map::MarkingType, FM::MarkingTypeFormatter>();
-    table.Add<::Tarvel::Map::MarkingFookComponentType, FM::MarkingFookComponentTypeFormatter>();
-    table.Add<::SingleMoveStaticInterval::MoveType, ::Tarvel::Formatters::MoveTypeFormatter>();
-    table.Add<::MapObjects::Animal::State, FO::AnimalStateFormatter>();
-    table.Add<::MapObjects::Barn::State, FO::BarnStateFormatter>();
-    table.Add<::MapObjects::BaseActor::State, FO::BaseActorStateFormatter>();
-    table.Add<::MapObjects::MapObject::MarkingType, FO::MarkingTypeFormatter>();
-    table.Add<::MapObjects::MapObject::MarkingFookComponentType,
-              FO::MarkingFookComponentTypeFormatter>();
-    table.Add<::MapObjects::MapObject::MapState, FO::MapStateFormatter>();
-    table.Add<::MapObjects::FarmTree::State, FO::FarmTreeStateFormatter>();
-    table.Add<::MapObjects::Field::State, FO::FieldStateFormatter>();
-    table.Add<::MapObjects::Home::State, FO::HomeStateFormatter>();
-    table.Add<::MapObjects::Incubator::State, FO::IncubatorStateFormatter>();
-    table.Add<::MapObjects::MissionBoard::State, FO::MissionBoardStateFormatter>();
-    table.Add<::MapObjects::Obstacle::State, FO::ObstacleStateFormatter>();
-    table.Add<::MapObjects::QuestBoard::State, FO::QuestBoardStateFormatter>();
-    table.Add<::MapObjects::Silo::State, FO::SiloStateFormatter>();
-    table.Add<::MapObjects::Tuple::State, FO::TupleStateFormatter>();
-    table.Add<::MapObjects::UniqueIncubator::State, FO::UniqueIncubatorStateFormatter>();
-    table.Add<::MapObjects::Wagon::State, FO::WagonStateFormatter>();
-    table.Add<::MapObjects::Warehouse::State, FO::WarehouseStateFormatter>();
-    table.Add<::Tarvel::UI::AlbumUI::Page, FU::PageFormatter>();
-    table.Add<::Tarvel::UI::MailboxDialog::MailBoxTabType, FU::MailBoxTabTypeFormatter>();
     table.Add<::Cost, ::Tarvel::Formatters::CostFormatter>();
-    table.Add<::Tarvel::UI::GachaAnimationRoot::GachaType, FU::GachaTypeFormatter>();
 
     // Records.
     table.Add<::Data::Asset, F::AssetFormatter>();

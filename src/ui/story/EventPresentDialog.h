@@ -1,18 +1,13 @@
 #pragma once
 // The notice of event rewards just granted.
-#include "foundation/Types.h"
+#include "data/player/EventPresentParameter.h"
 
 namespace Tarvel::UI {
 
 class EventPresentDialog {
   public:
-    // The opening record of the notice.
-    struct Parameter {
-        Tarvel::String Title;
-        Tarvel::String Description;
-
-        bool operator==(const Parameter&) const = default;
-    };
+    // The opening record of the notice, as the player record fills it.
+    using Parameter = EventPresentDialogParameter;
 };
 
 }  // namespace Tarvel::UI

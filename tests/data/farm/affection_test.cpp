@@ -250,6 +250,27 @@ TEST_F(AffectionTest, AFailingLevelUpNeverPaysTheQuestTwice) {
     EXPECT_EQ(user->Coin().Value(), coins);
 }
 
+// The replacement is drawn after the rewards: a quest whose experience levels
+// the player up is replaced from the rows of the level reached.
+TEST_F(AffectionTest, TheReplacementComesFromTheLevelTheRewardsReach) {
+    const struct {
+        std::int64_t expBefore;
+        std::int64_t lvAfter;
+        bool fromLevelTwo;
+    } cases[] = {{0, 1, false}, {79, 1, false}, {80, 2, true}, {95, 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expBefore);
+        user->SetLv(Lv(1, 0));
+        user->SetNextLv(Lv(2, 100));
+        user->SetExp(c.expBefore);
+        const auto board = Board({QuestSlot(WishQuest("paid"), 1)});  // 20 experience
+        ASSERT_EQ(user->CompleteQuest(board).size(), 1u);
+        EXPECT_EQ(user->Lv().Lv, c.lvAfter);
+        EXPECT_EQ(Slot(board, 0).Quest().Title == "other level", c.fromLevelTwo)
+            << Slot(board, 0).Quest().Title;
+    }
+}
+
 // ---- A character's affection members ------------------------------------------
 
 TEST_F(AffectionTest, AffectionMembersFollowTheLoveStoryRows) {

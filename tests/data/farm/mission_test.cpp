@@ -189,6 +189,42 @@ TEST_F(MissionTest, CoinsGrantedByALevelUpDuringADepartureAreKept) {
     EXPECT_EQ(user->Coin().Value(), coins + 1000 + 300);
 }
 
+// The next mission is drawn after the rewards, at the level they reach; a
+// level-up that fails leaves the mission unpayable (its mask is cleared).
+TEST_F(MissionTest, TheNextMissionComesFromTheLevelTheRewardsReach) {
+    const struct {
+        std::int64_t expBefore;
+        const char* next;
+    } cases[] = {{0, "level one"}, {59, "level one"}, {60, "level two"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expBefore);
+        user->SetLv(Lv(1, 0));
+        user->SetNextLv(Lv(2, 100));
+        user->SetExp(c.expBefore);
+        const auto b = Place("multi_board");
+        user->OpenMission(b);  // no experience: the board has no row of its own
+        ASSERT_EQ(Slot(b, 0).Quest().Title, "level one");
+        for (std::int32_t k = 0; k < 3; ++k) user->ExecuteOffer(b, k, false);
+        user->SetExp(c.expBefore);        // the lines' own experience left out
+        user->DeliveryMission(b, 10800);  // 40 experience
+        EXPECT_EQ(Slot(b, 0).Quest().Title, c.next);
+    }
+}
+
+TEST_F(MissionTest, AFailingLevelUpNeverPaysTheMissionTwice) {
+    user->OpenMission(board);
+    FulfilAll();
+    user->SetExp(90);
+    RemoveTable("levels.bytes");
+    EXPECT_ANY_THROW(user->DeliveryMission(board, 10800));
+    EXPECT_EQ(Placed(board).OperationCount, 0);
+    const auto coins = user->Coin().Value();
+    const auto exp = user->Exp();
+    EXPECT_EQ(user->DeliveryMission(board, 10800), std::nullopt);
+    EXPECT_EQ(user->Coin().Value(), coins);
+    EXPECT_EQ(user->Exp(), exp);
+}
+
 TEST_F(MissionTest, ARenewalCostsFourCrystalsAndRestartsTheDeadline) {
     user->OpenMission(board);
     user->ExecuteOffer(board, 0, false);

@@ -18,20 +18,27 @@ TEST_F(WardrobeTest, NothingPendingCommitsNothing) {
     EXPECT_TRUE(rec.behaviors.empty());
 }
 
-TEST_F(WardrobeTest, AnOwnedPartIsWornWithoutChargeOrAnotherUnit) {
+// A commit of a part already held charges nothing and returns none, but still
+// gains one unit, logs it and counts the "get_" challenge.
+TEST_F(WardrobeTest, AnOwnedPartIsWornWithoutChargeAndStillGainsAUnit) {
     Give("hat_a", 1);
+    AddBadge("get_hat_a");
     user->SetGem(Amount(0, 100));
     Recorder rec(*user);
     user->BeginAvatar(Row("hat_a"));
     EXPECT_FALSE(user->CommitAvatar());
     EXPECT_EQ(user->Avatar().Hat, "hat_a");
     EXPECT_EQ(user->Gem().Value(), 100);
-    EXPECT_EQ(Count("hat_a"), 1);
-    EXPECT_TRUE(rec.behaviors.empty());
+    EXPECT_EQ(Count("hat_a"), 2);
+    EXPECT_TRUE(Actions(rec, "execItem").empty());
+    EXPECT_EQ(Actions(rec, "userItemUpdate").size(), 1u);
+    EXPECT_EQ(Progress("get_hat_a"), 1);
     EXPECT_EQ(rec.Count(Target::Avatar), 1u);
 }
 
-TEST_F(WardrobeTest, ABoughtPartGainsOneUnitOnceWhateverTheCommits) {
+// Committing twice commits the same pending item twice: bought once, then worn
+// again, one unit each time.
+TEST_F(WardrobeTest, EachCommitOfThePendingItemGainsAUnit) {
     user->SetGem(Amount(0, 120));
     user->BeginAvatar(Row("dress_b"));
     Recorder rec(*user);
@@ -42,12 +49,13 @@ TEST_F(WardrobeTest, ABoughtPartGainsOneUnitOnceWhateverTheCommits) {
     EXPECT_EQ(Actions(rec, "execItem").size(), 1u);
     EXPECT_EQ(Actions(rec, "userItemUpdate").size(), 1u);
 
-    // The same pending item again: already held, so nothing more.
+    // The same pending item again: held now, so no charge, one more unit.
     rec.Clear();
     EXPECT_FALSE(user->CommitAvatar());
-    EXPECT_EQ(Count("dress_b"), 1);
+    EXPECT_EQ(Count("dress_b"), 2);
     EXPECT_EQ(user->Gem().Value(), 70);
-    EXPECT_TRUE(rec.behaviors.empty());
+    EXPECT_TRUE(Actions(rec, "execItem").empty());
+    EXPECT_EQ(Actions(rec, "userItemUpdate").size(), 1u);
 }
 
 TEST_F(WardrobeTest, AShortBalanceChangesNeitherPartsNorInventory) {

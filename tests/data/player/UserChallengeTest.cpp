@@ -122,11 +122,16 @@ TEST_F(UserChallengeTest, RewardCollectsEveryReachedStepOnce) {
 
 TEST_F(UserChallengeTest, NothingHappensWithoutAChallengeList) {
     user->SetBadges(nullptr);
+    Recorder rec(*user);
     user->BadgeUpdate("build", 1);
     UserAccess::badgeUpdate(*user, "get_coin", 5);
     user->ExecuteBadgeReward(MakeBadge("build", {}));
-    user->SetCoin(Amount(0, 5));
-    SUCCEED();
+    user->SetCoin(Amount(0, 5));  // the coin setter counts "get_coin"
+    EXPECT_FALSE(user->Badges());
+    EXPECT_EQ(user->Coin().Value(), 5);
+    EXPECT_TRUE(rec.goals.empty());
+    EXPECT_TRUE(rec.errors.empty());
+    EXPECT_EQ(rec.Count(Target::Badges), 0u);
 }
 
 TEST_F(UserChallengeTest, ChallengeWithoutGoalListStillCounts) {

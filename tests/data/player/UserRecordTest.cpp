@@ -215,13 +215,18 @@ TEST_F(UserTest, LoadFlagMutesTopicsUntilCleared) {
     EXPECT_EQ(rec.topics, std::vector<Target>{Target::Name});
 }
 
-TEST_F(UserTest, RecordWithoutSubjectsPublishesNothingAndDoesNotFail) {
+// A record without subjects (a decoded copy) still stores every change.
+TEST_F(UserTest, RecordWithoutSubjectsStoresChangesWithoutPublishing) {
     User plain;
     plain.SetItem(std::make_shared<User::ItemDictionary>());
     plain.SetName("x");
     plain.Item()->Add("x", Data::UserItem{});
     plain.SetTutorialCode(Data::TutorialCode::Complete);
-    EXPECT_FALSE(Data::UserAccess::isObservable(plain));
+    EXPECT_FALSE(plain.ObserveProperty());
+    EXPECT_FALSE(plain.ObserveBehavior());
+    EXPECT_EQ(plain.Name(), "x");
+    EXPECT_TRUE(plain.Item()->ContainsKey("x"));
+    EXPECT_EQ(plain.TutorialCode(), Data::TutorialCode::Complete);
 }
 
 TEST_F(UserTest, CollectionOutlivingItsRecordReportsToNobody) {
@@ -334,16 +339,19 @@ TEST_F(UserTest, DisposeEndsTheSubjects) {
     EXPECT_TRUE(user->ObserveProperty()->IsDisposed());
 }
 
-TEST(UserTopics, NamesAndValues) {
-    EXPECT_EQ(Data::ToString(Target::Coin), "Coin");
-    EXPECT_EQ(Data::ToString(Target::Mapping), "Mapping");
-    EXPECT_EQ(static_cast<int>(Target::Followers), 14);
-    EXPECT_EQ(static_cast<int>(Target::Event), 26);
+// Topic names end the change snapshots' file names ("{ticks}_{topic}.bin"):
+// each must read back as its own topic after the first underscore.
+TEST(UserTopics, NamesReadBackFromASnapshotFileName) {
+    std::set<std::string> seen;
     for (int t = 0; t <= 26; ++t) {
-        const std::string name = Data::ToString(static_cast<Target>(t));
-        EXPECT_EQ(name.find('_'), std::string::npos) << name;
+        const std::string file = "638500000000000000_" + Data::ToString(static_cast<Target>(t));
+        const std::string name = file.substr(file.find('_') + 1);
         EXPECT_FALSE(name.empty());
+        EXPECT_EQ(name.find('_'), std::string::npos) << name;
+        EXPECT_TRUE(seen.insert(name).second) << name;
     }
+    EXPECT_EQ(Data::ToString(Target::Mapping), "Mapping");
+    EXPECT_EQ(Data::ToString(static_cast<Target>(99)), "99");
 }
 
 TEST_F(UserTest, BehaviorPublishesWithoutCodeAlsoWhileMuted) {

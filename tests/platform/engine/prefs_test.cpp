@@ -60,7 +60,14 @@ TEST_F(PrefsTest, ValuesPersistAcrossReloadOnlyAfterSave) {
 
 TEST_F(PrefsTest, DamagedFileReadsAsEmptyAndIsLogged) {
     fs::create_directories(dir_ / "private");
-    for (const char* content : {"{not json", "[1, 2]", R"({"a": "text", "b": 1e12, "c": 4})"}) {
+    // Values outside the 32-bit range (an unsigned one above the 64-bit signed
+    // range included) and nesting beyond the parse bound are refused.
+    const std::string deep =
+        R"({"a": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    for (const std::string& content :
+         {std::string("{not json"), std::string("[1, 2]"), deep,
+          std::string(R"({"a": "text", "b": 18446744073709551615, "c": 4})"),
+          std::string(R"({"a": 2147483648, "b": 1e12, "c": 4})")}) {
         std::ofstream(File()) << content;
         LogCapture log;
         Prefs::Reload();

@@ -128,6 +128,12 @@ TEST_F(TemplateTest, ParseChecksNodeShapes) {
     std::string deep = R"({"name": "n")";
     for (int i = 0; i <= Template::kMaxDepth; ++i) deep = R"({"children": [)" + deep + "]}";
     EXPECT_THROW(Template::Parse(deep, "deep"), FormatException);
+    // Component properties nested 100,000 deep are refused while parsing,
+    // before anything walks them.
+    const std::string nested = std::string(100000, '[') + std::string(100000, ']');
+    const std::string props =
+        R"({"components": [{"type": "X", "properties": {"p": )" + nested + "}}]}";
+    EXPECT_THROW(Template::Parse(props, "props"), FormatException);
     auto two = Template::Parse(R"([{"name": "a"}, {"name": "b"}])", "two");
     EXPECT_THROW(two->Instantiate(), InvalidOperationException);
     EXPECT_EQ(two->InstantiateAll().size(), 2u);

@@ -6,6 +6,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/render/RenderList.h"
+#include "platform/widgets/InputRouter.h"
 #include "platform/widgets/Registration.h"
 
 namespace platform::widgets::testing {
@@ -15,11 +17,17 @@ class WidgetTest : public ::testing::Test {
     void SetUp() override {
         engine::Engine::Reset();
         engine::Application::ResetSettings();
+        render::RenderServer::Reset();
+        InputRouter::Reset();
+        UIEvents::ClearAll();
         RegisterComponents();
     }
     void TearDown() override {
         engine::Engine::Reset();
         engine::Application::ResetSettings();
+        render::RenderServer::Reset();
+        InputRouter::Reset();
+        UIEvents::ClearAll();
     }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) engine::Engine::Frame();

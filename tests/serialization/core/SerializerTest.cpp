@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "data/player/User.h"
+#include "data/records/Item.h"
 #include "platform/base/Errors.h"
 #include "platform/codec/Lz4Container.h"
+#include "platform/codec/MsgPack.h"
 #include "tests/serialization/core/TestRecords.h"
 
 namespace serialization_test {
@@ -60,6 +63,42 @@ TEST(Serializer, DecodesTheFirstValueAndIgnoresTrailingBytes) {
     Bytes b = MessagePackSerializer::Serialize(Anim{"a", 1}, Chain());
     b.push_back(0xC1);
     EXPECT_EQ(MessagePackSerializer::Deserialize<Anim>(b, Chain()), (Anim{"a", 1}));
+}
+
+// Every decode has a memory budget: one-byte empty maps in an array would
+// otherwise each become a whole record.
+class DecodeBudget : public ::testing::Test {
+  protected:
+    void TearDown() override { platform::codec::Reader::SetDecodeBudget(0); }
+    // An array of n empty maps.
+    static Bytes EmptyMaps(std::uint32_t n) {
+        platform::codec::Writer w;
+        w.WriteArrayHeader(n);
+        for (std::uint32_t i = 0; i < n; ++i) w.WriteMapHeader(0);
+        return w.Take();
+    }
+};
+
+TEST_F(DecodeBudget, ArraysOfEmptyRecordsBeyondTheBudgetAreRefused) {
+    // The default budget refuses before anything is made.
+    const std::size_t n = platform::codec::Reader::kDefaultDecodeBudget / sizeof(::Data::Item) + 1;
+    EXPECT_THROW(MessagePackSerializer::Deserialize<Tarvel::Array<::Data::Item>>(
+                     EmptyMaps(static_cast<std::uint32_t>(n))),
+                 platform::FormatException);
+
+    platform::codec::Reader::SetDecodeBudget(1 << 20);
+    EXPECT_THROW(MessagePackSerializer::Deserialize<Tarvel::Array<::Data::Item>>(EmptyMaps(20000)),
+                 platform::FormatException);
+    // Player records live apart from their list and are charged one by one,
+    // inside the LZ4 container as well.
+    const Bytes users = platform::codec::Lz4Pack(EmptyMaps(5000));
+    EXPECT_THROW(
+        LZ4MessagePackSerializer::Deserialize<Tarvel::Array<std::shared_ptr<::Data::User>>>(users),
+        platform::FormatException);
+    // Within the budget the same input decodes.
+    const auto few =
+        MessagePackSerializer::Deserialize<Tarvel::Array<::Data::Item>>(EmptyMaps(100));
+    EXPECT_EQ(few->size(), 100u);
 }
 
 }  // namespace

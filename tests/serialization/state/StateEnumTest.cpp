@@ -3,7 +3,10 @@
 #include <cstdint>
 
 #include "StateSupport.h"
+#include "core/SceneName.h"
+#include "map/objects/MissionBoard.h"
 #include "platform/base/Errors.h"
+#include "serialization/Serializer.h"
 
 namespace {
 
@@ -18,8 +21,10 @@ TEST(StateEnumFormatters, WriteTheUnderlyingIntegerInShortestForm) {
     EXPECT_EQ(Pack(Data::PostTarget::Wagon), Bytes{0x00});
     EXPECT_EQ(Pack(static_cast<Data::AssetCategory>(-1)), Bytes{0xFF});
     EXPECT_EQ(Unpack<Data::AssetCategory>(Bytes{0xFF}), static_cast<Data::AssetCategory>(-1));
-    EXPECT_EQ(Pack(MapObjects::MissionBoard::State::restart), Bytes{0x08});
-    EXPECT_EQ(Pack(Tarvel::SceneName::LoginBonus), Bytes{0x0C});
+    // The higher layers' enumerations, through the registry entries they fill.
+    EXPECT_EQ(Tarvel::MessagePackSerializer::Serialize(MapObjects::MissionBoard::State::restart),
+              Bytes{0x08});
+    EXPECT_EQ(Tarvel::MessagePackSerializer::Serialize(Tarvel::SceneName::LoginBonus), Bytes{0x0C});
     EXPECT_EQ(Pack(::Cost::TICKET), Bytes{0x02});
 }
 
@@ -49,8 +54,6 @@ TEST(StateRegistration, EntriesCreateFormattersOfTheirType) {
     };
     expectEntry(typeid(Data::Wagon));
     expectEntry(typeid(Data::WagonState));
-    expectEntry(typeid(MapObjects::Wagon::State));
-    expectEntry(typeid(Tarvel::UI::GachaAnimationRoot::GachaType));
     expectEntry(typeid(std::optional<Data::Property>));
     const auto made = table.Create(table.Find(typeid(Data::Audio)));
     EXPECT_NE(

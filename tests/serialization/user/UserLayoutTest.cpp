@@ -1,6 +1,10 @@
 // The player record's layout: keys, round trip, decoding rules, snapshots.
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <functional>
 #include "platform/widgets/Sound.h"
 
 #include <fstream>
@@ -552,38 +556,119 @@ TEST_F(UserFileTest, SaveReplacesTheFileAndLogsNoAccountCodes) {
     EXPECT_EQ(FilesInPrivate(), std::vector<std::string>{"user.bin"});
 }
 
-// An unreadable player file used to stop start-up; it is now kept aside and a
-// fresh record follows.
-TEST_F(UserFileTest, UnreadableFileIsKeptAsideAndAFreshRecordFollows) {
-    fs::create_directories(Private());
-    {
-        std::ofstream out(User::UserPath(), std::ios::binary);
-        out << "garbage that is no record";
+// What Load makes of each kind of player file: a missing one starts a fresh
+// record; one that cannot be read passes the error on and stays untouched (a
+// passing fault must not start a new game); one read whole that does not
+// decode is kept aside, never deleted, and the fresh record names it.
+TEST_F(UserFileTest, LoadByKindOfPlayerFile) {
+    enum class Expect { Loaded, Fresh, KeptAside, Fails };
+    const auto valid = [&] {
+        const auto full = FullRecord();
+        full->Save();
+        std::ifstream in(User::UserPath(), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    fs::remove(User::UserPath());
+    ASSERT_GT(valid.size(), 16u);
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        Expect expect;
+    } cases[] = {
+        {"missing", [](const std::string&) {}, Expect::Fresh},
+        {"valid", [&](const std::string& path) { std::ofstream(path, std::ios::binary) << valid; },
+         Expect::Loaded},
+        // A folder in its place: opening works, reading fails (EISDIR), also
+        // for root, for whom a mode of 000 would not stop the read.
+        {"unreadable",
+         [](const std::string& path) {
+             fs::create_directories(path);
+             std::ofstream(fs::path(path) / "inside") << "x";
+         },
+         Expect::Fails},
+        {"truncated",
+         [&](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << valid.substr(0, valid.size() / 2);
+         },
+         Expect::KeptAside},
+        {"garbage",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary) << "garbage that is no record";
+         },
+         Expect::KeptAside},
+        {"nil", [](const std::string& path) { std::ofstream(path, std::ios::binary) << '\xC0'; },
+         Expect::KeptAside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Private());
+        fs::create_directories(Private());
+        const std::string path = User::UserPath();
+        c.make(path);
+        const auto before = FilesInPrivate();
+        platform::engine::LogCapture log;
+        std::shared_ptr<User> loaded;
+        if (c.expect == Expect::Fails) {
+            EXPECT_THROW(User::Load(), platform::IOException);
+            EXPECT_EQ(FilesInPrivate(), before);  // left exactly as it was
+            EXPECT_TRUE(fs::is_directory(path));
+            continue;
+        }
+        loaded = User::Load();
+        ASSERT_TRUE(loaded);
+        EXPECT_TRUE(loaded->ObserveProperty() && loaded->Item() && loaded->Mapping());
+        switch (c.expect) {
+            case Expect::Loaded:
+                EXPECT_EQ(loaded->Name(), "Hana");
+                EXPECT_EQ(loaded->KeptPlayerFile(), "");
+                break;
+            case Expect::Fresh:
+                EXPECT_EQ(loaded->Id(), 0);
+                EXPECT_EQ(loaded->KeptPlayerFile(), "");
+                EXPECT_EQ(log.Count(platform::engine::LogLevel::Error), 0u);
+                break;
+            case Expect::KeptAside: {
+                EXPECT_EQ(loaded->Id(), 0);
+                EXPECT_GE(log.Count(platform::engine::LogLevel::Error), 1u);
+                const auto files = FilesInPrivate();
+                ASSERT_EQ(files.size(), 1u);
+                EXPECT_EQ(files[0].rfind("user.bin.bad-", 0), 0u) << files[0];
+                EXPECT_EQ(loaded->KeptPlayerFile(), (Private() / files[0]).string());
+                std::ifstream kept(Private() / files[0], std::ios::binary);
+                const std::string content((std::istreambuf_iterator<char>(kept)),
+                                          std::istreambuf_iterator<char>());
+                std::ifstream made(path, std::ios::binary);
+                EXPECT_FALSE(made.good());  // nothing in the old place yet
+                EXPECT_FALSE(content.empty());
+                break;
+            }
+            case Expect::Fails:
+                break;
+        }
+        loaded->Dispose();
     }
-    platform::engine::LogCapture log;
-    const auto loaded = User::Load();
-    ASSERT_TRUE(loaded);
-    EXPECT_TRUE(loaded->Item());
-    EXPECT_TRUE(loaded->ObserveProperty());
-    EXPECT_GE(log.Count(platform::engine::LogLevel::Error), 1u);
-    const auto files = FilesInPrivate();
-    ASSERT_EQ(files.size(), 1u);
-    EXPECT_EQ(files[0].rfind("user.bin.bad-", 0), 0u) << files[0];
-    std::ifstream kept(Private() / files[0], std::ios::binary);
-    std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(content, "garbage that is no record");
-    loaded->Dispose();
 }
 
-TEST_F(UserFileTest, FileHoldingNilIsUnreadableToo) {
+// Temporaries of saves cut short by a killed process go at the next load; a
+// leftover that bears this process's id never blocks a save.
+TEST_F(UserFileTest, StaleTemporariesAreRemovedAndNeverBlockASave) {
     fs::create_directories(Private());
-    {
-        std::ofstream out(User::UserPath(), std::ios::binary);
-        out.put(static_cast<char>(0xC0));
-    }
+    const std::string path = User::UserPath();
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);  // a process id that no longer runs
+    const std::string dead = path + ".tmp-" + std::to_string(child) + "-12";
+    const std::string mine = path + ".tmp-" + std::to_string(::getpid()) + "-0";
+    std::ofstream(dead) << "half";
+    std::ofstream(mine) << "half";
+    std::ofstream(Private() / "other.tmp-1-1") << "not ours";
     const auto loaded = User::Load();
-    ASSERT_TRUE(loaded);
-    EXPECT_TRUE(loaded->Mapping());
+    EXPECT_FALSE(fs::exists(dead));
+    EXPECT_TRUE(fs::exists(mine));  // its writer may still run
+    EXPECT_TRUE(fs::exists(Private() / "other.tmp-1-1"));
+    for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(loaded->Save());
+    EXPECT_TRUE(fs::exists(path));
     loaded->Dispose();
 }
 

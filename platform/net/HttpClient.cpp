@@ -1,0 +1,422 @@
+#include "platform/net/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/rx/Dispatcher.h"
+#include "platform/rx/ErrorSink.h"
+
+namespace platform::net {
+
+namespace {
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool StartsWithNoCase(const std::string& text, const char* prefix) {
+    std::size_t i = 0;
+    for (; prefix[i] != 0; ++i) {
+        if (i >= text.size()) return false;
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i]) return false;
+    }
+    return true;
+}
+
+std::string Trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+// A header line may not smuggle a second line into the request.
+bool HasLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
+
+}  // namespace
+
+// One request as both the caller and the network thread see it.
+class ClientCall final : public HttpCall, public std::enable_shared_from_this<ClientCall> {
+  public:
+    ClientCall(HttpCompletion onComplete, HttpProgress onProgress, std::function<void()> wake)
+        : onComplete_(std::move(onComplete)),
+          onProgress_(std::move(onProgress)),
+          wake_(std::move(wake)) {}
+
+    void Abort() override {
+        if (completed_.load() || abortRequested_.exchange(true)) return;
+        // Under the lock: the client forgets the wake-up before it goes away.
+        std::lock_guard lock(wakeMu_);
+        if (wake_) wake_();
+    }
+    bool IsDone() const override { return done_.load(); }
+
+    bool AbortRequested() const { return abortRequested_.load(); }
+    bool WantsProgress() const { return static_cast<bool>(onProgress_); }
+    void ForgetWake() {
+        std::lock_guard lock(wakeMu_);
+        wake_ = nullptr;
+    }
+
+    // Network thread: posts the completion once.
+    void Finish(HttpResponse response) {
+        if (completed_.exchange(true)) return;
+        ForgetWake();
+        auto self = shared_from_this();
+        rx::MainThreadDispatcher::Instance().Post([self, response = std::move(response)] {
+            auto done = std::move(self->onComplete_);
+            self->onProgress_ = nullptr;
+            self->done_.store(true);
+            if (done) rx::RunGuarded("http completion", [&] { done(response); });
+        });
+    }
+
+    // Network thread: records the latest figures; at most one progress delivery
+    // is queued at a time, and it reports the newest figures when it runs.
+    void Progress(std::uint64_t received, std::uint64_t total) {
+        if (!onProgress_ || completed_.load()) return;
+        if (received == lastReceived_ && total == lastTotal_) return;
+        lastReceived_ = received;
+        lastTotal_ = total;
+        received_.store(received);
+        total_.store(total);
+        if (progressQueued_.exchange(true)) return;
+        auto self = shared_from_this();
+        rx::MainThreadDispatcher::Instance().Post([self] {
+            self->progressQueued_.store(false);
+            if (!self->onProgress_ || self->done_.load()) return;
+            const auto got = self->received_.load();
+            const auto total = self->total_.load();
+            rx::RunGuarded("http progress", [&] { self->onProgress_(got, total); });
+        });
+    }
+
+  private:
+    HttpCompletion onComplete_;  // main thread only, once posted
+    HttpProgress onProgress_;    // main thread only, once posted
+    std::mutex wakeMu_;
+    std::function<void()> wake_;
+    std::atomic<bool> abortRequested_{false};
+    std::atomic<bool> completed_{false};
+    std::atomic<bool> done_{false};
+    std::atomic<bool> progressQueued_{false};
+    std::atomic<std::uint64_t> received_{0};
+    std::atomic<std::uint64_t> total_{0};
+    std::uint64_t lastReceived_ = ~0ull;  // network thread
+    std::uint64_t lastTotal_ = ~0ull;     // network thread
+};
+
+constexpr unsigned long long kReserveLimit = 16ull << 20;
+
+// A transfer owned by the network thread.
+struct Transfer {
+    std::shared_ptr<ClientCall> call;
+    HttpRequest request;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    HttpResponse response;
+    char errorText[CURL_ERROR_SIZE] = {0};
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headerList) curl_slist_free_all(headerList);
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        const size_t n = size * count;
+        t->response.body.insert(t->response.body.end(), data, data + n);
+        return n;
+    }
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        const size_t n = size * count;
+        std::string_view line(data, n);
+        if (line.substr(0, 5) == "HTTP/") {
+            // A new status line (after a 100 Continue): start the header list again.
+            t->response.headers.clear();
+        } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+            t->response.headers.emplace_back(Trim(line.substr(0, colon)),
+                                             Trim(line.substr(colon + 1)));
+            // Room for an announced body up front (within reason: the announcement
+            // comes from the peer).
+            const auto& [name, value] = t->response.headers.back();
+            if (StartsWithNoCase(name, "content-length") && name.size() == 14) {
+                const unsigned long long n = std::strtoull(value.c_str(), nullptr, 10);
+                if (n > 0 && n <= kReserveLimit) t->response.body.reserve(n);
+            }
+        }
+        return n;
+    }
+    static int OnProgress(void* user, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t,
+                          curl_off_t) {
+        auto* t = static_cast<Transfer*>(user);
+        if (t->call->AbortRequested()) return 1;
+        if (dlNow > 0 || dlTotal > 0) {
+            t->call->Progress(static_cast<std::uint64_t>(dlNow < 0 ? 0 : dlNow),
+                              static_cast<std::uint64_t>(dlTotal < 0 ? 0 : dlTotal));
+        }
+        return 0;
+    }
+};
+
+struct HttpClient::Impl {
+    HttpClientSettings settings;
+    CURLM* multi = nullptr;
+    std::thread thread;
+
+    mutable std::mutex mu;
+    std::deque<std::unique_ptr<Transfer>> incoming;
+    bool stopping = false;
+    std::atomic<std::size_t> inFlight{0};
+
+    std::map<CURL*, std::unique_ptr<Transfer>> running;  // network thread only
+
+    void Wake() {
+        std::lock_guard lock(mu);
+        if (multi && !stopping) curl_multi_wakeup(multi);
+    }
+
+    // Network thread: sets up the easy handle; false when curl refuses.
+    bool Prepare(Transfer& t) {
+        CURL* e = curl_easy_init();
+        if (!e) return false;
+        t.easy = e;
+        const HttpRequest& r = t.request;
+        bool ok = true;
+        auto set = [&](CURLcode code) { ok = ok && code == CURLE_OK; };
+        set(curl_easy_setopt(e, CURLOPT_URL, r.url.c_str()));
+        set(curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR,
+                             settings.allowPlainHttp ? "https,http" : "https"));
+        set(curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L));
+        set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText));
+        set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
+        set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+        set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
+        if (!settings.caBundlePem.empty()) {
+            curl_blob blob{const_cast<char*>(settings.caBundlePem.data()),
+                           settings.caBundlePem.size(), CURL_BLOB_NOCOPY};
+            set(curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob));
+        } else if (!settings.caBundleFile.empty()) {
+            set(curl_easy_setopt(e, CURLOPT_CAINFO, settings.caBundleFile.c_str()));
+        }
+        set(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
+                             static_cast<long>(r.connectTimeout.count())));
+        set(curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.requestTimeout.count())));
+        set(curl_easy_setopt(e, CURLOPT_FORBID_REUSE, r.keepAlive ? 0L : 1L));
+        set(curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, r.keepAlive ? 1L : 0L));
+
+        switch (r.method) {
+            case HttpMethod::Get:
+                set(curl_easy_setopt(e, CURLOPT_HTTPGET, 1L));
+                break;
+            case HttpMethod::Head:
+                set(curl_easy_setopt(e, CURLOPT_NOBODY, 1L));
+                break;
+            case HttpMethod::Post:
+            case HttpMethod::Put:
+            case HttpMethod::Delete:
+                if (r.method != HttpMethod::Delete || !r.body.empty()) {
+                    set(curl_easy_setopt(e, CURLOPT_POST, 1L));
+                    set(curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE,
+                                         static_cast<curl_off_t>(r.body.size())));
+                    set(curl_easy_setopt(
+                        e, CURLOPT_POSTFIELDS,
+                        r.body.empty() ? "" : reinterpret_cast<const char*>(r.body.data())));
+                }
+                if (r.method != HttpMethod::Post) {
+                    set(curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, MethodName(r.method)));
+                }
+                break;
+        }
+
+        bool hasCacheControl = false, hasExpect = false, hasConnection = false;
+        for (const auto& [name, value] : r.headers) {
+            if (name.empty() || HasLineBreak(name) || HasLineBreak(value) ||
+                name.find(':') != std::string::npos) {
+                return false;
+            }
+            hasCacheControl = hasCacheControl || StartsWithNoCase(name, "cache-control");
+            hasExpect = hasExpect || StartsWithNoCase(name, "expect");
+            hasConnection = hasConnection || StartsWithNoCase(name, "connection");
+            // "Name;" is curl's way to send a header with an empty value.
+            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            t.headerList = curl_slist_append(t.headerList, line.c_str());
+        }
+        if (r.noCache && !hasCacheControl) {
+            t.headerList = curl_slist_append(t.headerList, "Cache-Control: no-cache");
+        }
+        // Bodies go at once, without waiting for a 100 Continue.
+        if (!hasExpect) t.headerList = curl_slist_append(t.headerList, "Expect:");
+        if (!r.keepAlive && !hasConnection) {
+            t.headerList = curl_slist_append(t.headerList, "Connection: close");
+        }
+        set(curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList));
+
+        set(curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::OnBody));
+        set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
+        set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader));
+        set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
+        set(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
+        set(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress));
+        set(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t));
+        set(curl_easy_setopt(e, CURLOPT_PRIVATE, &t));
+        return ok;
+    }
+
+    void Complete(std::unique_ptr<Transfer> t, HttpResponse response) {
+        t->call->Finish(std::move(response));
+        inFlight.fetch_sub(1);
+    }
+
+    HttpResponse Outcome(Transfer& t, CURLcode code) {
+        HttpResponse r = std::move(t.response);
+        if (code == CURLE_OK) {
+            long status = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+            r.state = HttpState::Finished;
+            r.status = static_cast<int>(status);
+            return r;
+        }
+        r.status = 0;
+        r.body.clear();
+        r.headers.clear();
+        r.error = t.errorText[0] != 0 ? std::string(t.errorText) : curl_easy_strerror(code);
+        if (code == CURLE_ABORTED_BY_CALLBACK || t.call->AbortRequested()) {
+            r.state = HttpState::Aborted;
+        } else if (code == CURLE_OPERATION_TIMEDOUT) {
+            // The connect phase ran out when the transfer never reached the point of
+            // sending (a reused connection gets there at once) and no TLS session
+            // (TCP connection for plain http) was set up.
+            curl_off_t connected = 0, appConnected = 0, pretransfer = 0;
+            curl_easy_getinfo(t.easy, CURLINFO_CONNECT_TIME_T, &connected);
+            curl_easy_getinfo(t.easy, CURLINFO_APPCONNECT_TIME_T, &appConnected);
+            curl_easy_getinfo(t.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+            const bool tls = StartsWithNoCase(t.request.url, "https:");
+            const bool open = pretransfer > 0 || (tls ? appConnected > 0 : connected > 0);
+            r.state = open ? HttpState::TimedOut : HttpState::ConnectionTimedOut;
+        } else {
+            r.state = HttpState::Error;
+        }
+        return r;
+    }
+
+    void Run() {
+        for (;;) {
+            std::deque<std::unique_ptr<Transfer>> added;
+            bool stop;
+            {
+                std::lock_guard lock(mu);
+                added.swap(incoming);
+                stop = stopping;
+            }
+            for (auto& t : added) {
+                if (stop || t->call->AbortRequested()) {
+                    Complete(std::move(t), HttpResponse::Failed(HttpState::Aborted, "aborted"));
+                    continue;
+                }
+                if (!Prepare(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+                    Complete(
+                        std::move(t),
+                        HttpResponse::Failed(HttpState::Error, "the request could not be started"));
+                    continue;
+                }
+                CURL* key = t->easy;
+                running.emplace(key, std::move(t));
+            }
+            // Aborted transfers leave at once, even when no byte moves.
+            for (auto it = running.begin(); it != running.end();) {
+                if (stop || it->second->call->AbortRequested()) {
+                    curl_multi_remove_handle(multi, it->first);
+                    auto t = std::move(it->second);
+                    it = running.erase(it);
+                    Complete(std::move(t), HttpResponse::Failed(HttpState::Aborted, "aborted"));
+                } else {
+                    ++it;
+                }
+            }
+            if (stop) return;
+
+            int stillRunning = 0;
+            curl_multi_perform(multi, &stillRunning);
+            int queued = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                CURL* easy = msg->easy_handle;
+                const CURLcode code = msg->data.result;
+                auto it = running.find(easy);
+                curl_multi_remove_handle(multi, easy);
+                if (it == running.end()) continue;
+                auto t = std::move(it->second);
+                running.erase(it);
+                HttpResponse r = Outcome(*t, code);
+                Complete(std::move(t), std::move(r));
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+};
+
+HttpClient::HttpClient(HttpClientSettings settings) : impl_(std::make_unique<Impl>()) {
+    GlobalInit();
+    impl_->settings = std::move(settings);
+    impl_->multi = curl_multi_init();
+    if (impl_->settings.maxConnectionsPerHost > 0) {
+        curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS,
+                          static_cast<long>(impl_->settings.maxConnectionsPerHost));
+    }
+    curl_multi_setopt(impl_->multi, CURLMOPT_MAXCONNECTS,
+                      static_cast<long>(impl_->settings.maxIdleConnections));
+    impl_->thread = std::thread([impl = impl_.get()] { impl->Run(); });
+}
+
+HttpClient::~HttpClient() {
+    {
+        std::lock_guard lock(impl_->mu);
+        impl_->stopping = true;
+        curl_multi_wakeup(impl_->multi);
+    }
+    impl_->thread.join();
+    impl_->running.clear();
+    curl_multi_cleanup(impl_->multi);
+}
+
+std::shared_ptr<HttpCall> HttpClient::Send(HttpRequest request, HttpCompletion onComplete,
+                                           HttpProgress onProgress) {
+    Impl* impl = impl_.get();
+    auto call = std::make_shared<ClientCall>(std::move(onComplete), std::move(onProgress),
+                                             [impl] { impl->Wake(); });
+    auto t = std::make_unique<Transfer>();
+    t->call = call;
+    t->request = std::move(request);
+    {
+        std::lock_guard lock(impl->mu);
+        if (!impl->stopping) {
+            impl->inFlight.fetch_add(1);
+            impl->incoming.push_back(std::move(t));
+            curl_multi_wakeup(impl->multi);
+            return call;
+        }
+    }
+    call->Finish(HttpResponse::Failed(HttpState::Error, "the client is closed"));
+    return call;
+}
+
+std::size_t HttpClient::InFlight() const {
+    return impl_->inFlight.load();
+}
+
+}  // namespace platform::net

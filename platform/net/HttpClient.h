@@ -1,0 +1,52 @@
+#pragma once
+// The real HTTPS transport on libcurl. One network thread drives every transfer
+// through one curl multi handle, so many parallel downloads never occupy the
+// worker pool; connections are kept alive and reused between requests.
+//
+// Fixed rules, not settings: TLS peer and host-name verification are always on;
+// redirects are not followed (a 3xx reply is delivered as it is, so a caller sees a
+// non-success status); only HTTPS is spoken unless plain HTTP is allowed in the
+// settings; nothing is cached; nothing of a request (headers, body) is logged.
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "platform/net/Http.h"
+
+namespace platform::net {
+
+struct HttpClientSettings {
+    // Trusted roots as PEM text; when set it replaces the system's store.
+    std::string caBundlePem;
+    // Trusted roots as a PEM file; used when caBundlePem is empty. Both empty:
+    // the system's default store.
+    std::string caBundleFile;
+    // Speak plain http:// too (a local play server without TLS). Off by default.
+    bool allowPlainHttp = false;
+    // Connections open at once to one host; 0 leaves it unlimited.
+    std::size_t maxConnectionsPerHost = 0;
+    // Idle connections kept for reuse.
+    std::size_t maxIdleConnections = 32;
+};
+
+class HttpClient final : public IHttpTransport {
+  public:
+    explicit HttpClient(HttpClientSettings settings = {});
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+    // Aborts what is still in flight (each completes with Aborted) and stops the
+    // network thread.
+    ~HttpClient() override;
+
+    std::shared_ptr<HttpCall> Send(HttpRequest request, HttpCompletion onComplete,
+                                   HttpProgress onProgress = {}) override;
+
+    // Requests handed over and not completed yet.
+    std::size_t InFlight() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform::net

@@ -1,0 +1,72 @@
+#pragma once
+// Internal: the Box2D world behind the colliders. Not for use outside
+// platform/physics2d.
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/Math.h"
+#include "platform/engine/Transform.h"
+#include "platform/physics2d/Collider2D.h"
+
+namespace platform::physics2d::detail {
+
+// What a collider last told the world of its object's transform chain, so an
+// unchanged chain costs a few compares a frame and no matrix.
+struct ChainLevel {
+    const engine::Transform* transform = nullptr;
+    engine::Vector3 position, euler, scale;
+};
+
+struct Body {
+    std::weak_ptr<engine::Component> self;
+    b2Body* body = nullptr;
+    bool moving = false;
+    bool shapeDirty = true;
+    std::vector<ChainLevel> chain;
+    float linear[4] = {0, 0, 0, 0};  // world 2x2 linear part of the object
+    b2Vec2 position{0, 0};
+};
+
+struct Pair {
+    std::uint64_t low = 0, high = 0;        // collider ids
+    std::weak_ptr<engine::Component> a, b;  // a has the lower id
+    bool operator<(const Pair& o) const { return low != o.low ? low < o.low : high < o.high; }
+    bool SameAs(const Pair& o) const { return low == o.low && high == o.high; }
+};
+
+class World {
+  public:
+    static World& Instance();
+
+    void Add(Collider2D& c);
+    void Remove(Collider2D& c);
+    // Brings every body up to date with its object.
+    void Sync();
+    void Sync(Collider2D& c);
+    void Simulate();
+
+    b2World& Box() { return world_; }
+    const std::vector<Collider2D*>& Colliders() const { return colliders_; }
+    std::size_t PairCount() const { return pairs_.size(); }
+
+  private:
+    World();
+    void Rebuild(Collider2D& c, Body& b);
+    static bool ChainChanged(const Collider2D& c, const Body& b);
+
+    b2World world_;
+    std::vector<Collider2D*> colliders_;  // by id
+    std::vector<Pair> pairs_;             // sorted
+    std::uint64_t nextId_ = 1;
+};
+
+// The collider a fixture belongs to.
+inline Collider2D* Owner(const b2Fixture* f) {
+    // GetUserData is not const in this Box2D version.
+    return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+}
+
+}  // namespace platform::physics2d::detail

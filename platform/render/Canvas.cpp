@@ -1,0 +1,511 @@
+#include "platform/render/Canvas.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/base/Errors.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Files.h"
+#include "platform/engine/Log.h"
+#include "platform/render/MeshRaster.h"
+#include "platform/render/RenderInternal.h"
+#include "platform/render/Text.h"
+#include "platform/render/TextInternal.h"
+
+namespace platform::render {
+
+using engine::Color;
+using engine::Rect;
+
+namespace {
+
+cairo_matrix_t ToCairo(const Affine2D& a) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, a.xx, a.yx, a.xy, a.yy, a.x0, a.y0);
+    return m;
+}
+
+bool Usable(const Affine2D& a) {
+    const float d = a.Determinant();
+    return d != 0 && std::isfinite(d) && std::isfinite(a.x0) && std::isfinite(a.y0);
+}
+
+engine::Color32 ToBytes(Color c) {
+    return {engine::Texture::ToByte(c.r), engine::Texture::ToByte(c.g),
+            engine::Texture::ToByte(c.b), engine::Texture::ToByte(c.a)};
+}
+
+float Clamp01(float v) {
+    return v > 0 ? (v < 1 ? v : 1) : 0;
+}
+
+// Pixel rectangle covering a local rectangle under a map, widened to whole
+// pixels.
+detail::IntRect DeviceBounds(const Affine2D& m, const Rect& r) {
+    const Rect b = m.MapBounds(r);
+    const float x0 = b.x, y0 = b.y, x1 = b.x + b.width, y1 = b.y + b.height;
+    const auto lo = [](float v) {
+        return static_cast<int>(std::floor(std::clamp(v, -1e6f, 1e6f)));
+    };
+    const auto hi = [](float v) { return static_cast<int>(std::ceil(std::clamp(v, -1e6f, 1e6f))); };
+    return {lo(x0), lo(y0), hi(x1) - lo(x0), hi(y1) - lo(y0)};
+}
+
+detail::IntRect Intersect(detail::IntRect a, detail::IntRect b) {
+    const int x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    const int x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+cairo_filter_t ToFilter(Filter f) {
+    return f == Filter::Nearest ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR;
+}
+
+// Pattern space of a region surface (sw x sh pixels) shown on a local
+// rectangle (y up).
+cairo_matrix_t PatternMatrix(const Rect& r, double sw, double sh, bool flipX, bool flipY) {
+    cairo_matrix_t pm;
+    const double sx = sw / r.width, sy = sh / r.height;
+    const double xx = flipX ? -sx : sx;
+    const double x0 = flipX ? (r.x + r.width) * sx : -r.x * sx;
+    const double yy = flipY ? sy : -sy;
+    const double y0 = flipY ? -r.y * sy : (r.y + r.height) * sy;
+    cairo_matrix_init(&pm, xx, 0, 0, yy, x0, y0);
+    return pm;
+}
+
+}  // namespace
+
+struct Canvas::Impl {
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    cairo_font_options_t* fontOptions = nullptr;
+    detail::IntRect viewport;
+
+    // Sets the clips of an item (and the viewport) on the context.
+    void ApplyClips(const RenderList& list, std::int32_t clip, const View& view) {
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, viewport.x, viewport.y, viewport.w, viewport.h);
+        cairo_clip(cr);
+        for (int guard = 0; clip >= 0 && guard < 64; ++guard) {
+            const ClipRect& c = list.Clips()[static_cast<std::size_t>(clip)];
+            const Affine2D m = view.worldToPixel * c.transform;
+            if (!Usable(m)) {
+                cairo_rectangle(cr, 0, 0, 0, 0);
+                cairo_clip(cr);
+                return;
+            }
+            cairo_matrix_t cm = ToCairo(m);
+            cairo_set_matrix(cr, &cm);
+            cairo_rectangle(cr, c.rect.x, c.rect.y, c.rect.width, c.rect.height);
+            cairo_clip(cr);
+            clip = c.parent;
+        }
+    }
+
+    detail::IntRect ClipBounds() {
+        double x0, y0, x1, y1;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        cairo_restore(cr);
+        const int ix0 = static_cast<int>(std::floor(x0)), iy0 = static_cast<int>(std::floor(y0));
+        return {ix0, iy0, static_cast<int>(std::ceil(x1)) - ix0,
+                static_cast<int>(std::ceil(y1)) - iy0};
+    }
+
+    void FillSolid(const Affine2D& m, const Rect& r, Color c) {
+        cairo_matrix_t cm = ToCairo(m);
+        cairo_set_matrix(cr, &cm);
+        cairo_set_source_rgba(cr, Clamp01(c.r), Clamp01(c.g), Clamp01(c.b), Clamp01(c.a));
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_fill(cr);
+    }
+
+    // Paints `surface` on the local rectangle; alpha is applied by the caller.
+    void FillPicture(cairo_surface_t* s, const Rect& r, Filter filter, bool flipX, bool flipY,
+                     cairo_operator_t op) {
+        cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+        cairo_pattern_set_filter(p, ToFilter(filter));
+        cairo_pattern_set_extend(p,
+                                 op == CAIRO_OPERATOR_ADD ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+        cairo_matrix_t pm = PatternMatrix(r, cairo_image_surface_get_width(s),
+                                          cairo_image_surface_get_height(s), flipX, flipY);
+        cairo_pattern_set_matrix(p, &pm);
+        cairo_set_source(cr, p);
+        cairo_set_operator(cr, op);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+        cairo_fill(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_pattern_destroy(p);
+    }
+
+    void Quad(const render::DrawItem& item, const QuadShape& q, const Affine2D& m) {
+        const float alpha = Clamp01(item.color.a);
+        if (alpha <= 0 || !(q.rect.width > 0) || !(q.rect.height > 0)) return;
+        if (!q.texture) {
+            FillSolid(m, q.rect, item.color);
+            return;
+        }
+        const detail::IntRect src = detail::SourcePixels(*q.texture, q.source);
+        cairo_surface_t* s = detail::RegionSurface(q.texture, src, ToBytes(item.color),
+                                                   ToBytes(item.black), item.twoColor);
+        if (!s) return;
+        cairo_matrix_t cm = ToCairo(m);
+        cairo_set_matrix(cr, &cm);
+        if (alpha >= 1) {
+            FillPicture(s, q.rect, q.filter, q.flipX, q.flipY, CAIRO_OPERATOR_OVER);
+            return;
+        }
+        // A group of the picture's bounds keeps the fade to one multiply.
+        GroupOver(m, q.rect, alpha,
+                  [&] { FillPicture(s, q.rect, q.filter, q.flipX, q.flipY, CAIRO_OPERATOR_OVER); });
+    }
+
+    // Draws fn into a transparent group bounded by the local rectangle's
+    // pixels, then paints the group over the target with alpha.
+    template <class F>
+    void GroupOver(const Affine2D& m, const Rect& r, float alpha, F&& fn) {
+        const detail::IntRect b = Intersect(DeviceBounds(m, r), ClipBounds());
+        if (b.w <= 0 || b.h <= 0) return;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, b.x, b.y, b.w, b.h);
+        cairo_clip(cr);
+        cairo_push_group(cr);
+        cairo_matrix_t cm = ToCairo(m);
+        cairo_set_matrix(cr, &cm);
+        fn();
+        cairo_pop_group_to_source(cr);
+        cairo_identity_matrix(cr);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_restore(cr);
+    }
+
+    void NineSlice(const render::DrawItem& item, const NineSliceShape& n, const Affine2D& m) {
+        const float alpha = Clamp01(item.color.a);
+        const Rect& r = n.rect;
+        if (alpha <= 0 || !(r.width > 0) || !(r.height > 0)) return;
+        if (!n.texture) {
+            FillSolid(m, r, item.color);
+            return;
+        }
+        const detail::IntRect src = detail::SourcePixels(*n.texture, n.source);
+        if (src.w <= 0 || src.h <= 0) return;
+        // Source columns and rows (pixels, top origin) and their local sizes.
+        auto clampB = [](float v, int hi) {
+            return std::clamp(static_cast<int>(std::lround(std::isfinite(v) ? v : 0)), 0, hi);
+        };
+        int L = clampB(n.border.left, src.w), R = clampB(n.border.right, src.w - L);
+        int T = clampB(n.border.top, src.h), B = clampB(n.border.bottom, src.h - T);
+        const float ppu = n.pixelsPerUnit > 0 ? n.pixelsPerUnit : 1;
+        float l = static_cast<float>(L) / ppu, rr = static_cast<float>(R) / ppu;
+        float t = static_cast<float>(T) / ppu, b = static_cast<float>(B) / ppu;
+        if (l + rr > r.width) {
+            const float k = r.width / (l + rr);
+            l *= k, rr *= k;
+        }
+        if (t + b > r.height) {
+            const float k = r.height / (t + b);
+            t *= k, b *= k;
+        }
+        const int sx[4] = {0, L, src.w - R, src.w};
+        const int sy[4] = {0, T, src.h - B, src.h};  // from the top
+        const float dx[4] = {r.x, r.x + l, r.x + r.width - rr, r.x + r.width};
+        const float dy[4] = {r.y + r.height, r.y + r.height - t, r.y + b, r.y};  // top down
+        const engine::Color32 tint = ToBytes(item.color), dark = ToBytes(item.black);
+        // The patches are added into a group so that shared edges leave no seam.
+        GroupOver(m, r, alpha, [&] {
+            for (int row = 0; row < 3; ++row)
+                for (int col = 0; col < 3; ++col) {
+                    if (row == 1 && col == 1 && !n.fillCenter) continue;
+                    const detail::IntRect patch{src.x + sx[col], src.y + sy[row],
+                                                sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
+                    const Rect d{dx[col], dy[row + 1], dx[col + 1] - dx[col],
+                                 dy[row] - dy[row + 1]};
+                    if (patch.w <= 0 || patch.h <= 0 || !(d.width > 0) || !(d.height > 0)) continue;
+                    cairo_surface_t* s =
+                        detail::RegionSurface(n.texture, patch, tint, dark, item.twoColor);
+                    if (s) FillPicture(s, d, n.filter, false, false, CAIRO_OPERATOR_ADD);
+                }
+        });
+    }
+
+    void Mesh(const render::DrawItem& item, const MeshShape& ms, const Affine2D& m) {
+        if (!ms.mesh || ms.mesh->triangles.empty()) return;
+        const float alpha = Clamp01(item.color.a);
+        if (alpha <= 0) return;
+        const detail::IntRect clip = ClipBounds();
+        MeshRaster raster;
+        raster.transform = m;
+        raster.tint = item.color;
+        raster.tint.a = 1;
+        raster.twoColor = item.twoColor;
+        raster.black = item.black;
+        raster.filter = ms.filter;
+        if (ms.texture) raster.texture = detail::SurfaceFor(ms.texture);
+        raster.Draw(*ms.mesh, clip);
+        if (raster.Empty()) return;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, raster.Surface(), raster.Origin().x, raster.Origin().y);
+        cairo_paint_with_alpha(cr, alpha);
+        if (ms.cellOutlineWidth > 0) {
+            const auto& v = ms.mesh->vertices;
+            const auto& tr = ms.mesh->triangles;
+            Color c = ms.cellOutlineColor;
+            cairo_set_source_rgba(cr, Clamp01(c.r), Clamp01(c.g), Clamp01(c.b),
+                                  Clamp01(c.a * alpha));
+            cairo_set_line_width(cr, ms.cellOutlineWidth);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+            for (std::size_t cell = 0; cell + 5 < tr.size(); cell += 6) {
+                // The outline of two triangles: the edges they do not share.
+                std::int32_t idx[6];
+                bool ok = true;
+                for (int k = 0; k < 6; ++k) {
+                    idx[k] = tr[cell + static_cast<std::size_t>(k)];
+                    ok = ok && idx[k] >= 0 && static_cast<std::size_t>(idx[k]) < v.size();
+                }
+                if (!ok) continue;
+                for (int t = 0; t < 2; ++t)
+                    for (int e = 0; e < 3; ++e) {
+                        const std::int32_t a = idx[t * 3 + e], b = idx[t * 3 + (e + 1) % 3];
+                        bool shared = false;
+                        const int o = (1 - t) * 3;
+                        for (int f = 0; f < 3; ++f) {
+                            const std::int32_t c0 = idx[o + f], c1 = idx[o + (f + 1) % 3];
+                            if ((c0 == a && c1 == b) || (c0 == b && c1 == a)) shared = true;
+                        }
+                        if (shared) continue;
+                        const auto pa = m.Apply(
+                            {v[static_cast<std::size_t>(a)].x, v[static_cast<std::size_t>(a)].y});
+                        const auto pb = m.Apply(
+                            {v[static_cast<std::size_t>(b)].x, v[static_cast<std::size_t>(b)].y});
+                        cairo_move_to(cr, pa.x, pa.y);
+                        cairo_line_to(cr, pb.x, pb.y);
+                    }
+            }
+            cairo_stroke(cr);
+        }
+        cairo_restore(cr);
+    }
+
+    void ShowGlyphs(const TextLayout& layout, float dx, float dy, bool outline, Color tint,
+                    std::vector<cairo_glyph_t>& buf) {
+        const auto& g = layout.glyphs;
+        std::size_t i = 0;
+        while (i < g.size()) {
+            std::size_t j = i;
+            buf.clear();
+            while (j < g.size() && g[j].size == g[i].size &&
+                   (outline || g[j].color == g[i].color)) {
+                buf.push_back({g[j].glyph, static_cast<double>(g[j].x + dx),
+                               static_cast<double>(g[j].y + dy)});
+                ++j;
+            }
+            Color c = outline ? layout.style.outlineColor : g[i].color * tint;
+            if (outline) c.a *= tint.a * g[i].color.a;
+            cairo_set_font_size(cr, g[i].size);
+            cairo_set_source_rgba(cr, Clamp01(c.r), Clamp01(c.g), Clamp01(c.b), Clamp01(c.a));
+            cairo_show_glyphs(cr, buf.data(), static_cast<int>(buf.size()));
+            i = j;
+        }
+    }
+
+    void Text(const render::DrawItem& item, const TextShape& ts, const Affine2D& m) {
+        if (!ts.layout || !ts.layout->face || ts.layout->glyphs.empty()) return;
+        const float alpha = Clamp01(item.color.a);
+        if (alpha <= 0) return;
+        const TextLayout& layout = *ts.layout;
+        // Layout space: y down from the box's top-left corner at origin.
+        const Affine2D lm = m * Affine2D{1, 0, 0, -1, ts.origin.x, ts.origin.y};
+        if (!Usable(lm)) return;
+        // Box of every glyph (alignment may put them past the widest line).
+        const float pad = 4 + layout.style.outlineDistance;
+        float bx0 = 0, bx1 = layout.width;
+        for (const auto& g : layout.glyphs) {
+            bx0 = std::min(bx0, g.x);
+            bx1 = std::max(bx1, g.x + g.size * 1.5f);
+        }
+        const Rect box{bx0 - pad, -pad, bx1 - bx0 + 2 * pad, layout.height + 2 * pad};
+        Color tint = item.color;
+        auto draw = [&] {
+            cairo_matrix_t cm = ToCairo(lm);
+            cairo_set_matrix(cr, &cm);
+            cairo_set_font_face(cr, detail::CairoFace(*layout.face));
+            cairo_set_font_options(cr, fontOptions);
+            std::vector<cairo_glyph_t> buf;
+            const float d = layout.style.outlineDistance;
+            if (d > 0 && layout.style.outlineColor.a > 0) {
+                static constexpr int kOffsets[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0},
+                                                       {1, 0},   {-1, 1}, {0, 1},  {1, 1}};
+                for (const auto& o : kOffsets)
+                    ShowGlyphs(layout, static_cast<float>(o[0]) * d, static_cast<float>(o[1]) * d,
+                               true, tint, buf);
+            }
+            ShowGlyphs(layout, 0, 0, false, tint, buf);
+        };
+        if (alpha >= 1) {
+            tint.a = 1;
+            draw();
+        } else {
+            tint.a = 1;
+            // Lines as drawn, then faded as one picture.
+            GroupOver(lm, box, alpha, draw);
+        }
+    }
+};
+
+Canvas::Canvas(std::int32_t width, std::int32_t height)
+    : width_(width), height_(height), impl_(std::make_unique<Impl>()) {
+    if (width < 1 || height < 1 || width > engine::Texture::kMaxSize ||
+        height > engine::Texture::kMaxSize)
+        throw ArgumentOutOfRangeException("width", "Canvas size must be 1 to 8192 a side");
+    impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    impl_->cr = cairo_create(impl_->surface);
+    impl_->fontOptions = cairo_font_options_create();
+    cairo_font_options_set_antialias(impl_->fontOptions, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(impl_->fontOptions, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(impl_->fontOptions, CAIRO_HINT_METRICS_OFF);
+    impl_->viewport = {0, 0, width, height};
+}
+
+Canvas::~Canvas() {
+    cairo_font_options_destroy(impl_->fontOptions);
+    cairo_destroy(impl_->cr);
+    cairo_surface_destroy(impl_->surface);
+}
+
+void Canvas::Clear(Color c) {
+    cairo_t* cr = impl_->cr;
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, Clamp01(c.r), Clamp01(c.g), Clamp01(c.b), Clamp01(c.a));
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void Canvas::DrawView(const RenderList& list, const View& view) {
+    const Rect& vp = view.viewport;
+    detail::IntRect r{0, 0, width_, height_};
+    if (vp.width > 0 && vp.height > 0)
+        r = {static_cast<int>(std::lround(vp.x)), static_cast<int>(std::lround(vp.y)),
+             static_cast<int>(std::lround(vp.width)), static_cast<int>(std::lround(vp.height))};
+    impl_->viewport = Intersect(r, {0, 0, width_, height_});
+    if (impl_->viewport.w <= 0 || impl_->viewport.h <= 0) return;
+    cairo_t* cr = impl_->cr;
+    if (view.clear) {
+        cairo_save(cr);
+        cairo_rectangle(cr, impl_->viewport.x, impl_->viewport.y, impl_->viewport.w,
+                        impl_->viewport.h);
+        cairo_clip(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        const Color c = *view.clear;
+        cairo_set_source_rgba(cr, Clamp01(c.r), Clamp01(c.g), Clamp01(c.b), Clamp01(c.a));
+        cairo_paint(cr);
+        cairo_restore(cr);
+    }
+    const Pass passes[2] = {Pass::World, Pass::Ui};
+    for (Pass p : passes) {
+        if ((p == Pass::World && !view.drawWorld) || (p == Pass::Ui && !view.drawUi)) continue;
+        for (std::size_t i : list.Sorted(p, view.cullingMask))
+            DrawItem(list, list.Items()[i], view);
+    }
+    impl_->viewport = {0, 0, width_, height_};
+}
+
+void Canvas::DrawItem(const RenderList& list, const render::DrawItem& item, const View& view) {
+    const Affine2D m = view.worldToPixel * item.transform;
+    if (!Usable(m)) return;
+    cairo_t* cr = impl_->cr;
+    cairo_save(cr);
+    impl_->ApplyClips(list, item.clip, view);
+    try {
+        std::visit(
+            [&](const auto& s) {
+                using S = std::decay_t<decltype(s)>;
+                if constexpr (std::is_same_v<S, QuadShape>) impl_->Quad(item, s, m);
+                if constexpr (std::is_same_v<S, NineSliceShape>) impl_->NineSlice(item, s, m);
+                if constexpr (std::is_same_v<S, MeshShape>) impl_->Mesh(item, s, m);
+                if constexpr (std::is_same_v<S, TextShape>) impl_->Text(item, s, m);
+            },
+            item.shape);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Drawing an item failed: ") + e.what());
+    }
+    cairo_restore(cr);
+}
+
+void Canvas::DrawGui(const RenderList& list) {
+    cairo_t* cr = impl_->cr;
+    for (std::size_t i : list.SortedGui()) {
+        const GuiItem& g = list.GuiItems()[i];
+        if (!(g.rect.width > 0) || !(g.rect.height > 0) || !(g.color.a > 0)) continue;
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        // Screen pixels, y down: the rect's y is its top edge.
+        const Affine2D m{1, 0, 0, -1, 0, 2 * g.rect.y + g.rect.height};
+        if (g.texture) {
+            render::DrawItem item;
+            item.shape = QuadShape{g.texture, {}, g.rect, false, false, Filter::Bilinear};
+            item.color = g.color;
+            impl_->Quad(item, std::get<QuadShape>(item.shape), m);
+        } else {
+            impl_->FillSolid(m, g.rect, g.color);
+        }
+        cairo_restore(cr);
+    }
+}
+
+const std::uint8_t* Canvas::Data() const {
+    cairo_surface_flush(impl_->surface);
+    return cairo_image_surface_get_data(impl_->surface);
+}
+
+std::int32_t Canvas::Stride() const {
+    return cairo_image_surface_get_stride(impl_->surface);
+}
+
+void Canvas::CopyTo(engine::Texture& t) const {
+    if (t.Width() != width_ || t.Height() != height_)
+        throw ArgumentException("Texture size differs from the canvas", "texture");
+    std::vector<engine::Color32> px(static_cast<std::size_t>(width_) *
+                                    static_cast<std::size_t>(height_));
+    const std::uint8_t* data = Data();
+    const int stride = Stride();
+    for (int row = 0; row < height_; ++row) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(
+            data + static_cast<std::ptrdiff_t>(row) * stride);
+        engine::Color32* out = px.data() + static_cast<std::size_t>(height_ - 1 - row) *
+                                               static_cast<std::size_t>(width_);
+        for (int x = 0; x < width_; ++x) {
+            const std::uint32_t p = in[x];
+            const std::uint32_t a = p >> 24;
+            auto un = [a](std::uint32_t c) {
+                return static_cast<std::uint8_t>(
+                    a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+            };
+            out[x] = {un((p >> 16) & 255), un((p >> 8) & 255), un(p & 255),
+                      static_cast<std::uint8_t>(a)};
+        }
+    }
+    t.SetPixels32(px);
+    t.Apply();
+}
+
+std::shared_ptr<engine::Texture> Canvas::ToTexture() const {
+    auto t = std::make_shared<engine::Texture>(width_, height_);
+    CopyTo(*t);
+    return t;
+}
+
+void Canvas::Load(const engine::Texture& t) {
+    if (t.Width() != width_ || t.Height() != height_)
+        throw ArgumentException("Texture size differs from the canvas", "texture");
+    detail::ConvertTexture(t, impl_->surface);
+}
+
+}  // namespace platform::render

@@ -1,0 +1,41 @@
+#pragma once
+// Triangle rasteriser for meshes: each pixel whose centre lies inside a
+// triangle (top-left rule on shared edges, so neighbours join without gaps or
+// double cover) gets the interpolated vertex colour times the texture sample
+// and the tint, composited over the triangles drawn before. The result is a
+// small premultiplied surface the canvas paints at Origin().
+#include <cairo.h>
+
+#include "platform/render/Draw.h"
+#include "platform/render/RenderInternal.h"
+
+namespace platform::render {
+
+class MeshRaster {
+  public:
+    MeshRaster() = default;
+    ~MeshRaster();
+    MeshRaster(const MeshRaster&) = delete;
+    MeshRaster& operator=(const MeshRaster&) = delete;
+
+    Affine2D transform;                  // mesh local -> target pixels
+    cairo_surface_t* texture = nullptr;  // premultiplied, rows from the top; null: none
+    Filter filter = Filter::Bilinear;
+    engine::Color tint = engine::Color::White();
+    bool twoColor = false;
+    engine::Color black = engine::Color::Black();
+
+    // Rasterises inside the clip (target pixels). Triangles with indices
+    // outside the vertices are skipped and logged once.
+    void Draw(const MeshData& mesh, detail::IntRect clip);
+
+    bool Empty() const { return surface_ == nullptr; }
+    cairo_surface_t* Surface() const { return surface_; }
+    engine::Vector2Int Origin() const { return {bounds_.x, bounds_.y}; }
+
+  private:
+    cairo_surface_t* surface_ = nullptr;
+    detail::IntRect bounds_;
+};
+
+}  // namespace platform::render

@@ -1,0 +1,213 @@
+// The renderer's copies of textures as cairo surfaces.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/render/RenderInternal.h"
+
+namespace platform::render::detail {
+
+namespace {
+
+struct Entry {
+    std::weak_ptr<engine::Texture> texture;
+    std::int64_t uploads = -1;
+    std::int32_t width = 0, height = 0;
+    cairo_surface_t* surface = nullptr;
+};
+
+struct RegionKey {
+    const engine::Texture* texture;
+    std::int64_t uploads;
+    IntRect rect;
+    std::uint32_t tint, black;
+    bool twoColor;
+    bool operator==(const RegionKey&) const = default;
+};
+struct RegionHash {
+    std::size_t operator()(const RegionKey& k) const {
+        std::size_t h = std::hash<const void*>()(k.texture);
+        auto mix = [&](std::uint64_t v) {
+            h ^= std::hash<std::uint64_t>()(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        };
+        mix(static_cast<std::uint64_t>(k.uploads));
+        mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.rect.x)) << 32) |
+            static_cast<std::uint32_t>(k.rect.y));
+        mix((static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.rect.w)) << 32) |
+            static_cast<std::uint32_t>(k.rect.h));
+        mix((static_cast<std::uint64_t>(k.tint) << 32) | k.black);
+        mix(k.twoColor);
+        return h;
+    }
+};
+struct Region {
+    std::weak_ptr<engine::Texture> texture;
+    cairo_surface_t* surface = nullptr;
+};
+
+// Region copies beyond this many are dropped all together (they are remade
+// on demand).
+constexpr std::size_t kMaxRegions = 4096;
+
+struct Cache {
+    std::unordered_map<const engine::Texture*, Entry> entries;
+    std::unordered_map<RegionKey, Region, RegionHash> regions;
+    ~Cache() { Clear(); }
+    void ClearRegions() {
+        for (auto& [k, r] : regions) cairo_surface_destroy(r.surface);
+        regions.clear();
+    }
+    void Clear() {
+        ClearRegions();
+        for (auto& [k, e] : entries) cairo_surface_destroy(e.surface);
+        entries.clear();
+    }
+};
+
+Cache& TheCache() {
+    static Cache c;
+    return c;
+}
+
+}  // namespace
+
+void ConvertTexture(const engine::Texture& t, cairo_surface_t* s) {
+    cairo_surface_flush(s);
+    unsigned char* dst = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    const auto& src = t.Data();
+    const int w = t.Width(), h = t.Height();
+    for (int row = 0; row < h; ++row) {
+        // Texture rows run from the bottom, surface rows from the top.
+        const std::uint8_t* in = src.data() + static_cast<std::size_t>(h - 1 - row) * w * 4;
+        auto* out =
+            reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(row) * stride);
+        for (int x = 0; x < w; ++x, in += 4) {
+            const std::uint32_t a = in[3];
+            const std::uint32_t r = (in[0] * a + 127) / 255;
+            const std::uint32_t g = (in[1] * a + 127) / 255;
+            const std::uint32_t b = (in[2] * a + 127) / 255;
+            out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        }
+    }
+    cairo_surface_mark_dirty(s);
+}
+
+cairo_surface_t* SurfaceFor(const TextureHandle& texture) {
+    if (!texture) return nullptr;
+    auto& c = TheCache();
+    Entry& e = c.entries[texture.get()];
+    const bool stale = e.texture.lock() != texture;  // address reused by a new texture
+    if (stale || e.uploads != texture->UploadCount() || e.width != texture->Width() ||
+        e.height != texture->Height()) {
+        if (e.surface && (e.width != texture->Width() || e.height != texture->Height())) {
+            cairo_surface_destroy(e.surface);
+            e.surface = nullptr;
+        }
+        if (!e.surface)
+            e.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, texture->Width(),
+                                                   texture->Height());
+        ConvertTexture(*texture, e.surface);
+        e.texture = texture;
+        e.uploads = texture->UploadCount();
+        e.width = texture->Width();
+        e.height = texture->Height();
+    }
+    return e.surface;
+}
+
+IntRect SourcePixels(const engine::Texture& t, const engine::Rect& source) {
+    if (!(source.width > 0) || !(source.height > 0)) return {0, 0, t.Width(), t.Height()};
+    auto clampTo = [](float v, int hi) {
+        if (!(v > 0)) return 0;  // NaN too
+        if (v >= static_cast<float>(hi)) return hi;
+        return static_cast<int>(std::lround(v));
+    };
+    const int x0 = clampTo(source.x, t.Width()), y0 = clampTo(source.y, t.Height());
+    const int x1 = clampTo(source.x + source.width, t.Width());
+    const int y1 = clampTo(source.y + source.height, t.Height());
+    return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+}
+
+cairo_surface_t* RegionSurface(const TextureHandle& texture, IntRect region, engine::Color32 tint,
+                               engine::Color32 black, bool twoColor) {
+    if (!texture || region.w <= 0 || region.h <= 0) return nullptr;
+    cairo_surface_t* whole = SurfaceFor(texture);
+    const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && !twoColor;
+    if (plain && region == IntRect{0, 0, texture->Width(), texture->Height()}) return whole;
+    auto& c = TheCache();
+    const auto pack = [](engine::Color32 k) {
+        return (std::uint32_t{k.r} << 16) | (std::uint32_t{k.g} << 8) | k.b;
+    };
+    RegionKey key{texture.get(), texture->UploadCount(),      region,
+                  pack(tint),    twoColor ? pack(black) : 0u, twoColor};
+    auto it = c.regions.find(key);
+    if (it != c.regions.end()) {
+        if (it->second.texture.lock() == texture) return it->second.surface;
+        cairo_surface_destroy(it->second.surface);
+        c.regions.erase(it);
+    }
+    if (c.regions.size() >= kMaxRegions) c.ClearRegions();
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, region.w, region.h);
+    cairo_surface_flush(s);
+    const unsigned char* src = cairo_image_surface_get_data(whole);
+    const int srcStride = cairo_image_surface_get_stride(whole);
+    unsigned char* dst = cairo_image_surface_get_data(s);
+    const int dstStride = cairo_image_surface_get_stride(s);
+    for (int row = 0; row < region.h; ++row) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(
+                             src + static_cast<std::ptrdiff_t>(region.y + row) * srcStride) +
+                         region.x;
+        auto* out =
+            reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(row) * dstStride);
+        if (plain) {
+            std::memcpy(out, in, static_cast<std::size_t>(region.w) * 4);
+            continue;
+        }
+        for (int x = 0; x < region.w; ++x) {
+            const std::uint32_t p = in[x];
+            const std::uint32_t a = p >> 24;
+            const std::uint32_t ch[3] = {(p >> 16) & 255, (p >> 8) & 255, p & 255};
+            const std::uint32_t lt[3] = {tint.r, tint.g, tint.b};
+            const std::uint32_t dk[3] = {black.r, black.g, black.b};
+            std::uint32_t o[3];
+            for (int k = 0; k < 3; ++k) {
+                std::uint32_t v = ch[k] * lt[k];
+                if (twoColor) v += (a - std::min(a, ch[k])) * dk[k];
+                o[k] = std::min(a, (v + 127) / 255);
+            }
+            out[x] = (a << 24) | (o[0] << 16) | (o[1] << 8) | o[2];
+        }
+    }
+    cairo_surface_mark_dirty(s);
+    c.regions.emplace(key, Region{texture, s});
+    return s;
+}
+
+namespace {
+// Drops the entries whose texture is gone.
+template <class Map>
+void DropExpired(Map& map) {
+    for (auto it = map.begin(); it != map.end();) {
+        if (it->second.texture.expired()) {
+            cairo_surface_destroy(it->second.surface);
+            it = map.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+}  // namespace
+
+void PruneTextureCache() {
+    auto& c = TheCache();
+    DropExpired(c.regions);
+    DropExpired(c.entries);
+}
+
+void ResetTextureCache() {
+    TheCache().Clear();
+}
+
+}  // namespace platform::render::detail

@@ -1,0 +1,157 @@
+#include "platform/skeleton/SkeletonAnimation.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/base/Errors.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Template.h"
+#include "platform/skeleton/Json.h"
+
+namespace platform::skeleton {
+
+namespace {
+
+render::Affine2D ToAffine(const BoneTransform& t) {
+    return {t.a, t.c, t.b, t.d, t.tx, t.ty};
+}
+
+}  // namespace
+
+void SkeletonAnimation::SetSkeletonData(std::shared_ptr<const SkeletonData> data) {
+    data_ = std::move(data);
+    skeleton_.reset();
+    state_.reset();
+    if (!data_) return;
+    skeleton_ = std::make_unique<Skeleton>(data_);
+    state_ = std::make_unique<AnimationState>(data_);
+    skeleton_->UpdateWorldTransform();
+    auto material = std::make_shared<render::Material>(render::Shaders::kSkeleton);
+    for (const auto& atlas : data_->Atlases())
+        if (atlas && !atlas->Materials().empty()) {
+            material->SetMainTexture(atlas->Materials().front().mainTexture);
+            break;
+        }
+    SetSharedMaterial(std::move(material));
+    ApplyPending();
+}
+
+std::string SkeletonAnimation::AnimationName() const {
+    const TrackEntry* e = state_ ? state_->Current() : nullptr;
+    return e ? e->Name() : std::string();
+}
+
+void SkeletonAnimation::SetAnimationName(std::string_view name) {
+    if (!state_) {
+        pendingAnimation_ = std::string(name);
+        return;
+    }
+    if (name.empty()) {
+        state_->ClearTrack();
+        return;
+    }
+    if (const TrackEntry* e = state_->Current(); e && e->Name() == name && e->loop == loop_) return;
+    state_->SetAnimation(name, loop_);
+    // Bones the new animation does not key go back to their setup pose.
+    skeleton_->SetBonesToSetupPose();
+}
+
+void SkeletonAnimation::SetSkin(std::string_view name) {
+    if (!skeleton_) {
+        pendingSkin_ = std::string(name);
+        return;
+    }
+    skeleton_->SetSkin(name);
+}
+
+void SkeletonAnimation::AttachSprite(std::string_view slot, const render::SpriteFrame& sprite,
+                                     std::string name) {
+    Slot* s = skeleton_ ? skeleton_->FindSlot(slot) : nullptr;
+    if (!s) throw ArgumentException("Slot not found: " + std::string(slot), "slot");
+    auto a = std::make_shared<RegionAttachment>();
+    a->name = name.empty() ? std::string(slot) : std::move(name);
+    a->texture = sprite.texture;
+    a->source = sprite.source;
+    const engine::Vector2 px = sprite.PixelSize();
+    const float ppu = sprite.pixelsPerUnit > 0 ? sprite.pixelsPerUnit : 100;
+    a->width = px.x / ppu;
+    a->height = px.y / ppu;
+    a->pivot = sprite.pivot;
+    a->plain = true;
+    s->attachment = std::move(a);
+}
+
+void SkeletonAnimation::Advance(float delta) {
+    if (!state_) return;
+    state_->Update(delta * timeScale_);
+    // A handler may have replaced the data or destroyed this component.
+    if (IsDestroyed() || !state_ || !skeleton_) return;
+    state_->Apply(*skeleton_);
+    skeleton_->UpdateWorldTransform();
+}
+
+void SkeletonAnimation::OnCreate() {
+    ApplyPending();
+}
+
+void SkeletonAnimation::OnUpdate() {
+    Advance(engine::Engine::DeltaTime());
+}
+
+void SkeletonAnimation::ApplyPending() {
+    if (!skeleton_) return;
+    if (!pendingSkin_.empty()) skeleton_->SetSkin(std::exchange(pendingSkin_, {}));
+    if (!pendingAnimation_.empty()) SetAnimationName(std::exchange(pendingAnimation_, {}));
+}
+
+void SkeletonAnimation::Submit(render::RenderList& list) {
+    if (!skeleton_) return;
+    const engine::Color skeletonColor = skeleton_->Color();
+    const auto& slots = skeleton_->Slots();
+    const auto& bones = skeleton_->Bones();
+    for (const std::int32_t index : skeleton_->DrawOrder()) {
+        const Slot& slot = slots[static_cast<std::size_t>(index)];
+        const RegionAttachment* a = slot.attachment.get();
+        if (!a || !a->texture || slot.color.a <= 0) continue;
+        const BoneTransform& bone = bones[static_cast<std::size_t>(slot.data->bone)].world;
+        BoneTransform local =
+            bone * BoneTransform::Local(a->x, a->y, a->rotation, a->scaleX, a->scaleY);
+        render::QuadShape q;
+        q.texture = a->texture;
+        q.source = a->source;
+        const float w = a->width, h = a->height, px = a->pivot.x, py = a->pivot.y;
+        if (a->rotated) {
+            // The region lies turned clockwise in its page: draw the packed
+            // rectangle turned back a quarter turn.
+            q.rect = {-py * h, -(1 - px) * w, h, w};
+            local = local * BoneTransform::Local(0, 0, 90, 1, 1);
+        } else {
+            q.rect = {-px * w, -py * h, w, h};
+        }
+        render::DrawItem item = MakeItem(std::move(q));
+        item.transform = item.transform * ToAffine(local);
+        const engine::Color tint = skeletonColor * slot.color * a->color;
+        if (a->plain) {
+            item.color = tint;
+            item.twoColor = false;
+        } else {
+            item.color = item.color * tint;
+        }
+        list.Add(std::move(item));
+    }
+}
+
+void SkeletonAnimation::ReadProperties(const nlohmann::json& p) {
+    Renderer::ReadProperties(p);
+    const std::string where = "SkeletonAnimation";
+    loop_ = jsonio::Flag(p, "loop", loop_, where);
+    timeScale_ = jsonio::Number(p, "timeScale", timeScale_, where);
+    if (const std::string skin = jsonio::Text(p, "skin", "", where); !skin.empty()) SetSkin(skin);
+    if (const std::string anim = jsonio::Text(p, "animation", "", where); !anim.empty())
+        SetAnimationName(anim);
+}
+
+void SkeletonAnimation::RegisterComponents() {
+    engine::ComponentRegistry::Register<SkeletonAnimation>("SkeletonAnimation");
+}
+
+}  // namespace platform::skeleton

@@ -1,0 +1,76 @@
+#include "core/CoreServices.h"
+
+#include <memory>
+
+#include "core/CameraFade.h"
+#include "core/DataManager.h"
+#include "core/MasterData.h"
+#include "core/SceneName.h"
+#include "core/assets/AssetManager.h"
+#include "data/CoreServices.h"
+#include "foundation/CoreExStory.h"
+#include "serialization/GeneratedResolver.h"
+#include "serialization/Services.h"
+
+namespace Tarvel::Formatters::Tarvel {
+
+class FadeStateFormatter final : public EnumFormatter<::Tarvel::CameraFade::FadeState> {};
+class SceneNameFormatter final : public EnumFormatter<::Tarvel::SceneName> {};
+
+}  // namespace Tarvel::Formatters::Tarvel
+
+namespace Tarvel {
+
+namespace {
+
+// The rules' view of the core: MasterData's loaders and AssetManager's keys.
+class MasterDataServices final : public CoreServices {
+  public:
+    Array<::Data::Level> LoadLevel() const override { return MasterData::LoadLevel(); }
+    Array<::Data::Event> LoadEvents() const override { return MasterData::LoadEvents(); }
+    Array<::Data::Love> LoadLove(const String& code) const override {
+        return MasterData::LoadLove(code);
+    }
+    Array<::Data::Quest> LoadMission(::Data::MissionCategory category) const override {
+        return MasterData::LoadMission(category);
+    }
+    Array<::Data::Ex> LoadBoost(::Data::SaveCategory category) const override {
+        return MasterData::LoadBoost(category);
+    }
+    ::Data::Chapter LoadChapter(std::int64_t chapterId) const override {
+        return MasterData::LoadChapter(chapterId);
+    }
+    Array<::Data::Badge> LoadChallenge() const override { return MasterData::LoadChallenge(); }
+    ::Data::Hero LoadHero(const String& code) const override { return MasterData::LoadHero(code); }
+    std::string Name(::Data::MissionCategory category) const override {
+        return MasterData::Name(category);
+    }
+    std::string SignText(std::string_view text) const override {
+        return AssetManager::SignText(text);
+    }
+};
+
+// The displayed record's names (creating the manager on first use).
+std::pair<String, String> DisplayedNames() {
+    const auto& user = DataManager::Instance().User();
+    if (!user) return {String(), String()};
+    return {user->Name(), user->NickName()};
+}
+
+void FillCoreEntries(Resolvers::RegistryTable& table) {
+    namespace FT = Formatters::Tarvel;
+    table.Fill<CameraFade::FadeState, FT::FadeStateFormatter>("Tarvel::CameraFade::FadeState");
+    table.Fill<SceneName, FT::SceneNameFormatter>("Tarvel::SceneName");
+}
+
+}  // namespace
+
+void InstallCoreServices() {
+    Formatters::InstallServices();
+    static const auto services = std::make_shared<const MasterDataServices>();
+    CoreServices::Install(services);
+    CoreEx::SetPlayerNames(&DisplayedNames);
+    Resolvers::AddTableEntries(&FillCoreEntries);
+}
+
+}  // namespace Tarvel

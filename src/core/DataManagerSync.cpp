@@ -1,0 +1,306 @@
+// Change snapshots of the own record, their upload, the behaviour log and the
+// 60-second sync.
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <system_error>
+
+#include "core/DataManager.h"
+#include "core/net/NetworkManager.h"
+#include "foundation/Exceptions.h"
+#include "platform/base/Format.h"
+#include "platform/engine/Files.h"
+#include "platform/engine/Log.h"
+#include "platform/rx/Dispatcher.h"
+#include "platform/rx/Scheduler.h"
+#include "platform/rx/Time.h"
+#include "serialization/Serializer.h"
+
+namespace Tarvel {
+
+namespace fs = std::filesystem;
+using platform::rx::Observable;
+using platform::rx::Subject;
+using Target = ::Data::User::Target;
+
+namespace {
+
+constexpr std::array<const char*, 27> kTopicNames = {"Name",
+                                                     "NickName",
+                                                     "Message",
+                                                     "MaxSilo",
+                                                     "MaxWarehouse",
+                                                     "MainChapterId",
+                                                     "TutorialCode",
+                                                     "Item",
+                                                     "Avatar",
+                                                     "Option",
+                                                     "Wagon",
+                                                     "Mapping",
+                                                     "Characters",
+                                                     "Follows",
+                                                     "Followers",
+                                                     "Lv",
+                                                     "NextLv",
+                                                     "Coin",
+                                                     "Gem",
+                                                     "Ticket",
+                                                     "Exp",
+                                                     "Badges",
+                                                     "Reader",
+                                                     "Present",
+                                                     "TargetHeroCode",
+                                                     "Audio",
+                                                     "Event"};
+
+std::string TopicName(Target t) {
+    const auto i = static_cast<std::size_t>(t);
+    if (i < kTopicNames.size()) return kTopicNames[i];
+    return platform::Format("{0}", static_cast<std::int32_t>(t));
+}
+
+struct Snapshot {
+    fs::path path;
+    std::string stamp;
+    std::string topic;
+};
+
+// The snapshot files of the folder, in time order (stamps compared as text).
+std::vector<Snapshot> ListSnapshots(const std::string& folder) {
+    std::vector<Snapshot> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (p.extension() != ".bin") continue;
+        const std::string base = p.stem().string();
+        const std::size_t us = base.find('_');
+        if (us == std::string::npos) continue;
+        out.push_back({p, base.substr(0, us), base.substr(us + 1)});
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Snapshot& a, const Snapshot& b) {
+        if (a.stamp != b.stamp) return a.stamp < b.stamp;
+        return a.path.filename() < b.path.filename();
+    });
+    return out;
+}
+
+void DeleteFiles(const std::vector<Snapshot>& list) {
+    for (const auto& s : list) {
+        std::error_code ec;
+        fs::remove(s.path, ec);
+    }
+}
+
+platform::codec::Bytes ReadFile(const fs::path& path) {
+    platform::codec::Bytes bytes;
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (ec) throw platform::IOException("cannot read a snapshot");
+    bytes.resize(size);
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw platform::IOException("cannot read a snapshot");
+    const std::size_t n = size ? std::fread(bytes.data(), 1, size, f) : 0;
+    std::fclose(f);
+    bytes.resize(n);
+    return bytes;
+}
+
+// The targets text: each topic once, in the order of its first occurrence.
+std::string TargetsText(const std::vector<Snapshot>& list) {
+    std::vector<std::string> seen;
+    std::string out;
+    for (const auto& s : list) {
+        if (std::find(seen.begin(), seen.end(), s.topic) != seen.end()) continue;
+        seen.push_back(s.topic);
+        if (!out.empty()) out += '.';
+        out += s.topic;
+    }
+    return out;
+}
+
+void OnMain(std::function<void()> work) {
+    platform::rx::MainThreadDispatcher::Instance().Post(std::move(work));
+}
+
+}  // namespace
+
+void DataManager::WriteSnapshot(Target topic) {
+    if (!Owner) return;
+    const std::string path = platform::Format("{0}/{1}_{2}.bin", updatePath(),
+                                              NetworkManager::UtcTicks(), TopicName(topic));
+    try {
+        platform::engine::Files::WriteAtomically(path, Owner->SizedByteArray());
+    } catch (const std::exception& e) {
+        // The change stays in the record; the next snapshot carries it.
+        platform::engine::Log::Error(std::string("cannot write a change snapshot: ") + e.what());
+    }
+}
+
+void DataManager::DeleteSnapshots() {
+    DeleteFiles(ListSnapshots(updatePath()));
+}
+
+Observable<DataManager::Unit> DataManager::userUpload() {
+    UnitSubject subject;
+    if (!TryProcess("userUpload")) {
+        auto& d = platform::rx::MainThreadDispatcher::Instance();
+        d.ScheduleAtFrame(d.FrameCount() + 1, [subject] { subject.OnError(ProcessedException()); });
+        return Held(subject);
+    }
+    HttpHeaders captured = NetworkManager::headers();
+    auto list = std::make_shared<std::vector<Snapshot>>(ListSnapshots(updatePath()));
+    const std::int64_t id = Owner ? Owner->Id() : 0;
+    auto finish = [this, subject](std::exception_ptr e) {
+        Release("userUpload");
+        if (e)
+            subject.OnError(e);
+        else
+            subject.OnCompleted();
+    };
+    auto send = [this, list, captured, finish](platform::codec::Bytes body) {
+        const Snapshot& newest = list->back();
+        if (updateTask) updateTask->Dispose();
+        updateTask =
+            NetworkManager::Instance()
+                .UserUpdate(captured, TargetsText(*list), newest.stamp, std::move(body))
+                .Subscribe([](const HTTPResponse&) {},
+                           [finish](std::exception_ptr e) { finish(e); },
+                           [list, finish] {
+                               // Deleting runs off the main thread; the key is released
+                               // and the subject completed back on it.
+                               platform::rx::Scheduler::WorkerPool().Schedule([list, finish] {
+                                   DeleteFiles(*list);
+                                   OnMain([finish] { finish(nullptr); });
+                               });
+                           });
+    };
+    platform::rx::Scheduler::WorkerPool().Schedule([this, list, id, send, finish] {
+        if (id <= 0) {
+            DeleteFiles(*list);
+            OnMain([finish] { finish(nullptr); });
+            return;
+        }
+        if (list->empty()) {
+            OnMain([finish] { finish(nullptr); });
+            return;
+        }
+        platform::codec::Bytes body;
+        try {
+            body = ReadFile(list->back().path);
+        } catch (...) {
+            body.clear();
+        }
+        // An empty snapshot is replaced by the record itself, encoded on the
+        // main thread, where the record lives.
+        OnMain([this, body = std::move(body), send]() mutable {
+            if (body.empty() && Owner) body = Owner->SizedByteArray();
+            send(std::move(body));
+        });
+    });
+    return Held(subject);
+}
+
+// ---- behaviour log ------------------------------------------------------------
+
+void DataManager::PostBehavior(const ::Data::Payload& payload) {
+    try {
+        behaviorQueue.push_back(MessagePackSerializer::Serialize(payload));
+    } catch (const std::exception& e) {
+        platform::engine::Log::Error(std::string("cannot encode a behaviour record: ") + e.what());
+        return;
+    }
+    if (behaviorQueue.size() == 1) SendNextBehavior();
+}
+
+void DataManager::SendNextBehavior() {
+    if (behaviorQueue.empty()) return;
+    auto next = [this] {
+        if (!behaviorQueue.empty()) behaviorQueue.pop_front();
+        SendNextBehavior();
+    };
+    behaviorTask =
+        NetworkManager::Instance()
+            .Behavior(behaviorQueue.front())
+            .Subscribe([](const HTTPResponse&) {}, [next](std::exception_ptr) { next(); }, next);
+}
+
+// ---- sync ------------------------------------------------------------------------
+
+void DataManager::SyncTick() {
+    if (!Owner || Owner->UUID().IsNull() || Owner->UUID().empty()) return;
+    SaveOwner();
+    userUpload().Subscribe([](const Unit&) {}, [](std::exception_ptr) {});
+    if (syncTask) syncTask->Dispose();
+    syncTask = NetworkManager::Instance().UserSync().Subscribe(
+        [this](const HTTPResponse& r) {
+            const auto server = ::Data::User::Deserialize(r.Bytes, false);
+            if (server) MergeSync(*server);
+        },
+        [this](std::exception_ptr e) {
+            try {
+                std::rethrow_exception(e);
+            } catch (const BaseException& b) {
+                if (b.Code() != 16 && b.Code() != 17) return;
+                ShowSyncError(e);
+                if (sync) {
+                    sync->Dispose();
+                    sync = nullptr;
+                }
+            } catch (...) {
+            }
+        });
+}
+
+void DataManager::ShowSyncError(std::exception_ptr error) {
+    if (auto screen = Screens::Current()) {
+        screen->ShowError(error);
+        return;
+    }
+    // No screen (a scene is being changed): show it once one exists.
+    if (syncErrorWait) syncErrorWait->Dispose();
+    syncErrorWait = platform::rx::EveryUpdate().Subscribe([this, error](const std::int64_t&) {
+        auto screen = Screens::Current();
+        if (!screen) return;
+        if (syncErrorWait) syncErrorWait->Dispose();
+        screen->ShowError(error);
+    });
+}
+
+void DataManager::MergeSync(const ::Data::User& server) {
+    if (!Owner) return;
+    Owner->SetFollowers(server.Followers());
+    if (const auto& topics = Owner->ObserveProperty()) topics->OnNext(Target::Followers);
+
+    if (const auto& presents = server.Present(); presents && Owner->Present()) {
+        auto& mine = *Owner->Present();
+        for (std::int32_t i = 0; i < presents->Count(); ++i) {
+            const ::Data::Present p = presents->Get(i);
+            bool known = false;
+            for (std::int32_t j = 0; j < mine.Count() && !known; ++j)
+                known = mine.Get(j).Id == p.Id;
+            if (!known) mine.Add(p);
+        }
+    }
+
+    const auto& serverWagons = server.Wagon();
+    if (!serverWagons || !Owner->Wagon()) return;
+    auto& wagons = *Owner->Wagon();
+    for (std::int32_t i = 0; i < wagons.Count(); ++i) {
+        try {
+            const ::Data::Wagon local = wagons.Get(i);
+            for (std::int32_t j = 0; j < serverWagons->Count(); ++j) {
+                const ::Data::Wagon twin = serverWagons->Get(j);
+                if (twin.Id != local.Id || twin.Code != local.Code || twin.Count != local.Count)
+                    continue;
+                if (local.State == ::Data::WagonState::Shipping &&
+                    twin.State == ::Data::WagonState::Sold)
+                    wagons.Set(i, twin);
+                break;
+            }
+        } catch (const std::exception& e) {
+            platform::engine::Log::Error(std::string("sync wagon merge: ") + e.what());
+        }
+    }
+}
+
+}  // namespace Tarvel

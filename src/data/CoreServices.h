@@ -1,0 +1,54 @@
+#pragma once
+// What the player rules need of the application core: the game-table loaders
+// (MasterData) and the cache key of a name (AssetManager::Sign). The rules sit
+// below the core, so they reach it through this interface; the core installs
+// its implementation at start-up (InstallCoreServices, core/CoreServices.h) and
+// tests may install their own.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "data/records/Event.h"
+#include "data/records/Quest.h"
+#include "data/records/Store.h"
+#include "data/records/Story.h"
+#include "data/records/UserItem.h"
+#include "foundation/Types.h"
+#include "platform/base/Format.h"
+
+namespace Tarvel {
+
+class CoreServices {
+  public:
+    virtual ~CoreServices() = default;
+
+    // The loaders of MasterData: each reads and decodes its file anew; a failure
+    // passes to the caller.
+    virtual Array<::Data::Level> LoadLevel() const = 0;
+    virtual Array<::Data::Event> LoadEvents() const = 0;
+    virtual Array<::Data::Love> LoadLove(const String& code) const = 0;
+    virtual Array<::Data::Quest> LoadMission(::Data::MissionCategory category) const = 0;
+    virtual Array<::Data::Ex> LoadBoost(::Data::SaveCategory category) const = 0;
+    virtual ::Data::Chapter LoadChapter(std::int64_t chapterId) const = 0;
+    virtual Array<::Data::Badge> LoadChallenge() const = 0;
+    virtual ::Data::Hero LoadHero(const String& code) const = 0;
+    // The member name a file name holds for a category ("Solo", "Multi").
+    virtual std::string Name(::Data::MissionCategory category) const = 0;
+    // The cache key of a text (AssetManager::SignText).
+    virtual std::string SignText(std::string_view text) const = 0;
+
+    // The cache key of a value's text form ("{0}"), as AssetManager::Sign.
+    template <class T>
+    std::string Sign(const T& value) const {
+        return SignText(platform::Format("{0}", value));
+    }
+
+    // The installed services; without any a NotSupportedException.
+    static std::shared_ptr<const CoreServices> Get();
+    // Installs services (null removes them); returns the ones installed before.
+    static std::shared_ptr<const CoreServices> Install(
+        std::shared_ptr<const CoreServices> services);
+};
+
+}  // namespace Tarvel

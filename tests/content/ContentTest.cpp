@@ -1,0 +1,149 @@
+// The sample content builds into a folder the server can serve: every manifest
+// entry names its file by Sign, every bundle opens, the story scripts use every
+// command, and --check sees exactly what changed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "core/assets/AssetManager.h"
+#include "data/records/Item.h"
+#include "data/records/ServerPayload.h"
+#include "foundation/Config.h"
+#include "platform/engine/Bundle.h"
+#include "serialization/Serializer.h"
+#include "tools/content/Art.h"
+#include "tools/content/ContentBuilder.h"
+
+namespace contenttest {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+class Content : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        resources_ = fs::path(TARVEL_SOURCE_DIR) / "resources";
+        Tarvel::Config::Instance().LoadFile(resources_ / "config/default.json");
+        built_ = new Tarvel::Content::BuiltContent(Tarvel::Content::BuildContent(resources_));
+    }
+    static void TearDownTestSuite() {
+        delete built_;
+        built_ = nullptr;
+        Tarvel::Content::ReleaseArt();
+    }
+    static Json Manifest() {
+        const auto& b = built_->files.at("manifest.json");
+        return Json::parse(std::string(b.begin(), b.end()));
+    }
+    static inline fs::path resources_;
+    static inline Tarvel::Content::BuiltContent* built_ = nullptr;
+};
+
+TEST_F(Content, EveryManifestEntryIsItsSignedFileAndEveryBundleOpens) {
+    const Json entries = Manifest().at("entries");
+    ASSERT_GT(entries.size(), 50u);
+    std::set<int> categories;
+    for (const Json& e : entries) {
+        const std::string name = e.at("name");
+        SCOPED_TRACE(name);
+        EXPECT_EQ(e.at("key"), Tarvel::AssetManager::SignText(name));
+        EXPECT_EQ(e.at("file"), "assets/" + e.at("key").get<std::string>());
+        EXPECT_GT(e.at("version").get<int>(), 0);
+        const auto& bytes = built_->files.at(e.at("file"));
+        categories.insert(e.at("category").get<int>());
+        if (e.at("category") == 0) continue;  // game tables are raw bytes
+        const auto bundle = platform::engine::Bundle::FromBytes(bytes, name);
+        ASSERT_NE(bundle, nullptr);
+    }
+    EXPECT_EQ(categories, (std::set<int>{0, 1, 3, 4}));
+    for (const char* name :
+         {"se_tap.mp3", "bgm/bg_daily.mp3", "shop.bytes", "Item/ItemShopAvatar.prefab",
+          "Map/apple_tree.spriteatlas", "BackGround/bg_login.png"})
+        EXPECT_TRUE(built_->files.count("assets/" + Tarvel::AssetManager::SignText(name))) << name;
+}
+
+TEST_F(Content, ServerTablesDecodeAndNameKnownItems) {
+    const auto items = Tarvel::LZ4MessagePackSerializer::Deserialize<Tarvel::Array<Data::Item>>(
+        built_->files.at("tables/shop.bytes"));
+    std::set<std::string> codes = {"coin",     "gem",      "exp",     "ticket_a",
+                                   "ticket_b", "ticket_c", "ticket_d"};
+    for (const auto& i : *items) codes.insert(i.Code.str());
+    const auto deco = Tarvel::LZ4MessagePackSerializer::Deserialize<Tarvel::Array<Data::Gacha>>(
+        built_->files.at("tables/gacha/Deco.bytes"));
+    ASSERT_FALSE(deco->empty());
+    for (const auto& g : *deco) EXPECT_TRUE(codes.count(g.Code.str())) << g.Code;
+    const auto story = Tarvel::LZ4MessagePackSerializer::Deserialize<Tarvel::Array<Data::Gacha>>(
+        built_->files.at("tables/gacha/Story.bytes"));
+    for (const auto& g : *story)
+        EXPECT_TRUE(
+            fs::exists(resources_ / "data/Chapter" / (std::to_string(g.ChapterId) + ".bytes")));
+    const auto bonus = Tarvel::LZ4MessagePackSerializer::Deserialize<Tarvel::Array<Data::Bonus>>(
+        built_->files.at("tables/loginbonus.bytes"));
+    ASSERT_EQ(bonus->size(), 7u);
+    for (const auto& d : *bonus) EXPECT_TRUE(codes.count(d.Present->front().Code.str()));
+    const auto banners = Tarvel::MessagePackSerializer::Deserialize<Tarvel::Array<Data::Banner>>(
+        built_->files.at("banner/banners.bin"));
+    for (const auto& b : *banners) EXPECT_TRUE(built_->files.count(b.Url.str())) << b.Url;
+}
+
+TEST_F(Content, StoryScriptsUseEveryCommandAndEveryAfterStoryHasItsChapter) {
+    std::set<std::string> commands;
+    bool choice = false, timedBlack = false, delayedSe = false;
+    for (const auto& f : fs::directory_iterator(resources_ / "data/json/Chapter")) {
+        const Json c = Json::parse(std::ifstream(f.path()));
+        for (const Json& d : c.at("Documents")) {
+            if (d["PopupName"].is_string()) {
+                const std::string p = d["PopupName"];
+                commands.insert(p.substr(0, p.find('_')) +
+                                (p.rfind("par_", 0) == 0 ? p.substr(3) : ""));
+            }
+            choice |=
+                d["Text"].get<std::string>().find(":") != std::string::npos && d["SelectNo"] == 0;
+            timedBlack |= d["Background"].is_string() &&
+                          d["Background"].get<std::string>().rfind("black|", 0) == 0;
+            delayedSe |=
+                d["Se"].is_string() && d["Se"].get<std::string>().find('|') != std::string::npos;
+        }
+    }
+    for (const char* c :
+         {"book", "drug", "org", "par_smoke", "par_hitOrange", "par_slashBlue", "pop", "dark"})
+        EXPECT_TRUE(commands.count(c)) << c;
+    EXPECT_TRUE(choice && timedBlack && delayedSe);
+    const Json after = Json::parse(std::ifstream(resources_ / "data/json/Love/AfterStory.json"));
+    std::set<std::string> heroes;
+    for (const Json& row : after) {
+        heroes.insert(row["Code"].get<std::string>());
+        EXPECT_TRUE(fs::exists(resources_ / "data/Chapter" /
+                               (std::to_string(row["ChapterId"].get<int>()) + ".bytes")));
+    }
+    EXPECT_EQ(heroes, (std::set<std::string>{"org", "mio", "ren"}));
+}
+
+TEST_F(Content, CheckReportsExactlyWhatChanged) {
+    const fs::path out =
+        fs::temp_directory_path() / ("tarvel-content-test-" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    EXPECT_EQ(Tarvel::Content::WriteContent(*built_, out), built_->files.size());
+    EXPECT_TRUE(Tarvel::Content::CheckContent(*built_, out).empty());
+    EXPECT_EQ(Tarvel::Content::WriteContent(*built_, out), 0u);
+    std::ofstream(out / "tables/shop.bytes") << "changed";
+    std::ofstream(out / "assets/stale") << "old";
+    fs::remove(out / "banner/banners.bin");
+    const auto problems = Tarvel::Content::CheckContent(*built_, out);
+    EXPECT_EQ(std::set<std::string>(problems.begin(), problems.end()),
+              (std::set<std::string>{"out of date: tables/shop.bytes",
+                                     "missing: banner/banners.bin", "left over: assets/stale"}));
+    EXPECT_EQ(Tarvel::Content::WriteContent(*built_, out), 2u);
+    EXPECT_FALSE(fs::exists(out / "assets/stale"));
+    EXPECT_TRUE(Tarvel::Content::CheckContent(*built_, out).empty());
+    fs::remove_all(out);
+}
+
+}  // namespace
+}  // namespace contenttest

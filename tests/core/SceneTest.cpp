@@ -1,0 +1,225 @@
+#include <gmock/gmock.h>
+
+#include "core/App.h"
+#include "core/CameraFade.h"
+#include "core/SwitchScene.h"
+#include "core/assets/AssetManager.h"
+#include "core/audio/AudioManager.h"
+#include "foundation/Exceptions.h"
+#include "platform/engine/Scene.h"
+#include "tests/core/CoreFixture.h"
+
+namespace coretest {
+namespace {
+
+using platform::engine::LoadMode;
+using platform::engine::Scenes;
+using Tarvel::DataManager;
+using Tarvel::SceneName;
+
+class RecordingScreenForScenes : public Tarvel::IScreen {
+  public:
+    int shown = 0;
+    int hidden = 0;
+    int overlays = 0;
+    void SetActive(bool a) override { shown += a ? 1 : 0; }
+    void HideObject() override { ++hidden; }
+    void ShowError(std::exception_ptr) override {}
+    std::function<void()> ShowLoadingOverlay(platform::rx::Observable<float>) override {
+        ++overlays;
+        return [this] { --overlays; };
+    }
+};
+
+class SceneTest : public CoreTest {
+  protected:
+    void SetUp() override {
+        CoreTest::SetUp();
+        for (const char* n : {"Top", "Map", "Gacha", "GachaAnimation", "Story"})
+            Scenes::Register(n, [](platform::engine::Scene&) {});
+        Tarvel::AudioManager::SetClipLoader([](const std::string& name) {
+            return std::make_shared<Tarvel::AudioClip>(Tarvel::AudioClip{name, 1.0});
+        });
+        Scenes::Load("Top");
+        Pump(1);
+    }
+    void TearDown() override {
+        Pump(90);  // curtains and blockers settle
+        Tarvel::AudioManager::SetClipLoader(nullptr);
+        CoreTest::TearDown();
+    }
+    void PutSceneBundle(SceneName s) {
+        platform::engine::Files::WriteAtomically(Tarvel::AssetManager::ScenePath(s),
+                                                 platform::codec::Bytes{1});
+    }
+};
+
+TEST_F(SceneTest, SameSceneCompletesNextFrameAndSwitchesBackToTheOwnRecord) {
+    dm_->OtherDataLoad(std::make_shared<::Data::User>());
+    Outcome o;
+    o.Watch(dm_->ChangeScene(SceneName::Top, false));
+    EXPECT_TRUE(DataManager::IsOwner);
+    EXPECT_FALSE(o.completed);
+    Pump(1);
+    EXPECT_TRUE(o.completed);
+    EXPECT_FALSE(dm_->IsChangeScene());
+}
+
+TEST_F(SceneTest, AFailingLoadClearsTheFlagOpensTheCurtainAndFails) {
+    Outcome o;
+    o.Watch(dm_->ChangeScene(SceneName::Map, true));
+    Pump(30);  // the curtain closes, the load finds no bundle
+    EXPECT_TRUE(Is<platform::ArgumentNullException>(o.error));
+    EXPECT_FALSE(dm_->IsChangeScene());
+    Pump(60);
+    EXPECT_FALSE(Tarvel::SwitchScene::Instance().IsBlocking());
+    // The next change is accepted and loads.
+    PutSceneBundle(SceneName::Map);
+    Outcome next;
+    next.Watch(dm_->ChangeScene(SceneName::Map, false, false, LoadMode::Single, SceneName::Home));
+    Pump(3);
+    EXPECT_TRUE(next.completed);
+    EXPECT_TRUE(DataManager::IsActiveScene(SceneName::Map));
+    EXPECT_EQ(dm_->BackSceneName(), SceneName::Home);
+}
+
+TEST_F(SceneTest, AStoryChangeMeetingABusyManifestFails) {
+    ASSERT_TRUE(dm_->TryProcess("Manifest"));
+    Outcome o;
+    o.Watch(dm_->ChangeScene(SceneName::Story, false));
+    EXPECT_TRUE(Is<Tarvel::ProcessedException>(o.error));
+    EXPECT_FALSE(dm_->IsChangeScene());
+    dm_->Release("Manifest");
+}
+
+TEST_F(SceneTest, StoryChangeFetchesTheManifestBehindTheOverlay) {
+    auto screen = std::make_shared<RecordingScreenForScenes>();
+    Tarvel::Screens::SetCurrentProvider([screen] { return screen; });
+    transport_.respond = [](const HttpCall&) { return Status(500, "{}"); };
+    Outcome failed;
+    failed.Watch(dm_->ChangeScene(SceneName::Story, false));
+    Pump(4);
+    EXPECT_TRUE(Is<Tarvel::BadAccessException>(failed.error));
+    EXPECT_EQ(screen->overlays, 0);
+    EXPECT_FALSE(dm_->IsChangeScene());
+
+    transport_.respond = [](const HttpCall&) {
+        return Ok(Tarvel::MessagePackSerializer::Serialize(
+            std::make_shared<std::vector<::Data::Asset>>()));
+    };
+    PutSceneBundle(SceneName::Story);
+    Outcome ok;
+    ok.Watch(dm_->ChangeScene(SceneName::Story, false));
+    Pump(6);
+    EXPECT_TRUE(ok.completed);
+    EXPECT_EQ(screen->overlays, 0);
+    EXPECT_FALSE(dm_->AssetList().has_value());
+}
+
+TEST_F(SceneTest, AdditiveLayersComeBackInOrder) {
+    auto map = std::make_shared<RecordingScreenForScenes>();
+    auto gacha = std::make_shared<RecordingScreenForScenes>();
+    std::shared_ptr<Tarvel::IScreen> current = map;
+    Tarvel::Screens::SetCurrentProvider([&current] { return current; });
+    for (auto s : {SceneName::Map, SceneName::Gacha, SceneName::GachaAnimation}) PutSceneBundle(s);
+    Outcome a, b;
+    a.Watch(dm_->ChangeScene(SceneName::Gacha, false, false, LoadMode::Additive));
+    Pump(3);
+    current = gacha;
+    b.Watch(dm_->ChangeScene(SceneName::GachaAnimation, false, false, LoadMode::Additive));
+    Pump(3);
+    ASSERT_TRUE(a.completed && b.completed);
+    EXPECT_EQ(dm_->HiddenScreens(), 2u);
+    EXPECT_EQ(map->hidden + gacha->hidden, 2);
+    bool done = false;
+    dm_->PrevScene(SceneName::GachaAnimation, false, [&done] { done = true; });
+    Pump(3);
+    EXPECT_TRUE(done);
+    EXPECT_EQ(gacha->shown, 1);
+    EXPECT_EQ(map->shown, 0);
+    // BackScene brings back the screen hidden first.
+    dm_->ChangeScene(SceneName::GachaAnimation, false, false, LoadMode::Additive);
+    Pump(3);
+    dm_->BackScene(SceneName::Gacha);
+    Pump(30);
+    EXPECT_EQ(map->shown, 1);
+    EXPECT_EQ(dm_->HiddenScreens(), 0u);
+}
+
+TEST_F(SceneTest, CurtainTimings) {
+    auto& curtain = Tarvel::SwitchScene::Instance();
+    auto& se = Tarvel::AudioManager::Instance().SeAudioSource();
+    const auto before = se.OneShots().size();
+    int closed = 0, opened = 0, callbacks = 0;
+    curtain.m_events.Add([&] { ++closed; });
+    curtain.open.Add([&] { ++opened; });
+    curtain.openCallback = [&] { ++callbacks; };
+    bool action = false;
+    const double t0 = platform::engine::Engine::Time();
+    double actionAt = 0;
+    curtain.SwitchSceneStart([&] {
+        action = true;
+        actionAt = platform::engine::Engine::Time() - t0;
+    });
+    EXPECT_EQ(closed, 1);
+    EXPECT_TRUE(curtain.IsBlocking());
+    EXPECT_EQ(se.OneShots().back(), "se_curtain_open");
+    Pump(20);
+    EXPECT_FALSE(action);
+    Pump(3);
+    EXPECT_TRUE(action);
+    EXPECT_NEAR(actionAt, 0.7, 0.05);
+    curtain.End();
+    Pump(8);
+    EXPECT_EQ(opened, 0);
+    Pump(2);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(se.OneShots().back(), "se_curtain_close");
+    Pump(22);
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_TRUE(curtain.IsBlocking());
+    Pump(32);
+    EXPECT_FALSE(curtain.IsBlocking());
+    EXPECT_EQ(se.OneShots().size(), before + 2);
+    curtain.openCallback = nullptr;
+}
+
+TEST_F(SceneTest, FadeReportsKeepOnceThenFinishAndGoes) {
+    std::vector<Tarvel::CameraFade::FadeState> seen;
+    Tarvel::CameraFade::StartAlphaFade(Tarvel::CameraFade::Color::White(), false, 1.5f, 0, 0.5f,
+                                       [&](Tarvel::CameraFade::FadeState s) { seen.push_back(s); });
+    Pump(44);
+    EXPECT_TRUE(seen.empty());
+    Pump(4);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], Tarvel::CameraFade::FadeState::Keep);
+    EXPECT_NEAR(Tarvel::CameraFade::Current()->CurrentColor().a, 1.0f, 0.05f);
+    Pump(20);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1], Tarvel::CameraFade::FadeState::Finish);
+    EXPECT_EQ(Tarvel::CameraFade::Current(), nullptr);
+}
+
+TEST_F(SceneTest, SoundFollowsTheVolumeTopicAndKeepsTheTrack) {
+    auto& audio = Tarvel::AudioManager::Instance();
+    Pump(1);
+    audio.BGM("title");
+    ASSERT_TRUE(audio.BgmSource().isPlaying());
+    audio.bgmStop();
+    audio.BGM("title");
+    EXPECT_FALSE(audio.BgmSource().isPlaying()) << "a stopped track is not restarted";
+    audio.BGM("");
+    EXPECT_EQ(audio.BgmSource().clip->name, "bgm/title");
+    ::Data::Audio loud{0.8f};
+    dm_->Owner->SetBgm(loud);
+    EXPECT_FLOAT_EQ(audio.BgmSource().volume, 0.8f);
+    std::vector<bool> playing;
+    audio.PlayVoice(std::make_shared<Tarvel::AudioClip>(Tarvel::AudioClip{"v", 0.2}), 0.5f)
+        .Subscribe([&](const bool& b) { playing.push_back(b); });
+    Pump(10);
+    EXPECT_THAT(playing, ::testing::ElementsAre(true, false));
+    EXPECT_FLOAT_EQ(audio.voice().volume, 0.5f);
+}
+
+}  // namespace
+}  // namespace coretest

@@ -1,0 +1,290 @@
+// The libcurl client against loopback HTTPS servers with certificates made at run
+// time: the happy paths and the table of server and TLS failures.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/net/HttpClient.h"
+#include "platform/rx/Dispatcher.h"
+#include "tests/platform/net/LoopbackHttps.h"
+
+namespace platform::net {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LoopbackHttpsServer;
+using testing::RawListener;
+
+struct Servers {
+    TestCertificateAuthority ca;
+    TestCertificateAuthority otherCa{"Unknown CA"};
+    LoopbackHttpsServer good{ca.IssueLoopback()};
+    LoopbackHttpsServer wrongHost{ca.IssueServer({"wrong.example"}), 2};
+    LoopbackHttpsServer expired{ca.IssueExpiredLoopback(), 2};
+    LoopbackHttpsServer unknownCa{otherCa.IssueLoopback(), 2};
+    std::atomic<bool> stopping{false};
+    std::atomic<int> targetHits{0};
+
+    Servers() {
+        auto& s = good.Server();
+        s.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello", "text/plain");
+        });
+        s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
+            std::string seen = req.method + "|" + req.body + "|" + req.get_header_value("X-One") +
+                               "|" + req.get_header_value("X-Empty") + "|" +
+                               req.get_header_value("Cache-Control") + "|" +
+                               req.get_header_value("Content-Type");
+            res.set_content(seen, "text/plain");
+        });
+        s.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::to_string(req.remote_port), "text/plain");
+        });
+        s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(256 * 1024, 'x'), "application/octet-stream");
+        });
+        s.Get("/fail", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 500;
+            res.set_content(R"({"code":16,"title":"t","message":"m"})", "application/json");
+        });
+        s.Get("/truncated", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1000, "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) return false;  // drop the connection
+                                         sink.write(std::string(100, 'a').data(), 100);
+                                         return true;
+                                     });
+        });
+        s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+            for (int i = 0; i < 100 && !stopping.load(); ++i) std::this_thread::sleep_for(10ms);
+            res.set_content("late", "text/plain");
+        });
+        s.Get("/redirect",
+              [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/target"); });
+        s.Get("/target", [this](const httplib::Request&, httplib::Response& res) {
+            ++targetHits;
+            res.set_content("moved", "text/plain");
+        });
+        for (auto* other : {&wrongHost, &expired, &unknownCa}) {
+            other->Server().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content("hello", "text/plain");
+            });
+        }
+        for (auto* server : {&good, &wrongHost, &expired, &unknownCa}) server->Start();
+    }
+    ~Servers() { stopping = true; }
+};
+
+class HttpClientTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { servers_ = new Servers; }
+    static void TearDownTestSuite() {
+        delete servers_;
+        servers_ = nullptr;
+    }
+    void SetUp() override {
+        rx::MainThreadDispatcher::Instance().Reset();
+        HttpClientSettings settings;
+        settings.caBundlePem = servers_->ca.Root().certificatePem;
+        client_ = std::make_unique<HttpClient>(settings);
+    }
+    void TearDown() override {
+        client_.reset();
+        rx::MainThreadDispatcher::Instance().Reset();
+    }
+
+    // Ticks the dispatcher like the engine's frames until `done` holds.
+    template <class Pred>
+    void TickUntil(Pred done, std::chrono::milliseconds limit = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            rx::MainThreadDispatcher::Instance().Tick(++frame_);
+            std::this_thread::sleep_for(1ms);
+        }
+        ASSERT_TRUE(done());
+    }
+
+    HttpResponse Fetch(HttpRequest request) {
+        std::optional<HttpResponse> out;
+        client_->Send(std::move(request), [&](const HttpResponse& r) {
+            EXPECT_TRUE(rx::MainThreadDispatcher::Instance().IsMainThread());
+            out = r;
+        });
+        TickUntil([&] { return out.has_value(); });
+        return out.value_or(HttpResponse{});
+    }
+    HttpResponse Get(std::string url) {
+        HttpRequest r;
+        r.url = std::move(url);
+        return Fetch(std::move(r));
+    }
+
+    static Servers* servers_;
+    std::unique_ptr<HttpClient> client_;
+    std::int64_t frame_ = 0;
+};
+Servers* HttpClientTest::servers_ = nullptr;
+
+TEST_F(HttpClientTest, PostSendsBodyAndOrderedHeadersAndReportsProgress) {
+    HttpRequest post;
+    post.method = HttpMethod::Post;
+    post.url = servers_->good.Url("/echo");
+    post.headers = {{"X-One", "1"}, {"X-Empty", ""}, {"Content-Type", "application/octet-stream"}};
+    post.body = {'a', 'b', 0, 'c'};
+    const HttpResponse r = Fetch(post);
+    ASSERT_TRUE(r.IsSuccess()) << r.error;
+    EXPECT_EQ(r.BodyText(), std::string("POST|ab\0c|1||no-cache|application/octet-stream", 46));
+    EXPECT_EQ(FindHeader(r.headers, "content-type"), "text/plain");
+
+    // An empty POST body still goes as a POST.
+    post.body.clear();
+    EXPECT_EQ(Fetch(post).BodyText().substr(0, 6), "POST||");
+
+    std::uint64_t lastGot = 0, lastTotal = 0;
+    int progressCalls = 0;
+    bool done = false;
+    HttpRequest big;
+    big.url = servers_->good.Url("/big");
+    client_->Send(
+        big, [&](const HttpResponse& res) { done = res.body.size() == 256 * 1024; },
+        [&](std::uint64_t got, std::uint64_t total) {
+            ++progressCalls;
+            EXPECT_FALSE(done);
+            lastGot = got;
+            lastTotal = total;
+        });
+    TickUntil([&] { return done; });
+    EXPECT_GE(progressCalls, 1);
+    EXPECT_EQ(lastGot, 256u * 1024u);
+    EXPECT_EQ(lastTotal, 256u * 1024u);
+}
+
+TEST_F(HttpClientTest, KeepAliveReusesTheConnection) {
+    const std::string first = Get(servers_->good.Url("/port")).BodyText();
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(Get(servers_->good.Url("/port")).BodyText(), first);
+
+    HttpRequest closing;
+    closing.url = servers_->good.Url("/port");
+    closing.keepAlive = false;
+    Fetch(closing);
+    EXPECT_NE(Get(servers_->good.Url("/port")).BodyText(), first);
+}
+
+TEST_F(HttpClientTest, TwentyParallelRequestsTwiceAllComplete) {
+    constexpr int kBatch = 20;
+    int ok = 0, finished = 0;
+    for (int wave = 1; wave <= 2; ++wave) {
+        for (int i = 0; i < kBatch; ++i) {
+            HttpRequest r;
+            r.url = servers_->good.Url("/hello");
+            client_->Send(r, [&](const HttpResponse& res) {
+                ++finished;
+                ok += res.IsSuccess() && res.BodyText() == "hello";
+            });
+        }
+        TickUntil([&] { return finished == wave * kBatch; });
+    }
+    EXPECT_EQ(ok, 2 * kBatch);
+    EXPECT_EQ(client_->InFlight(), 0u);
+}
+
+TEST_F(HttpClientTest, AbortEndsARunningRequestAtOnce) {
+    HttpRequest r;
+    r.url = servers_->good.Url("/slow");
+    std::optional<HttpResponse> out;
+    auto call = client_->Send(r, [&](const HttpResponse& res) { out = res; });
+    std::this_thread::sleep_for(20ms);
+    const auto start = std::chrono::steady_clock::now();
+    call->Abort();
+    TickUntil([&] { return out.has_value(); });
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_EQ(out->state, HttpState::Aborted);
+    EXPECT_TRUE(call->IsDone());
+    call->Abort();  // after completion: nothing happens
+}
+
+TEST_F(HttpClientTest, ClosingTheClientAbortsWhatIsInFlight) {
+    HttpRequest r;
+    r.url = servers_->good.Url("/slow");
+    std::optional<HttpResponse> out;
+    client_->Send(r, [&](const HttpResponse& res) { out = res; });
+    std::this_thread::sleep_for(20ms);
+    client_.reset();
+    TickUntil([&] { return out.has_value(); });
+    EXPECT_EQ(out->state, HttpState::Aborted);
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<std::string(Servers&)> url;
+    std::chrono::milliseconds connectTimeout;
+    std::chrono::milliseconds requestTimeout;
+    HttpState state;
+    int status;
+};
+
+TEST_F(HttpClientTest, ServerAndTlsFailures) {
+    RawListener resetting(true);
+    RawListener silent(false);
+    const int unused = testing::UnusedLoopbackPort();
+    const FailureCase cases[] = {
+        {"refused", [&](Servers&) { return "https://127.0.0.1:" + std::to_string(unused) + "/"; },
+         2s, 5s, HttpState::Error, 0},
+        {"reset", [&](Servers&) { return resetting.Url("/"); }, 2s, 5s, HttpState::Error, 0},
+        {"silent peer", [&](Servers&) { return silent.Url("/"); }, 150ms, 5s,
+         HttpState::ConnectionTimedOut, 0},
+        {"5xx with JSON", [](Servers& s) { return s.good.Url("/fail"); }, 2s, 5s,
+         HttpState::Finished, 500},
+        {"truncated body", [](Servers& s) { return s.good.Url("/truncated"); }, 2s, 5s,
+         HttpState::Error, 0},
+        {"redirect not followed", [](Servers& s) { return s.good.Url("/redirect"); }, 2s, 5s,
+         HttpState::Finished, 302},
+        // After the cases above a kept-alive connection exists, so the whole time
+        // goes to the reply even on a loaded machine.
+        {"slow reply", [](Servers& s) { return s.good.Url("/slow"); }, 2s, 300ms,
+         HttpState::TimedOut, 0},
+        {"wrong host name", [](Servers& s) { return s.wrongHost.Url("/hello"); }, 2s, 5s,
+         HttpState::Error, 0},
+        {"expired certificate", [](Servers& s) { return s.expired.Url("/hello"); }, 2s, 5s,
+         HttpState::Error, 0},
+        {"unknown CA", [](Servers& s) { return s.unknownCa.Url("/hello"); }, 2s, 5s,
+         HttpState::Error, 0},
+        {"plain http",
+         [](Servers& s) { return "http://127.0.0.1:" + std::to_string(s.good.Port()) + "/hello"; },
+         2s, 5s, HttpState::Error, 0},
+        {"bad URL", [](Servers&) { return std::string("not a url"); }, 2s, 5s, HttpState::Error, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpRequest r;
+        r.url = c.url(*servers_);
+        r.connectTimeout = c.connectTimeout;
+        r.requestTimeout = c.requestTimeout;
+        const HttpResponse res = Fetch(r);
+        EXPECT_EQ(StateName(res.state), std::string(StateName(c.state))) << res.error;
+        EXPECT_EQ(res.status, c.status);
+        EXPECT_FALSE(res.IsSuccess());
+        if (c.state != HttpState::Finished) {
+            EXPECT_FALSE(res.error.empty());
+        }
+    }
+    EXPECT_EQ(servers_->targetHits.load(), 0);
+    EXPECT_EQ(Get(servers_->good.Url("/fail")).BodyText(),
+              R"({"code":16,"title":"t","message":"m"})");
+}
+
+TEST_F(HttpClientTest, HeaderWithALineBreakIsRefusedUnsent) {
+    HttpRequest r;
+    r.url = servers_->good.Url("/hello");
+    r.headers = {{"X-One", "1\r\nX-Injected: 2"}};
+    const HttpResponse res = Fetch(r);
+    EXPECT_EQ(res.state, HttpState::Error);
+}
+
+}  // namespace
+}  // namespace platform::net

@@ -1,0 +1,340 @@
+// The render list, its ordering and culling, the frame hook, cameras and
+// render textures, texture refresh, meshes, materials and particles.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/engine/Application.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/render/ArtKit.h"
+#include "platform/render/Canvas.h"
+#include "platform/render/MeshRaster.h"
+#include "platform/render/Renderer.h"
+
+namespace {
+
+using namespace platform;
+using namespace platform::render;
+using engine::Color;
+using engine::Color32;
+
+class RenderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Engine::Reset();
+        engine::Application::ResetSettings();
+        RenderServer::Reset();
+        RenderServer::Install();
+    }
+    void TearDown() override {
+        engine::Engine::Reset();
+        engine::Application::ResetSettings();
+        RenderServer::Reset();
+    }
+    static DrawItem Solid(Pass pass, SortKey key, Color c, engine::Rect r = {-4, -4, 8, 8},
+                          std::int32_t layer = 0) {
+        DrawItem it;
+        it.pass = pass;
+        it.key = key;
+        it.layer = layer;
+        it.color = c;
+        it.shape = QuadShape{nullptr, {}, r, false, false, Filter::Nearest};
+        return it;
+    }
+    static Color32 At(const engine::Texture& t, int x, int yFromTop) {
+        return t.GetPixel32(x, t.Height() - 1 - yFromTop);
+    }
+};
+
+constexpr Color kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlue{0, 0, 1, 1};
+
+TEST_F(RenderTest, ItemsDrawBySortKeyThenOrderOfAdditionAndUiAfterWorld) {
+    // Each row: items added in this order (pass, key, colour); the colour left
+    // at the centre is the last drawn.
+    struct Case {
+        const char* name;
+        std::vector<DrawItem> items;
+        Color32 expected;
+    };
+    const std::vector<Case> cases{
+        {"higher sorting layer wins",
+         {Solid(Pass::World, {2, 0}, kRed), Solid(Pass::World, {1, 50}, kGreen)},
+         {255, 0, 0, 255}},
+        {"higher order in one layer wins",
+         {Solid(Pass::World, {0, 3}, kRed), Solid(Pass::World, {0, 1}, kGreen)},
+         {255, 0, 0, 255}},
+        {"ties keep the order of addition",
+         {Solid(Pass::World, {0, 0}, kRed), Solid(Pass::World, {0, 0}, kGreen)},
+         {0, 255, 0, 255}},
+        {"UI after every world item",
+         {Solid(Pass::Ui, {0, 0, 0}, kBlue), Solid(Pass::World, {9, 9}, kRed)},
+         {0, 0, 255, 255}},
+        {"panel depth, then widget depth",
+         {Solid(Pass::Ui, {0, 0, 2, 0}, kBlue), Solid(Pass::Ui, {0, 0, 1, 99}, kGreen)},
+         {0, 0, 255, 255}},
+    };
+    for (const auto& c : cases) {
+        RenderList list;
+        for (const auto& it : c.items) list.Add(it);
+        Canvas canvas(16, 16);
+        canvas.DrawView(list, View::Orthographic({0, 0}, 8, 16, 16));
+        EXPECT_EQ(At(*canvas.ToTexture(), 8, 8), c.expected) << c.name;
+    }
+}
+
+TEST_F(RenderTest, CullingMaskAndViewportLimitWhatACameraDraws) {
+    RenderList list;
+    list.Add(Solid(Pass::World, {}, kRed, {-8, -8, 16, 16}, 3));
+    list.Add(Solid(Pass::World, {}, kGreen, {-8, -8, 16, 16}, 5));
+    View v = View::Orthographic({0, 0}, 8, engine::Rect{0, 0, 8, 16});
+    v.cullingMask = 1u << 3;
+    Canvas canvas(16, 16);
+    canvas.Clear(Color::Black());
+    canvas.DrawView(list, v);
+    auto t = canvas.ToTexture();
+    EXPECT_EQ(At(*t, 2, 8), (Color32{255, 0, 0, 255}));  // layer 5 culled
+    EXPECT_EQ(At(*t, 12, 8), (Color32{0, 0, 0, 255}));   // outside the viewport
+}
+
+TEST_F(RenderTest, ListIsBuiltAfterEndOfFrameDestructionFromEnabledRenderersOnly) {
+    auto tex = ArtKit::Box(4, 4, {255, 255, 255, 255}, {255, 255, 255, 255}, 0);
+    auto make = [&](const char* name) {
+        auto* r = engine::Engine::CreateObject(name)->AddComponent<SpriteRenderer>();
+        r->SetSprite({tex, {}, {0.5f, 0.5f}, 100, {}});
+        return r;
+    };
+    auto* kept = make("kept");
+    auto* destroyed = make("destroyed");
+    auto* disabled = make("disabled");
+    disabled->SetEnabled(false);
+    engine::Engine::Destroy(&destroyed->Object());
+    EXPECT_FALSE(RenderServer::IsRegistered(disabled));
+    engine::Engine::Frame();
+    ASSERT_EQ(RenderServer::List().Items().size(), 1u);
+    EXPECT_EQ(RenderServer::BuiltFrame(), engine::Engine::FrameCount());
+    kept->GetTransform().SetLocalPosition({1, 2, 0});
+    engine::Engine::Frame();
+    EXPECT_EQ(RenderServer::List().Items()[0].transform, Affine2D::Translation(1, 2));
+}
+
+TEST_F(RenderTest, EngineCamerasDrawByDepthAndRenderTexturesHoldTheirLastPicture) {
+    engine::Application::SetScreenSize(40, 20);
+    auto tex = ArtKit::Box(4, 4, {255, 255, 255, 255}, {255, 255, 255, 255}, 0);
+    auto* world = engine::Engine::CreateObject("cam");
+    auto* cam = world->AddComponent<engine::Camera>();
+    cam->SetOrthographicSize(10);
+    cam->SetBackgroundColor({0, 0, 1, 0});
+    auto* sprite = engine::Engine::CreateObject("s")->AddComponent<SpriteRenderer>();
+    sprite->SetSprite({tex, {}, {0.5f, 0.5f}, 1, {}});
+    sprite->SetColor(kRed);
+
+    auto* snap = engine::Engine::CreateObject("snapshot");
+    snap->GetTransform().SetLocalPosition({100, 0, 0});
+    auto* snapCam = snap->AddComponent<engine::Camera>();
+    snapCam->SetOrthographicSize(4);
+    snapCam->SetBackgroundColor({0, 0, 0, 0});
+    auto rt = std::make_shared<engine::RenderTexture>(8, 8);
+    snapCam->SetTargetTexture(rt);
+    auto* avatar = engine::Engine::CreateObject("avatar")->AddComponent<SpriteRenderer>();
+    avatar->GetTransform().SetLocalPosition({100, 0, 0});
+    avatar->SetSprite({tex, {}, {0.5f, 0.5f}, 1, {}});
+    avatar->SetColor(kGreen);
+
+    engine::Engine::Frame();
+    auto screen = Capture::Screen();
+    ASSERT_EQ(screen->Width(), 40);
+    EXPECT_EQ(At(*screen, 20, 10), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(At(*screen, 2, 2), (Color32{0, 0, 255, 255}));  // clear colour, opaque on screen
+    // The render texture: the green sprite on a transparent background.
+    EXPECT_EQ(rt->Color().GetPixel32(4, 4), (Color32{0, 255, 0, 255}));
+    EXPECT_EQ(rt->Color().GetPixel32(0, 0), (Color32{0, 0, 0, 0}));
+
+    // A second camera over the first draws later.
+    auto* over = engine::Engine::CreateObject("over")->AddComponent<engine::Camera>();
+    over->SetDepth(5);
+    over->SetOrthographicSize(10);
+    over->SetBackgroundColor({1, 1, 0, 1});
+    over->SetViewportRect({0, 0, 0.5f, 1});
+    engine::Engine::Frame();
+    screen = Capture::Screen();
+    EXPECT_EQ(At(*screen, 2, 2), (Color32{255, 255, 0, 255}));
+    EXPECT_EQ(At(*screen, 38, 2), (Color32{0, 0, 255, 255}));
+}
+
+TEST_F(RenderTest, FadeOverlayCoversTheScreenAndGoesAway) {
+    engine::Application::SetScreenSize(20, 10);
+    RenderServer::SetViewSource([] {
+        View v = View::Orthographic({0, 0}, 5, 20, 10);
+        v.clear = Color{0, 0, 1, 1};
+        return std::vector<View>{v};
+    });
+    RenderServer::SetFadeOverlay({1, 1, 1, 0.5f});
+    engine::Engine::Frame();
+    EXPECT_EQ(At(*Capture::Screen(), 0, 0), (Color32{128, 128, 255, 255}));
+    RenderServer::ClearFadeOverlay();
+    engine::Engine::Frame();
+    EXPECT_EQ(At(*Capture::Screen(), 19, 9), (Color32{0, 0, 255, 255}));
+}
+
+TEST_F(RenderTest, TextureChangesShowAfterApply) {
+    auto tex = std::make_shared<engine::Texture>(2, 2);
+    tex->Fill({255, 0, 0, 255});
+    tex->Apply();
+    RenderList list;
+    DrawItem it = Solid(Pass::World, {}, Color::White(), {-4, -4, 8, 8});
+    std::get<QuadShape>(it.shape).texture = tex;
+    list.Add(it);
+    const View v = View::Orthographic({0, 0}, 4, 8, 8);
+    auto draw = [&] {
+        Canvas c(8, 8);
+        c.DrawView(list, v);
+        return At(*c.ToTexture(), 4, 4);
+    };
+    EXPECT_EQ(draw(), (Color32{255, 0, 0, 255}));
+    tex->Fill({0, 255, 0, 255});
+    EXPECT_EQ(draw(), (Color32{255, 0, 0, 255}));  // not uploaded yet
+    tex->Apply();
+    EXPECT_EQ(draw(), (Color32{0, 255, 0, 255}));
+}
+
+TEST_F(RenderTest, MeshTrianglesSharingAnEdgeCoverEachPixelOnce) {
+    // A half-transparent square of two triangles, tilted, so the shared
+    // diagonal crosses pixel centres: any gap or double cover shows.
+    MeshData m;
+    m.vertices = {{-5, -5, 0}, {5, -4, 0}, {4, 5, 0}, {-4, 4, 0}};
+    m.colors.assign(4, {255, 255, 255, 128});
+    m.triangles = {0, 1, 2, 0, 2, 3, 0, 1, 99};  // the last refers to a missing vertex
+    MeshRaster r;
+    r.transform = Affine2D::Translation(8, 8);
+    r.Draw(m, {0, 0, 16, 16});
+    ASSERT_FALSE(r.Empty());
+    cairo_surface_t* s = r.Surface();
+    const auto* data = cairo_image_surface_get_data(s);
+    const int stride = cairo_image_surface_get_stride(s);
+    std::set<std::uint32_t> alphas;
+    for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+            alphas.insert(reinterpret_cast<const std::uint32_t*>(data + y * stride)[x] >> 24);
+    EXPECT_EQ(alphas, (std::set<std::uint32_t>{0, 128}));
+}
+
+TEST_F(RenderTest, PropertyBlockOverridesTheSharedMaterialAndOwnMaterialCopiesIt) {
+    auto shared = std::make_shared<Material>(Shaders::kSkeletonTintBlack);
+    shared->SetColor("_Black", {0.4f, 0.4f, 0.4f, 1});
+    auto* a = engine::Engine::CreateObject("a")->AddComponent<MeshRenderer>();
+    auto* b = engine::Engine::CreateObject("b")->AddComponent<MeshRenderer>();
+    a->SetSharedMaterial(shared);
+    b->SetSharedMaterial(shared);
+    MaterialPropertyBlock block;
+    block.SetColor("_Color", {1, 0.6f, 0.6f, 1});
+    a->SetPropertyBlock(block);
+    EXPECT_EQ(a->Resolved().GetColor("_Color"), (Color{1, 0.6f, 0.6f, 1}));
+    EXPECT_EQ(a->Resolved().GetColor("_Black"), (Color{0.4f, 0.4f, 0.4f, 1}));
+    EXPECT_EQ(b->Resolved().GetColor("_Color"), Color::White());
+    b->OwnMaterial().SetColor("_Black", {0.6f, 0.2f, 0.2f, 1});
+    EXPECT_EQ(shared->GetColor("_Black"), (Color{0.4f, 0.4f, 0.4f, 1}));
+    EXPECT_EQ(b->Resolved().Shader(), Shaders::kSkeletonTintBlack);
+    EXPECT_EQ(Material().GetColor("_Black"), Color::Black());
+
+    // The page shader's "_Flip": half turned over, the page is half as wide
+    // about its centre and mirrored.
+    QuadShape page{nullptr, {}, {0, 0, 10, 4}, false, false, Filter::Nearest};
+    FoldPage(page, -0.5f);
+    EXPECT_EQ(page.rect, (engine::Rect{2.5f, 0, 5, 4}));
+    EXPECT_TRUE(page.flipX);
+}
+
+TEST_F(RenderTest, TwoColourTintFillsTheDarkPartsWithBlack) {
+    auto tex = std::make_shared<engine::Texture>(2, 1);
+    tex->SetPixel32(0, 0, {0, 0, 0, 255});
+    tex->SetPixel32(1, 0, {255, 255, 255, 255});
+    tex->Apply();
+    RenderList list;
+    DrawItem it = Solid(Pass::World, {}, Color::White(), {-2, -1, 4, 2});
+    std::get<QuadShape>(it.shape).texture = tex;
+    std::get<QuadShape>(it.shape).filter = Filter::Nearest;
+    it.twoColor = true;
+    it.black = {0.6f, 0.2f, 0.2f, 1};
+    list.Add(it);
+    Canvas c(4, 2);
+    c.DrawView(list, View::Orthographic({0, 0}, 1, 4, 2));
+    auto t = c.ToTexture();
+    EXPECT_EQ(At(*t, 0, 0), (Color32{153, 51, 51, 255}));
+    EXPECT_EQ(At(*t, 3, 0), (Color32{255, 255, 255, 255}));
+}
+
+TEST_F(RenderTest, ParticleSystemPlaysEmitsStopsAndRepeats) {
+    auto run = [] {
+        auto* o = engine::Engine::CreateObject("fx");
+        auto* p = o->AddComponent<ParticleSystem>();
+        p->SetPlayOnAwake(false);
+        p->SetEmissionRate(30);
+        p->SetStartLifetime(0.5f);
+        p->SetStartColor({1, 0.5f, 0, 1});
+        engine::Engine::Frame();
+        EXPECT_FALSE(p->IsPlaying());
+        p->Emit(3);
+        EXPECT_EQ(p->ParticleCount(), 3u);
+        p->Play();
+        for (int i = 0; i < 5; ++i) engine::Engine::Frame();
+        EXPECT_TRUE(p->IsPlaying());
+        const auto& items = RenderServer::List().Items();
+        EXPECT_EQ(items.size(), p->ParticleCount());
+        std::vector<Affine2D> where;
+        for (const auto& it : items) where.push_back(it.transform);
+        p->Stop();
+        EXPECT_FALSE(p->IsPlaying());
+        for (int i = 0; i < 20; ++i) engine::Engine::Frame();
+        EXPECT_FALSE(p->IsAlive());  // the last ones lived out their half second
+        engine::Engine::Destroy(o);
+        engine::Engine::Frame();
+        return where;
+    };
+    EXPECT_EQ(run(), run());
+}
+
+TEST_F(RenderTest, LineRendererDrawsItsSegmentsInWorldSpace) {
+    auto* o = engine::Engine::CreateObject("line");
+    o->GetTransform().SetLocalPosition({50, 50, 0});
+    auto* l = o->AddComponent<LineRenderer>();
+    l->SetPositions({{-6, 0, 0}, {6, 0, 0}});
+    l->SetStartWidth(2);
+    l->SetEndWidth(2);
+    l->SetStartColor(kGreen);
+    l->SetEndColor(kGreen);
+    engine::Engine::Frame();
+    Canvas c(16, 8);
+    c.DrawView(RenderServer::List(), View::Orthographic({0, 0}, 4, 16, 8));
+    auto t = c.ToTexture();
+    EXPECT_EQ(At(*t, 8, 3), (Color32{0, 255, 0, 255}));
+    EXPECT_EQ(At(*t, 8, 0).a, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RenderTest, RenderersHearWhenACameraStartsAndStopsSeeingThem) {
+    using platform::engine::Engine;
+    RenderServer::SetViewSource([] {
+        return std::vector<View>{View::Orthographic({0, 0}, 10, 20, 20)};
+    });
+    auto tex = ArtKit::Box(2, 2, {255, 255, 255, 255}, {255, 255, 255, 255}, 0);
+    auto* r = Engine::CreateObject("s")->AddComponent<SpriteRenderer>();
+    r->SetSprite({tex, {}, {0.5f, 0.5f}, 1, {}});
+    std::vector<std::string> heard;
+    r->OnBecameVisible().Subscribe([&](platform::rx::Unit) { heard.push_back("visible"); });
+    r->OnBecameInvisible().Subscribe([&](platform::rx::Unit) { heard.push_back("invisible"); });
+    Engine::Frame();
+    r->GetTransform().SetLocalPosition({50, 0, 0});  // off camera
+    Engine::Frame();
+    Engine::Frame();
+    r->GetTransform().SetLocalPosition({9.5f, 0, 0});  // half inside the right edge
+    Engine::Frame();
+    r->SetEnabled(false);
+    EXPECT_EQ(heard, (std::vector<std::string>{"visible", "invisible", "visible", "invisible"}));
+    EXPECT_FALSE(r->IsVisible());
+}
+
+}  // namespace

@@ -1,0 +1,9 @@
+// Every test program of the game installs the layers' services before its
+// tests run, as the client does at start-up.
+#include "ui/Services.h"
+
+namespace {
+
+const bool kServicesInstalled = (Tarvel::UI::InstallServices(), true);
+
+}  // namespace

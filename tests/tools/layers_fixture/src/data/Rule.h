@@ -1,0 +1,3 @@
+#pragma once
+#include "core/Manager.h"
+#include "platform/base/Low.h"

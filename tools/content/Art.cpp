@@ -1,0 +1,241 @@
+#include "tools/content/Art.h"
+
+#include <cairo-ft.h>
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+
+namespace Tarvel::Content {
+
+namespace {
+
+constexpr const char* kFontFiles[] = {
+    "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+    "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
+};
+
+// The label font, opened once with FreeType directly (no fontconfig).
+struct Font {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    cairo_font_face_t* cairoFace = nullptr;
+
+    Font() {
+        if (FT_Init_FreeType(&library) != 0) return;
+        for (const char* file : kFontFiles)
+            if (FT_New_Face(library, file, 0, &face) == 0) break;
+        if (face) cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+    }
+    ~Font() { Release(); }
+    void Release() {
+        if (cairoFace) cairo_font_face_destroy(cairoFace);
+        cairoFace = nullptr;
+        if (face) FT_Done_Face(face);
+        face = nullptr;
+        if (library) FT_Done_FreeType(library);
+        library = nullptr;
+    }
+};
+
+Font& TheFont() {
+    static Font font;
+    return font;
+}
+
+struct Surface {
+    cairo_surface_t* s;
+    cairo_t* cr;
+    Surface(int w, int h)
+        : s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h)), cr(cairo_create(s)) {}
+    ~Surface() {
+        cairo_destroy(cr);
+        cairo_surface_destroy(s);
+    }
+};
+
+cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<Bytes*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+Bytes Encode(cairo_surface_t* s) {
+    Bytes out;
+    cairo_surface_flush(s);
+    if (cairo_surface_write_to_png_stream(s, Append, &out) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("PNG encoding failed");
+    return out;
+}
+
+void Text(cairo_t* cr, const std::string& text, double cx, double cy, double maxWidth,
+          double size) {
+    if (text.empty() || !TheFont().cairoFace) return;
+    cairo_set_font_face(cr, TheFont().cairoFace);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t e;
+    cairo_text_extents(cr, text.c_str(), &e);
+    if (e.width > maxWidth && e.width > 0) {
+        size *= maxWidth / e.width;
+        cairo_set_font_size(cr, size);
+        cairo_text_extents(cr, text.c_str(), &e);
+    }
+    const double x = cx - e.width / 2 - e.x_bearing, y = cy - e.height / 2 - e.y_bearing;
+    // A dark outline keeps the label readable on any fill.
+    cairo_move_to(cr, x, y);
+    cairo_text_path(cr, text.c_str());
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.75);
+    cairo_set_line_width(cr, std::max(1.0, size / 8));
+    cairo_stroke_preserve(cr);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill(cr);
+}
+
+void ShapePath(cairo_t* cr, Shape shape, double x, double y, double w, double h) {
+    const double cx = x + w / 2, cy = y + h / 2, r = std::min(w, h) / 2;
+    switch (shape) {
+        case Shape::Circle:
+            cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+            break;
+        case Shape::Diamond:
+            cairo_move_to(cr, cx, y);
+            cairo_line_to(cr, x + w, cy);
+            cairo_line_to(cr, cx, y + h);
+            cairo_line_to(cr, x, cy);
+            cairo_close_path(cr);
+            break;
+        case Shape::House:
+            cairo_move_to(cr, cx, y);
+            cairo_line_to(cr, x + w, y + h * 0.45);
+            cairo_line_to(cr, x + w * 0.88, y + h * 0.45);
+            cairo_line_to(cr, x + w * 0.88, y + h);
+            cairo_line_to(cr, x + w * 0.12, y + h);
+            cairo_line_to(cr, x + w * 0.12, y + h * 0.45);
+            cairo_line_to(cr, x, y + h * 0.45);
+            cairo_close_path(cr);
+            break;
+        case Shape::Tree:
+            cairo_arc(cr, cx, y + h * 0.38, r * 0.75, 0, 2 * M_PI);
+            cairo_rectangle(cr, cx - w * 0.08, y + h * 0.6, w * 0.16, h * 0.4);
+            break;
+        case Shape::Cloud:
+            cairo_arc(cr, x + w * 0.3, cy + h * 0.05, r * 0.45, 0, 2 * M_PI);
+            cairo_arc(cr, x + w * 0.55, cy - h * 0.1, r * 0.55, 0, 2 * M_PI);
+            cairo_arc(cr, x + w * 0.75, cy + h * 0.1, r * 0.4, 0, 2 * M_PI);
+            break;
+        case Shape::RoundedSquare: {
+            const double k = std::min(w, h) * 0.18;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, x + w - k, y + k, k, -M_PI / 2, 0);
+            cairo_arc(cr, x + w - k, y + h - k, k, 0, M_PI / 2);
+            cairo_arc(cr, x + k, y + h - k, k, M_PI / 2, M_PI);
+            cairo_arc(cr, x + k, y + k, k, M_PI, 3 * M_PI / 2);
+            cairo_close_path(cr);
+            break;
+        }
+    }
+}
+
+void DrawInto(cairo_t* cr, const Picture& p, double ox, double oy) {
+    const double m = std::max(2.0, std::min(p.width, p.height) * 0.06);
+    cairo_save(cr);
+    ShapePath(cr, p.shape, ox + m, oy + m, p.width - 2 * m, p.height - 2 * m);
+    cairo_set_source_rgb(cr, p.fill.r, p.fill.g, p.fill.b);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgb(cr, p.fill.r * 0.55, p.fill.g * 0.55, p.fill.b * 0.55);
+    cairo_set_line_width(cr, m * 0.8);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    const double cy = p.sublabel.empty() ? oy + p.height / 2.0 : oy + p.height * 0.42;
+    Text(cr, p.label, ox + p.width / 2.0, cy, p.width * 0.84, p.height * 0.24);
+    Text(cr, p.sublabel, ox + p.width / 2.0, oy + p.height * 0.75, p.width * 0.84, p.height * 0.14);
+}
+
+}  // namespace
+
+Rgb ColourOf(const std::string& text) {
+    // FNV-1a, then a hue on the colour wheel with fixed saturation and value.
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : text) h = (h ^ c) * 16777619u;
+    const double hue = (h % 360) / 60.0, s = 0.55, v = 0.9;
+    const double c = v * s, x = c * (1 - std::fabs(std::fmod(hue, 2.0) - 1)), m = v - c;
+    const int sector = static_cast<int>(hue);
+    const Rgb table[6] = {{c, x, 0}, {x, c, 0}, {0, c, x}, {0, x, c}, {x, 0, c}, {c, 0, x}};
+    const Rgb t = table[sector % 6];
+    return {t.r + m, t.g + m, t.b + m};
+}
+
+Bytes DrawPng(const Picture& p) {
+    Surface s(p.width, p.height);
+    DrawInto(s.cr, p, 0, 0);
+    return Encode(s.s);
+}
+
+Bytes DrawBackground(int width, int height, Rgb top, Rgb bottom, const std::string& label) {
+    Surface s(width, height);
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, height);
+    cairo_pattern_add_color_stop_rgb(g, 0, top.r, top.g, top.b);
+    cairo_pattern_add_color_stop_rgb(g, 1, bottom.r, bottom.g, bottom.b);
+    cairo_set_source(s.cr, g);
+    cairo_paint(s.cr);
+    cairo_pattern_destroy(g);
+    // A soft horizon.
+    cairo_set_source_rgba(s.cr, 1, 1, 1, 0.18);
+    cairo_arc(s.cr, width * 0.5, height * 1.6, height * 1.05, 0, 2 * M_PI);
+    cairo_fill(s.cr);
+    Text(s.cr, label, width / 2.0, height * 0.12, width * 0.6, height * 0.07);
+    return Encode(s.s);
+}
+
+PackedAtlas PackAtlas(const std::string& pageName, const std::vector<std::string>& names,
+                      const std::vector<Picture>& pictures) {
+    if (names.size() != pictures.size()) throw std::invalid_argument("names and pictures differ");
+    // Shelf packing in the given order, 2 pixels apart, on a page of 1024 wide.
+    constexpr int kPageWidth = 1024, kGap = 2;
+    struct Place {
+        int x, y;
+    };
+    std::vector<Place> places;
+    int x = 0, y = 0, shelf = 0, width = 0;
+    for (const Picture& p : pictures) {
+        if (x > 0 && x + p.width > kPageWidth) {
+            x = 0;
+            y += shelf + kGap;
+            shelf = 0;
+        }
+        places.push_back({x, y});
+        x += p.width + kGap;
+        shelf = std::max(shelf, p.height);
+        width = std::max(width, x);
+    }
+    const int height = std::max(1, y + shelf);
+    width = std::max(1, width);
+    Surface s(width, height);
+    nlohmann::ordered_json regions = nlohmann::ordered_json::array();
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        DrawInto(s.cr, pictures[i], places[i].x, places[i].y);
+        regions.push_back({{"name", names[i]},
+                           {"x", places[i].x},
+                           {"y", places[i].y},
+                           {"width", pictures[i].width},
+                           {"height", pictures[i].height},
+                           {"rotate", false}});
+    }
+    PackedAtlas out;
+    out.page = Encode(s.s);
+    out.layout = {
+        {"pages",
+         {{{"name", pageName}, {"width", width}, {"height", height}, {"regions", regions}}}}};
+    return out;
+}
+
+void ReleaseArt() {
+    TheFont().Release();
+    cairo_debug_reset_static_data();
+}
+
+}  // namespace Tarvel::Content

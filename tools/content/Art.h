@@ -1,0 +1,51 @@
+#pragma once
+// Generated pictures of the sample content: simple shapes, colours and a short
+// label, drawn with cairo and encoded as PNG. Nothing is taken from any game.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace Tarvel::Content {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct Rgb {
+    double r, g, b;
+};
+
+// A stable colour for a text (the same code always gets the same colour).
+Rgb ColourOf(const std::string& text);
+
+enum class Shape { RoundedSquare, Circle, Diamond, House, Tree, Cloud };
+
+struct Picture {
+    int width = 96;
+    int height = 96;
+    Shape shape = Shape::RoundedSquare;
+    Rgb fill{0.6, 0.6, 0.6};
+    std::string label;     // drawn centred, shrunk to fit
+    std::string sublabel;  // a second, smaller line (an animation name)
+};
+
+// One picture as PNG bytes.
+Bytes DrawPng(const Picture& p);
+// A background of the design screen's aspect: a vertical gradient, a horizon
+// and a label.
+Bytes DrawBackground(int width, int height, Rgb top, Rgb bottom, const std::string& label);
+
+// Pictures packed onto one page, in rows. The layout is the atlas JSON of the
+// project's atlas reader: {"pages": [{"name", "width", "height", "regions":
+// [{"name", "x", "y", "width", "height", "rotate"}]}]}, y counted from the top.
+struct PackedAtlas {
+    Bytes page;  // PNG
+    nlohmann::ordered_json layout;
+};
+PackedAtlas PackAtlas(const std::string& pageName, const std::vector<std::string>& names,
+                      const std::vector<Picture>& pictures);
+
+// Releases the font and cairo's static caches (at exit, for leak checkers).
+void ReleaseArt();
+
+}  // namespace Tarvel::Content

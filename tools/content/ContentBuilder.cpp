@@ -1,0 +1,565 @@
+#include "tools/content/ContentBuilder.h"
+
+#include <openssl/sha.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "core/assets/AssetManager.h"
+#include "data/records/Item.h"
+#include "data/records/ServerPayload.h"
+#include "foundation/Config.h"
+#include "platform/engine/Bundle.h"
+#include "platform/engine/Files.h"
+#include "serialization/Json.h"
+#include "serialization/Serializer.h"
+#include "serialization/layouts/RowLayouts.h"
+#include "serialization/layouts/StateLayouts.h"
+#include "tools/content/Art.h"
+#include "tools/content/Sound.h"
+#include "ui/Services.h"
+
+namespace Tarvel::Content {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kData = 0, kAudio = 1, kPrefab = 2, kAtlas = 3, kTexture = 4;
+
+// Sound names the game plays by itself (screens, map objects, the curtain).
+const char* const kEffects[] = {"se_ballon",
+                                "se_book_turn",
+                                "se_book_turn_strong",
+                                "se_build_ng",
+                                "se_build_put",
+                                "se_coin_use",
+                                "se_collect",
+                                "se_collect_goods",
+                                "se_crystal_use",
+                                "se_curtain_close",
+                                "se_curtain_open",
+                                "se_field_tap",
+                                "se_gacha_tap",
+                                "se_gatcha_result",
+                                "se_joro",
+                                "se_kirakira",
+                                "se_login_stump",
+                                "se_mainlevelup",
+                                "se_medicine",
+                                "se_multi_board_tap",
+                                "se_open",
+                                "se_plant",
+                                "se_sairo_up",
+                                "se_spray",
+                                "se_suck_exp",
+                                "se_tap",
+                                "se_title_tap",
+                                "se_wishboard_get",
+                                "se_wishboard_request"};
+const char* const kMusic[] = {"bg_daily", "bg_garden", "bg_main", "bg_gatcha", "bg_story"};
+
+Bytes ReadFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + p.string());
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+Json ReadJson(const fs::path& p) {
+    std::ifstream in(p);
+    if (!in) throw std::runtime_error("cannot read " + p.string());
+    try {
+        return Json::parse(in);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(p.string() + ": " + e.what());
+    }
+}
+
+std::string Text(const Json& j, const char* key) {
+    if (!j.is_object() || !j.contains(key) || !j[key].is_string()) return {};
+    return j[key].get<std::string>();
+}
+
+// The first n characters of a UTF-8 text.
+std::string Prefix(const std::string& s, std::size_t n) {
+    std::size_t i = 0, count = 0;
+    while (i < s.size() && count < n) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        i += c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        ++count;
+    }
+    return s.substr(0, std::min(i, s.size()));
+}
+
+std::int32_t VersionOf(const Bytes& b) {
+    unsigned char d[SHA_DIGEST_LENGTH];
+    SHA1(b.data(), b.size(), d);
+    const std::uint32_t v =
+        (std::uint32_t(d[0]) << 24 | std::uint32_t(d[1]) << 16 | std::uint32_t(d[2]) << 8 | d[3]) &
+        0x7fffffffu;
+    return static_cast<std::int32_t>(std::max<std::uint32_t>(v, 1));
+}
+
+// The animations a map object of an item category plays.
+std::vector<std::string> AnimationsOf(const ::Data::Item& item) {
+    using C = ::Data::ItemCategory;
+    const auto has = [&](C c) { return (item.Category & c) == c; };
+    const auto size = item.Size();
+    const std::string n = std::to_string(size ? size->x : 2);
+    if (has(C::Field)) {
+        std::vector<std::string> a = {"null", "seed"};
+        if (item.Craftings)
+            for (const auto& c : *item.Craftings)
+                for (const char* step : {"1bud", "2grow", "3young", "4aging", "5harvest"})
+                    a.push_back(c.Code.str() + step);
+        return a;
+    }
+    if (has(C::Tree))
+        return {"0null", "1plant", "2bud", "3grow", "4harvest", "5wither", "6none", "7remove"};
+    if (has(C::Animal)) return {"1wait", "2making", "3harvest"};
+    if (has(C::Barn) || has(C::Incubator) || has(C::Unique))
+        return {"0nouse",     "1wait",         "2making",       "3reward",
+                "2transport", "1koujichu" + n, "2complete" + n, "3open" + n};
+    if (has(C::Obstacle) || has(C::Tuple)) return {"1wait", "2remove"};
+    return {"1wait"};
+}
+
+bool IsMapObject(const ::Data::Item& item) {
+    using C = ::Data::ItemCategory;
+    const auto bits = static_cast<std::uint32_t>(item.Category);
+    const std::uint32_t map = static_cast<std::uint32_t>(
+        C::Field | C::Tree | C::Animal | C::Barn | C::Incubator | C::Deco_Default | C::Obstacle |
+        C::Unique | C::Tuple | C::Deco_Tarvel | C::Deco_Heart | C::Deco_Gorgeous | C::Deco_Yume |
+        C::Deco_Gothic | C::Deco_Sweets | C::Deco_Snow | C::Deco_Gacha | C::Deco_Event);
+    return (bits & map) != 0;
+}
+
+Shape ShapeOf(const ::Data::Item& item) {
+    using C = ::Data::ItemCategory;
+    const auto has = [&](C c) { return (item.Category & c) == c; };
+    if (has(C::Tree)) return Shape::Tree;
+    if (has(C::Barn) || has(C::Incubator) || has(C::Unique)) return Shape::House;
+    if (has(C::Field) || has(C::Tuple)) return Shape::Diamond;
+    if (has(C::Animal) || has(C::Component)) return Shape::Circle;
+    if (has(C::Obstacle)) return Shape::Cloud;
+    return Shape::RoundedSquare;
+}
+
+class Builder {
+  public:
+    explicit Builder(fs::path resources) : res_(std::move(resources)) {}
+
+    BuiltContent Build() {
+        ReadStoryReferences();
+        Tables();
+        ServerTables();
+        Sounds();
+        Textures();
+        ItemAtlas();
+        UiAtlas();
+        MapObjects();
+        Banners();
+        Json entries = Json::array();
+        for (const Json& e : manifest_) entries.push_back(e);
+        const std::string text = Json{{"entries", entries}}.dump(1) + "\n";
+        out_.files["manifest.json"] = Bytes(text.begin(), text.end());
+        return std::move(out_);
+    }
+
+  private:
+    // One download: the file "assets/{Sign(name)}".
+    void Asset(const std::string& bundleName, int category, Bytes bytes, std::int64_t chapter = 0) {
+        const std::string key = AssetManager::SignText(bundleName);
+        const std::string file = "assets/" + key;
+        if (out_.files.count(file)) throw std::runtime_error("two assets named " + bundleName);
+        manifest_.push_back(Json{{"name", bundleName},
+                                 {"chapter", chapter},
+                                 {"version", VersionOf(bytes)},
+                                 {"category", category},
+                                 {"key", key},
+                                 {"file", file}});
+        out_.files[file] = std::move(bytes);
+    }
+
+    // The chapter of an asset used only by one chapter's documents, else 0.
+    std::int64_t ChapterOf(const std::string& ref) const {
+        const auto it = refChapters_.find(ref);
+        return it != refChapters_.end() && it->second.size() == 1 ? *it->second.begin() : 0;
+    }
+
+    void Ref(const std::string& kind, const std::string& name, std::int64_t chapter) {
+        if (name.empty()) return;
+        refChapters_[kind + ":" + name].insert(chapter);
+        refs_[kind].insert(name);
+    }
+
+    void ReadStoryReferences() {
+        const fs::path chapters = res_ / "data/json/Chapter";
+        if (fs::is_directory(chapters))
+            for (const auto& f : fs::directory_iterator(chapters)) {
+                if (f.path().extension() != ".json") continue;
+                const Json c = ReadJson(f.path());
+                const std::int64_t id = c.value("Id", std::int64_t{0});
+                for (const Json& d : c.value("Documents", Json::array())) {
+                    const std::string bg = Text(d, "Background");
+                    if (bg.rfind("black", 0) != 0) Ref("bg", bg, id);
+                    Ref("still", Text(d, "Still"), id);
+                    Ref("bgm", Text(d, "Bgm"), id);
+                    std::string se = Text(d, "Se");
+                    Ref("se", se.substr(0, se.find('|')), id);
+                    const std::string popup = Text(d, "PopupName");
+                    if (popup.rfind("pop_", 0) == 0) Ref("pop", popup.substr(4), id);
+                }
+            }
+        const fs::path loves = res_ / "data/json/Love";
+        if (fs::is_directory(loves))
+            for (const auto& f : fs::directory_iterator(loves)) {
+                for (const Json& row : ReadJson(f.path())) {
+                    Ref("still", Text(row, "Still"), 0);
+                    if (row.contains("Profile")) Ref("se", Text(row["Profile"], "Audio"), 0);
+                    for (const Json& v : row.value("Voices", Json::array()))
+                        Ref("se", Text(v, "Audio"), 0);
+                }
+            }
+        const fs::path bonus = res_ / "server/loginbonus.json";
+        if (fs::exists(bonus))
+            for (const Json& day : ReadJson(bonus)) {
+                Ref("bg", Text(day, "Background"), 0);
+                Ref("se", Text(day, "Voice"), 0);
+            }
+    }
+
+    // Game tables: every built table file, raw, named by its logical name.
+    void Tables() {
+        const fs::path data = res_ / "data";
+        std::vector<fs::path> files;
+        for (const auto& f : fs::recursive_directory_iterator(data))
+            if (f.is_regular_file() && f.path().extension() == ".bytes") files.push_back(f.path());
+        std::sort(files.begin(), files.end());
+        for (const fs::path& f : files)
+            Asset(fs::relative(f, data).generic_string(), kData, ReadFile(f));
+        shopBytes_ = ReadFile(data / "shop.bytes");
+        const auto items = LZ4MessagePackSerializer::Deserialize<Array<::Data::Item>>(shopBytes_);
+        if (items) items_ = *items;
+    }
+
+    template <class T>
+    Bytes EncodeJsonTable(const fs::path& file, bool lz4) {
+        const Json j = ReadJson(file);
+        const auto rows = Formatters::FromJson<Array<T>>(j);
+        return lz4 ? LZ4MessagePackSerializer::Serialize(rows)
+                   : MessagePackSerializer::Serialize(rows);
+    }
+
+    void ServerTables() {
+        out_.files["tables/shop.bytes"] = shopBytes_;
+        const fs::path gacha = res_ / "server/gacha";
+        if (fs::is_directory(gacha))
+            for (const auto& f : fs::directory_iterator(gacha))
+                if (f.path().extension() == ".json")
+                    out_.files["tables/gacha/" + f.path().stem().string() + ".bytes"] =
+                        EncodeJsonTable<::Data::Gacha>(f.path(), true);
+        if (fs::exists(res_ / "server/loginbonus.json"))
+            out_.files["tables/loginbonus.bytes"] =
+                EncodeJsonTable<::Data::Bonus>(res_ / "server/loginbonus.json", true);
+    }
+
+    void Sounds() {
+        std::set<std::string> music(std::begin(kMusic), std::end(kMusic));
+        for (const std::string& m : refs_["bgm"]) music.insert(m);
+        std::set<std::string> effects(std::begin(kEffects), std::end(kEffects));
+        for (const ::Data::Item& item : items_)
+            if ((item.Category & ::Data::ItemCategory::Animal) == ::Data::ItemCategory::Animal)
+                effects.insert("se_" + item.Code.str());
+        for (const std::string& s : refs_["se"]) effects.insert(s);
+        // Clips the game plays by itself are common to every chapter.
+        const std::set<std::string> common(std::begin(kMusic), std::end(kMusic));
+        for (const std::string& name : music)
+            Clip(name, "bgm/" + name + ".mp3", ClipKind::Music,
+                 common.count(name) ? 0 : ChapterOf("bgm:" + name));
+        for (const std::string& name : effects) {
+            // A voice line: "voice_..." or a character's "{code}_v{n}".
+            const bool voice = name.rfind("voice", 0) == 0 || name.find("_v") != std::string::npos;
+            const bool fixed =
+                std::find(std::begin(kEffects), std::end(kEffects), name) != std::end(kEffects);
+            Clip(name, name + ".mp3", voice ? ClipKind::Voice : ClipKind::Effect,
+                 fixed ? 0 : ChapterOf("se:" + name));
+        }
+    }
+
+    void Clip(const std::string& name, const std::string& bundleName, ClipKind kind,
+              std::int64_t chapter) {
+        const Content::Clip clip = MakeClip(name, kind);
+        platform::engine::BundleWriter w;
+        w.Add("audio", name, clip.wav, Json{{"length", clip.seconds}}.dump());
+        Asset(bundleName, kAudio, w.Bytes(), chapter);
+    }
+
+    void Texture(const std::string& path, Bytes png, std::int64_t chapter) {
+        platform::engine::BundleWriter w;
+        const std::string name = path.substr(path.rfind('/') + 1);
+        w.Add("texture", name, std::move(png));
+        Asset(path + ".png", kTexture, w.Bytes(), chapter);
+    }
+
+    void Textures() {
+        std::set<std::string> backgrounds = refs_["bg"];
+        backgrounds.insert("bg_meadow");
+        for (const std::string& b : backgrounds) {
+            const Rgb c = ColourOf(b);
+            Texture("BackGround/" + b,
+                    DrawBackground(1334, 750, {c.r * 0.6 + 0.4, c.g * 0.6 + 0.4, c.b * 0.6 + 0.4},
+                                   c, b),
+                    ChapterOf("bg:" + b));
+        }
+        for (const std::string& s : refs_["still"]) {
+            const Rgb c = ColourOf(s);
+            Texture("Still/" + s,
+                    DrawBackground(1334, 750, c, {c.r * 0.4, c.g * 0.4, c.b * 0.4}, s),
+                    ChapterOf("still:" + s));
+        }
+        for (const std::string& p : refs_["pop"]) {
+            Picture pic;
+            pic.width = pic.height = 256;
+            pic.shape = Shape::Circle;
+            pic.fill = ColourOf(p);
+            pic.label = p;
+            Texture("Story/ItemPopUp/" + p, DrawPng(pic), ChapterOf("pop:" + p));
+        }
+    }
+
+    // An atlas bundle: the layout and its page.
+    void AtlasBundle(const std::string& bundleName, const std::string& name,
+                     const std::vector<std::string>& names, const std::vector<Picture>& pictures,
+                     int category, const std::string& extraName = {}, const Json& extra = {}) {
+        const PackedAtlas atlas = PackAtlas(name + ".png", names, pictures);
+        const std::string layout = atlas.layout.dump();
+        platform::engine::BundleWriter w;
+        w.Add("atlas", name, Bytes(layout.begin(), layout.end()));
+        w.Add("texture", name + ".png", atlas.page);
+        if (!extraName.empty()) {
+            const std::string text = extra.dump();
+            w.Add("bytes", extraName, Bytes(text.begin(), text.end()));
+        }
+        Asset(bundleName, category, w.Bytes());
+    }
+
+    // Item pictures, one sprite per item code, in the item atlas.
+    void ItemAtlas() {
+        std::vector<std::string> names;
+        std::vector<Picture> pictures;
+        for (const ::Data::Item& item : items_) {
+            Picture p;
+            p.width = p.height = 64;
+            p.shape = ShapeOf(item);
+            p.fill = ColourOf(item.Code.str());
+            p.label = Prefix(item.Name.str(), 3);
+            names.push_back(item.Code.str());
+            pictures.push_back(p);
+        }
+        for (const char* currency :
+             {"coin", "gem", "exp", "ticket_a", "ticket_b", "ticket_c", "ticket_d"}) {
+            Picture p;
+            p.width = p.height = 64;
+            p.shape = Shape::Circle;
+            p.fill = ColourOf(currency);
+            p.label = currency;
+            names.push_back(currency);
+            pictures.push_back(p);
+        }
+        AtlasBundle("Item/ItemShopAvatar.prefab", "ItemShopAvatar", names, pictures, kAtlas);
+    }
+
+    // Common screen parts: buttons, frames, badges and currency marks.
+    void UiAtlas() {
+        struct Part {
+            const char* name;
+            int w, h;
+            Shape shape;
+            const char* label;
+        };
+        const Part parts[] = {
+            {"btn_ok", 200, 72, Shape::RoundedSquare, "OK"},
+            {"btn_cancel", 200, 72, Shape::RoundedSquare, "キャンセル"},
+            {"btn_close", 64, 64, Shape::Circle, "×"},
+            {"btn_yellow", 200, 72, Shape::RoundedSquare, ""},
+            {"frame_dialog", 128, 128, Shape::RoundedSquare, ""},
+            {"frame_cell", 96, 96, Shape::RoundedSquare, ""},
+            {"badge_new", 48, 48, Shape::Circle, "!"},
+            {"icon_coin", 48, 48, Shape::Circle, "C"},
+            {"icon_gem", 48, 48, Shape::Diamond, "G"},
+            {"icon_ticket", 48, 48, Shape::RoundedSquare, "T"},
+            {"icon_level", 48, 48, Shape::Circle, "Lv"},
+            {"icon_silo", 48, 48, Shape::House, "S"},
+            {"icon_warehouse", 48, 48, Shape::House, "W"},
+            {"stamp", 96, 96, Shape::Circle, "済"},
+            {"tab_on", 160, 56, Shape::RoundedSquare, ""},
+            {"tab_off", 160, 56, Shape::RoundedSquare, ""},
+        };
+        std::vector<std::string> names;
+        std::vector<Picture> pictures;
+        for (const Part& part : parts) {
+            Picture p;
+            p.width = part.w;
+            p.height = part.h;
+            p.shape = part.shape;
+            p.fill = ColourOf(part.name);
+            p.label = part.label;
+            names.push_back(part.name);
+            pictures.push_back(p);
+        }
+        AtlasBundle("UI/Common.prefab", "Common", names, pictures, kAtlas);
+    }
+
+    // Each map object: one frame per animation it plays, and the list of its
+    // animations (the input of the skeleton data).
+    void MapObjects() {
+        for (const ::Data::Item& item : items_) {
+            if (!IsMapObject(item)) continue;
+            const std::string code = item.Code.str();
+            const auto size = item.Size();
+            const int cells = size ? std::max(1, std::max(size->x, size->y)) : 1;
+            const int px = std::min(256, 64 * cells);
+            std::vector<std::string> anims = AnimationsOf(item);
+            std::vector<Picture> frames;
+            for (const std::string& a : anims) {
+                Picture p;
+                p.width = p.height = px;
+                p.shape = ShapeOf(item);
+                p.fill = ColourOf(code + "/" + a);
+                p.label = Prefix(item.Name.str(), 4);
+                p.sublabel = a;
+                frames.push_back(p);
+            }
+            Json skeleton = {{"skeleton", code}, {"atlas", code}, {"animations", Json::array()}};
+            for (const std::string& a : anims)
+                skeleton["animations"].push_back({{"name", a}, {"region", a}});
+            AtlasBundle("Map/" + code + ".spriteatlas", code, anims, frames, kAtlas,
+                        code + ".skeleton", skeleton);
+        }
+    }
+
+    void Banners() {
+        const fs::path file = res_ / "server/banners.json";
+        if (!fs::exists(file)) return;
+        out_.files["banner/banners.bin"] = EncodeJsonTable<::Data::Banner>(file, false);
+        for (const Json& b : ReadJson(file)) {
+            const std::string url = Text(b, "Url");
+            if (url.rfind("banner/", 0) != 0 || url.find("..") != std::string::npos) continue;
+            Picture p;
+            p.width = 600;
+            p.height = 200;
+            p.fill = ColourOf(url);
+            p.label = fs::path(url).stem().string();
+            out_.files[url] = DrawPng(p);
+        }
+    }
+
+    fs::path res_;
+    BuiltContent out_;
+    std::vector<Json> manifest_;
+    Bytes shopBytes_;
+    std::vector<::Data::Item> items_;
+    std::map<std::string, std::set<std::int64_t>> refChapters_;
+    std::map<std::string, std::set<std::string>> refs_;
+};
+
+// Every file under out's generated folders, relative.
+std::set<std::string> Existing(const fs::path& out) {
+    std::set<std::string> names;
+    for (const char* folder : {"assets", "tables", "banner"}) {
+        if (!fs::is_directory(out / folder)) continue;
+        for (const auto& f : fs::recursive_directory_iterator(out / folder))
+            if (f.is_regular_file()) names.insert(fs::relative(f.path(), out).generic_string());
+    }
+    if (fs::exists(out / "manifest.json")) names.insert("manifest.json");
+    return names;
+}
+
+bool Same(const fs::path& file, const Bytes& bytes) {
+    std::error_code ec;
+    if (fs::file_size(file, ec) != bytes.size() || ec) return false;
+    return ReadFile(file) == bytes;
+}
+
+}  // namespace
+
+BuiltContent BuildContent(const fs::path& resources) {
+    return Builder(resources).Build();
+}
+
+std::size_t WriteContent(const BuiltContent& content, const fs::path& out) {
+    std::size_t written = 0;
+    for (const auto& [rel, bytes] : content.files) {
+        const fs::path file = out / rel;
+        if (Same(file, bytes)) continue;
+        fs::create_directories(file.parent_path());
+        platform::engine::Files::WriteAtomically(file.string(), bytes);
+        ++written;
+    }
+    for (const std::string& rel : Existing(out))
+        if (!content.files.count(rel)) fs::remove(out / rel);
+    return written;
+}
+
+std::vector<std::string> CheckContent(const BuiltContent& content, const fs::path& out) {
+    std::vector<std::string> problems;
+    for (const auto& [rel, bytes] : content.files) {
+        if (!fs::exists(out / rel))
+            problems.push_back("missing: " + rel);
+        else if (!Same(out / rel, bytes))
+            problems.push_back("out of date: " + rel);
+    }
+    for (const std::string& rel : Existing(out))
+        if (!content.files.count(rel)) problems.push_back("left over: " + rel);
+    return problems;
+}
+
+int RunContentTool(const std::vector<std::string>& args) {
+    fs::path resources = fs::path(TARVEL_SOURCE_DIR) / "resources";
+    fs::path out = "content";
+    bool check = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--check") {
+            check = true;
+        } else if ((args[i] == "--resources" || args[i] == "--out") && i + 1 < args.size()) {
+            (args[i] == "--out" ? out : resources) = args[i + 1];
+            ++i;
+        } else {
+            std::cerr << "usage: tarvel-content [--resources DIR] [--out DIR] [--check]\n";
+            return 2;
+        }
+    }
+    try {
+        // Names are signed with the hash key of the client's configuration.
+        if (!std::getenv("TARVEL_CONFIG"))
+            Config::Instance().LoadFile(resources / "config/default.json");
+        const BuiltContent content = BuildContent(resources);
+        if (check) {
+            const auto problems = CheckContent(content, out);
+            for (const std::string& p : problems) std::cout << p << '\n';
+            if (problems.empty())
+                std::cout << "tarvel-content: " << content.files.size() << " files up to date\n";
+            ReleaseArt();
+            return problems.empty() ? 0 : 1;
+        }
+        const std::size_t n = WriteContent(content, out);
+        std::cout << "tarvel-content: " << content.files.size() << " files in " << out.string()
+                  << " (" << n << " written)\n";
+        ReleaseArt();
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << "tarvel-content: " << e.what() << '\n';
+        ReleaseArt();
+        return 1;
+    }
+}
+
+}  // namespace Tarvel::Content

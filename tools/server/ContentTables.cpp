@@ -1,0 +1,76 @@
+#include "tools/server/ContentTables.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "serialization/Serializer.h"
+
+namespace Tarvel::Server {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadFile(const fs::path& path, std::vector<std::uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+template <class T>
+std::vector<T> ReadTable(const fs::path& path) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFile(path, bytes)) return {};
+    try {
+        const auto rows = LZ4MessagePackSerializer::Deserialize<Array<T>>(bytes);
+        return rows ? *rows : std::vector<T>{};
+    } catch (const std::exception& e) {
+        throw std::runtime_error("content: " + path.string() + ": " + e.what());
+    }
+}
+
+}  // namespace
+
+ContentTables ContentTables::Load(const std::string& folder) {
+    ContentTables t;
+    if (folder.empty()) return t;
+    const fs::path root(folder);
+
+    if (std::ifstream in(root / "manifest.json"); in) {
+        try {
+            const auto j = nlohmann::json::parse(in);
+            for (const auto& e : j.at("entries")) {
+                ManifestEntry m;
+                m.chapter = e.value("chapter", std::int64_t{0});
+                m.asset.Version = e.at("version").get<std::int32_t>();
+                m.asset.Category = static_cast<::Data::AssetCategory>(e.at("category").get<int>());
+                m.asset.Key = e.at("key").get<std::string>();
+                m.asset.Url = e.at("file").get<std::string>();
+                t.manifest.push_back(std::move(m));
+            }
+        } catch (const std::exception& e) {
+            throw std::runtime_error("content: manifest.json: " + std::string(e.what()));
+        }
+    }
+    for (auto& item : ReadTable<::Data::Item>(root / "tables/shop.bytes"))
+        t.items.emplace(item.Code.str(), std::move(item));
+    const std::pair<::Data::GachaCategory, const char*> gachaFiles[] = {
+        {::Data::GachaCategory::Deco, "Deco"},
+        {::Data::GachaCategory::Story, "Story"},
+        {::Data::GachaCategory::Event, "Event"}};
+    for (const auto& [category, name] : gachaFiles) {
+        auto rows =
+            ReadTable<::Data::Gacha>(root / "tables/gacha" / (std::string(name) + ".bytes"));
+        if (!rows.empty()) t.gacha[category] = std::move(rows);
+    }
+    for (auto& day : ReadTable<::Data::Bonus>(root / "tables/loginbonus.bytes"))
+        t.loginBonus[day.Category].push_back(std::move(day));
+    return t;
+}
+
+}  // namespace Tarvel::Server

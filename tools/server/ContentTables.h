@@ -1,0 +1,36 @@
+#pragma once
+// What the server reads from the built content folder:
+//   manifest.json                  the asset index (entries by chapter)
+//   tables/shop.bytes              the item table (trade checks)
+//   tables/gacha/{Deco,Story,Event}.bytes   gacha tables (Gacha[]; Rate is the weight)
+//   tables/loginbonus.bytes        login-bonus days (Bonus[], grouped by Category)
+// Missing files leave their table empty; a file that does not decode is an
+// error at start-up.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/records/Item.h"
+#include "data/records/ServerPayload.h"
+
+namespace Tarvel::Server {
+
+struct ManifestEntry {
+    std::int64_t chapter = 0;  // 0: needed by every chapter
+    ::Data::Asset asset;       // Url holds the file name under the content folder
+};
+
+struct ContentTables {
+    std::vector<ManifestEntry> manifest;
+    std::map<std::string, ::Data::Item> items;
+    std::map<::Data::GachaCategory, std::vector<::Data::Gacha>> gacha;
+    // Series in category order, each day list in table order.
+    std::map<::Data::BonusCategory, std::vector<::Data::Bonus>> loginBonus;
+
+    // Reads the folder (an empty path gives empty tables). Throws
+    // std::runtime_error naming the file that does not read.
+    static ContentTables Load(const std::string& folder);
+};
+
+}  // namespace Tarvel::Server

@@ -1,0 +1,1040 @@
+#include "tools/server/GameServer.h"
+
+#include <httplib.h>
+#include <openssl/crypto.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <set>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "core/assets/AssetManager.h"
+#include "data/player/Guid.h"
+#include "data/player/User.h"
+#include "platform/base/Format.h"
+#include "serialization/Serializer.h"
+#include "tools/server/ContentTables.h"
+#include "tools/server/Database.h"
+#include "ui/Services.h"
+
+namespace Tarvel::Server {
+
+namespace {
+
+namespace fs = std::filesystem;
+using UserPtr = std::shared_ptr<::Data::User>;
+using Bytes = std::vector<std::uint8_t>;
+
+// 100-nanosecond ticks from 0001-01-01 to 1970-01-01.
+constexpr std::int64_t kUnixEpochTicks = 621355968000000000LL;
+
+// A refusal: the JSON error reply.
+struct ApiError {
+    int status;
+    ErrorCode code;
+    std::string title;
+    std::string message;
+};
+
+ApiError BadRequest(std::string message) {
+    return {400, ErrorCode::BadRequest, "通信エラー", std::move(message)};
+}
+ApiError NotFound(std::string message) {
+    return {404, ErrorCode::NotFound, "エラー", std::move(message)};
+}
+ApiError Refused(std::string title, std::string message) {
+    return {409, ErrorCode::Refused, std::move(title), std::move(message)};
+}
+
+std::string ErrorBody(int code, const std::string& title, const std::string& message) {
+    return nlohmann::json{{"code", code}, {"title", title}, {"message", message}}.dump();
+}
+
+Bytes BodyBytes(const httplib::Request& req) {
+    return Bytes(req.body.begin(), req.body.end());
+}
+
+std::int64_t ParseInt(const std::string& text, const char* what) {
+    std::int64_t v = 0;
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || p != end)
+        throw BadRequest(std::string("不正な") + what + "です。");
+    return v;
+}
+
+UserPtr DecodeUser(const Bytes& body) {
+    UserPtr u;
+    try {
+        u = ::Data::User::Deserialize(body, false);
+    } catch (const std::exception&) {
+        throw BadRequest("データを読み取れませんでした。");
+    }
+    if (!u) throw BadRequest("データを読み取れませんでした。");
+    return u;
+}
+
+template <class T>
+T DecodeRecord(const Bytes& body) {
+    try {
+        return MessagePackSerializer::Deserialize<T>(body);
+    } catch (const std::exception&) {
+        throw BadRequest("データを読み取れませんでした。");
+    }
+}
+
+std::string RandomText(const char* alphabet, std::size_t alphabetSize, std::size_t length) {
+    std::vector<unsigned char> raw(length);
+    if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1)
+        throw std::runtime_error("no random bytes");
+    std::string out;
+    for (unsigned char b : raw) out.push_back(alphabet[b % alphabetSize]);
+    return out;
+}
+
+// A random (version 4) UUID: it is the player's credential, so it must not be
+// guessable from the time of registration.
+std::string NewUuid() {
+    unsigned char b[16];
+    if (RAND_bytes(b, sizeof b) != 1) throw std::runtime_error("no random bytes");
+    b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+    b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string s;
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) s.push_back('-');
+        s.push_back(kHex[b[i] >> 4]);
+        s.push_back(kHex[b[i] & 15]);
+    }
+    return s;
+}
+
+// Twelve characters of an alphabet without look-alikes (0/O, 1/I): 60 bits.
+std::string NewTransferCode() {
+    static constexpr char kAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    return RandomText(kAlphabet, 32, 12);
+}
+
+// Display width as the name entry counts it: a character whose UTF-8 form has
+// more than one byte counts 2, any other 1. None for text that is not UTF-8
+// or holds control characters.
+std::optional<int> NameWidth(std::string_view s) {
+    int width = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80         ? 1
+                        : (c >> 5) == 6  ? 2
+                        : (c >> 4) == 14 ? 3
+                        : (c >> 3) == 30 ? 4
+                                         : 0;
+        if (n == 0 || i + n > s.size()) return std::nullopt;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return std::nullopt;
+        if (n == 1 && (c < 0x20 || c == 0x7f)) return std::nullopt;
+        width += n == 1 ? 1 : 2;
+        i += n;
+    }
+    return width;
+}
+
+std::string AsciiLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool ReadFileBytes(const fs::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool IsPng(const Bytes& b) {
+    static constexpr std::uint8_t kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (b.size() < 33 || !std::equal(kSig, kSig + 8, b.begin())) return false;
+    // The first chunk is IHDR; its width and height are bounded.
+    if (!std::equal(b.begin() + 12, b.begin() + 16, "IHDR")) return false;
+    auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) |
+               (std::uint32_t(b[at + 2]) << 8) | std::uint32_t(b[at + 3]);
+    };
+    const std::uint32_t w = be32(16), h = be32(20);
+    return w > 0 && h > 0 && w <= 2048 && h <= 2048;
+}
+
+// One player row.
+struct Player {
+    std::int64_t id = 0;
+    std::string uuid;
+    std::string transferCode;
+    Bytes record;
+    std::int64_t ticks = 0;
+    std::int64_t likes = 0;
+    std::int64_t incentives = 0;
+};
+
+constexpr const char* kPlayerColumns =
+    "SELECT id, uuid, transfer_code, record, ticks, likes, incentives FROM players ";
+
+Player ReadPlayer(Statement& s) {
+    return Player{s.Int(0), s.Text(1), s.Text(2), s.Bytes(3), s.Int(4), s.Int(5), s.Int(6)};
+}
+
+std::optional<Player> PlayerByUuid(Connection& c, const std::string& uuid) {
+    auto s = c.Prepare(std::string(kPlayerColumns) + "WHERE uuid = ?1");
+    s.Bind(1, uuid);
+    if (!s.Step()) return std::nullopt;
+    return ReadPlayer(s);
+}
+
+std::optional<Player> PlayerById(Connection& c, std::int64_t id) {
+    auto s = c.Prepare(std::string(kPlayerColumns) + "WHERE id = ?1");
+    s.Bind(1, id);
+    if (!s.Step()) return std::nullopt;
+    return ReadPlayer(s);
+}
+
+void StoreRecord(Connection& c, std::int64_t id, const Bytes& record, std::int64_t ticks) {
+    c.Prepare("UPDATE players SET record = ?2, ticks = ?3 WHERE id = ?1")
+        .Bind(1, id)
+        .Bind(2, record)
+        .Bind(3, ticks)
+        .Run();
+}
+
+bool SameSlot(const ::Data::Wagon& w, const std::string& id, std::int64_t created,
+              const std::string& code, std::int64_t count) {
+    return w.Id == std::string_view(id) && w.CreatedTime == created &&
+           w.Code == std::string_view(code) && w.Count == count;
+}
+
+}  // namespace
+
+struct GameServer::Impl {
+    ServerConfig config;
+    ContentTables tables;
+    Database db;
+    std::unique_ptr<httplib::SSLServer> http;
+    std::mutex rngMu;
+    std::mt19937_64 rng;
+    std::string baseUrl;
+    std::string banners;  // the banner list with absolute picture addresses
+    bool hasBanners = false;
+
+    explicit Impl(ServerConfig c)
+        : config(std::move(c)),
+          tables(ContentTables::Load(config.contentFolder)),
+          db(config.dataFolder) {
+        if (config.seed) {
+            rng.seed(*config.seed);
+        } else {
+            std::random_device rd;
+            rng.seed((static_cast<std::uint64_t>(rd()) << 32) ^ rd());
+        }
+    }
+
+    // ---- Time ------------------------------------------------------------
+    std::int64_t NowMillis() const {
+        if (config.nowMillis) return config.nowMillis();
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    }
+    std::int64_t NowSeconds() const { return NowMillis() / 1000; }
+    std::int64_t NowTicks() const { return NowMillis() * 10000 + kUnixEpochTicks; }
+
+    // ---- Request checks ----------------------------------------------------
+    void CheckKey(const httplib::Request& req) const {
+        const std::string key = req.get_header_value("X-TARVEL-KEY");
+        const std::string& want = config.apiKey;
+        if (key.size() != want.size() || CRYPTO_memcmp(key.data(), want.data(), want.size()) != 0)
+            throw ApiError{401, ErrorCode::BadKey, "通信エラー", "不正なリクエストです。"};
+    }
+
+    static ApiError UnknownPlayer() {
+        return {401, ErrorCode::UnknownPlayer, "通信エラー",
+                "プレイヤーデータが見つかりません。\nタイトルからやり直してください。"};
+    }
+
+    // The player the UUID header names; refused when it is empty or unknown.
+    Player RequirePlayer(Connection& c, const httplib::Request& req) const {
+        const std::string uuid = req.get_header_value("X-TARVEL-UUID");
+        if (uuid.empty()) throw UnknownPlayer();
+        auto p = PlayerByUuid(c, uuid);
+        if (!p) throw UnknownPlayer();
+        return *p;
+    }
+
+    // The player the UUID header names, none when it is empty; an unknown
+    // UUID is refused.
+    std::optional<Player> OptionalPlayer(Connection& c, const httplib::Request& req) const {
+        const std::string uuid = req.get_header_value("X-TARVEL-UUID");
+        if (uuid.empty()) return std::nullopt;
+        auto p = PlayerByUuid(c, uuid);
+        if (!p) throw UnknownPlayer();
+        return p;
+    }
+
+    // ---- Views of a stored record ------------------------------------------
+    // The stored record with what the server owns put over it: identity, like
+    // count, invitation count and the sold marks of its wagon slots.
+    UserPtr View(Connection& c, const Player& p) const {
+        UserPtr u = ::Data::User::Deserialize(p.record, false);
+        if (!u) throw std::runtime_error("stored record is nil");
+        u->SetId(p.id);
+        u->SetUUID(Tarvel::String(p.uuid));
+        u->SetExtendCode(Tarvel::String(p.transferCode));
+        u->SetLike(p.likes);
+        u->SetIncentive(static_cast<std::int16_t>(std::min<std::int64_t>(p.incentives, 32767)));
+        if (const auto& wagons = u->Wagon()) {
+            auto s =
+                c.Prepare("SELECT wagon_id, created, code, count FROM sales WHERE seller = ?1");
+            s.Bind(1, p.id);
+            while (s.Step()) {
+                const std::string id = s.Text(0), code = s.Text(2);
+                const std::int64_t created = s.Int(1), count = s.Int(3);
+                for (std::int32_t i = 0; i < wagons->Count(); ++i) {
+                    ::Data::Wagon w = wagons->Get(i);
+                    if (w.State == ::Data::WagonState::Shipping &&
+                        SameSlot(w, id, created, code, count)) {
+                        w.State = ::Data::WagonState::Sold;
+                        wagons->Set(i, w);
+                    }
+                }
+            }
+        }
+        return u;
+    }
+
+    // Another player's record: UUID and transfer code blank.
+    UserPtr OtherView(Connection& c, const Player& p) const {
+        UserPtr u = View(c, p);
+        u->SetUUID(Tarvel::String());
+        u->SetExtendCode(Tarvel::String());
+        return u;
+    }
+
+    // The player's own record as login, sync, trade and transfer return it:
+    // the view plus its followers and the presents not yet delivered.
+    UserPtr OwnView(Connection& c, const Player& p) const {
+        UserPtr u = View(c, p);
+        auto followers = std::make_shared<::Data::User::FriendList>();
+        {
+            auto s = c.Prepare(
+                "SELECT follows.follower, follows.entry_id FROM follows "
+                "WHERE follows.followee = ?1 ORDER BY follows.follower");
+            s.Bind(1, p.id);
+            std::vector<std::pair<std::int64_t, std::string>> rows;
+            while (s.Step()) rows.emplace_back(s.Int(0), s.Text(1));
+            for (const auto& [followerId, entryId] : rows) {
+                const auto follower = PlayerById(c, followerId);
+                if (!follower) continue;
+                ::Data::Friend f;
+                f.Id = entryId.empty() ? Tarvel::String(::Data::NewTimeGuid())
+                                       : Tarvel::String(entryId);
+                f.FriendUserId = followerId;
+                f.Serialize = OtherView(c, *follower)->Serialize();
+                followers->Add(f);
+            }
+        }
+        u->SetFollowers(followers);
+
+        auto s =
+            c.Prepare("SELECT present_id, record FROM presents WHERE player = ?1 ORDER BY rowid");
+        s.Bind(1, p.id);
+        std::vector<::Data::Present> pending;
+        while (s.Step()) pending.push_back(DecodeRecord<::Data::Present>(s.Bytes(1)));
+        if (!pending.empty()) {
+            if (!u->Present()) u->SetPresent(std::make_shared<::Data::User::PresentList>());
+            const auto& list = u->Present();
+            std::set<std::string> have;
+            for (std::int32_t i = 0; i < list->Count(); ++i) have.insert(list->Get(i).Id.str());
+            for (const auto& present : pending)
+                if (!have.count(present.Id.str())) list->Add(present);
+        }
+        return u;
+    }
+
+    // ---- Rows derived from an uploaded record --------------------------------
+    void AfterStore(Connection& c, std::int64_t id, const ::Data::User& u) const {
+        // Follows: the uploaded list is the truth.
+        c.Prepare("DELETE FROM follows WHERE follower = ?1").Bind(1, id).Run();
+        if (const auto& follows = u.Follows()) {
+            for (std::int32_t i = 0; i < follows->Count(); ++i) {
+                const ::Data::Friend f = follows->Get(i);
+                if (f.FriendUserId == id || !PlayerById(c, f.FriendUserId)) continue;
+                c.Prepare(
+                     "INSERT OR IGNORE INTO follows(follower, followee, entry_id) VALUES(?1, ?2, "
+                     "?3)")
+                    .Bind(1, id)
+                    .Bind(2, f.FriendUserId)
+                    .Bind(3, f.Id.view())
+                    .Run();
+            }
+        }
+        // Presents the record now holds are delivered.
+        if (const auto& presents = u.Present()) {
+            for (std::int32_t i = 0; i < presents->Count(); ++i)
+                c.Prepare("DELETE FROM presents WHERE player = ?1 AND present_id = ?2")
+                    .Bind(1, id)
+                    .Bind(2, presents->Get(i).Id.view())
+                    .Run();
+        }
+        // A sale is settled once the slot no longer holds that load.
+        std::vector<std::tuple<std::string, std::int64_t, std::string, std::int64_t>> sales;
+        {
+            auto s =
+                c.Prepare("SELECT wagon_id, created, code, count FROM sales WHERE seller = ?1");
+            s.Bind(1, id);
+            while (s.Step()) sales.emplace_back(s.Text(0), s.Int(1), s.Text(2), s.Int(3));
+        }
+        for (const auto& [wid, created, code, count] : sales) {
+            bool held = false;
+            if (const auto& wagons = u.Wagon())
+                for (std::int32_t i = 0; i < wagons->Count() && !held; ++i) {
+                    const ::Data::Wagon w = wagons->Get(i);
+                    held = w.State != ::Data::WagonState::None &&
+                           SameSlot(w, wid, created, code, count);
+                }
+            if (!held)
+                c.Prepare("DELETE FROM sales WHERE seller = ?1 AND wagon_id = ?2 AND created = ?3")
+                    .Bind(1, id)
+                    .Bind(2, wid)
+                    .Bind(3, created)
+                    .Run();
+        }
+    }
+
+    // The uploaded record with the server's identity fields; re-encoded only
+    // when the client sent other ones, so that the stored bytes stay the sent
+    // bytes.
+    static Bytes WithIdentity(const Bytes& body, ::Data::User& u, const Player& p) {
+        if (u.Id() == p.id && u.UUID() == std::string_view(p.uuid) &&
+            u.ExtendCode() == std::string_view(p.transferCode))
+            return body;
+        u.SetId(p.id);
+        u.SetUUID(Tarvel::String(p.uuid));
+        u.SetExtendCode(Tarvel::String(p.transferCode));
+        return u.SizedByteArray();
+    }
+
+    // ---- Endpoints -----------------------------------------------------------
+    std::string Login(Connection& c, const httplib::Request& req) {
+        const Bytes body = BodyBytes(req);
+        UserPtr sent = DecodeUser(body);
+        if (auto p = OptionalPlayer(c, req)) return Encode(OwnView(c, *p));
+
+        // A new player: fresh identity, the sent record as its first record.
+        Player p;
+        p.uuid = NewUuid();
+        do {
+            p.transferCode = NewTransferCode();
+            auto s = c.Prepare("SELECT 1 FROM players WHERE transfer_code = ?1");
+            s.Bind(1, p.transferCode);
+            if (!s.Step()) break;
+        } while (true);
+        c.Prepare(
+             "INSERT INTO players(uuid, transfer_code, record, ticks, created) "
+             "VALUES(?1, ?2, ?3, 0, ?4)")
+            .Bind(1, p.uuid)
+            .Bind(2, p.transferCode)
+            .Bind(3, Bytes{})
+            .Bind(4, NowSeconds())
+            .Run();
+        p.id = c.LastInsertId();
+        sent->SetId(p.id);
+        sent->SetUUID(Tarvel::String(p.uuid));
+        sent->SetExtendCode(Tarvel::String(p.transferCode));
+        p.record = sent->SizedByteArray();
+        StoreRecord(c, p.id, p.record, 0);
+        AfterStore(c, p.id, *sent);
+        return Encode(OwnView(c, p));
+    }
+
+    std::string Update(Connection& c, const httplib::Request& req) {
+        const Player p = RequirePlayer(c, req);
+        const std::string& targets = req.matches[1];
+        for (char ch : targets)
+            if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.')
+                throw BadRequest("不正な更新対象です。");
+        const std::int64_t ticks = ParseInt(req.get_header_value("X-TARVEL-TICKS"), "時刻");
+        if (ticks < 0) throw BadRequest("不正な時刻です。");
+        const Bytes body = BodyBytes(req);
+        UserPtr u = DecodeUser(body);
+        // An older snapshot never replaces a newer record; it is still a success,
+        // so that the client drops it.
+        if (ticks <= p.ticks) return {};
+        StoreRecord(c, p.id, WithIdentity(body, *u, p), ticks);
+        AfterStore(c, p.id, *u);
+        return {};
+    }
+
+    std::string Sync(Connection& c, const httplib::Request& req) {
+        const Player p = RequirePlayer(c, req);
+        if (config.syncErrorCode == 16)
+            throw ApiError{403, ErrorCode(16), "アップデートのお知らせ",
+                           "新しいバージョンがあります。\nストアから更新してください。"};
+        if (config.syncErrorCode == 17)
+            throw ApiError{503, ErrorCode(17), "メンテナンス中",
+                           "ただいまメンテナンス中です。\nしばらくお待ちください。"};
+        if (config.syncErrorCode != 0)
+            throw ApiError{503, ErrorCode(config.syncErrorCode), "通信エラー",
+                           "同期できませんでした。"};
+        return Encode(OwnView(c, p));
+    }
+
+    std::string LoginBonus(Connection& c, const httplib::Request& req) {
+        const Player p = RequirePlayer(c, req);
+        const std::int64_t now = NowSeconds();
+        const std::int64_t today = now / 86400;
+        std::vector<::Data::Bonus> reply;
+        for (const auto& [category, days] : tables.loginBonus) {
+            if (days.empty()) continue;
+            if (days.front().EndTime > 0 && now >= days.front().EndTime) continue;
+            std::int64_t day = 0, lastDay = -1;
+            {
+                auto s = c.Prepare(
+                    "SELECT day, last_day FROM login_bonus WHERE player = ?1 AND series = ?2");
+                s.Bind(1, p.id).Bind(2, static_cast<std::int64_t>(category));
+                if (s.Step()) {
+                    day = s.Int(0);
+                    lastDay = s.Int(1);
+                }
+            }
+            if (lastDay >= today) continue;  // granted today already
+            const auto size = static_cast<std::int64_t>(days.size());
+            // The beginner series runs once; the others start again.
+            if (category == ::Data::BonusCategory::Beginner && day >= size) continue;
+            const std::int64_t index = day % size;
+            for (std::int64_t i = 0; i < size; ++i) {
+                ::Data::Bonus b = days[static_cast<std::size_t>(i)];
+                b.Currently = i == index;
+                reply.push_back(b);
+            }
+            const ::Data::Bonus& granted = days[static_cast<std::size_t>(index)];
+            if (granted.Present) {
+                for (const auto& gift : *granted.Present) {
+                    ::Data::Present present;
+                    present.Id = ::Data::NewTimeGuid();
+                    present.Title = "ログインボーナス";
+                    present.Description =
+                        platform::Format("ログインボーナス{0}日目のプレゼントです。", index + 1);
+                    present.Code = gift.Code;
+                    present.Count = gift.Count;
+                    present.CreatedTime = now;
+                    AddPresent(c, p.id, present);
+                }
+            }
+            c.Prepare(
+                 "INSERT INTO login_bonus(player, series, day, last_day) VALUES(?1, ?2, ?3, ?4) "
+                 "ON CONFLICT(player, series) DO UPDATE SET day = ?3, last_day = ?4")
+                .Bind(1, p.id)
+                .Bind(2, static_cast<std::int64_t>(category))
+                .Bind(3, day + 1)
+                .Bind(4, today)
+                .Run();
+        }
+        return Encode(MakeArray(std::move(reply)));
+    }
+
+    static void AddPresent(Connection& c, std::int64_t player, const ::Data::Present& present) {
+        c.Prepare("INSERT INTO presents(player, present_id, record) VALUES(?1, ?2, ?3)")
+            .Bind(1, player)
+            .Bind(2, present.Id.view())
+            .Bind(3, MessagePackSerializer::Serialize(present))
+            .Run();
+    }
+
+    std::string Validate(Connection& c, const httplib::Request& req) {
+        const auto p = OptionalPlayer(c, req);
+        const Bytes body = BodyBytes(req);
+        UserPtr u = DecodeUser(body);
+        const auto refuse = [] {
+            return Refused("登録できません",
+                           "名前またはお店の名前が使えません。\n別の名前を入力してください。");
+        };
+        for (const Tarvel::String* name : {&u->Name(), &u->NickName()}) {
+            const auto width = NameWidth(name->view());
+            if (name->IsNullOrEmpty() || !width || *width > 12) throw refuse();
+        }
+        if (!NameWidth(u->Message().view())) throw refuse();
+        const std::string all =
+            AsciiLower(u->Name().str() + "\n" + u->NickName().str() + "\n" + u->Message().str());
+        for (const std::string& word : config.refusedWords)
+            if (!word.empty() && all.find(AsciiLower(word)) != std::string::npos) throw refuse();
+        if (!p) return std::string(body.begin(), body.end());
+        return Encode(WithIdentity(body, *u, *p));
+    }
+
+    std::string Manifest(Connection& c, const httplib::Request& req) {
+        OptionalPlayer(c, req);
+        const std::int64_t chapter = ParseInt(req.matches[1], "章番号");
+        std::vector<::Data::Asset> out;
+        for (const auto& e : tables.manifest) {
+            if (e.chapter != 0 && e.chapter != chapter) continue;
+            ::Data::Asset a = e.asset;
+            a.Url = ContentBase() + "/" + e.asset.Url.str();
+            out.push_back(std::move(a));
+        }
+        return Encode(MakeArray(std::move(out)));
+    }
+
+    std::string NextChapter(Connection& c, const httplib::Request& req) {
+        const Player p = RequirePlayer(c, req);
+        DecodeUser(BodyBytes(req));
+        return Encode(OwnView(c, p));
+    }
+
+    std::string Incentive(Connection& c, const httplib::Request& req) {
+        const Player p = RequirePlayer(c, req);
+        if (p.incentives >= config.inviteMarks)
+            throw ApiError{409, ErrorCode::Limit, "招待報酬", "招待報酬はすべて受け取り済みです。"};
+        c.Prepare("UPDATE players SET incentives = incentives + 1 WHERE id = ?1")
+            .Bind(1, p.id)
+            .Run();
+        ::Data::Gift gift;
+        gift.Code = "gem";
+        gift.Count = config.inviteGem;
+        return Encode(gift);
+    }
+
+    std::string Gacha(Connection& c, const httplib::Request& req) {
+        const Player p = RequirePlayer(c, req);
+        const std::int64_t category = ParseInt(req.matches[1], "ガチャ種別");
+        const std::int64_t count = ParseInt(req.matches[2], "回数");
+        if (category < 0 || category > 2) throw BadRequest("不正なガチャ種別です。");
+        const auto cat = static_cast<::Data::GachaCategory>(category);
+        if (count != 1 && !(count == 10 && cat != ::Data::GachaCategory::Story))
+            throw BadRequest("不正な回数です。");
+        const auto table = tables.gacha.find(cat);
+        std::int64_t total = 0;
+        if (table != tables.gacha.end())
+            for (const auto& g : table->second) total += std::max<std::int64_t>(g.Rate, 0);
+        if (total <= 0) throw NotFound("このガチャは現在引けません。");
+
+        const std::int64_t price = count == 10 ? 1800 : 200 * count;
+        UserPtr u = View(c, p);
+        if (u->Gem().Value() < price)
+            throw Refused("クリスタルが足りません", "クリスタルが足りません。");
+        const ::Data::Property gem = u->Gem() - price;
+
+        ::Data::GachaResult result;
+        result.Gachas = MakeArray<::Data::Gacha>();
+        {
+            std::lock_guard lock(rngMu);
+            for (std::int64_t i = 0; i < count; ++i) {
+                std::int64_t pick = std::uniform_int_distribution<std::int64_t>(0, total - 1)(rng);
+                for (const auto& g : table->second) {
+                    pick -= std::max<std::int64_t>(g.Rate, 0);
+                    if (pick < 0) {
+                        result.Gachas->push_back(g);
+                        break;
+                    }
+                }
+            }
+        }
+        if (cat == ::Data::GachaCategory::Story) {
+            const auto& readers = u->Reader();
+            result.IsSub = readers && readers->ContainsKey(result.Gachas->front().ChapterId);
+        }
+        ::Data::Property balance;
+        balance.SetPurchase(gem.Purchase());
+        balance.SetNonPurchase(gem.NonPurchase());
+        result.Gem = balance;
+
+        UserPtr stored = ::Data::User::Deserialize(p.record, false);
+        stored->SetGem(gem);
+        StoreRecord(c, p.id, stored->SizedByteArray(), std::max(p.ticks, NowTicks()));
+        return Encode(result);
+    }
+
+    std::string Trade(Connection& c, const httplib::Request& req) {
+        const Player buyer = RequirePlayer(c, req);
+        const auto post = DecodeRecord<::Data::Post>(BodyBytes(req));
+        if (post.Target != ::Data::PostTarget::Wagon) throw BadRequest("不正な取引です。");
+        const auto seller = PlayerById(c, post.UserId);
+        if (!seller) throw NotFound("相手のプレイヤーが見つかりません。");
+        if (seller->id == buyer.id) throw Refused("取引できません", "自分の商品は買えません。");
+
+        const UserPtr sellerView = View(c, *seller);
+        const auto& wagons = sellerView->Wagon();
+        if (!wagons || post.Index < 0 || post.Index >= wagons->Count())
+            throw Refused("取引できません", "この商品はありません。");
+        const ::Data::Wagon wagon = wagons->Get(post.Index);
+        if (wagon.State != ::Data::WagonState::Shipping || wagon.Count <= 0)
+            throw Refused("売り切れ", "この商品は売り切れました。");
+        const auto item = tables.items.find(wagon.Code.str());
+        if (item == tables.items.end()) throw Refused("取引できません", "この商品は買えません。");
+        std::int64_t sale = 0;
+        try {
+            sale = wagon.Sale();
+        } catch (const std::exception&) {
+            throw Refused("取引できません", "この商品は買えません。");
+        }
+
+        UserPtr u = ::Data::User::Deserialize(buyer.record, false);
+        if (u->Coin().Value() < sale) throw Refused("コインが足りません", "コインが足りません。");
+        const ::Data::SaveCategory save = item->second.SaveCategory;
+        if (save != ::Data::SaveCategory::Silo && save != ::Data::SaveCategory::Warehouse)
+            throw Refused("取引できません", "この商品は買えません。");
+        std::int64_t stock = 0;
+        auto items = u->Item();
+        if (!items) {
+            items = std::make_shared<::Data::User::ItemDictionary>();
+            u->SetItem(items);
+        }
+        for (const auto& entry : *items) {
+            const auto row = tables.items.find(entry.Value.Code.str());
+            if (row != tables.items.end() && row->second.SaveCategory == save)
+                stock += entry.Value.Count;
+        }
+        const std::int64_t capacity =
+            save == ::Data::SaveCategory::Silo ? u->MaxSilo() : u->MaxWarehouse();
+        if (stock + wagon.Count > capacity)
+            throw Refused(
+                save == ::Data::SaveCategory::Silo ? "サイロがいっぱいです" : "倉庫がいっぱいです",
+                "保管場所に空きがありません。");
+
+        // Coins and goods of the buyer, the slot of the seller: one transaction.
+        u->SetCoin(u->Coin() - sale);
+        ::Data::UserItem entry;
+        if (!items->TryGetValue(wagon.Code, entry)) {
+            entry.Id = ::Data::NewTimeGuid();
+            entry.Code = wagon.Code;
+            entry.SaveCategory = save;
+            items->Add(wagon.Code, entry);
+        }
+        entry.Count += wagon.Count;
+        items->Set(wagon.Code, entry);
+        StoreRecord(c, buyer.id, u->SizedByteArray(), std::max(buyer.ticks, NowTicks()));
+        c.Prepare(
+             "INSERT INTO sales(seller, wagon_id, created, code, count, buyer, time) "
+             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
+            .Bind(1, seller->id)
+            .Bind(2, wagon.Id.view())
+            .Bind(3, wagon.CreatedTime)
+            .Bind(4, wagon.Code.view())
+            .Bind(5, wagon.Count)
+            .Bind(6, buyer.id)
+            .Bind(7, NowSeconds())
+            .Run();
+        return Encode(OwnView(c, *PlayerById(c, buyer.id)));
+    }
+
+    std::string Restore(Connection& c, const httplib::Request& req) {
+        std::string code = req.body;
+        while (!code.empty() && std::isspace(static_cast<unsigned char>(code.back())))
+            code.pop_back();
+        code.erase(0, code.find_first_not_of(" \t\r\n"));
+        if (code.empty() || code.size() > 64)
+            throw BadRequest("引き継ぎコードを読み取れませんでした。");
+        auto s = c.Prepare(std::string(kPlayerColumns) + "WHERE transfer_code = ?1");
+        s.Bind(1, code);
+        if (!s.Step())
+            throw NotFound("引き継ぎコードが正しくありません。\nもう一度ご確認ください。");
+        Player p = ReadPlayer(s);
+        // A used code is replaced, and the account leaves the old device.
+        p.uuid = NewUuid();
+        p.transferCode = NewTransferCode();
+        c.Prepare("UPDATE players SET uuid = ?2, transfer_code = ?3 WHERE id = ?1")
+            .Bind(1, p.id)
+            .Bind(2, p.uuid)
+            .Bind(3, p.transferCode)
+            .Run();
+        return Encode(OwnView(c, p));
+    }
+
+    std::string Search(Connection& c, const httplib::Request& req) {
+        RequirePlayer(c, req);
+        const auto other = PlayerById(c, ParseInt(req.matches[1], "ID"));
+        if (!other) throw NotFound("プレイヤーが見つかりません。");
+        return Encode(OtherView(c, *other));
+    }
+
+    std::string Likes(Connection& c, const httplib::Request& req) {
+        const Player p = RequirePlayer(c, req);
+        std::vector<Player> rows;
+        {
+            auto s = c.Prepare(std::string(kPlayerColumns) +
+                               "WHERE id <> ?1 ORDER BY likes DESC, id DESC LIMIT 20");
+            s.Bind(1, p.id);
+            while (s.Step()) rows.push_back(ReadPlayer(s));
+        }
+        auto out = MakeArray<UserPtr>();
+        for (const Player& other : rows) out->push_back(OtherView(c, other));
+        return Encode(out);
+    }
+
+    std::string Like(Connection& c, const httplib::Request& req) {
+        RequirePlayer(c, req);
+        const std::int64_t id = ParseInt(req.matches[1], "ID");
+        c.Prepare("UPDATE players SET likes = likes + 1 WHERE id = ?1").Bind(1, id).Run();
+        if (c.Changes() == 0) throw NotFound("プレイヤーが見つかりません。");
+        return Encode(OtherView(c, *PlayerById(c, id)));
+    }
+
+    std::string Capture(Connection& c, const httplib::Request& req) {
+        const Player p = RequirePlayer(c, req);
+        const Bytes png = BodyBytes(req);
+        if (!IsPng(png)) throw BadRequest("画像を読み取れませんでした。");
+        const std::string sign = AssetManager::SignText(platform::Format("tarvel_icon_{0}", p.id));
+        c.Prepare(
+             "INSERT INTO captures(player, sign, png, time) VALUES(?1, ?2, ?3, ?4) "
+             "ON CONFLICT(player) DO UPDATE SET sign = ?2, png = ?3, time = ?4")
+            .Bind(1, p.id)
+            .Bind(2, sign)
+            .Bind(3, png)
+            .Bind(4, NowSeconds())
+            .Run();
+        return {};
+    }
+
+    std::string Behavior(Connection& c, const httplib::Request& req) {
+        const Player p = RequirePlayer(c, req);
+        const Bytes body = BodyBytes(req);
+        DecodeRecord<::Data::Payload>(body);
+        c.Prepare("INSERT INTO behavior(player, time, payload) VALUES(?1, ?2, ?3)")
+            .Bind(1, p.id)
+            .Bind(2, NowSeconds())
+            .Bind(3, body)
+            .Run();
+        return {};
+    }
+
+    // ---- Helpers -------------------------------------------------------------
+    template <class T>
+    static std::string Encode(const T& value) {
+        const Bytes b = MessagePackSerializer::Serialize<T>(value);
+        return std::string(b.begin(), b.end());
+    }
+    static std::string Encode(const UserPtr& u) { return Encode<UserPtr>(u); }
+    static std::string Encode(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+    std::string ContentBase() const {
+        return config.contentBase.empty() ? baseUrl : config.contentBase;
+    }
+
+    void Log(const httplib::Request& req, int status, double seconds) const {
+        if (!config.verbose) return;
+        // Method, path and outcome only: never headers or bodies.
+        std::cerr << "tarvel-server: " << req.method << ' ' << req.path << ' ' << status << ' '
+                  << static_cast<long long>(seconds * 1e6) << "us\n";
+    }
+
+    using Handler = std::string (Impl::*)(Connection&, const httplib::Request&);
+
+    void Route(const char* method, const std::string& pattern, bool write, Handler handler) {
+        auto fn = [this, write, handler](const httplib::Request& req, httplib::Response& res) {
+            const auto start = std::chrono::steady_clock::now();
+            try {
+                CheckKey(req);
+                Database::Transaction tx(db, write);
+                std::string body = (this->*handler)(*tx, req);
+                tx.Commit();
+                res.status = 200;
+                res.set_content(body, "application/octet-stream");
+            } catch (const ApiError& e) {
+                res.status = e.status;
+                res.set_content(ErrorBody(static_cast<int>(e.code), e.title, e.message),
+                                "application/json");
+            } catch (const std::exception& e) {
+                std::cerr << "tarvel-server: " << req.method << ' ' << req.path
+                          << " failed: " << e.what() << '\n';
+                res.status = 500;
+                res.set_content(ErrorBody(0, "通信エラー", "サーバーでエラーが発生しました。"),
+                                "application/json");
+            }
+            Log(req, res.status,
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        };
+        const std::string full = "/api/1.0/users/" + pattern;
+        if (std::string_view(method) == "GET")
+            http->Get(full, fn);
+        else
+            http->Post(full, fn);
+    }
+
+    // Files of the content host, by a name of safe characters only.
+    void ServeContent(const httplib::Request& req, httplib::Response& res) {
+        const std::string rel = req.matches[1];
+        std::string data;
+        if (config.contentFolder.empty() ||
+            !ReadFileBytes(fs::path(config.contentFolder) / rel, data)) {
+            res.status = 404;
+            res.set_content(ErrorBody(4, "通信エラー", "ファイルが見つかりません。"),
+                            "application/json");
+            return;
+        }
+        res.status = 200;
+        res.set_content(data, rel.ends_with(".png") ? "image/png" : "application/octet-stream");
+    }
+
+    void ServeAvatar(const httplib::Request& req, httplib::Response& res) {
+        Database::Transaction tx(db, false);
+        auto s = tx->Prepare("SELECT png FROM captures WHERE sign = ?1");
+        s.Bind(1, std::string(req.matches[1]));
+        if (!s.Step()) {
+            res.status = 404;
+            res.set_content(ErrorBody(4, "通信エラー", "画像が見つかりません。"),
+                            "application/json");
+            return;
+        }
+        const Bytes png = s.Bytes(0);
+        res.status = 200;
+        res.set_content(std::string(png.begin(), png.end()), "image/png");
+    }
+
+    // The banner list names its pictures relative to the content host; the
+    // client gets full addresses.
+    void LoadBanners() {
+        std::string raw;
+        if (config.contentFolder.empty() ||
+            !ReadFileBytes(fs::path(config.contentFolder) / "banner/banners.bin", raw))
+            return;
+        auto list = MessagePackSerializer::Deserialize<Array<::Data::Banner>>(
+            Bytes(raw.begin(), raw.end()));
+        if (list)
+            for (auto& b : *list)
+                if (!b.Url.IsNullOrEmpty() && b.Url.str().rfind("https://", 0) != 0)
+                    b.Url = ContentBase() + "/" + b.Url.str();
+        banners = Encode(list);
+        hasBanners = true;
+    }
+
+    void Install() {
+        http->set_payload_max_length(config.maxBody);
+        http->set_read_timeout(config.timeoutSeconds, 0);
+        http->set_write_timeout(config.timeoutSeconds, 0);
+        http->set_idle_interval(0, 100000);
+        // Clients keep their connections; each open connection holds a worker.
+        http->set_keep_alive_timeout(2);
+        http->set_keep_alive_max_count(1000);
+        const int threads = config.threads;
+        http->new_task_queue = [threads] {
+            return new httplib::ThreadPool(static_cast<std::size_t>(threads));
+        };
+        http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) return;
+            const int code = res.status == 404 ? 4 : res.status == 413 ? 3 : 0;
+            res.set_content(
+                ErrorBody(code, "通信エラー",
+                          res.status == 413 ? "データが大きすぎます。" : "不正なリクエストです。"),
+                "application/json");
+        });
+        http->set_exception_handler(
+            [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+                res.status = 500;
+                res.set_content(ErrorBody(0, "通信エラー", "サーバーでエラーが発生しました。"),
+                                "application/json");
+            });
+
+        Route("POST", "login", true, &Impl::Login);
+        Route("GET", "loginbonus", true, &Impl::LoginBonus);
+        Route("POST", "validate", false, &Impl::Validate);
+        Route("GET", R"(asset/(-?\d+))", false, &Impl::Manifest);
+        Route("POST", "nextchapter", false, &Impl::NextChapter);
+        Route("POST", "incentive", true, &Impl::Incentive);
+        Route("POST", R"(gacha/(-?\d+)/(-?\d+))", true, &Impl::Gacha);
+        Route("GET", R"(search/(-?\d+))", false, &Impl::Search);
+        Route("GET", "sync", false, &Impl::Sync);
+        Route("POST", "trade", true, &Impl::Trade);
+        Route("POST", "capture", true, &Impl::Capture);
+        Route("POST", "restore", true, &Impl::Restore);
+        Route("GET", "likes", false, &Impl::Likes);
+        Route("POST", R"(like/(-?\d+))", true, &Impl::Like);
+        Route("POST", R"(update/([^/]{1,512}))", true, &Impl::Update);
+        Route("POST", "behavior", true, &Impl::Behavior);
+
+        http->Get("/banner/banners.bin", [this](const httplib::Request&, httplib::Response& res) {
+            if (!hasBanners) {
+                res.status = 404;
+                res.set_content(ErrorBody(4, "通信エラー", "ファイルが見つかりません。"),
+                                "application/json");
+                return;
+            }
+            res.status = 200;
+            res.set_content(banners, "application/octet-stream");
+        });
+        http->Get(
+            R"(/avatar/([0-9a-f]{40})\.png)",
+            [this](const httplib::Request& req, httplib::Response& res) { ServeAvatar(req, res); });
+        // Content files: the banner and asset folders, names of safe characters.
+        http->Get(R"(/((?:banner|assets)/[A-Za-z0-9_-][A-Za-z0-9_.-]{0,127}))",
+                  [this](const httplib::Request& req, httplib::Response& res) {
+                      if (std::string(req.matches[1]).find("..") != std::string::npos) {
+                          res.status = 404;
+                          return;
+                      }
+                      ServeContent(req, res);
+                  });
+    }
+};
+
+GameServer::GameServer(ServerConfig config) {
+    if (config.apiKey.empty()) throw std::runtime_error("no API key is set");
+    // The record formatters and the codec the player rules go through.
+    UI::InstallServices();
+    impl_ = std::make_unique<Impl>(std::move(config));
+}
+
+GameServer::~GameServer() {
+    Stop();
+}
+
+int GameServer::Start() {
+    Impl& m = *impl_;
+    if (m.config.certFile.empty() || m.config.keyFile.empty())
+        throw std::runtime_error("the server certificate and key are not set");
+    m.http =
+        std::make_unique<httplib::SSLServer>(m.config.certFile.c_str(), m.config.keyFile.c_str());
+    if (!m.http->is_valid()) throw std::runtime_error("cannot load the server certificate or key");
+    m.Install();
+    if (m.config.port == 0) {
+        port_ = m.http->bind_to_any_port(m.config.address);
+        if (port_ <= 0) throw std::runtime_error("cannot bind " + m.config.address);
+    } else {
+        if (!m.http->bind_to_port(m.config.address, m.config.port))
+            throw std::runtime_error("cannot bind " + m.config.address + ":" +
+                                     std::to_string(m.config.port));
+        port_ = m.config.port;
+    }
+    const bool ipv6 = m.config.address.find(':') != std::string::npos;
+    m.baseUrl = "https://" + (ipv6 ? "[" + m.config.address + "]" : m.config.address) + ":" +
+                std::to_string(port_);
+    m.LoadBanners();
+    thread_ = std::thread([&m] { m.http->listen_after_bind(); });
+    // Stop only takes effect once the accept loop runs.
+    while (!m.http->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return port_;
+}
+
+void GameServer::Stop() {
+    if (impl_ && impl_->http) impl_->http->stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void GameServer::Wait() {
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string GameServer::BaseUrl() const {
+    return impl_->baseUrl;
+}
+
+const std::string& GameServer::DatabasePath() const {
+    return impl_->db.Path();
+}
+
+}  // namespace Tarvel::Server

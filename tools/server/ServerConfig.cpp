@@ -1,0 +1,131 @@
+#include "tools/server/ServerConfig.h"
+
+#include <charconv>
+#include <fstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+namespace Tarvel::Server {
+
+const char* const kUsage =
+    "usage: tarvel-server [--config FILE] [--address A] [--port N] [--data DIR]\n"
+    "                     [--content DIR] [--api-key-file FILE] [--cert PEM] [--key PEM]\n"
+    "                     [--content-base URL] [--threads N] [--max-body BYTES]\n"
+    "                     [--timeout SECONDS] [--sync-error CODE] [--seed N] [--verbose]\n"
+    "       tarvel-server --make-test-ca DIR\n"
+    "The API key comes from --api-key-file, the config file's \"api_key\" or the\n"
+    "environment variable TARVEL_SERVER_API_KEY.\n";
+
+namespace {
+
+long long ToInt(const std::string& flag, const std::string& text, long long lo, long long hi) {
+    long long v = 0;
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (ec != std::errc() || p != end || v < lo || v > hi)
+        throw std::runtime_error(flag + ": not a number in " + std::to_string(lo) + ".." +
+                                 std::to_string(hi));
+    return v;
+}
+
+std::string ReadKeyFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the API key file " + path);
+    std::string key;
+    std::getline(in, key);
+    while (!key.empty() && (key.back() == '\r' || key.back() == ' ')) key.pop_back();
+    return key;
+}
+
+}  // namespace
+
+void LoadConfigFile(const std::string& path, ServerConfig& c) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read the config file " + path);
+    nlohmann::json j;
+    try {
+        j = nlohmann::json::parse(in);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error("config file " + path + ": " + e.what());
+    }
+    if (!j.is_object()) throw std::runtime_error("config file " + path + ": not an object");
+    try {
+        c.address = j.value("address", c.address);
+        c.port = j.value("port", c.port);
+        c.dataFolder = j.value("data", c.dataFolder);
+        c.contentFolder = j.value("content", c.contentFolder);
+        c.apiKey = j.value("api_key", c.apiKey);
+        c.certFile = j.value("cert", c.certFile);
+        c.keyFile = j.value("key", c.keyFile);
+        c.contentBase = j.value("content_base", c.contentBase);
+        c.threads = j.value("threads", c.threads);
+        c.maxBody = j.value("max_body", c.maxBody);
+        c.timeoutSeconds = j.value("timeout", c.timeoutSeconds);
+        c.syncErrorCode = j.value("sync_error", c.syncErrorCode);
+        c.inviteMarks = j.value("invite_marks", c.inviteMarks);
+        c.inviteGem = j.value("invite_gem", c.inviteGem);
+        c.refusedWords = j.value("refused_words", c.refusedWords);
+        if (j.contains("seed")) c.seed = j.at("seed").get<std::uint64_t>();
+        c.verbose = j.value("verbose", c.verbose);
+    } catch (const nlohmann::json::exception& e) {
+        throw std::runtime_error("config file " + path + ": " + e.what());
+    }
+}
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    CommandLine cl;
+    ServerConfig& c = cl.config;
+    // The config file first, so that flags override it wherever they stand.
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--config") LoadConfigFile(args[i + 1], c);
+    if (c.apiKey.empty())
+        if (const char* env = std::getenv("TARVEL_SERVER_API_KEY")) c.apiKey = env;
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw std::runtime_error(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--help" || a == "-h")
+            cl.help = true;
+        else if (a == "--config")
+            value();
+        else if (a == "--make-test-ca")
+            cl.makeTestCa = value();
+        else if (a == "--address")
+            c.address = value();
+        else if (a == "--port")
+            c.port = static_cast<int>(ToInt(a, value(), 0, 65535));
+        else if (a == "--data")
+            c.dataFolder = value();
+        else if (a == "--content")
+            c.contentFolder = value();
+        else if (a == "--api-key-file")
+            c.apiKey = ReadKeyFile(value());
+        else if (a == "--cert")
+            c.certFile = value();
+        else if (a == "--key")
+            c.keyFile = value();
+        else if (a == "--content-base")
+            c.contentBase = value();
+        else if (a == "--threads")
+            c.threads = static_cast<int>(ToInt(a, value(), 1, 1024));
+        else if (a == "--max-body")
+            c.maxBody = static_cast<std::size_t>(ToInt(a, value(), 1024, 1ll << 30));
+        else if (a == "--timeout")
+            c.timeoutSeconds = static_cast<int>(ToInt(a, value(), 1, 3600));
+        else if (a == "--sync-error")
+            c.syncErrorCode = static_cast<int>(ToInt(a, value(), 0, 99));
+        else if (a == "--seed")
+            c.seed = static_cast<std::uint64_t>(ToInt(a, value(), 0, 1ll << 62));
+        else if (a == "--verbose")
+            c.verbose = true;
+        else
+            throw std::runtime_error("unknown flag " + a);
+    }
+    return cl;
+}
+
+}  // namespace Tarvel::Server
