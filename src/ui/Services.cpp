@@ -4,6 +4,7 @@
 #include "serialization/GeneratedResolver.h"
 #include "ui/effects/GetAnimation.h"
 #include "ui/effects/SingleMoveStaticInterval.h"
+#include "ui/framework/Install.h"
 #include "ui/story/AlbumUI.h"
 #include "ui/story/GachaAnimationRoot.h"
 #include "ui/story/MailboxDialog.h"
@@ -49,6 +50,7 @@ void FillScreenEntries(Resolvers::RegistryTable& table) {
 void InstallServices() {
     Map::InstallServices();
     Resolvers::AddTableEntries(&FillScreenEntries);
+    InstallFramework();
 }
 
 }  // namespace Tarvel::UI
