@@ -41,6 +41,15 @@ void SetLayerRecursively(SceneObject* object, std::int32_t layer) {
     for (auto* child : object->Children()) SetLayerRecursively(child, layer);
 }
 
+}  // namespace
+
+void Map::PutOnMapLayer(SceneObject* object) {
+    const auto layer = platform::engine::Layers::NameToLayer("Map");
+    if (object && layer >= 0) SetLayerRecursively(object, layer);
+}
+
+namespace {
+
 std::int32_t MapLayer() {
     return platform::engine::Layers::NameToLayer("Map");
 }

@@ -120,6 +120,9 @@ class Map : public platform::engine::Component {
     // The first map object below the map lifted for a move; null when none.
     MapObjects::MapObject* MovedObject();
 
+    // Puts an object and all its descendants on the layer "Map".
+    static void PutOnMapLayer(platform::engine::SceneObject* object);
+
     // The world rectangle the farm covers (nothing reads it).
     platform::engine::Rect WorldArea() const;
 

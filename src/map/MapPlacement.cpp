@@ -21,11 +21,6 @@ using platform::engine::Vector3;
 
 namespace {
 
-void SetLayerRecursively(SceneObject* object, std::int32_t layer) {
-    object->SetLayer(layer);
-    for (auto* child : object->Children()) SetLayerRecursively(child, layer);
-}
-
 MapObjects::MapObject* FirstMapObject(SceneObject* object) {
     return object ? object->GetComponentInChildren<MapObjects::MapObject>(true) : nullptr;
 }
@@ -86,8 +81,7 @@ void Map::StartDragging(const ::Data::Item& item) {
     SceneObject* object = tmpl->Instantiate(&area->Object());
     if (!object) return;
     StartDragging(object, item);
-    const auto layer = platform::engine::Layers::NameToLayer("Map");
-    if (layer >= 0) SetLayerRecursively(object, layer);
+    PutOnMapLayer(object);
     if (auto* mo = object->GetComponent<MapObjects::MapObject>()) {
         isDragSmooth = mo->IsDragSmooth();
         mo->Index = -1;
