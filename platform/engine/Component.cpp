@@ -4,6 +4,7 @@
 
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/MainThread.h"
 #include "platform/engine/SceneObject.h"
 
 namespace platform::engine {
@@ -15,6 +16,7 @@ Transform& Component::GetTransform() const {
 }
 
 void Component::SetEnabled(bool enabled) {
+    AssertMainThread("Component::SetEnabled");
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (!object_ || destroying_) return;
@@ -31,6 +33,7 @@ bool Component::IsActiveAndEnabled() const {
 void Component::ReadProperties(const nlohmann::json&) {}
 
 RoutineHandle Component::StartRoutine(Routine routine) {
+    AssertMainThread("Component::StartRoutine");
     if (!routine.Valid()) return {};
     if (destroying_ || !object_ || !object_->ActiveInHierarchy()) {
         Log::Warning("A routine of " + Core::Describe(*this) +

@@ -184,6 +184,7 @@ Scene& Scenes::Load(const std::string& name, LoadMode mode) {
 }
 
 std::shared_ptr<SceneOperation> Scenes::LoadAsync(const std::string& name, LoadMode mode) {
+    AssertMainThread("Scenes::LoadAsync");
     RequireRegistered(name);
     auto op = std::make_shared<SceneOperation>();
     op->sceneName_ = name;
@@ -213,6 +214,7 @@ void Scenes::Unload(const std::string& name) {
 }
 
 std::shared_ptr<SceneOperation> Scenes::UnloadAsync(const std::string& name) {
+    AssertMainThread("Scenes::UnloadAsync");
     if (!FindLoaded(name)) throw ArgumentException("Scene '" + name + "' is not loaded", "name");
     auto op = std::make_shared<SceneOperation>();
     op->sceneName_ = name;

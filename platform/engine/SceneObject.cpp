@@ -4,6 +4,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/EngineInternal.h"
+#include "platform/engine/MainThread.h"
 #include "platform/engine/Scene.h"
 
 namespace platform::engine {
@@ -15,6 +16,7 @@ SceneObject::SceneObject(Token, std::string name) : name_(std::move(name)), tran
 SceneObject::~SceneObject() = default;
 
 void SceneObject::SetActive(bool active) {
+    AssertMainThread("SceneObject::SetActive");
     if (destroying_ || activeSelf_ == active) return;
     activeSelf_ = active;
     Core::Propagate(*this, Core::ComputeParentActive(*this));
@@ -46,6 +48,7 @@ bool SceneObject::IsChildOf(const SceneObject& ancestor) const {
 }
 
 void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
+    AssertMainThread("SceneObject::SetParent");
     if (destroying_) throw InvalidOperationException("Cannot move a destroyed object");
     if (parent == parent_ && (parent || scene_)) return;
     if (parent && parent->IsChildOf(*this))
@@ -116,6 +119,7 @@ std::size_t SceneObject::SiblingIndex() const {
 }
 
 void SceneObject::SetSiblingIndex(std::size_t index) {
+    AssertMainThread("SceneObject::SetSiblingIndex");
     auto* list = parent_ ? &parent_->children_ : scene_ ? &scene_->roots_ : nullptr;
     if (!list) return;
     const std::size_t from = IndexIn(*list, this);
@@ -157,6 +161,7 @@ Component* SceneObject::AddComponent(std::shared_ptr<Component> component) {
 }
 
 void SceneObject::Attach(std::shared_ptr<Component> component) {
+    AssertMainThread("SceneObject::AddComponent");
     if (destroying_)
         throw InvalidOperationException("Cannot add a component to a destroyed object");
     if (component->object_)

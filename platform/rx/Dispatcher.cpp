@@ -19,6 +19,22 @@ void MainThreadDispatcher::Post(std::function<void()> work) {
     queue_.push_back(std::move(work));
 }
 
+class MainThreadDispatcher::TaskHandle final : public IDisposable {
+  public:
+    TaskHandle(std::weak_ptr<Task> task, std::function<void()> cancel)
+        : task_(std::move(task)), cancel_(MakeDisposable(std::move(cancel))) {}
+    void Dispose() override { cancel_->Dispose(); }
+    bool IsDisposed() const override {
+        if (cancel_->IsDisposed()) return true;
+        auto t = task_.lock();
+        return !t || t->done.load() || t->cancelled.load();
+    }
+
+  private:
+    std::weak_ptr<Task> task_;
+    Disposable cancel_;
+};
+
 template <class Key>
 Disposable MainThreadDispatcher::Schedule(TaskMap<Key>& map, Key due, std::function<void()> work) {
     auto task = std::make_shared<Task>();
@@ -30,7 +46,7 @@ Disposable MainThreadDispatcher::Schedule(TaskMap<Key>& map, Key due, std::funct
         map.emplace(key, task);
     }
     std::weak_ptr<Task> weak = task;
-    return MakeDisposable([this, &map, key, weak] {
+    return std::make_shared<TaskHandle>(weak, [this, &map, key, weak] {
         // Declared before the lock: the last reference to the work may go here,
         // and what it captured must not be destroyed under the lock.
         std::shared_ptr<Task> t, removed;
@@ -103,6 +119,8 @@ void MainThreadDispatcher::RunTasks(const std::vector<std::shared_ptr<Task>>& ta
         // A task earlier in this batch may have cancelled a later one.
         if (t->cancelled.load()) continue;
         RunGuarded(where, t->work);
+        t->done.store(true);
+        t->work = nullptr;  // releases what the work captured at once
     }
 }
 

@@ -40,6 +40,9 @@ class MainThreadDispatcher {
     // Drops all pending work, timers and per-frame handlers (tests).
     void Reset();
 
+    // The handles of scheduled work read as disposed once the work has run (or
+    // was cancelled), so holders of many handles can drop the finished ones.
+
     // Runs the work at the first Tick whose game time has reached `dueSeconds`.
     Disposable ScheduleAtGameTime(double dueSeconds, std::function<void()> work);
     // Runs the work at the first Tick whose UTC now has reached `due`.
@@ -62,8 +65,10 @@ class MainThreadDispatcher {
 
     struct Task {
         std::atomic<bool> cancelled{false};
+        std::atomic<bool> done{false};
         std::function<void()> work;
     };
+    class TaskHandle;
     struct FrameHandler {
         std::int64_t addedAt = 0;
         std::atomic<bool> cancelled{false};

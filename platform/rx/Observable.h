@@ -287,7 +287,24 @@ class Observable {
     Observable<T> ObserveOnMainThread() const { return ObserveOn(Scheduler::MainThread()); }
 
     // Delivers every notification `frames` frames (at least 1) after it was sent.
+    // Disposing the subscription cancels the deliveries still pending.
     Observable<T> DelayFrame(std::int64_t frames) const;
+
+    // Values until `other` emits its first value (or errs), then completion;
+    // `other` completing without a value changes nothing.
+    template <class U>
+    Observable<T> TakeUntil(const Observable<U>& other) const;
+    // Each value that differs from the one before it (by ==).
+    Observable<T> DistinctUntilChanged() const;
+    // On an error, continues with the observable the handler returns for it.
+    // The handler takes the error (std::exception_ptr).
+    template <class F>
+    Observable<T> Catch(F handler) const;
+    // Runs the action once the subscription ends in any way: completion, error
+    // or disposal.
+    Observable<T> Finally(std::function<void()> action) const;
+    // The value first, then this sequence.
+    Observable<T> StartWith(T value) const;
 
   private:
     template <class U>
@@ -770,16 +787,29 @@ template <class T>
 Observable<T> Observable<T>::DelayFrame(std::int64_t frames) const {
     const std::int64_t n = frames < 1 ? 1 : frames;
     auto src = *this;
-    return Observable<T>([src, n](const Observer<T>& down) {
-        auto later = [n](std::function<void()> work) {
+    return Observable<T>([src, n](const Observer<T>& down) -> Disposable {
+        // The pending deliveries: disposing the subscription cancels them.
+        auto pending = std::make_shared<CompositeDisposable>();
+        auto later = [n, pending](std::function<void()> work) {
             auto& d = MainThreadDispatcher::Instance();
-            d.ScheduleAtFrame(d.FrameCount() + n, std::move(work));
+            auto slot = std::make_shared<Disposable>();
+            std::weak_ptr<CompositeDisposable> weak = pending;
+            *slot = d.ScheduleAtFrame(d.FrameCount() + n, [work = std::move(work), slot, weak] {
+                work();
+                if (auto p = weak.lock()) p->Remove(*slot);
+                *slot = nullptr;
+            });
+            pending->Add(*slot);
         };
-        return src.Subscribe(Observer<T>(
+        auto upstream = src.Subscribe(Observer<T>(
             [down, later](const T& v) { later([down, v] { down.OnNext(v); }); },
             [down, later](std::exception_ptr e) { later([down, e] { down.OnError(e); }); },
             [down, later] { later([down] { down.OnCompleted(); }); }));
+        pending->Add(upstream);
+        return pending;
     });
 }
 
 }  // namespace platform::rx
+
+#include "platform/rx/Operators.inl"

@@ -3,12 +3,14 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/MainThread.h"
 #include "platform/engine/Ref.h"
 #include "platform/widgets/JsonRead.h"
 
 namespace platform::widgets {
 
 void Toggle::Set(bool value, bool notify) {
+    engine::AssertMainThread("Toggle::Set");
     if (!started_) {
         value_ = value;
         return;
@@ -16,14 +18,14 @@ void Toggle::Set(bool value, bool notify) {
     if (value_ == value) return;
     value_ = value;
     if (value) SwitchOthersOff();
-    if (notify) Notify();
+    if (notify) Notify(value);
 }
 
 bool Toggle::Click() {
     if (!IsActiveAndEnabled()) return false;
     if (value_ && group_ != 0 && !optionCanBeNone_) return false;
     const bool before = value_;
-    SetValue(!value_);
+    SetValue(!before);
     return value_ != before;
 }
 
@@ -43,17 +45,29 @@ void Toggle::SwitchOthersOff() {
         if (Toggle* t = ref.Get()) t->Set(false, true);
 }
 
-void Toggle::Notify() {
+void Toggle::Notify(bool value) {
     Toggle* previous = current_;
+    const bool outerValue = notifiedValue_;
     current_ = this;
+    notifiedValue_ = value;
+    ++notifying_;
+    struct Restore {
+        Toggle& t;
+        Toggle* previous;
+        bool outerValue;
+        ~Restore() {
+            --t.notifying_;
+            t.notifiedValue_ = outerValue;
+            current_ = previous;
+        }
+    } restore{*this, previous, outerValue};
     onChange_.Invoke("toggle change handler");
-    current_ = previous;
 }
 
 void Toggle::OnStart() {
     started_ = true;
     if (value_) SwitchOthersOff();
-    Notify();
+    Notify(value_);
 }
 
 void Toggle::ReadProperties(const nlohmann::json& p) {

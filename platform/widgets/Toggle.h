@@ -5,7 +5,9 @@
 // once; after that every change of the value notifies, unless set without
 // notification. Setting the value before the toggle has started only stores it,
 // so the start notification reports the value the toggle starts with. While the
-// handlers run, Current() is the notifying toggle.
+// handlers run, Current() is the notifying toggle and Value() is the value of
+// the change being notified, also when a handler changed the toggle again
+// meanwhile (that nested change notifies its own value first).
 //
 // Groups: toggles with the same non-zero group on active objects form a set of
 // which at most one is on; switching one on switches the others off (each of
@@ -22,7 +24,7 @@ namespace platform::widgets {
 
 class Toggle : public engine::Component, public InputHandler {
   public:
-    bool Value() const { return value_; }
+    bool Value() const { return notifying_ > 0 ? notifiedValue_ : value_; }
     // Sets the value and notifies a change.
     void SetValue(bool value) { Set(value, true); }
     void Set(bool value, bool notify);
@@ -56,9 +58,11 @@ class Toggle : public engine::Component, public InputHandler {
 
   private:
     void SwitchOthersOff();
-    void Notify();
+    void Notify(bool value);
 
     bool value_ = false;
+    int notifying_ = 0;
+    bool notifiedValue_ = false;
     bool started_ = false;
     std::int32_t group_ = 0;
     bool optionCanBeNone_ = false;

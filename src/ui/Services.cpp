@@ -21,6 +21,7 @@
 #include "serialization/GeneratedResolver.h"
 #include "ui/effects/GetAnimation.h"
 #include "ui/effects/SingleMoveStaticInterval.h"
+#include "ui/framework/Install.h"
 #include "ui/story/AlbumUI.h"
 #include "ui/story/GachaAnimationRoot.h"
 #include "ui/story/MailboxDialog.h"
@@ -140,6 +141,7 @@ void InstallPlatform() {
 void InstallServices() {
     Map::InstallServices();
     Resolvers::AddTableEntries(&FillScreenEntries);
+    InstallFramework();
 }
 
 void InstallClient() {

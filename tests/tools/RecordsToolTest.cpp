@@ -124,6 +124,21 @@ TEST(RecordsTool, KnowsEveryRecordOfTheRegistry) {
     EXPECT_NE(listed.out.find("\nUserItem\n"), std::string::npos);
 }
 
+// A text that is not valid UTF-8 (a damaged player file, say) is still shown:
+// each invalid byte as \xNN, with a note on the error stream.
+TEST(RecordsTool, TextsThatAreNotUtf8AreWrittenEscaped) {
+    std::string bytes = Tool({"encode", "Item"}, R"({"Code": "ab", "Name": "名前"})").out;
+    const auto at = bytes.find("ab");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] = '\xFF';
+    const ToolRun r = Tool({"decode", "Item"}, bytes);
+    EXPECT_EQ(r.code, 0);
+    const Json j = Json::parse(r.out);
+    EXPECT_EQ(j["Code"], "a\\xFF");
+    EXPECT_EQ(j["Name"], "名前");
+    EXPECT_NE(r.err.find("not valid UTF-8"), std::string::npos) << r.err;
+}
+
 TEST(RecordsTool, BadInputGivesOneErrorLineAndANonZeroExit) {
     const struct {
         std::vector<std::string> args;

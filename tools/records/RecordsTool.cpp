@@ -138,6 +138,65 @@ std::string ReadAll(std::istream& in) {
 
 }  // namespace
 
+namespace {
+
+// The length of the valid UTF-8 character at s[i], or 0.
+std::size_t CharacterAt(const std::string& s, std::size_t i) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t n = c < 0x80             ? 1
+                    : (c & 0xE0) == 0xC0 ? 2
+                    : (c & 0xF0) == 0xE0 ? 3
+                    : (c & 0xF8) == 0xF0 ? 4
+                                         : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if ((n == 2 && cp < 0x80) || (n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) ||
+        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n;
+}
+
+// Rewrites every text that is not valid UTF-8 with each stray byte as the four
+// characters \xNN, so that the record can still be shown; returns how many
+// texts were rewritten.
+std::size_t EscapeInvalidTexts(Json& j) {
+    std::size_t changed = 0;
+    if (j.is_string()) {
+        const std::string& s = j.get_ref<const std::string&>();
+        std::string out;
+        bool bad = false;
+        for (std::size_t i = 0; i < s.size();) {
+            const std::size_t n = CharacterAt(s, i);
+            if (n == 0) {
+                static const char* hex = "0123456789ABCDEF";
+                const auto c = static_cast<unsigned char>(s[i]);
+                out += "\\x";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+                bad = true;
+                ++i;
+            } else {
+                out.append(s, i, n);
+                i += n;
+            }
+        }
+        if (bad) {
+            j = out;
+            ++changed;
+        }
+    } else if (j.is_structured()) {
+        for (auto& element : j) changed += EscapeInvalidTexts(element);
+    }
+    return changed;
+}
+
+}  // namespace
+
 std::vector<std::string> RecordTypeNames() {
     std::vector<std::string> names;
     for (const Entry& e : Entries()) names.push_back(e.name);
@@ -182,7 +241,11 @@ int RunRecordsTool(const std::vector<std::string>& args, std::istream& in, std::
                       static_cast<std::streamsize>(bytes.size()));
         } else {
             const ByteView bytes(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
-            const Json j = handler->decode(bytes);
+            Json j = handler->decode(bytes);
+            // Texts that are not valid UTF-8 cannot stand in JSON as they are.
+            if (const std::size_t escaped = EscapeInvalidTexts(j); escaped > 0)
+                err << "tarvel-records: " << escaped
+                    << " text(s) are not valid UTF-8; each invalid byte is written as \\xNN\n";
             out << j.dump(2) << '\n';
         }
         out.flush();

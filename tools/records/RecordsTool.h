@@ -8,8 +8,11 @@
 //
 // TYPE is a record name (Item, Quest, User, ...) or an array of one (Item[]).
 // JSON uses the record's keys, null for absent values and integers for
-// enumerations. A failure writes one line to the error stream and gives a
-// non-zero exit code: 2 for a wrong command line, 1 for bad input.
+// enumerations. A decoded text that is not valid UTF-8 is written with each
+// invalid byte as the text \xNN (a backslash, x and two hex digits), and a note
+// on the error stream says so (such output does not encode back to the same
+// bytes). A failure writes one line to the error stream and gives a non-zero
+// exit code: 2 for a wrong command line, 1 for bad input.
 #include <iosfwd>
 #include <string>
 #include <vector>

@@ -1,14 +1,17 @@
-// The Base64 copies a record keeps of another: a production or quest slot's
-// recipe or quest, and a friend's snapshot. The bytes come from the record
-// codec the serialiser installs.
+// Members that reach past the record: the Base64 copies a record keeps of
+// another (a production or quest slot's recipe or quest, a friend's snapshot,
+// through the record codec the serialiser installs), the item row of an entry
+// and a reader's chapter.
 #include <string_view>
 
+#include "data/CoreServices.h"
 #include "data/GameState.h"
 #include "data/RecordCodec.h"
 #include "data/player/User.h"
 #include "data/records/Crafting.h"
 #include "data/records/PlayerParts.h"
 #include "data/records/Quest.h"
+#include "data/records/Story.h"
 #include "data/records/UserItem.h"
 #include "platform/base/Errors.h"
 #include "platform/codec/Base64.h"
@@ -56,6 +59,10 @@ std::optional<::Data::Item> UserItem::Item() const {
 
 std::optional<::Data::Item> UserCrafting::Item() const {
     return Tarvel::GameState::GetItem(Crafting().Code);
+}
+
+::Data::Chapter Reader::Chapter() const {
+    return Tarvel::CoreServices::Get()->LoadChapter(ChapterId);
 }
 
 std::shared_ptr<User> Friend::User() const {

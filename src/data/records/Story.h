@@ -143,6 +143,10 @@ struct Reader {
     // Times read; 0 = unlocked, not read yet.
     std::int32_t Count = 0;
 
+    // The chapter of ChapterId from its game table ("Chapter/{id}.bytes"),
+    // read anew at every call; a failure passes to the caller.
+    ::Data::Chapter Chapter() const;
+
     bool operator==(const Reader&) const = default;
 };
 

@@ -55,6 +55,22 @@ TEST_F(UserTest, GridOptionIgnoresTheTutorial) {
     EXPECT_EQ(user->GridOption(), 1.0f);
 }
 
+// A reader's chapter is read from its table at every call.
+TEST_F(UserTest, AReaderReadsItsChapterFromTheTable) {
+    Data::Chapter chapter;
+    chapter.Id = 7;
+    chapter.Title = "第一話";
+    WriteTable("Chapter/7.bytes", chapter);
+    Data::Reader reader;
+    reader.ChapterId = 7;
+    EXPECT_EQ(reader.Chapter().Title, "第一話");
+    chapter.Title = "第一話 改";
+    WriteTable("Chapter/7.bytes", chapter);
+    EXPECT_EQ(reader.Chapter().Title, "第一話 改");
+    reader.ChapterId = 8;
+    EXPECT_ANY_THROW(reader.Chapter());
+}
+
 TEST_F(UserTest, ReadingChapterPrefersTheSelectedOne) {
     user->SetMainChapterId(12);
     EXPECT_EQ(user->ReadingChapterId(), 12);

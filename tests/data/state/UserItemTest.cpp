@@ -50,7 +50,8 @@ TEST(UserItemToState, OutOfRangeStatesThrow) {
     EXPECT_THROW(WithState(9).ToState<MapObjects::MissionBoard::State>(),
                  Tarvel::NotStateException);
     EXPECT_THROW(WithState(4).ToState<MapObjects::QuestBoard::State>(), Tarvel::NotStateException);
-    // A negative stored state is out of range too.
+    // A negative stored state is out of range too (a chosen departure: the
+    // original checks only the upper bound; see docs/ARCHITECTURE.md).
     EXPECT_THROW(WithState(-1).ToState<MapObjects::Barn::State>(), Tarvel::NotStateException);
     EXPECT_THROW(WithState(std::numeric_limits<std::int32_t>::min())
                      .ToState<MapObjects::UniqueIncubator::State>(),

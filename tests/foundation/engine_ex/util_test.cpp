@@ -33,7 +33,9 @@ TEST(UtilStrimwidthTest, KeepsTheLongestPrefixWithinTwiceTheLength) {
         {"abcdefghijklm", 6, "abcdefghijkl"},
         {"あいうえおabc", 6, "あいうえおab"},
         {"aあ", 1, "a"},  // a wide character never fits half a slot
-        // Characters beyond 16 bits stay whole and count 2.
+        // Characters beyond 16 bits stay whole and count 2, like any other
+        // wide character (a chosen departure: counting UTF-16 units would
+        // make them 4; see docs/ARCHITECTURE.md).
         {"😀😀😀x", 3, "😀😀😀"},
         {"ab😀cd", 2, "ab😀"},
         {"é", 1, "é"},

@@ -257,8 +257,40 @@ TEST_F(LifecycleTest, InjectedTouchesBelongToTheNextFrame) {
     Engine::Frame();
     ASSERT_EQ(Input::TouchCount(), 1u);
     EXPECT_EQ(Input::Touches()[0].position, (Vector2{10, 20}));
+    Input::Inject({1, TouchPhase::Ended, {10, 20}});
+    Engine::Frame();
+    EXPECT_EQ(Input::Touches()[0].phase, TouchPhase::Ended);
     Engine::Frame();
     EXPECT_EQ(Input::TouchCount(), 0u);
+}
+
+TEST_F(LifecycleTest, HeldFingersStayAsStationaryTouchesWithTheirTravel) {
+    using P = TouchPhase;
+    struct Frame {
+        std::vector<Touch> injected;
+        std::vector<Touch> seen;  // fingerId, phase, position, delta, travel
+    };
+    const std::vector<Frame> frames = {
+        {{{1, P::Began, {10, 10}}}, {{1, P::Began, {10, 10}, {0, 0}, 0}}},
+        {{}, {{1, P::Stationary, {10, 10}, {0, 0}, 0}}},
+        {{{2, P::Began, {50, 50}}, {1, P::Moved, {13, 14}}},
+         {{2, P::Began, {50, 50}, {0, 0}, 0}, {1, P::Moved, {13, 14}, {3, 4}, 5}}},
+        {{{2, P::Moved, {50, 44}}},
+         {{2, P::Moved, {50, 44}, {0, -6}, 6}, {1, P::Stationary, {13, 14}, {0, 0}, 5}}},
+        {{{1, P::Ended, {13, 10}}},
+         {{1, P::Ended, {13, 10}, {0, -4}, 9}, {2, P::Stationary, {50, 44}, {0, 0}, 6}}},
+        {{{2, P::Canceled, {50, 44}}}, {{2, P::Canceled, {50, 44}, {0, 0}, 6}}},
+        {{}, {}},
+        // A finger whose Began was never seen starts where it is first reported.
+        {{{7, P::Moved, {5, 5}}}, {{7, P::Moved, {5, 5}, {0, 0}, 0}}},
+    };
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        for (const auto& t : frames[i].injected) Input::Inject(t);
+        Engine::Frame();
+        EXPECT_EQ(Input::Touches(), frames[i].seen);
+    }
+    EXPECT_EQ(Input::HeldCount(), 1u);
 }
 
 }  // namespace

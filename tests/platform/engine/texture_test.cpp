@@ -114,5 +114,15 @@ TEST(TextureTest, OversizedPngHeaderIsRefusedBeforeAllocation) {
     }
 }
 
+TEST(TextureTest, DecodingHonoursTheCallersSizeCap) {
+    const auto wide = Texture(Texture::kNetworkImageMaxSize + 1, 1).EncodeToPNG();
+    const auto edge = Texture(Texture::kNetworkImageMaxSize, 2).EncodeToPNG();
+    EXPECT_THROW(Texture::FromPNG(wide, Texture::kNetworkImageMaxSize), FormatException);
+    EXPECT_EQ(Texture::FromPNG(edge, Texture::kNetworkImageMaxSize)->Width(),
+              Texture::kNetworkImageMaxSize);
+    EXPECT_EQ(Texture::FromPNG(wide)->Width(), Texture::kNetworkImageMaxSize + 1);
+    EXPECT_THROW(Texture::FromPNG(edge, 1), FormatException);
+}
+
 }  // namespace
 }  // namespace platform::engine

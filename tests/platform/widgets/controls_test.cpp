@@ -113,6 +113,34 @@ TEST_F(ToggleTest, GroupKeepsAtMostOneOn) {
     EXPECT_EQ(Toggle::GetActiveToggle(4), nullptr);
 }
 
+// A handler that changes its toggle again used to make the remaining handlers
+// of the outer change see the inner value.
+TEST_F(ToggleTest, NestedSetsNotifyTheValueOfTheirOwnChange) {
+    auto* t = Engine::CreateObject("T")->AddComponent<Toggle>();
+    Engine::Frame();
+    Calls calls;
+    t->OnChange().Add([&] {
+        if (Toggle::Current()->Value()) t->SetValue(false);
+    });
+    t->OnChange().Add([&] { calls.push_back(Toggle::Current()->Value() ? "on" : "off"); });
+    t->SetValue(true);
+    EXPECT_EQ(calls, (Calls{"off", "on"}));  // the inner change is reported first
+    EXPECT_FALSE(t->Value());
+}
+
+TEST_F(ButtonTest, HandlerBoundToAComponentEndsWithIt) {
+    auto* b = Engine::CreateObject("B")->AddComponent<Button>();
+    auto* owner = Engine::CreateObject("Owner")->AddComponent<Toggle>();
+    int clicks = 0;
+    engine::AddTo(b->OnClick().Add([&clicks, owner] { clicks += owner->Value() ? 2 : 1; }), owner);
+    b->Click();
+    Engine::DestroyImmediate(&owner->Object());
+    Engine::Frame();
+    b->Click();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(b->OnClick().Count(), 0u);
+}
+
 TEST_F(ToggleTest, ToggleOutsideAGroupLeavesOthersAlone) {
     auto* a = Engine::CreateObject("A")->AddComponent<Toggle>();
     auto* b = Engine::CreateObject("B")->AddComponent<Toggle>();

@@ -1,0 +1,178 @@
+#pragma once
+// The base of every scene's root screen: the current screen, the dialog
+// registry, named network tasks, the global input handlers, the loading
+// overlay, the day-change return to the title and the central error display.
+#include <any>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/Screens.h"
+#include "data/records/Store.h"
+#include "platform/base/Clock.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "platform/rx/Disposable.h"
+#include "platform/rx/Observable.h"
+#include "platform/widgets/UIEvents.h"
+#include "ui/framework/BaseDialog.h"
+#include "ui/framework/DialogRegistry.h"
+#include "ui/framework/StoreTypes.h"
+
+namespace Tarvel::UI {
+
+// What the screens need of the game below them. InstallServices fills it from
+// the game-state manager; tests replace single members.
+struct ScreenServices {
+    // Changes to the title scene (curtain on, single load, nothing remembered).
+    std::function<void()> ChangeToTop;
+    // Hands an address to the operating system.
+    std::function<void(const std::string&)> OpenUrl;
+    // The own record's failure stream (null when there is no record).
+    std::function<std::optional<platform::rx::Observable<std::exception_ptr>>()> Failures;
+    // Recounts the own record's silo and warehouse totals.
+    std::function<void()> Relation;
+    // The first daily boundary after the own record's last login (none when
+    // there is no record).
+    std::function<std::optional<platform::Clock::TimePoint>()> DayBoundary;
+    // The player's option to confirm crystal spending.
+    std::function<bool()> PayOption;
+    // Exchanges crystals for a store row's goods; false when refused.
+    std::function<bool(const ::Data::Store&)> Exchange;
+    // The address of the application's store page.
+    std::function<std::string()> StoreUrl;
+
+    static ScreenServices& Get();
+};
+
+class BaseUI : public platform::engine::Component, public Tarvel::IScreen {
+  public:
+    using Obj = platform::engine::SceneObject*;
+    using Fn = std::function<void()>;
+
+    ~BaseUI() override;
+
+    // The current screen, or null (also once it has been destroyed).
+    static BaseUI* Current();
+    // The current screen if it is a T.
+    template <class T>
+    static T* Current() {
+        return dynamic_cast<T*>(Current());
+    }
+
+    // ---- dialog registry -------------------------------------------------
+    // Adds (or replaces) the entry of a dialog name; nothing is created yet.
+    void registerDialog(const std::string& name);
+    template <class T>
+    void registerDialog() {
+        if (auto n = DialogRegistry::NameOf<T>()) registerDialog(*n);
+    }
+    // The dialog of that name, created on the first request; null when the
+    // name is not registered with this screen or cannot be built.
+    BaseDialog* GetDialog(const std::string& name);
+    template <class T>
+    T* GetDialog() {
+        auto n = DialogRegistry::NameOf<T>();
+        return n ? dynamic_cast<T*>(GetDialog(*n)) : nullptr;
+    }
+    bool isDialogActive() const;
+
+    // ---- IScreen ------------------------------------------------------------
+    void SetActive(bool b) override;
+    void HideObject() override;
+    void ShowError(std::exception_ptr error) override { ShowError(error, nullptr, nullptr); }
+    std::function<void()> ShowLoadingOverlay(platform::rx::Observable<float> progress) override;
+
+    // ---- error display -------------------------------------------------------
+    ShowStream ShowError(const std::string& title, const std::string& message, Fn onClose);
+    ShowStream ShowError(std::exception_ptr error, Fn onSubmit, Fn onClose);
+
+    // ---- store, crystal spending ----------------------------------------------
+    ShowStream OpenStore(::Data::StoreCategory category);
+    void CloseStore();
+    void gemUseCall(std::int64_t purchase, Fn callback, Fn cancelCallback = nullptr);
+    void FooterNavClose();
+
+    // The loading overlay object (the caller destroys it).
+    platform::engine::SceneObject* showloadingOverlay(platform::rx::Observable<float> progress);
+    // "{0:N0}%" of p x 100.
+    static std::string ProgressText(float p);
+
+    // Stores a running server subscription under a key, disposing the one the
+    // key held.
+    void SetNetworkTask(const std::string& key, platform::rx::Disposable task);
+    std::size_t NetworkTaskCount() const { return networkTask.size(); }
+
+    platform::engine::SceneObject* particlePanel() const { return particlePanel_.Get(); }
+    IFooterNav* footerNav() const;
+
+    // Instantiates a layout of the screens ("Dialog/ErrorDialog") under the
+    // parent, or null when it does not exist.
+    static platform::engine::SceneObject* InstantiateLayout(const std::string& path,
+                                                            platform::engine::SceneObject* parent,
+                                                            bool inactive = false);
+    // Where the layouts are read from ("layouts/ui/" under the template root).
+    static std::string LayoutFile(const std::string& path);
+    // Run by every dialog opening (the farm map installs its reaction here).
+    static std::function<void(BaseDialog&)>& DialogOpening();
+
+    // The wait until the day-change dialog: to the boundary from now, zero
+    // when it has passed.
+    static double SecondsUntil(platform::Clock::TimePoint boundary, platform::Clock::TimePoint now);
+
+    // The fourteen global input handlers; each does nothing here.
+    virtual void onClick(Obj) {}
+    virtual void onDoubleClick(Obj) {}
+    virtual void onHover(Obj, bool) {}
+    virtual void onPress(Obj, bool) {}
+    virtual void onSelect(Obj, bool) {}
+    virtual void onScroll(Obj, float) {}
+    virtual void onNavigate(Obj, platform::widgets::KeyCode) {}
+    virtual void onPan(Obj, platform::engine::Vector2) {}
+    virtual void onKey(Obj, platform::widgets::KeyCode) {}
+    virtual void onDragStart(Obj) {}
+    virtual void onDragOver(Obj, Obj) {}
+    virtual void onDragOut(Obj, Obj) {}
+    virtual void onDrag(Obj, platform::engine::Vector2) {}
+    virtual void onDragEnd(Obj) {}
+
+  protected:
+    // The screen's own set-up.
+    virtual void OnInit() = 0;
+    virtual void OnEnter();
+    virtual void LoginCheck();
+    // Opens the day-change message (the title screen never does).
+    void ShowDayChange();
+
+    void OnCreate() override;
+    void OnStart() override { OnEnter(); }
+    void OnDestroy() override { OnRemove(); }
+    void OnRemove();
+
+    void StoreCallback(const StoreDialogCallback& tapped);
+    ShowStream StorageFull(bool silo, Fn onClose);
+
+    std::map<std::string, platform::rx::Disposable> networkTask;
+
+  private:
+    struct Entry {
+        platform::engine::Ref<platform::engine::SceneObject> created;
+    };
+    platform::engine::SceneObject* CreateDialogObject(const std::string& name);
+    void AttachHandlers();
+    void DetachHandlers();
+
+    std::map<std::string, Entry> dialogs_;
+    platform::engine::Ref<platform::engine::SceneObject> particlePanel_;
+    std::vector<std::function<void()>> detach_;
+    std::vector<platform::rx::Disposable> lifetime_;
+};
+
+// Installs the provider of the application core's current screen.
+void InstallScreensProvider();
+
+}  // namespace Tarvel::UI

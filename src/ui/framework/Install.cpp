@@ -1,0 +1,89 @@
+// Start-up wiring of the screen framework: the dialog and cell classes, the
+// screens' services from the game-state manager, and the core's screen hook.
+#include "ui/framework/Install.h"
+
+#include <chrono>
+
+#include "core/DataManager.h"
+#include "foundation/Define.h"
+#include "platform/base/Format.h"
+#include "platform/engine/Log.h"
+#include "ui/framework/BaseUI.h"
+#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/ShortageDialogs.h"
+#include "ui/framework/cells/ItemCell.h"
+
+namespace Tarvel::UI {
+
+namespace {
+
+std::shared_ptr<::Data::User> Owner() {
+    return DataManager::Instance().Owner;
+}
+
+void InstallDefaults() {
+    auto& s = ScreenServices::Get();
+    s.ChangeToTop = [] { DataManager::Instance().ChangeScene(SceneName::Top).Subscribe(); };
+    s.OpenUrl = [](const std::string& url) { platform::engine::Log::Info("open url: " + url); };
+    s.StoreUrl = [] { return Define::PLAYSTORE_URL(); };
+    s.Failures = []() -> std::optional<platform::rx::Observable<std::exception_ptr>> {
+        auto owner = Owner();
+        if (!owner || !owner->ObserveException()) return std::nullopt;
+        return owner->ObserveException()->AsObservable();
+    };
+    s.Relation = [] {
+        if (auto owner = Owner()) owner->Relation();
+    };
+    s.DayBoundary = []() -> std::optional<platform::Clock::TimePoint> {
+        auto owner = Owner();
+        if (!owner) return std::nullopt;
+        const auto at = owner->LastLoginAt().time_point() +
+                        std::chrono::duration_cast<platform::Clock::Duration>(
+                            std::chrono::nanoseconds(owner->LoginTimer().Ticks() * 100));
+        return std::chrono::time_point_cast<platform::Clock::Duration>(at);
+    };
+    s.PayOption = [] {
+        auto owner = Owner();
+        return owner && owner->PayOption();
+    };
+    s.Exchange = [](const ::Data::Store& row) {
+        auto owner = Owner();
+        return owner && owner->ExecuteExchange(row);
+    };
+    auto& st = StorageServices::Get();
+    st.ItemGem = [](const std::string& code) -> std::optional<std::int64_t> {
+        if (auto item = DataManager::GetItem(code)) return item->Gem;
+        return std::nullopt;
+    };
+    st.BuyMissing = [](const NotItemException& e) {
+        auto owner = Owner();
+        return owner && owner->ExecuteExchange(e);
+    };
+    st.CountText = [](bool silo) {
+        auto owner = Owner();
+        if (!owner) return std::string();
+        std::int64_t held = 0;
+        for (const auto& i : silo ? owner->SiloItem() : owner->WarehouseItem()) held += i.Count;
+        return platform::Format("{0}/{1}", held, silo ? owner->MaxSilo() : owner->MaxWarehouse());
+    };
+}
+
+}  // namespace
+
+void InstallScreensProvider() {
+    Screens::SetCurrentProvider([]() -> std::shared_ptr<IScreen> {
+        BaseUI* ui = BaseUI::Current();
+        if (!ui) return nullptr;
+        return std::shared_ptr<IScreen>(ui->shared_from_this(), static_cast<IScreen*>(ui));
+    });
+}
+
+void InstallFramework() {
+    RegisterFrameworkDialogs();
+    RegisterShortageDialogs();
+    Cells::RegisterCells();
+    InstallDefaults();
+    InstallScreensProvider();
+}
+
+}  // namespace Tarvel::UI

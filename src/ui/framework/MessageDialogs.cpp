@@ -1,0 +1,87 @@
+#include "ui/framework/MessageDialogs.h"
+
+#include "foundation/WidgetEx.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/widgets/Label.h"
+#include "ui/framework/DialogRegistry.h"
+#include "ui/framework/TutorialPages.h"
+
+namespace Tarvel::UI {
+
+using platform::engine::Color;
+using platform::engine::SceneObject;
+using platform::widgets::Label;
+
+void SetLabel(SceneObject& root, const std::string& path, const std::string& text) {
+    if (SceneObject* o = root.Find(path))
+        if (auto* l = o->GetComponent<Label>()) l->SetText(text);
+}
+
+std::string LabelText(const SceneObject& root, const std::string& path) {
+    if (SceneObject* o = root.Find(path))
+        if (auto* l = o->GetComponent<Label>()) return l->Text();
+    return {};
+}
+
+void SetLabelColor(SceneObject& root, const std::string& path, Color c) {
+    if (SceneObject* o = root.Find(path))
+        if (auto* l = o->GetComponent<Label>()) l->SetColor(c);
+}
+
+Color MessageGrey() {
+    return {0x50 / 255.0f, 0x50 / 255.0f, 0x50 / 255.0f, 1};
+}
+
+ShowStream ErrorDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
+    if (const auto* p = Unbox<Parameter>(parameter)) {
+        SetLabel(Object(), "Title", p->Title);
+        const bool markup = p->Description.find('[') != std::string::npos &&
+                            p->Description.find(']') != std::string::npos;
+        SetLabelColor(Object(), "Message", markup ? Color::White() : MessageGrey());
+        SetLabel(Object(), "Message", p->Description);
+    }
+    return BaseOpen(kind);
+}
+
+void ConfirmDialog::init() {
+    if (SceneObject* s = Object().Find("Submit"))
+        WidgetEx::AddClickListener(s, [this] { Submit(); });
+}
+
+void ConfirmDialog::Submit() {
+    if (OnSubmit) {
+        auto run = OnSubmit;
+        run();
+        return;
+    }
+    if (CloseCallBack) {
+        BaseDialog::Close(CloseCallBack);
+        return;
+    }
+    BaseDialog::Close();
+}
+
+void ConfirmDialog::Close() {
+    if (CloseCallBack) {
+        auto run = CloseCallBack;
+        run();
+    }
+    BaseDialog::Close();
+}
+
+ShowStream ConfirmDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
+    if (const auto* p = Unbox<Parameter>(parameter)) {
+        SetLabel(Object(), "Title", p->Title);
+        SetLabelColor(Object(), "Message", p->IsBBCode ? Color::White() : MessageGrey());
+        SetLabel(Object(), "Message", p->Description);
+    }
+    return BaseOpen(kind);
+}
+
+void RegisterFrameworkDialogs() {
+    DialogRegistry::Register<ErrorDialog>("ErrorDialog");
+    DialogRegistry::Register<ConfirmDialog>("ConfirmDialog");
+    RegisterTutorialPages();
+}
+
+}  // namespace Tarvel::UI

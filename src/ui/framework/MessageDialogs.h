@@ -1,0 +1,59 @@
+#pragma once
+// The one-button message dialog and the two-button confirm dialog.
+#include <functional>
+#include <string>
+
+#include "platform/engine/Math.h"
+#include "ui/framework/BaseDialog.h"
+
+namespace Tarvel::UI {
+
+// Sets the text of the label at the child path (an absent child is skipped).
+void SetLabel(platform::engine::SceneObject& root, const std::string& path,
+              const std::string& text);
+// The text of the label at the child path, empty when absent.
+std::string LabelText(const platform::engine::SceneObject& root, const std::string& path);
+void SetLabelColor(platform::engine::SceneObject& root, const std::string& path,
+                   platform::engine::Color c);
+
+// Grey of plain message texts (#505050).
+platform::engine::Color MessageGrey();
+
+class ErrorDialog : public BaseDialog {
+  public:
+    struct Parameter {
+        std::string Title;
+        std::string Description;
+    };
+    ShowStream Open(ShowKind kind = ShowKind::Scale, const UI::Parameter& parameter = {}) override;
+};
+
+class ConfirmDialog : public BaseDialog {
+  public:
+    struct Parameter {
+        std::string Title;
+        std::string Description;
+        bool IsBBCode = false;
+    };
+    // Run by "Submit" instead of closing.
+    std::function<void()> OnSubmit;
+    // Run when the dialog closes through its own Close, and after the hide
+    // when "Submit" closes a dialog without OnSubmit.
+    std::function<void()> CloseCallBack;
+
+    ShowStream Open(ShowKind kind = ShowKind::Scale, const UI::Parameter& parameter = {}) override;
+    using BaseDialog::Close;
+    void Close() override;
+    // Closes without the close callback.
+    void OnlyClose() { BaseDialog::Close(); }
+    // The "Submit" button.
+    void Submit();
+
+  protected:
+    void init() override;
+};
+
+// Registers the dialog classes of the framework with the dialog table.
+void RegisterFrameworkDialogs();
+
+}  // namespace Tarvel::UI

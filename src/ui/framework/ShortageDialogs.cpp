@@ -1,0 +1,111 @@
+#include "ui/framework/ShortageDialogs.h"
+
+#include "foundation/EngineEx.h"
+#include "foundation/WidgetEx.h"
+#include "platform/base/Format.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/widgets/Grid.h"
+#include "ui/framework/BaseUI.h"
+#include "ui/framework/DialogRegistry.h"
+#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/cells/ItemCell.h"
+
+namespace Tarvel::UI {
+
+using platform::engine::SceneObject;
+
+StorageServices& StorageServices::Get() {
+    static StorageServices s;
+    return s;
+}
+
+void FillItemGrid(SceneObject& dialog, const Array<NotItem>& items, float iconScale) {
+    SceneObject* grid = dialog.Find("Grid");
+    if (!grid) return;
+    grid->SetActive(false);
+    if (auto* g = grid->GetComponent<platform::widgets::Grid>()) g->SetEnabled(true);
+    EngineEx::RemoveAllChild(grid->GetTransform(), true);
+    for (const auto& line : items ? *items : std::vector<NotItem>{}) {
+        SceneObject* cell = BaseUI::InstantiateLayout("Components/item", grid);
+        if (!cell) continue;
+        if (SceneObject* icon = cell->Find("UISprite/Icon"))
+            icon->GetTransform().SetLocalScale({iconScale, iconScale, 1});
+        if (auto* item = cell->GetComponent<Cells::Item>())
+            item->SetItemError(line.Code, line.Count);
+    }
+    platform::engine::Ref<SceneObject> g = grid;
+    EngineEx::detail::OnNextFrame(dialog, [g](SceneObject&) {
+        if (auto* o = g.Get()) o->SetActive(true);
+    });
+}
+
+void ItemErrorDialog::SetNotItemException(const NotItemException& error) {
+    error_ = std::make_shared<NotItemException>(error);
+    useGem_ = 0;
+    auto& s = StorageServices::Get();
+    if (error.ItemList())
+        for (const auto& line : *error.ItemList())
+            if (s.ItemGem)
+                if (auto gem = s.ItemGem(line.Code))
+                    useGem_ += *gem * static_cast<std::int64_t>(line.Count);
+    FillItemGrid(Object(), error.ItemList(), 1.0f);
+    if (SceneObject* g = Object().Find("Submit/Gem")) g->SetActive(true);
+    if (SceneObject* n = Object().Find("Submit/Normal")) n->SetActive(false);
+    SetLabel(Object(), "Submit/Gem/Label", platform::Format("{0}", useGem_));
+    if (SceneObject* submit = Object().Find("Submit"))
+        WidgetEx::AddClickListener(submit, [this] {
+            if (BaseUI* screen = BaseUI::Current()) screen->gemUseCall(useGem_, [this] { Buy(); });
+        });
+}
+
+void ItemErrorDialog::Buy() {
+    auto& s = StorageServices::Get();
+    if (!error_ || !s.BuyMissing || !s.BuyMissing(*error_)) return;
+    if (OnSubmit) {
+        auto run = OnSubmit;
+        run();
+    }
+    BaseDialog::Close();
+}
+
+void LastItemErrorDialog::SetLastItemException(const LastItemException& error) {
+    FillItemGrid(Object(), error.ItemList(), 0.6f);
+    if (SceneObject* submit = Object().Find("Submit"))
+        WidgetEx::AddClickListener(submit, [this] {
+            if (OnSubmit) {
+                auto run = OnSubmit;
+                run();
+            }
+            BaseDialog::Close();
+        });
+}
+
+void StorageErrorDialog::init() {
+    if (SceneObject* submit = Object().Find("Submit"))
+        WidgetEx::AddClickListener(submit, [this] {
+            if (OnSubmit) {
+                auto run = OnSubmit;
+                run();
+            }
+        });
+    if (SceneObject* button = Object().Find("Button"))
+        WidgetEx::AddClickListener(button, [this] {
+            BaseDialog::Close();
+            if (auto& wagon = StorageServices::Get().OpenWagon) wagon();
+        });
+}
+
+ShowStream StorageErrorDialog::Open(ShowKind kind, const UI::Parameter&) {
+    if (auto& count = StorageServices::Get().CountText) SetLabel(Object(), "Count", count(silo_));
+    return BaseOpen(kind);
+}
+
+void RegisterShortageDialogs() {
+    DialogRegistry::Register<ItemErrorDialog>("ItemErrorDialog");
+    DialogRegistry::Register<LastItemErrorDialog>("LastItemErrorDialog");
+    DialogRegistry::Register<SiloErrorDialog>("SiloErrorDialog");
+    DialogRegistry::Register<WarehouseErrorDialog>("WarehouseErrorDialog");
+}
+
+}  // namespace Tarvel::UI

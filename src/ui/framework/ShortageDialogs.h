@@ -1,0 +1,76 @@
+#pragma once
+// The dialogs the error display opens for refused item and storage operations:
+// the item-shortage dialog (buy the missing units, then retry), the last-items
+// warning (retry on confirmation) and the silo and warehouse storage-full
+// dialogs (expansion or the wagon).
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "foundation/Exceptions.h"
+#include "ui/framework/BaseDialog.h"
+
+namespace Tarvel::UI {
+
+// The own record as these dialogs see it; InstallServices fills it.
+struct StorageServices {
+    // Crystal price of one unit of an item, none when the item is unknown.
+    std::function<std::optional<std::int64_t>(const std::string&)> ItemGem;
+    // Buys the missing units of a shortage; false when refused.
+    std::function<bool(const NotItemException&)> BuyMissing;
+    // "{0}/{1}": stored units and capacity of the silo (true) or warehouse.
+    std::function<std::string(bool silo)> CountText;
+    // Opens the wagon view when the farm has a wagon; false when none.
+    std::function<bool()> OpenWagon;
+    static StorageServices& Get();
+};
+
+// Fills "Grid" with one cell per line: "Components/item" cells whose
+// "Icon" label carries the code and "Count" label the count.
+void FillItemGrid(platform::engine::SceneObject& dialog, const Array<NotItem>& items,
+                  float iconScale);
+
+class ItemErrorDialog : public BaseDialog {
+  public:
+    std::function<void()> OnSubmit;
+    void SetNotItemException(const NotItemException& error);
+    std::int64_t UseGem() const { return useGem_; }
+
+  private:
+    void Buy();
+    std::int64_t useGem_ = 0;
+    std::shared_ptr<NotItemException> error_;
+};
+
+class LastItemErrorDialog : public BaseDialog {
+  public:
+    std::function<void()> OnSubmit;
+    void SetLastItemException(const LastItemException& error);
+};
+
+// The storage-full dialog of the silo (Silo true) or the warehouse.
+class StorageErrorDialog : public BaseDialog {
+  public:
+    std::function<void()> OnSubmit;
+    ShowStream Open(ShowKind kind = ShowKind::Scale, const UI::Parameter& parameter = {}) override;
+
+  protected:
+    explicit StorageErrorDialog(bool silo) : silo_(silo) {}
+    void init() override;
+
+  private:
+    bool silo_;
+};
+
+class SiloErrorDialog : public StorageErrorDialog {
+  public:
+    SiloErrorDialog() : StorageErrorDialog(true) {}
+};
+class WarehouseErrorDialog : public StorageErrorDialog {
+  public:
+    WarehouseErrorDialog() : StorageErrorDialog(false) {}
+};
+
+void RegisterShortageDialogs();
+
+}  // namespace Tarvel::UI
