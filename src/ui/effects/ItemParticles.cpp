@@ -133,7 +133,7 @@ const char* CostAnimation::IconName(Cost icon) {
 }
 
 void CostAnimation::OnStart() {
-    if (Object().ChildCount() == 0) return;
+    if (valueSet_ || Object().ChildCount() == 0) return;
     SceneObject* icon = Object().Child(0);
     icon->SetActive(false);
     if (icon->ChildCount() > 0)
@@ -141,6 +141,7 @@ void CostAnimation::OnStart() {
 }
 
 void CostAnimation::SetValue(Cost icon, std::int64_t cost) {
+    valueSet_ = true;
     if (Object().ChildCount() == 0) return;
     SceneObject* i = Object().Child(0);
     if (auto* s = i->GetComponent<platform::widgets::Sprite>()) s->SetSpriteName(IconName(icon));

@@ -58,6 +58,10 @@ class CostAnimation : public platform::engine::Component {
 
   protected:
     void OnStart() override;
+
+  private:
+    // A value set before the start-up is kept (the start-up only clears).
+    bool valueSet_ = false;
 };
 
 void RegisterItemParticles();
