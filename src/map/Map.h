@@ -12,11 +12,11 @@
 #include "map/MapEvent.h"
 #include "map/MapScreen.h"
 #include "platform/engine/Camera.h"
-#include "platform/widgets/Atlas.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 #include "platform/rx/Disposable.h"
+#include "platform/widgets/Atlas.h"
 
 namespace platform::engine {
 class SceneObject;

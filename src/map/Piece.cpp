@@ -38,8 +38,8 @@ void Piece::Clear() {
     UpdateMesh();
 }
 
-Vector3 Piece::CreateField(const platform::widgets::AtlasSprite& s, std::int32_t W,
-                           std::int32_t H, std::int32_t x, std::int32_t y) {
+Vector3 Piece::CreateField(const platform::widgets::AtlasSprite& s, std::int32_t W, std::int32_t H,
+                           std::int32_t x, std::int32_t y) {
     const Vector3 cell = Define::CellSize();
     const float cx = cell.x, cy = cell.y;
     const Vector3 c{cx * static_cast<float>(x + y), cy * static_cast<float>(y - x), 0};
@@ -73,8 +73,8 @@ void Piece::prepareDraw() {
     if (!renderer_) return;
     auto* map = Object().GetComponentInParent<Map>();
     if (!renderer_->SharedMaterial() && map && map->atlas) {
-        auto material = std::make_shared<platform::render::Material>(
-            platform::render::Shaders::kGround);
+        auto material =
+            std::make_shared<platform::render::Material>(platform::render::Shaders::kGround);
         material->SetMainTexture(map->atlas->Texture());
         renderer_->SetSharedMaterial(material);
     }

@@ -76,9 +76,9 @@ TEST_F(GroundTest, TileCentresVerticesAndTriangles) {
     EXPECT_EQ(piece->vertices[4 + 0], piece->vertices[2]);
     EXPECT_EQ(piece->triangles,
               (std::vector<std::int32_t>{0, 1, 2, 0, 3, 1, 4, 5, 6, 4, 7, 5, 8, 9, 10, 8, 11, 9}));
-    EXPECT_EQ(piece->gridIndices().size(), piece->triangles.size() * 2);
-    EXPECT_EQ((std::vector<std::int32_t>(piece->gridIndices().begin(),
-                                         piece->gridIndices().begin() + 6)),
+    const auto lines = piece->gridIndices();
+    ASSERT_EQ(lines.size(), piece->triangles.size() * 2);
+    EXPECT_EQ((std::vector<std::int32_t>(lines.begin(), lines.begin() + 6)),
               (std::vector<std::int32_t>{0, 1, 1, 2, 2, 0}));
 }
 
@@ -86,10 +86,10 @@ TEST_F(GroundTest, TextureCoordinatesOfAnEntry) {
     auto* piece = MakePiece();
     piece->CreateField(Entry(10, 20, 64, 64), 1024, 1024, 0, 0);
     ASSERT_EQ(piece->uv.size(), 4u);
-    EXPECT_EQ(piece->uv[0], (Vector2{10.0f / 1024, 940.0f / 1024}));    // left
-    EXPECT_EQ(piece->uv[1], (Vector2{74.0f / 1024, 1004.0f / 1024}));   // right
-    EXPECT_EQ(piece->uv[2], (Vector2{74.0f / 1024, 940.0f / 1024}));    // bottom
-    EXPECT_EQ(piece->uv[3], (Vector2{10.0f / 1024, 1004.0f / 1024}));   // top
+    EXPECT_EQ(piece->uv[0], (Vector2{10.0f / 1024, 940.0f / 1024}));   // left
+    EXPECT_EQ(piece->uv[1], (Vector2{74.0f / 1024, 1004.0f / 1024}));  // right
+    EXPECT_EQ(piece->uv[2], (Vector2{74.0f / 1024, 940.0f / 1024}));   // bottom
+    EXPECT_EQ(piece->uv[3], (Vector2{10.0f / 1024, 1004.0f / 1024}));  // top
 }
 
 TEST_F(GroundTest, MeshIsRebuiltAndNamedAfterTheArea) {
