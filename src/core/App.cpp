@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/DataManager.h"
+#include "core/DeviceServices.h"
 #include "core/Settings.h"
 #include "foundation/Util.h"
 #include "platform/base/Clock.h"
@@ -25,7 +26,7 @@ std::mutex& DeviceMu() {
     return m;
 }
 std::shared_ptr<IDeviceServices>& Installed() {
-    static std::shared_ptr<IDeviceServices> s = std::make_shared<IDeviceServices>();
+    static std::shared_ptr<IDeviceServices> s = MakePlatformDeviceServices();
     return s;
 }
 
@@ -67,7 +68,7 @@ void Pass(const char* name, F body) {
 
 std::shared_ptr<IDeviceServices> App::SetDeviceServices(std::shared_ptr<IDeviceServices> s) {
     std::lock_guard lock(DeviceMu());
-    if (!s) s = std::make_shared<IDeviceServices>();
+    if (!s) s = MakePlatformDeviceServices();
     return std::exchange(Installed(), std::move(s));
 }
 

@@ -15,8 +15,9 @@
 
 namespace Tarvel {
 
-// The device services the application object talks to. The device layer
-// installs its implementations; by default they do nothing.
+// The device services the application object talks to: the platform's
+// (core/DeviceServices.h) unless another set is installed; the members of this
+// base do nothing.
 class IDeviceServices {
   public:
     virtual ~IDeviceServices() = default;
@@ -52,7 +53,7 @@ class App : public platform::engine::Component {
     static bool IsInitialized() { return initialized; }
 
     // Installs the device services; returns the previous ones. Null restores
-    // the do-nothing set.
+    // the platform's.
     static std::shared_ptr<IDeviceServices> SetDeviceServices(std::shared_ptr<IDeviceServices> s);
     static IDeviceServices& Device();
 

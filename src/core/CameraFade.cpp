@@ -4,6 +4,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/render/RenderList.h"
 
 namespace Tarvel {
 
@@ -28,6 +29,15 @@ void CameraFade::OnCreate() {
 
 void CameraFade::OnDestroy() {
     if (mInstance == this) mInstance = nullptr;
+    // The overlay goes with the fade that drew it.
+    platform::render::RenderServer::ClearFadeOverlay();
+}
+
+void CameraFade::Draw() const {
+    if (IsDrawing())
+        platform::render::RenderServer::SetFadeOverlay(m_CurrentScreenOverlayColor, m_FadeGUIDepth);
+    else
+        platform::render::RenderServer::ClearFadeOverlay();
 }
 
 void CameraFade::SetScreenOverlayColor(Color color) {
@@ -66,6 +76,11 @@ void CameraFade::StartAlphaFade(Color c, bool isFadeIn, float d, float w, float 
 }
 
 void CameraFade::OnUpdate() {
+    Advance();
+    if (!Object().IsDestroyed()) Draw();
+}
+
+void CameraFade::Advance() {
     const double now = Engine::Time();
     const float dt = static_cast<float>(now - lastTime_);
     lastTime_ = now;

@@ -45,6 +45,10 @@ class CameraFade : public platform::engine::Component {
     void OnDestroy() override;
 
   private:
+    void Advance();
+    // Hands this frame's overlay to the drawing pass (none at opacity 0).
+    void Draw() const;
+
     static inline CameraFade* mInstance = nullptr;
     Color m_CurrentScreenOverlayColor{0, 0, 0, 0};
     Color m_TargetScreenOverlayColor{0, 0, 0, 0};

@@ -9,6 +9,9 @@
 #include "core/assets/AssetManager.h"
 #include "data/CoreServices.h"
 #include "foundation/CoreExStory.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/engine/Resources.h"
 #include "serialization/GeneratedResolver.h"
 #include "serialization/Services.h"
 
@@ -48,6 +51,10 @@ class MasterDataServices final : public CoreServices {
     std::string SignText(std::string_view text) const override {
         return AssetManager::SignText(text);
     }
+    std::shared_ptr<const platform::engine::Template> LoadTemplate(
+        std::string_view name) const override {
+        return AssetManager::Load<platform::engine::Template>(name, ::Data::AssetCategory::Prefab);
+    }
 };
 
 // The displayed record's names (creating the manager on first use).
@@ -63,10 +70,27 @@ void FillCoreEntries(Resolvers::RegistryTable& table) {
     table.Fill<SceneName, FT::SceneNameFormatter>("Tarvel::SceneName");
 }
 
+// Audio clips decode from "audio" entries (sound data, or clip metadata as
+// JSON); templates name their clips as audio assets.
+void InstallAudioAssets() {
+    using platform::audio::AudioClip;
+    if (!platform::engine::AssetTypes::IsRegistered<AudioClip>())
+        platform::engine::AssetTypes::Register<AudioClip>(
+            {"audio"}, [](const platform::engine::AssetData& a) {
+                auto clip = AudioClip::FromBytes(platform::engine::AssetNames::LastSegment(a.name),
+                                                 {a.bytes.begin(), a.bytes.end()});
+                return clip;
+            });
+    platform::audio::AudioSource::SetClipLoader([](const std::string& name) {
+        return AssetManager::Load<AudioClip>(name, ::Data::AssetCategory::Audio);
+    });
+}
+
 }  // namespace
 
 void InstallCoreServices() {
     Formatters::InstallServices();
+    InstallAudioAssets();
     static const auto services = std::make_shared<const MasterDataServices>();
     CoreServices::Install(services);
     CoreEx::SetPlayerNames(&DisplayedNames);

@@ -11,11 +11,13 @@
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
 #include "platform/base/Numeric.h"
+#include "platform/codec/Lz4Container.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
+#include "platform/rx/Scheduler.h"
 #include "platform/rx/Time.h"
 
 namespace Tarvel {
@@ -198,11 +200,40 @@ void DataManager::FixUpMissionBoards(::Data::User& user) {
 
 void DataManager::SaveOwner() {
     if (!Owner) return;
+    const std::uint64_t generation = ++saveIssued;
     try {
+        std::lock_guard lock(saveMu);
         Owner->Save();
+        saveWritten = generation;
     } catch (const std::exception& e) {
         platform::engine::Log::Error(std::string("cannot save the player file: ") + e.what());
     }
+}
+
+void DataManager::SaveOwnerInBackground() {
+    if (!Owner) return;
+    const std::uint64_t generation = ++saveIssued;
+    platform::codec::Bytes plain;
+    try {
+        plain = Owner->SizedByteArray();  // the record lives on the main thread
+    } catch (const std::exception& e) {
+        platform::engine::Log::Error(std::string("cannot save the player file: ") + e.what());
+        return;
+    }
+    const std::string path = ::Data::User::UserPath();
+    platform::rx::Scheduler::WorkerPool().Schedule([this, generation, path,
+                                                    plain = std::move(plain)] {
+        try {
+            // The file is the LZ4 container of the plain encoding, as Save writes it.
+            const auto file = platform::codec::Lz4Pack(plain);
+            std::lock_guard lock(saveMu);
+            if (saveWritten > generation) return;  // a newer save is on disk
+            platform::engine::Files::WriteAtomically(path, file);
+            saveWritten = generation;
+        } catch (const std::exception& e) {
+            platform::engine::Log::Error(std::string("cannot save the player file: ") + e.what());
+        }
+    });
 }
 
 std::string ToString(SceneName scene) {

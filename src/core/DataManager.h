@@ -177,6 +177,9 @@ class DataManager : public Singleton<DataManager> {
 
     // Saves the own record (pause and end of life). A failed save is logged.
     void SaveOwner();
+    // The same with only the encoding on the main thread: compressing and
+    // writing run on a worker (the sync tick). A later save always wins.
+    void SaveOwnerInBackground();
 
     // End of life: stops the sync, saves the own record, then the base hook.
     void Teardown() override;
@@ -219,6 +222,12 @@ class DataManager : public Singleton<DataManager> {
     SceneName backScene = SceneName::Top;
     std::vector<std::pair<SceneName, std::weak_ptr<IScreen>>> backUI;
 
+    // Player-file writes: the newest encoding is the one left on disk.
+    std::mutex saveMu;
+    std::uint64_t saveIssued = 0;   // main thread
+    std::uint64_t saveWritten = 0;  // under saveMu
+    // Sync replies: a reply decoded after a newer tick started is dropped.
+    std::uint64_t syncGeneration = 0;
     mutable std::mutex processedMu;
     std::vector<std::string> isProcessed;
 

@@ -228,13 +228,27 @@ void DataManager::SendNextBehavior() {
 
 void DataManager::SyncTick() {
     if (!Owner || Owner->UUID().IsNull() || Owner->UUID().empty()) return;
-    SaveOwner();
+    SaveOwnerInBackground();
     userUpload().Subscribe([](const Unit&) {}, [](std::exception_ptr) {});
     if (syncTask) syncTask->Dispose();
+    const std::uint64_t generation = ++syncGeneration;
     syncTask = NetworkManager::Instance().UserSync().Subscribe(
-        [this](const HTTPResponse& r) {
-            const auto server = ::Data::User::Deserialize(r.Bytes, false);
-            if (server) MergeSync(*server);
+        [this, generation](const HTTPResponse& r) {
+            // The reply is decoded on a worker (a fresh record, shared with no
+            // one) and merged on the main thread, unless a newer tick began.
+            platform::rx::Scheduler::WorkerPool().Schedule([this, generation, bytes = r.Bytes] {
+                std::shared_ptr<::Data::User> server;
+                try {
+                    server = ::Data::User::Deserialize(bytes, false);
+                } catch (const std::exception& e) {
+                    platform::engine::Log::Error(std::string("sync reply: ") + e.what());
+                    return;
+                }
+                if (!server) return;
+                OnMain([this, generation, server] {
+                    if (generation == syncGeneration) MergeSync(*server);
+                });
+            });
         },
         [this](std::exception_ptr e) {
             try {

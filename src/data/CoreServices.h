@@ -1,6 +1,7 @@
 #pragma once
 // What the player rules need of the application core: the game-table loaders
-// (MasterData) and the cache key of a name (AssetManager::Sign). The rules sit
+// (MasterData), the cache key of a name (AssetManager::Sign) and object
+// templates from the assets (AssetManager::Load). The rules sit
 // below the core, so they reach it through this interface; the core installs
 // its implementation at start-up (InstallCoreServices, core/CoreServices.h) and
 // tests may install their own.
@@ -16,6 +17,7 @@
 #include "data/records/UserItem.h"
 #include "foundation/Types.h"
 #include "platform/base/Format.h"
+#include "platform/engine/Template.h"
 
 namespace Tarvel {
 
@@ -37,6 +39,10 @@ class CoreServices {
     virtual std::string Name(::Data::MissionCategory category) const = 0;
     // The cache key of a text (AssetManager::SignText).
     virtual std::string SignText(std::string_view text) const = 0;
+    // An object template by logical name ("map/field": the bundle "map", its
+    // entry "field", else the built-in "Prefabs/map/field"); null when none.
+    virtual std::shared_ptr<const platform::engine::Template> LoadTemplate(
+        std::string_view name) const = 0;
 
     // The cache key of a value's text form ("{0}"), as AssetManager::Sign.
     template <class T>

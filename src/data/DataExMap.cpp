@@ -1,5 +1,7 @@
 #include "data/DataExMap.h"
 
+#include "data/CoreServices.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -173,9 +175,8 @@ bool IsMapShop(ItemCategory category) {
 
 std::shared_ptr<const platform::engine::Template> CreateObject(const ::Data::Item& item) {
     if (!IsPlainName(item.Code)) return nullptr;
-    const std::string path = std::string(MapTemplateFolder) + "/" + item.Code.str();
-    if (!platform::engine::Templates::Exists(path)) return nullptr;
-    return platform::engine::Templates::Load(path);
+    return CoreServices::Get()->LoadTemplate(std::string(MapTemplateFolder) + "/" +
+                                             item.Code.str());
 }
 
 }  // namespace Tarvel::DataEx

@@ -32,10 +32,12 @@ std::vector<Tarvel::Map::MapData> GetLockField(const ::Data::Item& item,
 // Deco_Event.
 bool IsMapShop(::Data::ItemCategory category);
 
-// The folder of the map-object templates under the resources folder.
-inline constexpr std::string_view MapTemplateFolder = "templates/map";
+// The folder of the map-object templates among the assets: the downloaded
+// bundle "map", or the built-in "Prefabs/map" (resources/templates/map).
+inline constexpr std::string_view MapTemplateFolder = "map";
 
-// The map-object template of the item: "{MapTemplateFolder}/{item.Code}".
+// The map-object template of the item, the asset "{MapTemplateFolder}/{Code}"
+// loaded through the application core's assets (downloaded bundle first).
 // None when there is no such template, or when the code is not a plain name
 // (letters, digits, '_' and '-' only; codes may come from another player's
 // record, so they never reach a path otherwise). A template that exists but

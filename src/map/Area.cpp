@@ -2,9 +2,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/DataManager.h"
+#include "map/Piece.h"
 #include "platform/base/Errors.h"
+#include "platform/engine/SceneObject.h"
 
 namespace Tarvel::Map {
+
+void Area::OnStart() {
+    if (category != Category::Background) return;
+    const auto& owner = DataManager::Instance().Owner;
+    const bool on = owner && owner->GridOption() != 0;
+    for (auto* piece : Object().GetComponentsInChildren<Piece>(true)) piece->SetGridEnabled(on);
+}
 
 void Area::ReadProperties(const nlohmann::json& properties) {
     if (!properties.is_object()) return;

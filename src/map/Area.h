@@ -21,6 +21,11 @@ class Area : public platform::engine::Component {
     Category category = Category::Background;
 
     void ReadProperties(const nlohmann::json& properties) override;
+
+  protected:
+    // A background area switches the grid outline of every ground piece
+    // below it from the owner's grid option, once.
+    void OnStart() override;
 };
 
 }  // namespace Tarvel::Map

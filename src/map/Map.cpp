@@ -3,33 +3,461 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "core/DataManager.h"
+#include "core/audio/AudioManager.h"
+#include "data/DataExMap.h"
+#include "foundation/Exceptions.h"
+#include "map/Area.h"
+#include "map/ObservableMapTrigger.h"
 #include "map/objects/MapObject.h"
 #include "platform/base/Errors.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Layers.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/Template.h"
+#include "platform/physics2d/Physics2D.h"
+#include "platform/render/Renderer.h"
+#include "platform/skeleton/SkeletonAnimation.h"
+#include "platform/widgets/InputRouter.h"
+#include "platform/widgets/JsonRead.h"
 
 namespace Tarvel::Map {
 
+using platform::engine::Engine;
+using platform::engine::SceneObject;
+using platform::engine::Vector3;
+
 namespace {
+
 Map* current = nullptr;
+
+std::shared_ptr<MapScreen> installedScreen;
+SoundPlayer soundPlayer;
+
+void SetLayerRecursively(SceneObject* object, std::int32_t layer) {
+    object->SetLayer(layer);
+    for (auto* child : object->Children()) SetLayerRecursively(child, layer);
+}
+
+std::int32_t MapLayer() {
+    return platform::engine::Layers::NameToLayer("Map");
+}
+
+bool TutorialComplete() {
+    const auto& owner = DataManager::Instance().Owner;
+    return owner && owner->TutorialCode() == ::Data::TutorialCode::Complete;
+}
+
+// The cell under a screen point of the map camera, carrying index.
+MapData CellAt(platform::engine::Camera* camera, Vector3 screen, std::int32_t index) {
+    Vector3 world = camera ? camera->ScreenToWorldPoint(screen) : screen;
+    return MapData(world.x, world.y, index, platform::engine::Vector2::One());
+}
+
+bool HasCategory(const ::Data::Item& item, ::Data::ItemCategory category) {
+    return item.Category == category;
+}
+
 }  // namespace
+
+MapScreen& Screen() {
+    static MapScreen neutral;
+    return installedScreen ? *installedScreen : neutral;
+}
+
+void SetMapScreen(std::shared_ptr<MapScreen> screen) {
+    installedScreen = std::move(screen);
+}
+
+void PlaySE(const std::string& name) {
+    if (soundPlayer) {
+        soundPlayer(name);
+        return;
+    }
+    AudioManager::Instance().SE(name);
+}
+
+SoundPlayer SetSoundPlayer(SoundPlayer player) {
+    return std::exchange(soundPlayer, std::move(player));
+}
 
 Map* Map::Instance() {
     return current;
 }
 
+void Map::ReadProperties(const nlohmann::json& properties) {
+    backgroundField = ReadCells(properties, "backgroundField");
+    namespace json = platform::widgets::json;
+    if (properties.contains("mapSize")) {
+        const auto& v = properties.at("mapSize");
+        mapSize = {v.at(0).get<float>(), v.at(1).get<float>()};
+    }
+    if (properties.contains("sentinelSize")) {
+        const auto& v = properties.at("sentinelSize");
+        sentinelSize = {v.at(0).get<float>(), v.at(1).get<float>()};
+    }
+}
+
+platform::engine::Camera* Map::MapCamera() {
+    if (!camera_ || camera_->IsDestroyed())
+        camera_ = Object().GetComponentInChildren<platform::engine::Camera>(true);
+    return camera_;
+}
+
+Area* Map::background() {
+    if (!background_ || background_->IsDestroyed()) {
+        for (auto* a : Object().GetComponentsInChildren<Area>(true))
+            if (a->category == Area::Category::Background) background_ = a;
+    }
+    return background_;
+}
+
+Area* Map::foreground() {
+    if (!foreground_ || foreground_->IsDestroyed()) {
+        for (auto* a : Object().GetComponentsInChildren<Area>(true))
+            if (a->category == Area::Category::Foreground) foreground_ = a;
+    }
+    return foreground_;
+}
+
+MapObjects::MapObject* Map::Player() {
+    auto* object = Engine::FindWithTag("Player");
+    return object ? object->GetComponent<MapObjects::MapObject>() : nullptr;
+}
+
+Vector3 Map::TouchPosition() const {
+    const auto& touches = platform::engine::Input::Touches();
+    if (touches.empty()) return Vector3::Zero();
+    return {touches.front().position.x, touches.front().position.y, 0};
+}
+
 void Map::OnCreate() {
     current = this;
+    if (auto* camera = MapCamera()) camera->SetOrthographicSize(5);
+    scale = 5;
+    GetTransform().SetLocalPosition(Vector3::Zero());
+    const auto layer = MapLayer();
+    if (layer >= 0) {
+        if (auto* camera = MapCamera())
+            camera->SetCullingMask(platform::engine::Camera::LayerBit(layer));
+        SetLayerRecursively(&Object(), layer);
+    }
+    if (auto* camera = MapCamera()) camera->GetTransform().SetLocalPosition({3, 0, -10});
+}
+
+void Map::OnEnable() {
+    const auto layer = MapLayer();
+    if (!MapCamera()) {
+        auto* object = Engine::CreateObject("Camera", &Object());
+        auto* camera = object->AddComponent<platform::engine::Camera>();
+        if (layer >= 0) camera->SetCullingMask(platform::engine::Camera::LayerBit(layer));
+        camera->SetBackgroundColor({0, 0, 0, 0});
+        camera->SetOrthographicSize(6);
+        camera->SetDepth(-1);
+        camera_ = camera;
+    }
+    if (!background()) {
+        auto* object = Engine::CreateObject("Background", &Object());
+        object->AddComponent<Area>()->category = Area::Category::Background;
+        background_ = nullptr;
+    }
+    if (!foreground()) {
+        auto* object = Engine::CreateObject("Foreground", &Object());
+        object->AddComponent<Area>()->category = Area::Category::Foreground;
+        foreground_ = nullptr;
+    }
+}
+
+void Map::OnStart() {
+    auto* trigger = Object().GetComponent<ObservableMapTrigger>();
+    if (!trigger) trigger = Object().AddComponent<ObservableMapTrigger>();
+    trigger->mapCamera = MapCamera();
+    subscriptions_.push_back(trigger->OnDragAsObservable().Subscribe([this](Vector3 v) {
+        if (!Screen().IsMapAction()) Dispatch(EventState::Dragged, v);
+    }));
+    subscriptions_.push_back(trigger->OnEndDragAsObservable().Subscribe(
+        [this](platform::rx::Unit) { Dispatch(EventState::DragEnd); }));
+    subscriptions_.push_back(trigger->OnPointerDownAsObservable().Subscribe(
+        [this](platform::rx::Unit) { Dispatch(EventState::Clicked); }));
+    subscriptions_.push_back(trigger->OnLongPointerDownAsObservable().Subscribe(
+        [this](platform::rx::Unit) { Dispatch(EventState::LongTaped); }));
+    subscriptions_.push_back(trigger->OnPinchAsObservable().Subscribe([this](float v) {
+        if (!TutorialComplete()) return;
+        scale = std::clamp(scale + v, 4.0f, 10.0f);
+        if (auto* camera = MapCamera()) camera->SetOrthographicSize(scale);
+        Dispatch(EventState::Pinch);
+    }));
 }
 
 void Map::OnDestroy() {
+    for (auto& s : subscriptions_)
+        if (s) s->Dispose();
+    subscriptions_.clear();
     if (current == this) current = nullptr;
 }
 
-void Map::ReadProperties(const nlohmann::json& properties) {
-    backgroundField = ReadCells(properties, "backgroundField");
+void Map::Load() {
+    auto* area = foreground();
+    if (area) {
+        for (auto* child : area->Object().Children()) Engine::Destroy(child);
+    }
+    ResetMakeObject();
+    selectedObject.Reset();
+    selectedItem.reset();
+    LockField = backgroundField;
+    const auto& user = DataManager::Instance().User();
+    if (user && area) user->LoadMap(*area, LockField);
 }
 
-void Map::RemoveLockField(platform::engine::SceneObject* object) {
+void Map::Dispatch(EventState state, Vector3 drag) {
+    if (state == EventState::Pinch) {
+        OnDragEnd();
+        return;
+    }
+    const Vector3 touch = TouchPosition();
+    if (platform::widgets::InputRouter::IsOverUi({touch.x, touch.y})) return;
+    if (state == EventState::Clicked) {
+        Screen().Close();
+        // A tap while an object is lifted or moved confirms the move.
+        if (MovedObject()) {
+            OkDragging();
+            return;
+        }
+    }
+    auto* camera = MapCamera();
+    bool accepted = false;
+    bool hit = false;
+    if (camera) {
+        const auto ray = camera->ScreenPointToRay({touch.x, touch.y});
+        const auto hits = platform::physics2d::Physics2D::RaycastAll(
+            {ray.origin.x, ray.origin.y}, {ray.direction.x, ray.direction.y},
+            camera->FarClipPlane() - camera->NearClipPlane(), camera->CullingMask());
+        for (const auto& h : hits) {
+            if (!h.collider) continue;
+            SceneObject* object = &h.collider->Object();
+            platform::engine::Log::Info("hit.collider.gameObject: " + object->Name());
+            auto* mapObject = object->GetComponent<MapObjects::MapObject>();
+            if (!mapObject) continue;
+            if (!DataManager::IsOwner && !mapObject->IsWagon()) {
+                hit = true;
+                continue;
+            }
+            if (accepted) {
+                // Later objects under the finger are neither offered the
+                // gesture nor highlighted: only the one that took it is.
+                hit = true;
+                continue;
+            }
+            const MapEvent event{state, CellAt(camera, touch, mapObject->Index)};
+            if (!mapObject->OnEvent(event, [] {})) {
+                hit = true;
+                continue;
+            }
+            if (state == EventState::Clicked) PlaySE("se_tap");
+            MarkTaken(object);
+            accepted = true;
+            hit = true;
+        }
+    }
+    if (IsStopDraging()) {
+        if (state == EventState::DragEnd) OnDragEnd();
+        if (state == EventState::Dragged) OnDrag();
+    }
+    if (accepted) return;
+    MarkingObjectReset();
+    if (auto* player = Player(); player && !hit) {
+        player->OnEvent(MapEvent{state, CellAt(camera, touch, player->Index)}, [] {});
+    }
+    if (state == EventState::Dragged && !IsStopDraging()) {
+        const auto& owner = DataManager::Instance().Owner;
+        if (camera && owner && owner->IsMapActive()) {
+            Screen().Close();
+            auto& t = camera->GetTransform();
+            Vector3 p = t.Position() + drag;
+            p.x = std::clamp(p.x, -70.0f, 70.0f);
+            p.y = std::clamp(p.y, -40.0f, 40.0f);
+            p.z = t.Position().z;
+            t.SetPosition(p);
+        }
+    }
+}
+
+void Map::MarkTaken(SceneObject* object) {
+    if (object->GetComponent<platform::skeleton::SkeletonAnimation>()) {
+        MarkingSelectObject(object, MarkingType::Removal,
+                            MarkingFookComponentType::SkeletonAnimation);
+        return;
+    }
+    for (auto* child : object->Children()) {
+        if (child->GetComponent<platform::render::SpriteRenderer>()) {
+            MarkingSelectObject(object, MarkingType::Removal, MarkingFookComponentType::None);
+            return;
+        }
+    }
+    MarkingSelectObject(object, MarkingType::Removal, MarkingFookComponentType::SkeletonAnimation);
+}
+
+namespace {
+
+using platform::render::Material;
+namespace Shaders = platform::render::Shaders;
+
+struct Tint {
+    platform::engine::Color color;
+    platform::engine::Color black;
+};
+
+std::optional<Tint> TintOf(MarkingType type) {
+    switch (type) {
+        case MarkingType::Lift:
+            return Tint{{1, 1, 1, 1}, {0.4f, 0.4f, 0.4f, 1}};
+        case MarkingType::Removal:
+            return Tint{{1, 1, 1, 1}, {0.6f, 0.2f, 0.2f, 1}};
+        case MarkingType::CantPut:
+            return Tint{{1, 0.6f, 0.6f, 1}, {0.3f, 0.2f, 0.2f, 1}};
+        default:
+            return std::nullopt;
+    }
+}
+
+void TintRenderer(platform::render::Renderer& renderer, MarkingType type) {
+    auto material = renderer.SharedMaterial();
+    const std::string shader = material ? material->Shader() : std::string(Shaders::kSkeleton);
+    const auto main = material ? material->GetTexture("_MainTex") : nullptr;
+    const auto tint = TintOf(type);
+    if (shader == Shaders::kSkeleton || shader == Shaders::kSprite) {
+        if (!tint) return;
+        auto m = std::make_shared<Material>(Shaders::kSkeletonTintBlack);
+        m->SetMainTexture(main);
+        m->SetColor("_Color", tint->color);
+        m->SetColor("_Black", tint->black);
+        renderer.SetSharedMaterial(m);
+    } else if (shader == Shaders::kSkeletonTintBlack) {
+        if (type == MarkingType::Default) {
+            auto m = std::make_shared<Material>(Shaders::kSkeleton);
+            m->SetMainTexture(main);
+            renderer.SetSharedMaterial(m);
+        } else if (tint) {
+            auto m = std::make_shared<Material>(*material);
+            m->SetColor("_Color", tint->color);
+            m->SetColor("_Black", tint->black);
+            renderer.SetSharedMaterial(m);
+        }
+    }
+}
+
+const char* KindName(MarkingFookComponentType kind) {
+    return kind == MarkingFookComponentType::SkeletonAnimation ? "SkeletonAnimation" : "None";
+}
+
+}  // namespace
+
+void Map::MarkingSelectObject(SceneObject* object, MarkingType type,
+                              MarkingFookComponentType kind) {
+    if (selectedItem || selectedObject || !object || object->IsDestroyed()) return;
+    MarkingObjectReset();
+    markObject.emplace_back(object);
+    for (auto* child : object->Children()) {
+        if (kind == MarkingFookComponentType::SkeletonAnimation) {
+            if (child->Name() == "animal") continue;
+            for (auto* r : child->GetComponents<platform::skeleton::SkeletonAnimation>()) {
+                platform::engine::Log::Info("切り替え対象オブジェ " + child->Name() +
+                                            " fooktype:" + KindName(kind));
+                TintRenderer(*r, type);
+            }
+        } else {
+            for (auto* r : child->GetComponents<platform::render::SpriteRenderer>()) {
+                platform::engine::Log::Info("切り替え対象オブジェ " + child->Name() +
+                                            " fooktype:" + KindName(kind));
+                TintRenderer(*r, type);
+            }
+        }
+    }
+}
+
+void Map::MarkingObjectReset() {
+    for (const auto& ref : markObject) {
+        auto* object = ref.Get();
+        if (!object) continue;
+        for (auto* child : object->Children()) {
+            for (auto* r : child->GetComponents<platform::skeleton::SkeletonAnimation>()) {
+                auto m = r->SharedMaterial();
+                if (m && m->Shader() == Shaders::kSkeletonTintBlack) {
+                    auto plain = std::make_shared<Material>(Shaders::kSkeleton);
+                    plain->SetMainTexture(m->GetTexture("_MainTex"));
+                    r->SetSharedMaterial(plain);
+                }
+            }
+            for (auto* r : child->GetComponents<platform::render::SpriteRenderer>()) {
+                auto m = r->SharedMaterial();
+                if (m && m->Shader() == Shaders::kSkeletonTintBlack) {
+                    auto copy = std::make_shared<Material>(*m);
+                    copy->SetColor("_Color", {1, 1, 1, 1});
+                    copy->SetColor("_Black", {0, 0, 0, 1});
+                    r->SetSharedMaterial(copy);
+                }
+            }
+        }
+    }
+    markObject.clear();
+}
+
+void Map::putAudio(MapObjects::MapObject* object) {
+    if (!object) return;
+    const auto shop = object->Shop();
+    std::optional<::Data::Item> item = shop ? shop->Item() : std::nullopt;
+    if (!item && selectedItem) item = selectedItem;
+    if (!item) return;
+    const auto c = item->Category;
+    if (item->IsDeco() || c == ::Data::ItemCategory::Incubator || c == ::Data::ItemCategory::Barn)
+        PlaySE("se_build_put");
+}
+
+void Map::OnDialog(DialogKind kind) {
+    auto* object = selectedObject.Get();
+    if (!object) return;
+    auto* mapObject = object->GetComponent<MapObjects::MapObject>();
+    // A drop waiting for its own confirmation keeps its preview, so the
+    // confirmation never pays for a destroyed object.
+    if (isMapPutProcessing) return;
+    if (mapObject && mapObject->IsSelected()) {
+        // An object being moved goes back where it stood instead of being
+        // destroyed with its cells left free.
+        CancelDragging();
+        isStopDraging_ = false;
+        return;
+    }
+    if (mapObject && (kind == DialogKind::ChallengeUp || kind == DialogKind::Confirm)) {
+        if (!selectedItem || (!HasCategory(*selectedItem, ::Data::ItemCategory::Animal) &&
+                              !HasCategory(*selectedItem, ::Data::ItemCategory::Component)))
+            return;
+    }
+    destroySelected();
+    isStopDraging_ = false;
+}
+
+void Map::OnPause(bool paused) {
+    if (!paused) return;
+    if (!selectedObject || isMapPutProcessing) return;
+    if (!MovedObject()) {
+        destroySelected();
+    } else {
+        CancelDragging();
+    }
+    isStopDraging_ = false;
+    Screen().Close();
+}
+
+platform::engine::Rect Map::WorldArea() const {
+    const auto cell = Define::CellSize();
+    const float w = 2 * (mapSize.x + sentinelSize.x - 1) * cell.x + cell.x;
+    const float h = 2 * (mapSize.y + sentinelSize.y - 1) * cell.y + cell.y;
+    return {-w, -h, 2 * w, 2 * h};
+}
+
+void Map::RemoveLockField(SceneObject* object) {
     if (!object) throw platform::ArgumentNullException("object");
     const auto* mapObject = object->GetComponent<MapObjects::MapObject>();
     if (!mapObject) throw platform::ArgumentException("The object has no map object", "object");

@@ -3,17 +3,32 @@
 // map of the running scene. Here: its blocked-cell list and the scene's own
 // blocked background cells.
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <vector>
 
+#include "data/records/Item.h"
 #include "map/MapData.h"
+#include "map/MapEnums.h"
+#include "map/MapEvent.h"
+#include "map/MapScreen.h"
+#include "platform/engine/Camera.h"
+#include "platform/widgets/Atlas.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Ref.h"
+#include "platform/rx/Disposable.h"
 
 namespace platform::engine {
 class SceneObject;
 }
 
+namespace MapObjects {
+class MapObject;
+}
+
 namespace Tarvel::Map {
+
+class Area;
 
 class Map : public platform::engine::Component {
   public:
@@ -37,11 +52,97 @@ class Map : public platform::engine::Component {
     // ArgumentException.
     void RemoveLockField(platform::engine::SceneObject* object);
 
+    // Scene data: the ground atlas of the pieces.
+    std::shared_ptr<platform::widgets::UIAtlas> atlas;
+    // Scene data: the farm's size and border (read only by WorldArea).
+    platform::engine::Vector2 mapSize;
+    platform::engine::Vector2 sentinelSize;
+    // Wanted orthographic size of the camera, kept within 4 and 10.
+    float scale = 1;
+    // Category of the production balloon the farm screen opened last.
+    ::Data::ItemCategory SelectedBalloon{};
+    // The dragged object follows the finger freely instead of snapping.
+    bool isDragSmooth = true;
+    // The object being placed or moved, and its item.
+    platform::engine::Ref<platform::engine::SceneObject> selectedObject;
+    std::optional<::Data::Item> selectedItem;
+    // Highlighted objects (at most one at a time).
+    std::vector<platform::engine::Ref<platform::engine::SceneObject>> markObject;
+    bool FirstDrag = false;
+    // A dropped new object waits for its confirmation.
+    bool isMapPutProcessing = false;
+    // Screen offset of a dragged object above the finger.
+    static constexpr platform::engine::Vector3 offsetPosition{0, 50, 0};
+
+    // Map panning is suspended because something is being dragged.
+    bool IsStopDraging() const { return isStopDraging_; }
+    void SetIsStopDraging(bool value) { isStopDraging_ = value; }
+
+    // The first camera among the map's children; the areas by category.
+    platform::engine::Camera* MapCamera();
+    Area* background();
+    Area* foreground();
+    // The avatar's map object: the object tagged "Player"; null when absent.
+    MapObjects::MapObject* Player();
+
+    // Screen position of the first touch as (x, y, 0); zero without a touch.
+    platform::engine::Vector3 TouchPosition() const;
+
+    // Rebuilds the displayed farm from the displayed player record.
+    void Load();
+
+    // Routes one gesture (the vector is the drag's, else zero): the UI layer,
+    // the map objects under the finger, the avatar, then the camera.
+    void Dispatch(EventState state,
+                  platform::engine::Vector3 drag = platform::engine::Vector3::Zero());
+
+    // Highlights.
+    void MarkingSelectObject(platform::engine::SceneObject* object, MarkingType type,
+                             MarkingFookComponentType kind);
+    void MarkingObjectReset();
+    void ResetMakeObject() { markObject.clear(); }
+    // The highlight of a taken object: skeleton renderers when it carries one
+    // itself, else sprite renderers when a direct child carries one.
+    void MarkTaken(platform::engine::SceneObject* object);
+    // "se_build_put" for decorations, producing buildings and barns.
+    void putAudio(MapObjects::MapObject* object);
+
+    // A dialog opens.
+    void OnDialog(DialogKind kind);
+
+    // Placement and moving.
+    void StartDragging(const ::Data::Item& item);
+    void StartDragging(platform::engine::SceneObject* object, const ::Data::Item& item);
+    void OnDrag();
+    void OnDragEnd();
+    bool OkDragging();
+    void CancelDragging();
+    // The first map object below the map lifted for a move; null when none.
+    MapObjects::MapObject* MovedObject();
+
+    // The world rectangle the farm covers (nothing reads it).
+    platform::engine::Rect WorldArea() const;
+
     void ReadProperties(const nlohmann::json& properties) override;
 
   protected:
     void OnCreate() override;
+    void OnEnable() override;
+    void OnStart() override;
+    void OnPause(bool paused) override;
     void OnDestroy() override;
+
+  private:
+    void clearSelection();
+    void destroySelected();
+    void blocked(MapObjects::MapObject* object, bool moving);
+    void confirmPut(platform::engine::SceneObject* object, const ::Data::Item& item);
+
+    bool isStopDraging_ = false;
+    platform::engine::Camera* camera_ = nullptr;
+    Area* background_ = nullptr;
+    Area* foreground_ = nullptr;
+    std::vector<platform::rx::Disposable> subscriptions_;
 };
 
 }  // namespace Tarvel::Map

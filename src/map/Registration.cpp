@@ -3,6 +3,8 @@
 #include "core/CoreServices.h"
 #include "map/Area.h"
 #include "map/Map.h"
+#include "map/Piece.h"
+#include "map/Sprite.h"
 #include "map/MapEnums.h"
 #include "map/actors/BaseActor.h"
 #include "map/objects/Animal.h"
@@ -122,6 +124,8 @@ void RegisterComponents() {
     using platform::engine::ComponentRegistry;
     ComponentRegistry::Register<Map>("Map");
     ComponentRegistry::Register<Area>("Area");
+    ComponentRegistry::Register<Piece>("Piece");
+    ComponentRegistry::Register<Sprite>("Sprite");
     ComponentRegistry::Register<MapObjects::Field>("Field");
     ComponentRegistry::Register<MapObjects::FarmTree>("FarmTree");
     ComponentRegistry::Register<MapObjects::Barn>("Barn");

@@ -206,7 +206,7 @@ TEST_F(CoreTest, AssetLoadRunsBatchesOfTwentyAndStopsAtTheFirstFailure) {
     struct Case {
         int entries;
         int failAt;  // -1: none
-        int notifications;
+        int notifications;  // at least; a failed batch may store some before the error
         bool completed;
         std::size_t requests;
     };
@@ -229,7 +229,13 @@ TEST_F(CoreTest, AssetLoadRunsBatchesOfTwentyAndStopsAtTheFirstFailure) {
         auto stream = NetworkManager::Instance().AssetLoad(list);
         o.Watch(stream.ObserveOnMainThread());
         Pump(20);
-        EXPECT_EQ(o.values, c.notifications) << c.entries;
+        if (c.completed) {
+            EXPECT_EQ(o.values, c.notifications) << c.entries;
+        } else {
+            // The batches before the failure, and at most the rest of its own.
+            EXPECT_GE(o.values, c.notifications);
+            EXPECT_LT(o.values, c.notifications + 20);
+        }
         EXPECT_EQ(o.completed, c.completed);
         EXPECT_EQ(transport_.Calls().size(), c.requests);
         // Stored files carry their marker; nothing of the failed batch is marked

@@ -2,6 +2,7 @@
 
 #include "core/App.h"
 #include "foundation/Exceptions.h"
+#include "platform/device/Notifications.h"
 #include "tests/core/CoreFixture.h"
 
 namespace coretest {
@@ -129,6 +130,22 @@ TEST_F(PauseTest, PauseSavesAndResumeCancelsAndReportsALaunch) {
     EXPECT_EQ(device->cancels, 2);
     EXPECT_EQ(device->launches, launches + 1);
     App::SetDeviceServices(previous);
+}
+
+TEST_F(PauseTest, ThePlatformNotificationsGetThePassesOnPause) {
+    App::SetDeviceServices(nullptr);  // the platform's set
+    auto& notes = platform::device::LocalNotifications::Instance();
+    notes.Reset();
+    Place("field", {600});
+    On("NotificationField");
+    App::Device().ScheduleNotification(5, "x", "");
+    App::Device().CancelAllNotifications();
+    EXPECT_TRUE(notes.Scheduled().empty());
+    for (const auto& n : App::PauseNotifications(user_))
+        App::Device().ScheduleNotification(n.delaySeconds, n.message, "");
+    ASSERT_EQ(notes.Scheduled().size(), 1u);
+    EXPECT_EQ(notes.Scheduled()[0].delaySeconds, 600);
+    notes.Reset();
 }
 
 TEST_F(PauseTest, TradeChecksCoinsItemAndRoomBeforeSending) {

@@ -6,6 +6,8 @@
 #include "core/assets/AssetManager.h"
 #include "core/audio/AudioManager.h"
 #include "foundation/Exceptions.h"
+#include "platform/audio/AudioServer.h"
+#include "platform/engine/Bundle.h"
 #include "platform/engine/Scene.h"
 #include "tests/core/CoreFixture.h"
 
@@ -37,8 +39,10 @@ class SceneTest : public CoreTest {
         CoreTest::SetUp();
         for (const char* n : {"Top", "Map", "Gacha", "GachaAnimation", "Story"})
             Scenes::Register(n, [](platform::engine::Scene&) {});
+        // Clips are named after the last segment, as assets are.
         Tarvel::AudioManager::SetClipLoader([](const std::string& name) {
-            return std::make_shared<Tarvel::AudioClip>(Tarvel::AudioClip{name, 1.0});
+            return platform::audio::AudioClip::Make(platform::engine::AssetNames::LastSegment(name),
+                                                    1.0);
         });
         Scenes::Load("Top");
         Pump(1);
@@ -48,9 +52,22 @@ class SceneTest : public CoreTest {
         Tarvel::AudioManager::SetClipLoader(nullptr);
         CoreTest::TearDown();
     }
+    // Every one-shot clip the sound manager played, in order.
+    static std::vector<std::string> OneShots() {
+        std::vector<std::string> out;
+        for (const auto& e : platform::audio::AudioServer::Instance().Record())
+            if (e.kind == platform::audio::AudioEventKind::OneShot &&
+                e.source == Tarvel::AudioManager::TypeName)
+                out.push_back(e.clip);
+        return out;
+    }
+    // A downloaded scene bundle holding the scene "Scenes/{name}.scene".
     void PutSceneBundle(SceneName s) {
-        platform::engine::Files::WriteAtomically(Tarvel::AssetManager::ScenePath(s),
-                                                 platform::codec::Bytes{1});
+        platform::engine::BundleWriter w;
+        const std::string root = R"({"name": "root"})";
+        w.AddScene("Scenes/" + Tarvel::ToString(s) + ".scene",
+                   platform::codec::Bytes(root.begin(), root.end()));
+        w.Write(Tarvel::AssetManager::ScenePath(s));
     }
 };
 
@@ -148,8 +165,8 @@ TEST_F(SceneTest, AdditiveLayersComeBackInOrder) {
 
 TEST_F(SceneTest, CurtainTimings) {
     auto& curtain = Tarvel::SwitchScene::Instance();
-    auto& se = Tarvel::AudioManager::Instance().SeAudioSource();
-    const auto before = se.OneShots().size();
+    Tarvel::AudioManager::Instance();
+    const auto before = OneShots().size();
     int closed = 0, opened = 0, callbacks = 0;
     curtain.m_events.Add([&] { ++closed; });
     curtain.open.Add([&] { ++opened; });
@@ -163,7 +180,7 @@ TEST_F(SceneTest, CurtainTimings) {
     });
     EXPECT_EQ(closed, 1);
     EXPECT_TRUE(curtain.IsBlocking());
-    EXPECT_EQ(se.OneShots().back(), "se_curtain_open");
+    EXPECT_EQ(OneShots().back(), "se_curtain_open");
     Pump(20);
     EXPECT_FALSE(action);
     Pump(3);
@@ -174,13 +191,13 @@ TEST_F(SceneTest, CurtainTimings) {
     EXPECT_EQ(opened, 0);
     Pump(2);
     EXPECT_EQ(opened, 1);
-    EXPECT_EQ(se.OneShots().back(), "se_curtain_close");
+    EXPECT_EQ(OneShots().back(), "se_curtain_close");
     Pump(22);
     EXPECT_EQ(callbacks, 1);
     EXPECT_TRUE(curtain.IsBlocking());
     Pump(32);
     EXPECT_FALSE(curtain.IsBlocking());
-    EXPECT_EQ(se.OneShots().size(), before + 2);
+    EXPECT_EQ(OneShots().size(), before + 2);
     curtain.openCallback = nullptr;
 }
 
@@ -204,21 +221,26 @@ TEST_F(SceneTest, SoundFollowsTheVolumeTopicAndKeepsTheTrack) {
     auto& audio = Tarvel::AudioManager::Instance();
     Pump(1);
     audio.BGM("title");
-    ASSERT_TRUE(audio.BgmSource().isPlaying());
+    ASSERT_TRUE(audio.BgmSource().IsPlaying());
     audio.bgmStop();
     audio.BGM("title");
-    EXPECT_FALSE(audio.BgmSource().isPlaying()) << "a stopped track is not restarted";
+    EXPECT_FALSE(audio.BgmSource().IsPlaying()) << "a stopped track is not restarted";
     audio.BGM("");
-    EXPECT_EQ(audio.BgmSource().clip->name, "bgm/title");
+    EXPECT_EQ(audio.BgmSource().Clip()->Name(), "title");
     ::Data::Audio loud{0.8f};
     dm_->Owner->SetBgm(loud);
-    EXPECT_FLOAT_EQ(audio.BgmSource().volume, 0.8f);
+    EXPECT_FLOAT_EQ(audio.BgmSource().Volume(), 0.8f);
     std::vector<bool> playing;
-    audio.PlayVoice(std::make_shared<Tarvel::AudioClip>(Tarvel::AudioClip{"v", 0.2}), 0.5f)
-        .Subscribe([&](const bool& b) { playing.push_back(b); });
+    audio.PlayVoice(platform::audio::AudioClip::Make("v", 0.2), 0.5f).Subscribe([&](const bool& b) {
+        playing.push_back(b);
+    });
     Pump(10);
     EXPECT_THAT(playing, ::testing::ElementsAre(true, false));
-    EXPECT_FLOAT_EQ(audio.voice().volume, 0.5f);
+    EXPECT_FLOAT_EQ(audio.voice().Volume(), 0.5f);
+    // Two effects in one frame sound over each other.
+    audio.SE("se_a");
+    audio.SE("se_b");
+    EXPECT_EQ(audio.SeAudioSource().Sounding(), (std::vector<std::string>{"se_a", "se_b"}));
 }
 
 }  // namespace

@@ -5,17 +5,23 @@
 // Cached files lie in the application's temporary cache folder under the name
 // Sign(logical file name); the same files may be built in under
 // <resources root>/data/<logical name>.
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <map>
-#include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "core/SceneName.h"
+#include "data/records/ServerPayload.h"
 #include "platform/base/Format.h"
 #include "platform/codec/MsgPack.h"
+#include "platform/engine/Bundle.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Scene.h"
+#include "platform/widgets/Atlas.h"
 
 namespace Tarvel {
 
@@ -34,6 +40,53 @@ class AssetManager {
         return SignText(platform::Format("{0}", data));
     }
     static std::string SignText(std::string_view text);
+
+    using AssetCategory = ::Data::AssetCategory;
+
+    // An asset of type T (audio clip, template, atlas, texture) by logical name
+    // and category, from its downloaded bundle, else from the built-in
+    // resources; null when neither has it (logged). Bundles by category: Audio
+    // "{s}.mp3", Prefab the first segment of s (s must hold a '/'), Atlas
+    // "{s}.prefab" for the toolkit's atlas and "{s}.spriteatlas" otherwise,
+    // Texture "{s}.png"; the asset is the last segment of s. `isCahced` keeps
+    // the bundle open for the run. In the title scene the built-in resources
+    // come first. Any other category, or a template name without '/', is an
+    // ArgumentException.
+    template <class T>
+    static std::shared_ptr<T> Load(std::string_view s, AssetCategory category,
+                                   bool isCahced = false) {
+        const Lookup l = Find(s, category, IsUiAtlas<T>(), isCahced);
+        if (l.builtInFirst)
+            if (auto r = LoadResource<T>(l.resourcePath)) return r;
+        if (l.bundle && !l.bundle->IsUnloaded())
+            if (auto a = l.bundle->template Load<T>(l.assetName)) return a;
+        if (auto r = LoadResource<T>(l.resourcePath)) return r;
+        platform::engine::Log::Error(
+            platform::Format("該当asset なし:{0}@{1}", std::string(s), l.cachePath));
+        return nullptr;
+    }
+
+    // Every asset of type T in the bundle Load would use, else every resource
+    // of type T under the fallback path.
+    template <class T>
+    static std::vector<std::shared_ptr<T>> LoadAll(std::string_view s, AssetCategory category,
+                                                   bool isCahced = false) {
+        const Lookup l = Find(s, category, IsUiAtlas<T>(), isCahced);
+        if (l.builtInFirst)
+            if (auto r = LoadAllResources<T>(l.resourcePath); !r.empty()) return r;
+        if (l.bundle && !l.bundle->IsUnloaded())
+            if (auto a = l.bundle->template LoadAll<T>(); !a.empty()) return a;
+        if (auto r = LoadAllResources<T>(l.resourcePath); !r.empty()) return r;
+        platform::engine::Log::Error("該当asset なし:" + std::string(s));
+        return {};
+    }
+
+    // The bundle name of a logical name (steps of Load), e.g. "Components" for
+    // the template "Components/item".
+    static std::string BundleName(std::string_view s, AssetCategory category, bool uiAtlas);
+    // The built-in resource path: "Audio/{s}", "Prefabs/{s}", "AtlasPath/{s}" or
+    // "Textures/{s}", without the extension.
+    static std::string ResourcePath(std::string_view s, AssetCategory category);
 
     // The bytes of a game-table file by logical name ("shop.bytes" and "shop"
     // name the same file): the cached copy "{cache folder}/{Sign(name.bytes)}"
@@ -63,6 +116,35 @@ class AssetManager {
     // Opens a bundle file into the cached table, once per key.
     static void addCacheAsset(const std::string& key, const std::string& path);
     static bool HasCacheAsset(const std::string& key);
+    // True while a transient bundle of that key is open.
+    static bool HasAsset(const std::string& key);
+
+  private:
+    struct Lookup {
+        bool builtInFirst = false;
+        std::shared_ptr<platform::engine::Bundle> bundle;  // null: no file or unreadable
+        std::string assetName;
+        std::string resourcePath;
+        std::string cachePath;
+    };
+    static Lookup Find(std::string_view s, AssetCategory category, bool uiAtlas, bool isCahced);
+
+    template <class T>
+    static constexpr bool IsUiAtlas() {
+        return std::is_same_v<std::remove_const_t<T>, platform::widgets::UIAtlas>;
+    }
+    // Names that are not plain logical names find nothing (codes from tables
+    // and other players' records take part in them).
+    template <class T>
+    static std::shared_ptr<T> LoadResource(const std::string& path) {
+        if (!platform::engine::AssetNames::IsValid(path)) return nullptr;
+        return platform::engine::Resources::Load<T>(path);
+    }
+    template <class T>
+    static std::vector<std::shared_ptr<T>> LoadAllResources(const std::string& path) {
+        if (!platform::engine::AssetNames::IsValid(path)) return {};
+        return platform::engine::Resources::LoadAll<T>(path);
+    }
 };
 
 }  // namespace Tarvel

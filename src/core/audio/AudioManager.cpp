@@ -1,37 +1,15 @@
 #include "core/audio/AudioManager.h"
 
-#include <filesystem>
 #include <mutex>
 
 #include "core/DataManager.h"
 #include "core/assets/AssetManager.h"
-#include "foundation/Config.h"
-#include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/rx/Time.h"
 
 namespace Tarvel {
-
-void AudioSource::Play() {
-    if (!clip) return;
-    playing_ = true;
-    startedAt_ = platform::engine::Engine::Time();
-}
-
-void AudioSource::Stop() {
-    playing_ = false;
-}
-
-void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& c) {
-    if (c) oneShots_.push_back(c->name);
-}
-
-bool AudioSource::isPlaying() const {
-    if (!playing_ || !clip) return false;
-    return loop || platform::engine::Engine::Time() - startedAt_ < clip->length;
-}
 
 namespace {
 
@@ -42,24 +20,6 @@ std::mutex& LoaderMu() {
 AudioManager::ClipLoader& Loader() {
     static AudioManager::ClipLoader l;
     return l;
-}
-
-// The asset lookup: the downloaded clip "{name}.mp3" in the cache, else the
-// built-in "audio/{name}" resource.
-std::shared_ptr<AudioClip> FindClip(const std::string& name) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path cached = fs::path(platform::engine::Application::TemporaryCacheFolder()) /
-                            AssetManager::SignText(name + ".mp3");
-    if (fs::is_regular_file(cached, ec)) return std::make_shared<AudioClip>(AudioClip{name, 1.0});
-    if (name.find("..") == std::string::npos) {
-        for (const char* ext : {".wav", ".mp3", ".ogg"}) {
-            if (fs::is_regular_file(Config::ResourcesRoot() / "audio" / (name + ext), ec))
-                return std::make_shared<AudioClip>(AudioClip{name, 1.0});
-        }
-    }
-    platform::engine::Log::Error("該当asset なし:" + name + "@" + cached.string());
-    return nullptr;
 }
 
 float VolumeOf(const ::Data::Audio& a) {
@@ -73,28 +33,36 @@ AudioManager::ClipLoader AudioManager::SetClipLoader(ClipLoader loader) {
     return std::exchange(Loader(), std::move(loader));
 }
 
-std::shared_ptr<AudioClip> AudioManager::LoadClip(const std::string& name) {
+AudioManager::Clip AudioManager::LoadClip(const std::string& name) {
     ClipLoader l;
     {
         std::lock_guard lock(LoaderMu());
         l = Loader();
     }
-    return l ? l(name) : FindClip(name);
+    if (l) return l(name);
+    return AssetManager::Load<platform::audio::AudioClip>(name, ::Data::AssetCategory::Audio);
 }
 
 void AudioManager::ReadVolumes() {
     const auto& owner = DataManager::Instance().Owner;
     if (!owner) return;
-    bgm.volume = VolumeOf(owner->Bgm());
-    se.volume = VolumeOf(owner->Se());
-    voice_.volume = VolumeOf(owner->Voice());
+    bgm->SetVolume(VolumeOf(owner->Bgm()));
+    se->SetVolume(VolumeOf(owner->Se()));
+    voice_->SetVolume(VolumeOf(owner->Voice()));
 }
 
 void AudioManager::OnCreate() {
-    bgm.loop = true;
-    se.loop = false;
-    voice_.loop = false;
-    voice_.playOnAwake = false;
+    // Plain two-dimensional sources on this object.
+    auto add = [this](bool loop, bool playOnAwake) {
+        auto* s = Object().AddComponent<platform::audio::AudioSource>();
+        s->SetLoop(loop);
+        s->SetPlayOnAwake(playOnAwake);
+        s->SetSpatialBlend(0);
+        return s;
+    };
+    bgm = add(true, true);
+    se = add(false, true);
+    voice_ = add(false, false);
     ReadVolumes();
 }
 
@@ -113,76 +81,75 @@ void AudioManager::SE(const std::string& name) {
     SE(LoadClip(name));
 }
 
-void AudioManager::SE(const std::shared_ptr<AudioClip>& clip) {
-    if (clip) se.PlayOneShot(clip);
+void AudioManager::SE(const Clip& clip) {
+    if (clip) se->PlayOneShot(clip);
 }
 
 void AudioManager::BGM(const std::string& name) {
     if (name.empty()) {
-        bgm.Stop();
+        bgm->Stop();
         return;
     }
-    if (bgm.clip && bgm.clip->name == "bgm/" + name) return;
-    auto clip = LoadClip("bgm/" + name);
+    if (bgm->Clip() && bgm->Clip()->Name() == name) return;
+    auto clip = LoadClip(platform::Format("bgm/{0}", name));
     if (!clip) {
-        bgm.Stop();
+        bgm->Stop();
         return;
     }
-    bgm.clip = clip;
-    bgm.Play();
+    bgm->SetClip(clip);
+    bgm->Play();
 }
 
 void AudioManager::bgmStop() {
-    bgm.Stop();
+    bgm->Stop();
 }
 
 void AudioManager::bgmPlay() {
-    bgm.Play();
+    bgm->Play();
 }
 
 platform::rx::Observable<bool> AudioManager::PlayVoice(const std::string& name) {
     return PlayVoice(LoadClip(name));
 }
 
-platform::rx::Observable<bool> AudioManager::PlayVoice(const std::shared_ptr<AudioClip>& clip) {
+platform::rx::Observable<bool> AudioManager::PlayVoice(const Clip& clip) {
     const auto& owner = DataManager::Instance().Owner;
-    return PlayVoice(clip, owner ? VolumeOf(owner->Voice()) : voice_.volume);
+    return PlayVoice(clip, owner ? VolumeOf(owner->Voice()) : voice_->Volume());
 }
 
-platform::rx::Observable<bool> AudioManager::PlayVoice(const std::shared_ptr<AudioClip>& clip,
-                                                       float volume) {
+platform::rx::Observable<bool> AudioManager::PlayVoice(const Clip& clip, float volume) {
     // The playing flag sampled once per frame: its value now, then each change.
-    AudioSource* source = &voice_;
+    platform::audio::AudioSource* source = voice_;
     platform::engine::Ref<AudioManager> self(this);
     auto playing = platform::rx::Create<bool>([source,
                                                self](const platform::rx::Observer<bool>& o) {
-        auto last = std::make_shared<bool>(source->isPlaying());
+        auto last = std::make_shared<bool>(source->IsPlaying());
         o.OnNext(*last);
         return platform::rx::EveryUpdate().Subscribe([o, source, self, last](const std::int64_t&) {
             if (!self) {
                 o.OnCompleted();
                 return;
             }
-            const bool now = source->isPlaying();
+            const bool now = source->IsPlaying();
             if (now == *last) return;
             *last = now;
             o.OnNext(now);
         });
     });
-    voice_.volume = volume;
+    voice_->SetVolume(volume);
     if (clip) {
-        voice_.clip = clip;
-        voice_.Play();
+        voice_->SetClip(clip);
+        voice_->Play();
     }
     return playing;
 }
 
 void AudioManager::stopVoice() {
-    voice_.Stop();
+    voice_->Stop();
 }
 
 void AudioManager::stopSe() {
-    se.Stop();
+    se->Stop();
 }
 
 void AudioManager::SetActive(bool active) {

@@ -5,6 +5,7 @@
 #include "core/DataManager.h"
 #include "data/DataExMap.h"
 #include "foundation/Exceptions.h"
+#include "map/Map.h"
 #include "platform/engine/Transform.h"
 #include "platform/widgets/JsonRead.h"
 
@@ -50,6 +51,20 @@ void MapObject::checkOrderLayerBase() {
     X = data_.X;
     Y = data_.Y;
     sortingOrder_ = data_.SortingOrder();
+}
+
+platform::engine::Vector3 MapObject::WorldPoint() const {
+    auto* map = Tarvel::Map::Map::Instance();
+    auto* camera = map ? map->MapCamera() : nullptr;
+    const auto p = GetTransform().Position();
+    return camera ? camera->WorldToViewportPoint(p) : p;
+}
+
+platform::engine::Vector3 MapObject::UIPoint() const {
+    auto* map = Tarvel::Map::Map::Instance();
+    auto* camera = map ? map->MapCamera() : nullptr;
+    const auto p = GetTransform().Position();
+    return camera ? camera->WorldToScreenPoint(p) : p;
 }
 
 void MapObject::readMapObjectProperties(const nlohmann::json& properties) {

@@ -11,10 +11,13 @@
 #include <optional>
 #include <vector>
 
+#include <functional>
+
 #include "data/MapPiece.h"
 #include "data/records/Item.h"
 #include "data/records/UserItem.h"
 #include "map/MapData.h"
+#include "map/MapEvent.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Transform.h"
@@ -78,6 +81,35 @@ class MapObject : public platform::engine::Component, public Tarvel::Map::MapPie
     void CheckOrderLayer() override { checkOrderLayerBase(); }
 
     platform::engine::Vector3 WorldPosition() const override { return GetTransform().Position(); }
+
+    // A gesture offered by the map; true when the object takes it. The action
+    // runs when the object is done with it. The base takes nothing.
+    virtual bool OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {
+        (void)event;
+        (void)action;
+        return false;
+    }
+    // The object follows the finger freely (true) or snaps to cells.
+    virtual bool IsDragSmooth() const { return false; }
+    // The wagon is the one object offered gestures on a visited farm.
+    virtual bool IsWagon() const { return false; }
+    // Lifted for a move; clearing it puts the object down and recomputes its
+    // drawing order.
+    void SetSelected(bool selected) {
+        isSelected_ = selected;
+        CheckOrderLayer();
+    }
+    // Placement notifications; the base does nothing.
+    virtual void SetMapState(MapState state, const ::Data::Item& item) {
+        (void)state;
+        (void)item;
+    }
+    // The footprint mask shown while the object is placed; the base has none.
+    virtual void CreateMask(const ::Data::Item& item) { (void)item; }
+    // The object's position as a viewport point and as a screen point of the
+    // map camera; its world position when there is no map.
+    platform::engine::Vector3 WorldPoint() const;
+    platform::engine::Vector3 UIPoint() const;
 
     // Reads "Index", "X" and "Y".
     void ReadProperties(const nlohmann::json& properties) override {

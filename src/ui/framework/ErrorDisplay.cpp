@@ -30,6 +30,17 @@ void ToTop() {
     if (auto& go = ScreenServices::Get().ChangeToTop) go();
 }
 
+// Runs fn once the object has finished hiding (at once when it is hidden).
+void AfterHidden(platform::engine::Ref<platform::engine::SceneObject> object,
+                 std::function<void()> fn) {
+    if (!object || !object->ActiveSelf()) {
+        fn();
+        return;
+    }
+    platform::rx::NextFrame().Subscribe(
+        [object, fn](platform::rx::Unit) { AfterHidden(object, fn); });
+}
+
 }  // namespace
 
 ShowStream BaseUI::ShowError(const std::string& title, const std::string& message, Fn onClose) {
@@ -113,8 +124,15 @@ ShowStream BaseUI::ShowError(std::exception_ptr error, Fn onSubmit, Fn onClose) 
                     break;
                 case 7: {
                     platform::engine::Ref<BaseUI> self = this;
+                    // The store request may show the message dialog again, so
+                    // it waits until this one has hidden.
                     close = [self] {
-                        if (BaseUI* s = self.Get()) s->OpenStore(StoreCategory::Gem);
+                        BaseUI* s = self.Get();
+                        if (!s) return;
+                        auto* d = s->GetDialog<ErrorDialog>();
+                        AfterHidden(d ? &d->Object() : nullptr, [self] {
+                            if (BaseUI* s2 = self.Get()) s2->OpenStore(StoreCategory::Gem);
+                        });
                     };
                     break;
                 }

@@ -8,6 +8,7 @@
 #include "foundation/Define.h"
 #include "platform/base/Format.h"
 #include "platform/engine/Log.h"
+#include "ui/effects/Easing.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/ShortageDialogs.h"
@@ -82,6 +83,7 @@ void InstallFramework() {
     RegisterFrameworkDialogs();
     RegisterShortageDialogs();
     Cells::RegisterCells();
+    RegisterEffects();
     InstallDefaults();
     InstallScreensProvider();
 }

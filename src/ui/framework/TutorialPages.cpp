@@ -8,6 +8,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/widgets/Tween.h"
+#include "ui/effects/TutoriAnimation.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/MessageDialogs.h"
@@ -71,7 +72,12 @@ void TutorialBase::init() {
 void TutorialBase::OnEnable() {
     if (hintPlayed_) return;
     hintPlayed_ = true;
-    if (SceneObject* a = Object().Find("Animation")) platform::widgets::Tween::PlayAll(*a, true);
+    if (SceneObject* a = Object().Find("Animation")) {
+        if (auto* path = a->GetComponent<TutoriAnimation>())
+            path->Play();
+        else
+            platform::widgets::Tween::PlayAll(*a, true);
+    }
 }
 
 std::string TutorialBase::TitleOf(const TutorialPreface& p) const {

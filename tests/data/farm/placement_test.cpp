@@ -20,6 +20,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Template.h"
 #include "tests/data/player/UserFixture.h"
 
@@ -97,6 +98,7 @@ class PlacementTest : public UserTest {
     void TearDown() override {
         Tarvel::DataManager::IsOwner = true;
         platform::engine::Templates::ResetRoot();
+        platform::engine::Resources::Reload();
         Engine::DestroyImmediate(&area->Object());
         UserTest::TearDown();
     }
@@ -534,7 +536,10 @@ TEST_F(PlacementTest, LoadMapSkipsATemplateWithoutAMapObject) {
     std::ofstream(root / "templates/map/plain.json") << R"({ "name": "plain" })";
     std::ofstream(root / "templates/map/bench.json")
         << R"({ "name": "bench", "components": [ { "type": "Deco" } ] })";
+    std::ofstream(root / "index.json") << R"({"entries": [{"name": "Prefabs", "type": "template",
+        "folder": "templates", "extension": ".json"}]})";
     platform::engine::Templates::SetRoot(root);
+    platform::engine::Resources::Reload();
     Place("plain");
     Place("bench");
     platform::engine::LogCapture log;

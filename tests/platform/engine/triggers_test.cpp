@@ -24,8 +24,10 @@ TEST_F(TriggersTest, UpdateAndDestroyStreamsEndWithTheirObject) {
     Engine::Destroy(o);
     Engine::Frame();
     EXPECT_EQ(seen, (std::vector<std::string>{"u", "u", "u", "u", "u|", "d", "d|"}));
+    auto* gone = Engine::CreateObject("Gone");
+    Engine::DestroyImmediate(gone);  // its memory lasts until the frame ends
     int late = 0;
-    OnDestroyAsObservable(*o).Subscribe([&](const rx::Unit&) { ++late; });
+    OnDestroyAsObservable(*gone).Subscribe([&](const rx::Unit&) { ++late; });
     EXPECT_EQ(late, 1);  // already destroyed: at once
 }
 
