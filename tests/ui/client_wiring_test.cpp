@@ -44,6 +44,11 @@ class ClientWiringTest : public ::testing::Test {
     void TearDown() override {
         net::InstallTransport(nullptr);
         Reset();
+        // The other tests of this program run without the client's hooks.
+        widgets::InputRouter::SetWorldRaycaster(nullptr);
+        widgets::TextureWidget::SetDownloader(nullptr);
+        widgets::Sound::SetPlayer(nullptr);
+        render::SortingLayers::Reset();
     }
     static void Reset() {
         Engine::Reset();
