@@ -118,7 +118,7 @@ int main(int argc, char** argv) {
         char prefix[32];
         std::snprintf(prefix, sizeof prefix, "2024010100%02d", r % 100);
         for (int s = 0; s < 30; ++s) {
-            char stamp[32];
+            char stamp[64];
             std::snprintf(stamp, sizeof stamp, "%s%02d000", prefix, s);
             platform::engine::Files::WriteAtomically(updates + "/" + stamp + "_Coin.bin", plain);
         }

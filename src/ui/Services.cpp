@@ -1,6 +1,23 @@
 #include "ui/Services.h"
 
+#include <exception>
+#include <limits>
+#include <memory>
+
 #include "map/Registration.h"
+#include "platform/audio/AudioServer.h"
+#include "platform/character/CharacterModel.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Texture.h"
+#include "platform/net/Http.h"
+#include "platform/physics2d/Physics2D.h"
+#include "platform/render/RenderList.h"
+#include "platform/skeleton/SkeletonAnimation.h"
+#include "platform/widgets/InputRouter.h"
+#include "platform/widgets/Registration.h"
+#include "platform/widgets/Sound.h"
+#include "platform/widgets/TextureWidget.h"
 #include "serialization/GeneratedResolver.h"
 #include "ui/effects/GetAnimation.h"
 #include "ui/effects/SingleMoveStaticInterval.h"
@@ -45,12 +62,91 @@ void FillScreenEntries(Resolvers::RegistryTable& table) {
 #undef TARVEL_FILL
 }
 
+// The world under a screen point: the colliders there under the main camera
+// (on the layers it draws), the one nearest the camera on top; ties go to the
+// collider made first.
+platform::engine::SceneObject* WorldHit(platform::engine::Vector2 screen) {
+    using namespace platform;
+    engine::Camera* camera = engine::Camera::Main();
+    if (!camera) return nullptr;
+    const engine::Vector3 w = camera->ScreenToWorldPoint({screen.x, screen.y, 0});
+    engine::SceneObject* top = nullptr;
+    float topZ = std::numeric_limits<float>::infinity();
+    for (const auto& hit :
+         physics2d::Physics2D::RaycastAll({w.x, w.y}, {0, 0}, 0, camera->CullingMask())) {
+        engine::SceneObject& o = hit.collider->Object();
+        const float z = o.GetTransform().Position().z;
+        if (z < topZ) {
+            topZ = z;
+            top = &o;
+        }
+    }
+    return top;
+}
+
+// Pictures for texture widgets: a plain GET on the installed transport, the
+// reply decoded as a PNG of at most the network image size.
+platform::rx::Disposable DownloadPicture(const std::string& url,
+                                         platform::widgets::TextureWidget::Done done) {
+    using namespace platform;
+    const auto transport = net::CurrentTransport();
+    if (!transport) {
+        done(nullptr);
+        return rx::EmptyDisposable();
+    }
+    net::HttpRequest request;
+    request.url = url;
+    auto call = transport->Send(std::move(request), [done](const net::HttpResponse& r) {
+        std::shared_ptr<engine::Texture> picture;
+        if (r.IsSuccess()) {
+            try {
+                picture = engine::Texture::FromPNG(r.body, engine::Texture::kNetworkImageMaxSize);
+            } catch (const std::exception&) {
+                picture = nullptr;
+            }
+        }
+        done(std::move(picture));
+    });
+    return rx::MakeDisposable([call] {
+        if (call) call->Abort();
+    });
+}
+
+// Click and toggle sounds of the widgets, as one-shots of the audio back-end.
+void PlayWidgetSound(const std::string& clip, float volume) {
+    using namespace platform;
+    audio::AudioEvent event;
+    event.kind = audio::AudioEventKind::OneShot;
+    event.source = "ui";
+    event.clip = clip;
+    event.time = engine::Engine::Time();
+    event.volume = volume;
+    audio::AudioServer::Instance().Write(std::move(event));
+}
+
+void InstallPlatform() {
+    using namespace platform;
+    widgets::RegisterComponents();
+    physics2d::Physics2D::RegisterComponents();
+    skeleton::SkeletonAnimation::RegisterComponents();
+    character::CharacterModel::RegisterComponents();
+    render::SortingLayers::Define({"Dialog"});
+    widgets::InputRouter::SetWorldRaycaster(&WorldHit);
+    widgets::TextureWidget::SetDownloader(&DownloadPicture);
+    widgets::Sound::SetPlayer(&PlayWidgetSound);
+}
+
 }  // namespace
 
 void InstallServices() {
     Map::InstallServices();
     Resolvers::AddTableEntries(&FillScreenEntries);
     InstallFramework();
+}
+
+void InstallClient() {
+    InstallServices();
+    InstallPlatform();
 }
 
 }  // namespace Tarvel::UI

@@ -9,4 +9,12 @@ namespace Tarvel::UI {
 // nothing.
 void InstallServices();
 
+// What the game client adds at start-up, after InstallServices: the template
+// components of the widgets, 2D physics, skeletons and characters; the sorting
+// layers ("Dialog" above "Default"); and the hooks of the widget toolkit into
+// the layers beside it: the input router's world hit test on the 2D physics,
+// texture downloads on the installed HTTPS transport, and widget sounds on the
+// audio back-end. Calling it again changes nothing.
+void InstallClient();
+
 }  // namespace Tarvel::UI

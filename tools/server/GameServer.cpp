@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -30,6 +31,9 @@
 namespace Tarvel::Server {
 
 namespace {
+
+// Pending connections the listening socket holds.
+constexpr int kListenBacklog = 128;
 
 namespace fs = std::filesystem;
 using UserPtr = std::shared_ptr<::Data::User>;
@@ -1001,6 +1005,16 @@ int GameServer::Start() {
         std::make_unique<httplib::SSLServer>(m.config.certFile.c_str(), m.config.keyFile.c_str());
     if (!m.http->is_valid()) throw std::runtime_error("cannot load the server certificate or key");
     m.Install();
+    // The library's own listen uses a backlog of 5, which drops handshakes when
+    // many clients connect at once; the bound socket is listened on again with
+    // a larger one. Replies go out without Nagle's delay.
+    int listenFd = -1;
+    m.http->set_tcp_nodelay(true);
+    m.http->set_socket_options([&listenFd](int fd) {
+        int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        listenFd = fd;
+    });
     if (m.config.port == 0) {
         port_ = m.http->bind_to_any_port(m.config.address);
         if (port_ <= 0) throw std::runtime_error("cannot bind " + m.config.address);
@@ -1010,6 +1024,8 @@ int GameServer::Start() {
                                      std::to_string(m.config.port));
         port_ = m.config.port;
     }
+    if (listenFd >= 0 && ::listen(listenFd, kListenBacklog) != 0)
+        throw std::runtime_error("cannot listen on " + m.config.address);
     const bool ipv6 = m.config.address.find(':') != std::string::npos;
     m.baseUrl = "https://" + (ipv6 ? "[" + m.config.address + "]" : m.config.address) + ":" +
                 std::to_string(port_);

@@ -1,7 +1,8 @@
 #pragma once
 // A throw-away certificate authority for loopback runs: a CA certificate and a
 // server certificate signed by it for the names 127.0.0.1 and localhost, with
-// the server's private key. Made with the OpenSSL API; nothing is shelled out.
+// the server's private key, issued by the network layer's test certificate
+// authority and written as PEM files.
 #include <filesystem>
 #include <string>
 
@@ -14,8 +15,8 @@ struct TestCaFiles {
 };
 
 // Writes the three files into dir (created when missing) and returns their
-// paths. The certificates are valid from an hour ago for `days` days. Throws
-// std::runtime_error on any OpenSSL or file failure.
+// paths. The server certificate is valid from an hour ago for `days` days (the
+// authority for a year). Throws std::runtime_error on any OpenSSL or file failure.
 TestCaFiles MakeTestCa(const std::filesystem::path& dir, int days = 30);
 
 }  // namespace Tarvel::Server

@@ -7,6 +7,8 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
 #include "ui/effects/Ambient.h"
+#include "ui/effects/CurveAnimations.h"
+#include "ui/effects/ItemParticles.h"
 #include "ui/effects/TutoriAnimation.h"
 
 using platform::engine::Engine;
@@ -84,4 +86,6 @@ void RegisterEffects() {
     ComponentRegistry::Register<SelfDestruct>("SelfDestruct");
     ComponentRegistry::Register<TutoriAnimation>("TutoriAnimation");
     RegisterAmbientMotion();
+    RegisterCurveAnimations();
+    RegisterItemParticles();
 }

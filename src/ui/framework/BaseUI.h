@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/Screens.h"
+#include "data/records/Property.h"
 #include "data/records/Store.h"
 #include "platform/base/Clock.h"
 #include "platform/engine/Component.h"
@@ -19,6 +20,7 @@
 #include "platform/rx/Disposable.h"
 #include "platform/rx/Observable.h"
 #include "platform/widgets/UIEvents.h"
+#include "ui/effects/GetAnimation.h"
 #include "ui/framework/BaseDialog.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/StoreTypes.h"
@@ -45,6 +47,8 @@ struct ScreenServices {
     std::function<bool(const ::Data::Store&)> Exchange;
     // The address of the application's store page.
     std::function<std::string()> StoreUrl;
+    // Plays a sound effect by name.
+    std::function<void(const std::string&)> PlaySE;
 
     static ScreenServices& Get();
 };
@@ -96,6 +100,17 @@ class BaseUI : public platform::engine::Component, public Tarvel::IScreen {
     void CloseStore();
     void gemUseCall(std::int64_t purchase, Fn callback, Fn cancelCallback = nullptr);
     void FooterNavClose();
+
+    // ---- reward effects ----------------------------------------------------
+    // The floating cost label of a payment at a position under the screen.
+    void createCostUI(const ::Data::CostResult& result, platform::engine::Vector3 pos);
+    // A flying icon from a position under the screen to the header counter the
+    // item code names.
+    void createItemParticleManagerLocal(const std::string& itemCode, platform::engine::Vector3 pos);
+    void createItemParticleManagerLocal(GetAnimation target, const std::string& itemCode,
+                                        platform::engine::Vector3 pos);
+    // The header target of an item code.
+    static GetAnimation TargetOf(const std::string& itemCode);
 
     // The loading overlay object (the caller destroys it).
     platform::engine::SceneObject* showloadingOverlay(platform::rx::Observable<float> progress);

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "core/DataManager.h"
+#include "core/audio/AudioManager.h"
 #include "foundation/Define.h"
 #include "platform/base/Format.h"
 #include "platform/engine/Log.h"
@@ -27,6 +28,7 @@ void InstallDefaults() {
     s.ChangeToTop = [] { DataManager::Instance().ChangeScene(SceneName::Top).Subscribe(); };
     s.OpenUrl = [](const std::string& url) { platform::engine::Log::Info("open url: " + url); };
     s.StoreUrl = [] { return Define::PLAYSTORE_URL(); };
+    s.PlaySE = [](const std::string& name) { AudioManager::Instance().SE(name); };
     s.Failures = []() -> std::optional<platform::rx::Observable<std::exception_ptr>> {
         auto owner = Owner();
         if (!owner || !owner->ObserveException()) return std::nullopt;

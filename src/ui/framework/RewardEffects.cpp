@@ -1,0 +1,96 @@
+// The floating cost label and the flying reward icons of a screen.
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/rx/Time.h"
+#include "platform/widgets/Sprite.h"
+#include "ui/effects/ItemParticles.h"
+#include "ui/framework/BaseUI.h"
+
+namespace Tarvel::UI {
+
+using platform::engine::Ref;
+using platform::engine::SceneObject;
+
+void BaseUI::createCostUI(const ::Data::CostResult& result, platform::engine::Vector3 pos) {
+    if (result.count <= 0) return;
+    if (auto& se = ScreenServices::Get().PlaySE)
+        se(result.cost == ::Cost::GEM ? "se_crystal_use" : "se_coin_use");
+    SceneObject* label = InstantiateLayout("Particle/CostUi", &Object());
+    if (!label) return;
+    Ref<SceneObject> ref = label;
+    const auto cost = result.cost;
+    const std::int64_t count = result.count;
+    platform::rx::NextFrame().Subscribe([ref, cost, count, pos](platform::rx::Unit) {
+        if (SceneObject* o = ref.Get())
+            if (auto* c = o->GetComponent<CostAnimation>()) {
+                c->SetValue(cost, -count);
+                c->AnimationPlay(pos);
+            }
+    });
+}
+
+GetAnimation BaseUI::TargetOf(const std::string& code) {
+    if (code == "exp") return GetAnimation::EXP;
+    if (code == "coin") return GetAnimation::COIN;
+    if (code == "gem") return GetAnimation::GEM;
+    if (code == "ticket_a" || code == "ticket_b" || code == "ticket_c" || code == "ticket_d")
+        return GetAnimation::TICKET;
+    return GetAnimation::WAREHOUSE;
+}
+
+void BaseUI::createItemParticleManagerLocal(const std::string& itemCode,
+                                            platform::engine::Vector3 pos) {
+    if (itemCode.empty()) return;
+    createItemParticleManagerLocal(TargetOf(itemCode), itemCode, pos);
+}
+
+void BaseUI::createItemParticleManagerLocal(GetAnimation target, const std::string& itemCode,
+                                            platform::engine::Vector3 pos) {
+    SceneObject* panel = particlePanel();
+    if (!panel) return;
+    SceneObject* icon = platform::engine::Engine::CreateObject("item", panel);
+    auto* sprite = icon->AddComponent<platform::widgets::Sprite>();
+    icon->GetTransform().SetLocalPosition(pos);
+    icon->SetActive(true);
+    auto* manager = Object().GetComponentInChildren<ItemParticleManager>(true);
+    if (manager) manager->ObjParticle(icon);
+    auto ui = [sprite](const char* name) {
+        sprite->SetAtlasName("UI/NewUI");
+        sprite->SetSpriteName(name);
+    };
+    switch (target) {
+        case GetAnimation::COIN:
+            ui("icon_money");
+            break;
+        case GetAnimation::GEM:
+            ui("icon_jem");
+            break;
+        case GetAnimation::TICKET:
+            ui("icon_ticket");
+            break;
+        case GetAnimation::EXP:
+            ui("img_anm_exp");
+            if (auto& se = ScreenServices::Get().PlaySE) se("se_suck_exp");
+            break;
+        case GetAnimation::LOVE:
+            ui("img_anm_heart");
+            break;
+        case GetAnimation::SILO:
+        case GetAnimation::WAREHOUSE:
+            sprite->SetAtlasName("Item/ItemShopAvatar");
+            sprite->SetSpriteName(itemCode);
+            sprite->SetEnabled(!itemCode.empty());
+            break;
+        default:
+            break;
+    }
+    if (!manager) {
+        platform::engine::Engine::Destroy(icon);
+        return;
+    }
+    manager->GoTarget(icon, target, [] { platform::engine::Log::Info("itemCode GoTarget"); });
+}
+
+}  // namespace Tarvel::UI

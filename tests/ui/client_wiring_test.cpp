@@ -1,0 +1,168 @@
+// The client's start-up wiring: each hook the widget toolkit declares reaches
+// the layer installed behind it.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/AudioServer.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Template.h"
+#include "platform/engine/Texture.h"
+#include "platform/net/FakeHttpTransport.h"
+#include "platform/physics2d/Collider2D.h"
+#include "platform/render/RenderList.h"
+#include "platform/widgets/InputHandler.h"
+#include "platform/widgets/InputRouter.h"
+#include "platform/widgets/Sound.h"
+#include "platform/widgets/TextureWidget.h"
+#include "ui/Services.h"
+
+namespace Tarvel::UI {
+namespace {
+
+using namespace platform;
+using engine::Engine;
+using engine::SceneObject;
+
+class Clicks : public engine::Component, public widgets::InputHandler {
+  public:
+    std::vector<std::string>* log = nullptr;
+    void HandleClick() override { log->push_back(Object().Name()); }
+};
+
+class ClientWiringTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Reset();
+        InstallClient();
+    }
+    void TearDown() override {
+        net::InstallTransport(nullptr);
+        Reset();
+        // The other tests of this program run without the client's hooks.
+        widgets::InputRouter::SetWorldRaycaster(nullptr);
+        widgets::TextureWidget::SetDownloader(nullptr);
+        widgets::Sound::SetPlayer(nullptr);
+        render::SortingLayers::Reset();
+    }
+    static void Reset() {
+        Engine::Reset();
+        engine::Application::ResetSettings();
+        render::RenderServer::Reset();
+        widgets::InputRouter::Reset();
+        audio::AudioServer::Instance().Reset();
+    }
+
+    // An orthographic world camera at the origin seeing 10 units high.
+    static void WorldCamera() {
+        engine::Application::SetScreenSize(1334, 750);
+        SceneObject* o = Engine::CreateObject("Main Camera");
+        o->SetTag("MainCamera");
+        o->GetTransform().SetLocalPosition({0, 0, -10});
+        o->AddComponent<engine::Camera>()->SetOrthographicSize(5);
+    }
+
+    SceneObject* WorldBox(const std::string& name, float x, float y, float z) {
+        SceneObject* o = Engine::CreateObject(name);
+        o->GetTransform().SetLocalPosition({x, y, z});
+        o->AddComponent<physics2d::BoxCollider2D>()->SetSize({2, 2});
+        o->AddComponent<Clicks>()->log = &clicks_;
+        return o;
+    }
+
+    static void Tap(float x, float y) {
+        for (auto phase : {engine::TouchPhase::Began, engine::TouchPhase::Ended}) {
+            engine::Input::Inject({0, phase, {x, y}});
+            Engine::Frame();
+        }
+    }
+
+    std::vector<std::string> clicks_;
+};
+
+TEST_F(ClientWiringTest, TapOnWorldColliderReachesItsHandlerNearestFirst) {
+    WorldCamera();
+    WorldBox("back", 0, 0, 0);
+    WorldBox("front", 0.5f, 0, -1);  // nearer the camera, overlapping at the centre
+    WorldBox("aside", 3, 0, 0);
+    Engine::Frame();
+
+    Tap(667, 375);        // screen centre: both "back" and "front"
+    Tap(667 + 225, 375);  // 3 world units right: "aside" (75 pixels a unit)
+    Tap(100, 100);        // nothing there
+    EXPECT_EQ(clicks_, (std::vector<std::string>{"front", "aside"}));
+}
+
+TEST_F(ClientWiringTest, WithoutMainCameraTheWorldIsNotHit) {
+    WorldBox("box", 0, 0, 0);
+    Engine::Frame();
+    EXPECT_EQ(widgets::InputRouter::Raycast({667, 375}), nullptr);
+}
+
+TEST_F(ClientWiringTest, ComponentsAndSortingLayersAreRegistered) {
+    for (const char* name : {"Panel", "Camera", "BoxCollider2D", "CircleCollider2D",
+                             "SkeletonAnimation", "CharacterModel"})
+        EXPECT_TRUE(engine::ComponentRegistry::IsRegistered(name)) << name;
+    EXPECT_EQ(render::SortingLayers::Value("Dialog"), 1);
+    InstallClient();  // again changes nothing
+    EXPECT_EQ(render::SortingLayers::Value("Dialog"), 1);
+}
+
+TEST_F(ClientWiringTest, WidgetSoundsBecomeOneShotsOfTheAudioBackEnd) {
+    widgets::Sound::SetEffectVolume(0.5f);
+    widgets::Sound::Play("se_click");
+    widgets::Sound::SetEffectVolume(1);
+    const auto& record = audio::AudioServer::Instance().Record();
+    ASSERT_EQ(record.size(), 1u);
+    EXPECT_EQ(record[0].kind, audio::AudioEventKind::OneShot);
+    EXPECT_EQ(record[0].clip, "se_click");
+    EXPECT_FLOAT_EQ(record[0].volume, 0.5f);
+}
+
+TEST_F(ClientWiringTest, TextureDownloadsGoThroughTheInstalledTransport) {
+    auto fake = std::make_shared<net::FakeHttpTransport>();
+    net::InstallTransport(fake);
+    engine::Texture picture(3, 2);
+    net::HttpResponse ok;
+    ok.state = net::HttpState::Finished;
+    ok.status = 200;
+    ok.body = picture.EncodeToPNG();
+    fake->Reply(net::HttpMethod::Get, "https://cdn.example/p.png", ok);
+    net::HttpResponse missing = ok;
+    missing.status = 404;
+    fake->Reply(net::HttpMethod::Get, "https://cdn.example/gone.png", missing);
+    net::HttpResponse junk = ok;
+    junk.body = {1, 2, 3};
+    fake->Reply(net::HttpMethod::Get, "https://cdn.example/junk.png", junk);
+
+    auto* w = Engine::CreateObject("photo")->AddComponent<widgets::TextureWidget>();
+    w->Download("https://cdn.example/p.png");
+    EXPECT_TRUE(w->IsDownloading());
+    Engine::Frame();
+    ASSERT_FALSE(w->IsDownloading());
+    ASSERT_NE(w->Texture(), nullptr);
+    EXPECT_EQ(w->Texture()->Width(), 3);
+    const auto shown = w->Texture();
+    for (const char* url : {"https://cdn.example/gone.png", "https://cdn.example/junk.png"}) {
+        w->Download(url);
+        Engine::Frame();
+        EXPECT_FALSE(w->IsDownloading()) << url;
+        EXPECT_EQ(w->Texture(), shown) << url;  // a failure keeps the picture
+    }
+    EXPECT_EQ(fake->SentCount(), 3u);
+}
+
+TEST_F(ClientWiringTest, TextureDownloadWithoutTransportFailsAtOnce) {
+    auto* w = Engine::CreateObject("photo")->AddComponent<widgets::TextureWidget>();
+    w->Download("https://cdn.example/p.png");
+    EXPECT_FALSE(w->IsDownloading());
+    EXPECT_EQ(w->Texture(), nullptr);
+}
+
+}  // namespace
+}  // namespace Tarvel::UI
