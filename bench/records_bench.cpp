@@ -4,17 +4,28 @@
 //
 //   Typed*    our serialiser through the default resolver chain
 //   Generic*  msgpack-cxx: unpack to its object tree, pack that tree
+//   Cxx*      msgpack-cxx typed: mirror structs with MSGPACK_DEFINE_MAP, packed
+//             directly, and unpacked then converted to the structs
+//   Puck*     hand-written msgpuck reader and writer of the same records, into
+//             and from the same record types: the practical ceiling
 //
-// Goal: the typed decode and encode take no longer than the generic unpack and
-// pack of the same data.
+// Goals: the typed decode and encode take no longer than the msgpack-cxx typed
+// path, and no longer than 1.5 times the msgpuck ones. Before any measurement
+// every variant is checked to read and write the very same bytes.
 #include <benchmark/benchmark.h>
+#include <msgpuck.h>
 
 #define MSGPACK_NO_BOOST
 #include <msgpack.hpp>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/records/Item.h"
@@ -194,6 +205,604 @@ void GenericPack(benchmark::State& state, const Sample<T>& s) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
 }
 
+// ---- msgpack-cxx typed path: the same records as plain mirror structs --------
+
+namespace cxx {
+
+using Text = std::optional<std::string>;
+template <class T>
+using List = std::optional<std::vector<T>>;
+
+struct Material {
+    Text Code;
+    std::int32_t Count = 0;
+    std::int32_t CraftingCount = 0;
+    MSGPACK_DEFINE_MAP(Code, Count, CraftingCount);
+};
+struct Crafting {
+    Text Code;
+    std::int64_t Lv = 0;
+    std::int32_t FixSecond = 0;
+    std::int64_t FixExp = 0;
+    std::int64_t FixGem = 0;
+    float BonusRate = 0;
+    List<Material> Materials;
+    MSGPACK_DEFINE_MAP(Code, Lv, FixSecond, FixExp, FixGem, BonusRate, Materials);
+};
+struct ItemLevel {
+    std::int64_t Lv = 0;
+    std::int32_t Grant = 0;
+    MSGPACK_DEFINE_MAP(Lv, Grant);
+};
+struct LoveBonus {
+    Text Code;
+    float Boost = 0;
+    Text Description;
+    MSGPACK_DEFINE_MAP(Code, Boost, Description);
+};
+struct Item {
+    Text Code;
+    Text Name;
+    std::int64_t Coin = 0;
+    List<std::int64_t> Tickets;
+    std::int64_t Gem = 0;
+    std::int64_t SaleCoin = 0;
+    List<ItemLevel> Levels;
+    std::uint32_t Category = 0;
+    std::int64_t InitCount = 0;
+    std::int32_t FixSecond = 0;
+    std::int64_t FixExp = 0;
+    std::int64_t FixGem = 0;
+    List<Crafting> Craftings;
+    List<Material> Materials;
+    Text Dimension;
+    std::int32_t SaveCategory = 0;
+    std::int16_t Rare = 0;
+    Text Description;
+    std::optional<cxx::LoveBonus> LoveBonus;
+    std::int32_t PassingType = 0;
+    std::int16_t SlotCount = 0;
+    bool IsVisible = false;
+    MSGPACK_DEFINE_MAP(Code, Name, Coin, Tickets, Gem, SaleCoin, Levels, Category, InitCount,
+                       FixSecond, FixExp, FixGem, Craftings, Materials, Dimension, SaveCategory,
+                       Rare, Description, LoveBonus, PassingType, SlotCount, IsVisible);
+};
+struct UserCrafting {
+    Text Id;
+    Text Serialize;
+    std::int64_t FixTime = 0;
+    std::int32_t State = 0;
+    bool IsBooking = false;
+    MSGPACK_DEFINE_MAP(Id, Serialize, FixTime, State, IsBooking);
+};
+struct UserItem {
+    Text Id;
+    Text Code;
+    std::int64_t Count = 0;
+    std::int64_t Limit = 0;
+    Text Position;
+    std::int64_t FixTime = 0;
+    std::int64_t OperationCount = 0;
+    std::int32_t State = 0;
+    bool IsDeleted = false;
+    List<UserCrafting> Craftings;
+    std::int32_t SaveCategory = 0;
+    MSGPACK_DEFINE_MAP(Id, Code, Count, Limit, Position, FixTime, OperationCount, State, IsDeleted,
+                       Craftings, SaveCategory);
+};
+
+template <class M>
+std::vector<M> Decode(const Bytes& bytes) {
+    const msgpack::object_handle oh =
+        msgpack::unpack(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::vector<M> v;
+    oh.get().convert(v);
+    return v;
+}
+
+}  // namespace cxx
+
+template <class T>
+struct MirrorOf;
+template <>
+struct MirrorOf<::Data::Item> {
+    using type = cxx::Item;
+};
+template <>
+struct MirrorOf<::Data::UserItem> {
+    using type = cxx::UserItem;
+};
+
+// ---- msgpuck: a reader and a writer written out by hand ------------------------
+
+namespace puck {
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "records_bench: msgpuck reader: %s\n", what);
+    std::abort();
+}
+
+std::int64_t Int(const char*& p) {
+    switch (mp_typeof(*p)) {
+        case MP_UINT:
+            return static_cast<std::int64_t>(mp_decode_uint(&p));
+        case MP_INT:
+            return mp_decode_int(&p);
+        default:
+            Fail("integer expected");
+    }
+}
+float Float(const char*& p) {
+    switch (mp_typeof(*p)) {
+        case MP_FLOAT:
+            return mp_decode_float(&p);
+        case MP_DOUBLE:
+            return static_cast<float>(mp_decode_double(&p));
+        default:
+            return static_cast<float>(Int(p));
+    }
+}
+bool Bool(const char*& p) {
+    if (mp_typeof(*p) != MP_BOOL) Fail("bool expected");
+    return mp_decode_bool(&p);
+}
+bool Nil(const char*& p) {
+    if (mp_typeof(*p) != MP_NIL) return false;
+    mp_decode_nil(&p);
+    return true;
+}
+Tarvel::String Str(const char*& p) {
+    if (Nil(p)) return {};
+    if (mp_typeof(*p) != MP_STR) Fail("string expected");
+    std::uint32_t n = 0;
+    const char* s = mp_decode_str(&p, &n);
+    return Tarvel::String(std::string(s, n));
+}
+template <class T, class F>
+Array<T> List(const char*& p, F&& one) {
+    if (Nil(p)) return {};
+    if (mp_typeof(*p) != MP_ARRAY) Fail("array expected");
+    const std::uint32_t n = mp_decode_array(&p);
+    auto a = MakeArray<T>();
+    a->reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) a->push_back(one(p));
+    return a;
+}
+// Walks a map of string keys; `field` reads the value of a known key and
+// returns false for an unknown one, which is skipped.
+template <class F>
+void Map(const char*& p, F&& field) {
+    if (mp_typeof(*p) != MP_MAP) Fail("map expected");
+    const std::uint32_t n = mp_decode_map(&p);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (mp_typeof(*p) != MP_STR) Fail("string key expected");
+        std::uint32_t len = 0;
+        const char* k = mp_decode_str(&p, &len);
+        if (!field(std::string_view(k, len))) mp_next(&p);
+    }
+}
+
+::Data::Material ReadMaterial(const char*& p) {
+    ::Data::Material r;
+    Map(p, [&](std::string_view k) {
+        if (k == "Code")
+            r.Code = Str(p);
+        else if (k == "Count")
+            r.Count = static_cast<std::int32_t>(Int(p));
+        else if (k == "CraftingCount")
+            r.CraftingCount = static_cast<std::int32_t>(Int(p));
+        else
+            return false;
+        return true;
+    });
+    return r;
+}
+::Data::Crafting ReadCrafting(const char*& p) {
+    ::Data::Crafting r;
+    Map(p, [&](std::string_view k) {
+        if (k == "Code")
+            r.Code = Str(p);
+        else if (k == "Lv")
+            r.Lv = Int(p);
+        else if (k == "FixSecond")
+            r.FixSecond = static_cast<std::int32_t>(Int(p));
+        else if (k == "FixExp")
+            r.FixExp = Int(p);
+        else if (k == "FixGem")
+            r.FixGem = Int(p);
+        else if (k == "BonusRate")
+            r.BonusRate = Float(p);
+        else if (k == "Materials")
+            r.Materials = List<::Data::Material>(p, ReadMaterial);
+        else
+            return false;
+        return true;
+    });
+    return r;
+}
+::Data::ItemLevel ReadLevel(const char*& p) {
+    ::Data::ItemLevel r;
+    Map(p, [&](std::string_view k) {
+        if (k == "Lv")
+            r.Lv = Int(p);
+        else if (k == "Grant")
+            r.Grant = static_cast<std::int32_t>(Int(p));
+        else
+            return false;
+        return true;
+    });
+    return r;
+}
+::Data::LoveBonus ReadLoveBonus(const char*& p) {
+    ::Data::LoveBonus r;
+    Map(p, [&](std::string_view k) {
+        if (k == "Code")
+            r.Code = Str(p);
+        else if (k == "Boost")
+            r.Boost = Float(p);
+        else if (k == "Description")
+            r.Description = Str(p);
+        else
+            return false;
+        return true;
+    });
+    return r;
+}
+::Data::Item ReadItem(const char*& p) {
+    ::Data::Item r;
+    Map(p, [&](std::string_view k) {
+        if (k == "Code")
+            r.Code = Str(p);
+        else if (k == "Name")
+            r.Name = Str(p);
+        else if (k == "Coin")
+            r.Coin = Int(p);
+        else if (k == "Tickets")
+            r.Tickets = List<std::int64_t>(p, Int);
+        else if (k == "Gem")
+            r.Gem = Int(p);
+        else if (k == "SaleCoin")
+            r.SaleCoin = Int(p);
+        else if (k == "Levels")
+            r.Levels = List<::Data::ItemLevel>(p, ReadLevel);
+        else if (k == "Category")
+            r.Category = static_cast<::Data::ItemCategory>(Int(p));
+        else if (k == "InitCount")
+            r.InitCount = Int(p);
+        else if (k == "FixSecond")
+            r.FixSecond = static_cast<std::int32_t>(Int(p));
+        else if (k == "FixExp")
+            r.FixExp = Int(p);
+        else if (k == "FixGem")
+            r.FixGem = Int(p);
+        else if (k == "Craftings")
+            r.Craftings = List<::Data::Crafting>(p, ReadCrafting);
+        else if (k == "Materials")
+            r.Materials = List<::Data::Material>(p, ReadMaterial);
+        else if (k == "Dimension")
+            r.Dimension = Str(p);
+        else if (k == "SaveCategory")
+            r.SaveCategory = static_cast<::Data::SaveCategory>(Int(p));
+        else if (k == "Rare")
+            r.Rare = static_cast<::Data::ItemRare>(Int(p));
+        else if (k == "Description")
+            r.Description = Str(p);
+        else if (k == "LoveBonus") {
+            if (Nil(p))
+                r.LoveBonus.reset();
+            else
+                r.LoveBonus = ReadLoveBonus(p);
+        } else if (k == "PassingType")
+            r.PassingType = static_cast<std::int32_t>(Int(p));
+        else if (k == "SlotCount")
+            r.SlotCount = static_cast<std::int16_t>(Int(p));
+        else if (k == "IsVisible")
+            r.IsVisible = Bool(p);
+        else
+            return false;
+        return true;
+    });
+    return r;
+}
+::Data::UserCrafting ReadUserCrafting(const char*& p) {
+    ::Data::UserCrafting r;
+    Map(p, [&](std::string_view k) {
+        if (k == "Id")
+            r.Id = Str(p);
+        else if (k == "Serialize")
+            r.Serialize = Str(p);
+        else if (k == "FixTime")
+            r.FixTime = Int(p);
+        else if (k == "State")
+            r.State = static_cast<std::int32_t>(Int(p));
+        else if (k == "IsBooking")
+            r.IsBooking = Bool(p);
+        else
+            return false;
+        return true;
+    });
+    return r;
+}
+::Data::UserItem ReadUserItem(const char*& p) {
+    ::Data::UserItem r;
+    Map(p, [&](std::string_view k) {
+        if (k == "Id")
+            r.Id = Str(p);
+        else if (k == "Code")
+            r.Code = Str(p);
+        else if (k == "Count")
+            r.Count = Int(p);
+        else if (k == "Limit")
+            r.Limit = Int(p);
+        else if (k == "Position")
+            r.Position = Str(p);
+        else if (k == "FixTime")
+            r.FixTime = Int(p);
+        else if (k == "OperationCount")
+            r.OperationCount = Int(p);
+        else if (k == "State")
+            r.State = static_cast<std::int32_t>(Int(p));
+        else if (k == "IsDeleted")
+            r.IsDeleted = Bool(p);
+        else if (k == "Craftings")
+            r.Craftings = List<::Data::UserCrafting>(p, ReadUserCrafting);
+        else if (k == "SaveCategory")
+            r.SaveCategory = static_cast<::Data::SaveCategory>(Int(p));
+        else
+            return false;
+        return true;
+    });
+    return r;
+}
+
+::Data::Item Read(const char*& p, ::Data::Item*) {
+    return ReadItem(p);
+}
+::Data::UserItem Read(const char*& p, ::Data::UserItem*) {
+    return ReadUserItem(p);
+}
+
+template <class T>
+Array<T> Decode(const Bytes& bytes) {
+    const char* p = reinterpret_cast<const char*>(bytes.data());
+    Array<T> v = List<T>(p, [](const char*& q) { return Read(q, static_cast<T*>(nullptr)); });
+    if (p != reinterpret_cast<const char*>(bytes.data()) + bytes.size()) Fail("trailing bytes");
+    return v;
+}
+
+// A growing output buffer, not cleared first; each write asks for room for its
+// largest form first.
+class Out {
+  public:
+    explicit Out(std::size_t reserve) : buf_(Grow(nullptr, reserve)), cap_(reserve) {}
+    Out(Out&& o) noexcept : buf_(o.buf_), cap_(o.cap_), at_(o.at_) { o.buf_ = nullptr; }
+    Out& operator=(Out&&) = delete;
+    ~Out() { std::free(buf_); }
+    char* Room(std::size_t n) {
+        if (at_ + n > cap_) [[unlikely]] {
+            cap_ = std::max(cap_ * 2, at_ + n);
+            buf_ = Grow(buf_, cap_);
+        }
+        return buf_ + at_;
+    }
+    void Done(char* end) { at_ = static_cast<std::size_t>(end - buf_); }
+    const char* data() const { return buf_; }
+    std::size_t size() const { return at_; }
+
+  private:
+    static char* Grow(char* old, std::size_t n) {
+        char* p = static_cast<char*>(std::realloc(old, n ? n : 1));
+        if (!p) Fail("out of memory");
+        return p;
+    }
+    char* buf_;
+    std::size_t cap_;
+    std::size_t at_ = 0;
+};
+
+void Int(Out& o, std::int64_t v) {
+    char* p = o.Room(9);
+    o.Done(v >= 0 ? mp_encode_uint(p, static_cast<std::uint64_t>(v)) : mp_encode_int(p, v));
+}
+void Float(Out& o, float v) {
+    o.Done(mp_encode_float(o.Room(5), v));
+}
+void Bool(Out& o, bool v) {
+    o.Done(mp_encode_bool(o.Room(1), v));
+}
+void Nil(Out& o) {
+    o.Done(mp_encode_nil(o.Room(1)));
+}
+void Str(Out& o, std::string_view s) {
+    o.Done(mp_encode_str(o.Room(5 + s.size()), s.data(), static_cast<std::uint32_t>(s.size())));
+}
+void Str(Out& o, const Tarvel::String& s) {
+    if (s.IsNull()) return Nil(o);
+    Str(o, std::string_view(s.str()));
+}
+void Key(Out& o, std::string_view k) {
+    Str(o, k);
+}
+void Header(Out& o, std::uint32_t n) {
+    o.Done(mp_encode_map(o.Room(5), n));
+}
+template <class T, class F>
+void List(Out& o, const Array<T>& a, F&& one) {
+    if (!a) return Nil(o);
+    o.Done(mp_encode_array(o.Room(5), static_cast<std::uint32_t>(a->size())));
+    for (const T& e : *a) one(o, e);
+}
+
+void Write(Out& o, const ::Data::Material& r) {
+    Header(o, 3);
+    Key(o, "Code"), Str(o, r.Code);
+    Key(o, "Count"), Int(o, r.Count);
+    Key(o, "CraftingCount"), Int(o, r.CraftingCount);
+}
+void Write(Out& o, const ::Data::Crafting& r) {
+    Header(o, 7);
+    Key(o, "Code"), Str(o, r.Code);
+    Key(o, "Lv"), Int(o, r.Lv);
+    Key(o, "FixSecond"), Int(o, r.FixSecond);
+    Key(o, "FixExp"), Int(o, r.FixExp);
+    Key(o, "FixGem"), Int(o, r.FixGem);
+    Key(o, "BonusRate"), Float(o, r.BonusRate);
+    Key(o, "Materials"), List(o, r.Materials, [](Out& q, const auto& e) { Write(q, e); });
+}
+void Write(Out& o, const ::Data::ItemLevel& r) {
+    Header(o, 2);
+    Key(o, "Lv"), Int(o, r.Lv);
+    Key(o, "Grant"), Int(o, r.Grant);
+}
+void Write(Out& o, const ::Data::LoveBonus& r) {
+    Header(o, 3);
+    Key(o, "Code"), Str(o, r.Code);
+    Key(o, "Boost"), Float(o, r.Boost);
+    Key(o, "Description"), Str(o, r.Description);
+}
+void Write(Out& o, const ::Data::Item& r) {
+    const auto each = [](Out& q, const auto& e) { Write(q, e); };
+    Header(o, 22);
+    Key(o, "Code"), Str(o, r.Code);
+    Key(o, "Name"), Str(o, r.Name);
+    Key(o, "Coin"), Int(o, r.Coin);
+    Key(o, "Tickets"), List(o, r.Tickets, [](Out& q, std::int64_t e) { Int(q, e); });
+    Key(o, "Gem"), Int(o, r.Gem);
+    Key(o, "SaleCoin"), Int(o, r.SaleCoin);
+    Key(o, "Levels"), List(o, r.Levels, each);
+    Key(o, "Category"), Int(o, static_cast<std::uint32_t>(r.Category));
+    Key(o, "InitCount"), Int(o, r.InitCount);
+    Key(o, "FixSecond"), Int(o, r.FixSecond);
+    Key(o, "FixExp"), Int(o, r.FixExp);
+    Key(o, "FixGem"), Int(o, r.FixGem);
+    Key(o, "Craftings"), List(o, r.Craftings, each);
+    Key(o, "Materials"), List(o, r.Materials, each);
+    Key(o, "Dimension"), Str(o, r.Dimension);
+    Key(o, "SaveCategory"), Int(o, static_cast<std::int32_t>(r.SaveCategory));
+    Key(o, "Rare"), Int(o, static_cast<std::int16_t>(r.Rare));
+    Key(o, "Description"), Str(o, r.Description);
+    Key(o, "LoveBonus");
+    if (r.LoveBonus)
+        Write(o, *r.LoveBonus);
+    else
+        Nil(o);
+    Key(o, "PassingType"), Int(o, r.PassingType);
+    Key(o, "SlotCount"), Int(o, r.SlotCount);
+    Key(o, "IsVisible"), Bool(o, r.IsVisible);
+}
+void Write(Out& o, const ::Data::UserCrafting& r) {
+    Header(o, 5);
+    Key(o, "Id"), Str(o, r.Id);
+    Key(o, "Serialize"), Str(o, r.Serialize);
+    Key(o, "FixTime"), Int(o, r.FixTime);
+    Key(o, "State"), Int(o, r.State);
+    Key(o, "IsBooking"), Bool(o, r.IsBooking);
+}
+void Write(Out& o, const ::Data::UserItem& r) {
+    Header(o, 11);
+    Key(o, "Id"), Str(o, r.Id);
+    Key(o, "Code"), Str(o, r.Code);
+    Key(o, "Count"), Int(o, r.Count);
+    Key(o, "Limit"), Int(o, r.Limit);
+    Key(o, "Position"), Str(o, r.Position);
+    Key(o, "FixTime"), Int(o, r.FixTime);
+    Key(o, "OperationCount"), Int(o, r.OperationCount);
+    Key(o, "State"), Int(o, r.State);
+    Key(o, "IsDeleted"), Bool(o, r.IsDeleted);
+    Key(o, "Craftings"), List(o, r.Craftings, [](Out& q, const auto& e) { Write(q, e); });
+    Key(o, "SaveCategory"), Int(o, static_cast<std::int32_t>(r.SaveCategory));
+}
+
+template <class T>
+Out Encode(const Array<T>& v, std::size_t reserve) {
+    Out o(reserve);
+    List(o, v, [](Out& q, const T& e) { Write(q, e); });
+    return o;
+}
+
+}  // namespace puck
+
+// ---- the check run before any measurement ------------------------------------
+
+bool SameBytes(const char* p, std::size_t n, const Bytes& b) {
+    return n == b.size() && std::memcmp(p, b.data(), n) == 0;
+}
+
+void Require(bool ok, const char* table, const char* what) {
+    if (ok) return;
+    std::fprintf(stderr, "records_bench: %s: %s does not match the reference bytes\n", table, what);
+    std::abort();
+}
+
+// Every decoder must yield values that write the reference bytes again, and
+// every encoder must write the reference bytes from the reference values.
+template <class T>
+void Verify(const Sample<T>& s, const char* table) {
+    using M = typename MirrorOf<T>::type;
+    const Bytes ours =
+        MessagePackSerializer::Serialize(MessagePackSerializer::Deserialize<Array<T>>(s.bytes));
+    Require(ours == s.bytes, table, "typed decode");
+
+    const std::vector<M> mirror = cxx::Decode<M>(s.bytes);
+    Require(mirror.size() == s.value->size(), table, "msgpack-cxx typed decode (count)");
+    msgpack::sbuffer packed;
+    msgpack::pack(packed, mirror);
+    Require(SameBytes(packed.data(), packed.size(), s.bytes), table,
+            "msgpack-cxx typed decode and pack");
+
+    const Array<T> read = puck::Decode<T>(s.bytes);
+    Require(MessagePackSerializer::Serialize(read) == s.bytes, table, "msgpuck decode");
+    const puck::Out written = puck::Encode(s.value, 0);
+    Require(SameBytes(written.data(), written.size(), s.bytes), table, "msgpuck encode");
+}
+
+template <class T>
+void CxxEncode(benchmark::State& state, const Sample<T>& s) {
+    const std::vector<typename MirrorOf<T>::type> mirror =
+        cxx::Decode<typename MirrorOf<T>::type>(s.bytes);
+    const auto round = [&] {
+        msgpack::sbuffer out(s.bytes.size());
+        msgpack::pack(out, mirror);
+        benchmark::DoNotOptimize(out.data());
+    };
+    WarmUpOnce(round);
+    for (auto _ : state) round();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
+}
+
+template <class T>
+void CxxDecode(benchmark::State& state, const Sample<T>& s) {
+    const auto round = [&] {
+        auto v = cxx::Decode<typename MirrorOf<T>::type>(s.bytes);
+        benchmark::DoNotOptimize(v.data());
+    };
+    WarmUpOnce(round);
+    for (auto _ : state) round();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
+}
+
+template <class T>
+void PuckEncode(benchmark::State& state, const Sample<T>& s) {
+    const auto round = [&] {
+        puck::Out out = puck::Encode(s.value, s.bytes.size());
+        benchmark::DoNotOptimize(out.data());
+    };
+    WarmUpOnce(round);
+    for (auto _ : state) round();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
+}
+
+template <class T>
+void PuckDecode(benchmark::State& state, const Sample<T>& s) {
+    const auto round = [&] {
+        auto v = puck::Decode<T>(s.bytes);
+        benchmark::DoNotOptimize(v.get());
+    };
+    WarmUpOnce(round);
+    for (auto _ : state) round();
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.bytes.size()));
+}
+
 void BM_Items_TypedEncode(benchmark::State& st) {
     TypedEncode(st, Items());
 }
@@ -219,6 +828,31 @@ void BM_Mapping_GenericUnpack(benchmark::State& st) {
     GenericUnpack(st, Mapping());
 }
 
+void BM_Items_CxxEncode(benchmark::State& st) {
+    CxxEncode(st, Items());
+}
+void BM_Items_CxxDecode(benchmark::State& st) {
+    CxxDecode(st, Items());
+}
+void BM_Items_PuckEncode(benchmark::State& st) {
+    PuckEncode(st, Items());
+}
+void BM_Items_PuckDecode(benchmark::State& st) {
+    PuckDecode(st, Items());
+}
+void BM_Mapping_CxxEncode(benchmark::State& st) {
+    CxxEncode(st, Mapping());
+}
+void BM_Mapping_CxxDecode(benchmark::State& st) {
+    CxxDecode(st, Mapping());
+}
+void BM_Mapping_PuckEncode(benchmark::State& st) {
+    PuckEncode(st, Mapping());
+}
+void BM_Mapping_PuckDecode(benchmark::State& st) {
+    PuckDecode(st, Mapping());
+}
+
 // The game stores its tables in the LZ4 container: the full read of the item
 // table as the loaders do it.
 void BM_Items_Lz4TableDecode(benchmark::State& state) {
@@ -235,14 +869,30 @@ void BM_Items_Lz4TableDecode(benchmark::State& state) {
 
 BENCHMARK(BM_Items_TypedEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Items_GenericPack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Items_CxxEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Items_PuckEncode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Items_TypedDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Items_GenericUnpack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Items_CxxDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Items_PuckDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Mapping_TypedEncode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mapping_GenericPack)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mapping_CxxEncode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mapping_PuckEncode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mapping_TypedDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mapping_GenericUnpack)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mapping_CxxDecode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Mapping_PuckDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Items_Lz4TableDecode)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    Verify(Items(), "item table");
+    Verify(Mapping(), "placed objects");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
