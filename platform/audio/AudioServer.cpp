@@ -7,8 +7,10 @@
 namespace platform::audio {
 
 AudioServer& AudioServer::Instance() {
-    static AudioServer server;
-    return server;
+    // Never destroyed: sources held by objects that outlive main (kept
+    // singletons) unregister from it while the process exits.
+    static AudioServer* server = new AudioServer;
+    return *server;
 }
 
 std::vector<std::string> AudioServer::Sounding() const {

@@ -481,7 +481,7 @@ TEST_F(Server, ContentHostServesFilesAndAvatarsByName) {
 
     const Client a = Register();
     std::string png = "\x89PNG\r\n\x1a\n";
-    png += std::string("\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 25);
+    png += std::string("\0\0\0\x0dIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 21);
     png += std::string(40, 'x');
     EXPECT_EQ(Post("capture", a.uuid, png).status, 200);
     const std::string sign = Tarvel::AssetManager::SignText("tarvel_icon_" + std::to_string(a.id));
