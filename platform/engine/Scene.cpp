@@ -199,6 +199,9 @@ std::shared_ptr<SceneOperation> Scenes::LoadAsync(const std::string& name, LoadM
         op->error_ = error;
         op->done_ = true;
         Core::GuardAny("scene load completion", [&] { op->Completed.Invoke(); });
+        // Completion runs once; dropping the handlers also frees those that
+        // hold the operation itself.
+        op->Completed.Clear();
     });
     return op;
 }
@@ -229,6 +232,9 @@ std::shared_ptr<SceneOperation> Scenes::UnloadAsync(const std::string& name) {
         op->error_ = error;
         op->done_ = true;
         Core::GuardAny("scene unload completion", [&] { op->Completed.Invoke(); });
+        // Completion runs once; dropping the handlers also frees those that
+        // hold the operation itself.
+        op->Completed.Clear();
     });
     return op;
 }
