@@ -197,24 +197,12 @@ void TweenColor::SetValue(engine::Color v) {
     if (Widget* w = GetComponent<Widget>()) w->SetColor(v);
 }
 
-void TweenColor::ReadProperties(const nlohmann::json& p) {
-    Tween::ReadProperties(p);
-    json::Read(p, "from", from_);
-    json::Read(p, "to", to_);
-}
-
 engine::Vector3 TweenRotation::Value() const {
     return GetTransform().LocalEulerAngles();
 }
 
 void TweenRotation::SetValue(engine::Vector3 v) {
     GetTransform().SetLocalEulerAngles(v);
-}
-
-void TweenRotation::ReadProperties(const nlohmann::json& p) {
-    Tween::ReadProperties(p);
-    json::Read(p, "from", from_);
-    json::Read(p, "to", to_);
 }
 
 void Tween::ReadProperties(const nlohmann::json& p) {
@@ -255,6 +243,17 @@ void Tween::ReadProperties(const nlohmann::json& p) {
 
 // Kinds
 
+template <class V>
+void TweenOf<V>::ReadProperties(const nlohmann::json& p) {
+    Tween::ReadProperties(p);
+    json::Read(p, "from", from_);
+    json::Read(p, "to", to_);
+}
+
+template class TweenOf<float>;
+template class TweenOf<engine::Vector3>;
+template class TweenOf<engine::Color>;
+
 float TweenAlpha::Value() const {
     if (const Element* e = GetComponent<Element>()) return e->Alpha();
     return value_;
@@ -265,12 +264,6 @@ void TweenAlpha::SetValue(float v) {
     if (Element* e = GetComponent<Element>()) e->SetAlpha(v);
 }
 
-void TweenAlpha::ReadProperties(const nlohmann::json& p) {
-    Tween::ReadProperties(p);
-    json::Read(p, "from", from_);
-    json::Read(p, "to", to_);
-}
-
 engine::Vector3 TweenScale::Value() const {
     return GetTransform().LocalScale();
 }
@@ -279,24 +272,12 @@ void TweenScale::SetValue(engine::Vector3 v) {
     GetTransform().SetLocalScale(v);
 }
 
-void TweenScale::ReadProperties(const nlohmann::json& p) {
-    Tween::ReadProperties(p);
-    json::Read(p, "from", from_);
-    json::Read(p, "to", to_);
-}
-
 engine::Vector3 TweenPosition::Value() const {
     return GetTransform().LocalPosition();
 }
 
 void TweenPosition::SetValue(engine::Vector3 v) {
     GetTransform().SetLocalPosition(v);
-}
-
-void TweenPosition::ReadProperties(const nlohmann::json& p) {
-    Tween::ReadProperties(p);
-    json::Read(p, "from", from_);
-    json::Read(p, "to", to_);
 }
 
 }  // namespace platform::widgets

@@ -147,6 +147,8 @@ class TweenOf : public Tween {
     // The current value on the object.
     virtual V Value() const = 0;
     virtual void SetValue(V v) = 0;
+    // Timing properties and "from", "to".
+    void ReadProperties(const nlohmann::json& properties) override;
 
   protected:
     void Apply(float f, bool) override { SetValue(from_ * (1.0f - f) + to_ * f); }
@@ -165,8 +167,6 @@ class TweenAlpha : public TweenOf<float> {
     }
     float Value() const override;
     void SetValue(float v) override;
-    // Timing properties and "from", "to".
-    void ReadProperties(const nlohmann::json& properties) override;
 
   private:
     float value_ = 1;
@@ -181,7 +181,6 @@ class TweenScale : public TweenOf<engine::Vector3> {
     }
     engine::Vector3 Value() const override;
     void SetValue(engine::Vector3 v) override;
-    void ReadProperties(const nlohmann::json& properties) override;
 };
 
 // The colour of the object's widget. Without one the tween keeps the value
@@ -194,7 +193,6 @@ class TweenColor : public TweenOf<engine::Color> {
     }
     engine::Color Value() const override;
     void SetValue(engine::Color v) override;
-    void ReadProperties(const nlohmann::json& properties) override;
 
   private:
     engine::Color value_ = engine::Color::White();
@@ -205,7 +203,6 @@ class TweenRotation : public TweenOf<engine::Vector3> {
   public:
     engine::Vector3 Value() const override;
     void SetValue(engine::Vector3 v) override;
-    void ReadProperties(const nlohmann::json& properties) override;
 };
 
 // The object's local position.
@@ -213,8 +210,11 @@ class TweenPosition : public TweenOf<engine::Vector3> {
   public:
     engine::Vector3 Value() const override;
     void SetValue(engine::Vector3 v) override;
-    void ReadProperties(const nlohmann::json& properties) override;
 };
+
+extern template class TweenOf<float>;
+extern template class TweenOf<engine::Vector3>;
+extern template class TweenOf<engine::Color>;
 
 template <class T>
 T* Tween::Begin(engine::SceneObject& object, float duration, typename T::ValueType target) {
