@@ -1,3 +1,17 @@
+# The source folder reaches only the files that name TARVEL_SOURCE_DIR, so the
+# other files compile to the same command in every checkout (compiler caches
+# can share them).
+function(tarvel_source_dir_define)
+  foreach(src ${ARGN})
+    file(READ ${src} text)
+    string(FIND "${text}" "TARVEL_SOURCE_DIR" at)
+    if(NOT at EQUAL -1)
+      set_property(SOURCE ${src} APPEND PROPERTY COMPILE_DEFINITIONS
+        TARVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    endif()
+  endforeach()
+endfunction()
+
 # One static library per layer: every .cpp below DIR (non-recursive subfolders
 # listed in SUBDIRS) is compiled into it. Sources are globbed so that adding a
 # file needs no edit here.
@@ -12,7 +26,7 @@ function(tarvel_layer name)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${L_DEPS})
-    target_compile_definitions(${name} PRIVATE TARVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    tarvel_source_dir_define(${srcs})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
