@@ -10,6 +10,7 @@
 #include "map/Area.h"
 #include "map/Marking.h"
 #include "map/ObservableMapTrigger.h"
+#include "map/actors/Transport.h"
 #include "map/objects/MapObject.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/Engine.h"
@@ -219,6 +220,7 @@ void Map::Load() {
     LockField = backgroundField;
     const auto& user = DataManager::Instance().User();
     if (user && area) user->LoadMap(*area, LockField);
+    if (auto* transport = MapObjects::TransportController::Instance()) transport->Load();
 }
 
 void Map::Dispatch(EventState state, Vector3 drag) {

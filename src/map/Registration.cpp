@@ -7,6 +7,10 @@
 #include "map/Piece.h"
 #include "map/Sprite.h"
 #include "map/actors/BaseActor.h"
+#include "map/actors/Hero.h"
+#include "map/actors/Player.h"
+#include "map/actors/Snapshot.h"
+#include "map/actors/Transport.h"
 #include "map/objects/Animal.h"
 #include "map/objects/Barn.h"
 #include "map/objects/Deco.h"
@@ -100,16 +104,17 @@ void FillMapEntries(Resolvers::RegistryTable& table) {
 #undef TARVEL_FILL
 }
 
-void DefineMapLayer() {
+// Names the first unnamed layer from 8 on, unless a layer has the name.
+void DefineLayer(const char* name) {
     using platform::engine::Layers;
-    if (Layers::NameToLayer(MapLayerName) >= 0) return;
+    if (Layers::NameToLayer(name) >= 0) return;
     for (std::int32_t layer = 8; layer < Layers::kCount; ++layer) {
         if (Layers::LayerToName(layer).empty()) {
-            Layers::Define(layer, MapLayerName);
+            Layers::Define(layer, name);
             return;
         }
     }
-    throw platform::InvalidOperationException("No free layer for the map");
+    throw platform::InvalidOperationException(std::string("No free layer for ") + name);
 }
 
 }  // namespace
@@ -120,7 +125,8 @@ void InstallServices() {
 }
 
 void RegisterComponents() {
-    DefineMapLayer();
+    DefineLayer(MapLayerName);
+    DefineLayer("Snapshot");
     using platform::engine::ComponentRegistry;
     ComponentRegistry::Register<Map>("Map");
     ComponentRegistry::Register<Area>("Area");
@@ -133,6 +139,12 @@ void RegisterComponents() {
     ComponentRegistry::Register<MapObjects::Deco>("Deco");
     ComponentRegistry::Register<MapObjects::Obstacle>("Obstacle");
     ComponentRegistry::Register<MapObjects::Tuple>("Tuple");
+    ComponentRegistry::Register<MapObjects::Player>("Player");
+    ComponentRegistry::Register<MapObjects::Hero>("Hero");
+    ComponentRegistry::Register<MapObjects::Transport>("Transport");
+    ComponentRegistry::Register<MapObjects::TransportController>("TransportController");
+    ComponentRegistry::Register<MapObjects::Gateway>("Gateway");
+    ComponentRegistry::Register<MapObjects::Snapshot>("Snapshot");
 }
 
 }  // namespace Tarvel::Map
