@@ -153,12 +153,20 @@ void BaseActor::checkTarget(bool goalOnlyFlg, bool routeCalFlg) {
         return;
     }
     DebugMapNavi(sx, sy, 0, "step");
-    if (checkObstacle(sx, sy, c) == -1) {
+    auto stepTo = [](std::int32_t x, std::int32_t y) {
         MapData step;
-        step.X = sx;
-        step.Y = sy;
+        step.X = x;
+        step.Y = y;
         step.Index = 0;
-        targetData = step;
+        return step;
+    };
+    if (checkObstacle(sx, sy, c) == -1) {
+        targetData = stepTo(sx, sy);
+    } else if (!detoured_) {
+        // No way round: stand on the cell and ask again at the next arrival
+        // (every frame), until the walk is given up. A walk blocked at its
+        // first step stands the same way instead of waiting with no step.
+        targetData = stepTo(c.X, c.Y);
     }
 }
 
@@ -166,12 +174,14 @@ std::int32_t BaseActor::checkObstacle(std::int32_t checkX, std::int32_t checkY,
                                       const MapData& currentData) {
     const std::int32_t r = MapGridObstacleCheck(checkX, checkY, true);
     if (r == -1) return -1;
-    if (auto detour = AvoidDirCheck(checkX, checkY, currentData, 0)) {
+    const auto detour = AvoidDirCheck(checkX, checkY, currentData, 0);
+    if (detour) {
         beforeMapData = currentData;
         routeData = detour;
         set_data(CellHere());
         checkTarget(true, true);
     }
+    detoured_ = detour.has_value();
     if (beforeMapData) beforeActionCnt = moveActionCnt;
     return r;
 }

@@ -125,6 +125,9 @@ class BaseActor : public MapObject {
         Tarvel::Map::MapData topLeft, topRight, bottomRight, bottomLeft;
     };
     std::optional<ScreenCells> screenCells(platform::engine::Camera* mapCamera) const;
+
+    // The last blocked step found a way round.
+    bool detoured_ = false;
 };
 
 }  // namespace MapObjects
