@@ -29,6 +29,8 @@
 #include "platform/base/Errors.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Template.h"
+#include "platform/physics2d/Physics2D.h"
+#include "platform/skeleton/SkeletonAnimation.h"
 
 #include "serialization/GeneratedResolver.h"
 
@@ -127,6 +129,9 @@ void InstallServices() {
 void RegisterComponents() {
     DefineLayer(MapLayerName);
     DefineLayer("Snapshot");
+    // The map's templates carry colliders and skeletons.
+    platform::physics2d::Physics2D::RegisterComponents();
+    platform::skeleton::SkeletonAnimation::RegisterComponents();
     using platform::engine::ComponentRegistry;
     ComponentRegistry::Register<Map>("Map");
     ComponentRegistry::Register<Area>("Area");

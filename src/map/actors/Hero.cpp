@@ -7,6 +7,7 @@
 #include "core/audio/AudioManager.h"
 #include "map/MapScreen.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/JsonRead.h"
@@ -81,9 +82,17 @@ bool Hero::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> act
     const bool known =
         owner && owner->Characters() && owner->Characters()->TryGetValue(heroCode, met);
     if (known) {
-        if (const auto love = met.NextStory()) {
-            if (const auto voice = love->GetRandomVoice())
-                Tarvel::AudioManager::Instance().PlayVoice(std::string(voice->Audio)).Subscribe();
+        // The voice is a nicety: a missing affection table leaves it out and
+        // the dialog still opens.
+        try {
+            if (const auto love = met.NextStory()) {
+                if (const auto voice = love->GetRandomVoice())
+                    Tarvel::AudioManager::Instance()
+                        .PlayVoice(std::string(voice->Audio))
+                        .Subscribe();
+            }
+        } catch (const std::exception& e) {
+            platform::engine::Log::Warning("voice of " + heroCode + ": " + e.what());
         }
         if (heroCode != "lun" && owner->TutorialCode() == ::Data::TutorialCode::Complete) {
             auto& screen = Tarvel::Map::Screen();

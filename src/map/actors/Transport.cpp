@@ -46,6 +46,11 @@ MapObjects::Hero* Transport::Hero() const {
     return hero_.Get();
 }
 
+void Transport::Clear() {
+    for (auto* child : Object().Children()) Engine::Destroy(child);
+    hero_.Reset();
+}
+
 bool Transport::Occupied() const {
     return !Object().Children().empty();
 }
@@ -57,10 +62,15 @@ void Transport::ReadProperties(const nlohmann::json& properties) {
 
 MapObjects::Hero* Transport::createHero() {
     if (Hero()) return nullptr;
-    const auto tmpl = Tarvel::CoreServices::Get()->LoadTemplate(
-        std::string(Tarvel::DataEx::MapTemplateFolder) + "/" + heroCode);
-    if (!tmpl) return nullptr;
-    SceneObject* object = tmpl->Instantiate(&Object());
+    SceneObject* object = nullptr;
+    try {
+        const auto tmpl = Tarvel::CoreServices::Get()->LoadTemplate(
+            std::string(Tarvel::DataEx::MapTemplateFolder) + "/" + heroCode);
+        if (tmpl) object = tmpl->Instantiate(&Object());
+    } catch (const std::exception& e) {
+        // The spot stays empty.
+        platform::engine::Log::Error("character " + heroCode + ": " + e.what());
+    }
     if (!object) return nullptr;
     auto& t = object->GetTransform();
     t.SetLocalPosition(Vector3::Zero());
@@ -131,8 +141,7 @@ void TransportController::Load() {
     if (timer_) timer_->Dispose();
     timer_ = nullptr;
     const auto spots = Spots();
-    for (auto* spot : spots)
-        for (auto* child : spot->Object().Children()) Engine::Destroy(child);
+    for (auto* spot : spots) spot->Clear();
     for (auto* spot : spots) {
         if (spot->heroCode == Transport::kPlayer) {
             spot->Pop();

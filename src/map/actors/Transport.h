@@ -31,6 +31,8 @@ class Transport : public platform::engine::Component {
     // The spot holds a character (or the avatar) as a child.
     bool Occupied() const;
 
+    // Removes the spot's character (or the avatar).
+    void Clear();
     // Creates the spot's character and stands it on the spot.
     void Pop();
     // Creates the character at a random gateway and walks it to the spot.
