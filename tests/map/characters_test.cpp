@@ -25,6 +25,7 @@
 #include "platform/engine/Prefs.h"
 #include "platform/engine/Texture.h"
 #include "platform/physics2d/Collider2D.h"
+#include "platform/render/Renderer.h"
 #include "platform/rx/Dispatcher.h"
 #include "platform/rx/Scheduler.h"
 #include "tests/data/player/UserFixture.h"
@@ -228,6 +229,26 @@ TEST_F(CharactersTest, MeetingCharactersStopTheOneThatWalkedLess) {
                                   Vector3{4 * Tarvel::Define::CellSize().x, 0, 0});
     a->OnTriggerEnter2D(*ac, *bc);
     EXPECT_EQ(a->moveActionCnt, 60);
+}
+
+TEST_F(CharactersTest, TheHintTileShowsOnlyAtTutorialStep15) {
+    user->SetTutorialCode(Data::TutorialCode::Tutorial15);
+    map->Load();
+    auto* tile = map->hintTile();
+    ASSERT_NE(tile, nullptr);
+    EXPECT_TRUE(tile->ActiveSelf());
+    const auto p = tile->GetTransform().Position();
+    EXPECT_EQ(Tarvel::Map::MapData(p.x, p.y).X, 7);
+    EXPECT_EQ(Tarvel::Map::MapData(p.x, p.y).Y, 7);
+    auto* renderer = tile->GetComponentInChildren<platform::render::MeshRenderer>(true);
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->SortingOrder(), -2702);
+    user->SetTutorialCode(Data::TutorialCode::Tutorial16);
+    map->CheckHintTile();
+    EXPECT_FALSE(tile->ActiveSelf());
+    user->SetTutorialCode(Data::TutorialCode::Complete);
+    map->Load();
+    EXPECT_EQ(map->hintTile(), nullptr);
 }
 
 TEST_F(CharactersTest, TheSnapshotUploadsThePictureOfItsCamera) {
