@@ -27,7 +27,9 @@ using platform::engine::SceneObject;
 
 namespace {
 
-std::shared_ptr<::Data::User> Own() { return DataManager::Instance().Owner; }
+std::shared_ptr<::Data::User> Own() {
+    return DataManager::Instance().Owner;
+}
 
 void Show(SceneObject& root, const std::string& path, bool on) {
     if (SceneObject* o = root.Find(path)) o->SetActive(on);
@@ -140,7 +142,8 @@ void TupleDialog::Unlock() {
         own->RemoveTuple(param->Index, param->ItemCount);
     } catch (const NotItemException&) {
         if (BaseUI* screen = BaseUI::Current())
-            screen->ShowError(std::current_exception(), [this] { Unlock(); }, nullptr);
+            screen->ShowError(
+                std::current_exception(), [this] { Unlock(); }, nullptr);
         return;
     }
     Close();
@@ -155,7 +158,8 @@ void TupleDialog::Unlock() {
 void WagonDialog::init() {
     for (const char* path : {"Warehouse", "Silo"})
         if (SceneObject* t = Object().Find(path))
-            WidgetEx::AddChangeListener(t, [this] { createGrid(); }, true);
+            WidgetEx::AddChangeListener(
+                t, [this] { createGrid(); }, true);
 }
 
 bool WagonDialog::ToggleOn(const char* path) const {
@@ -190,7 +194,8 @@ void WagonDialog::createGrid() {
         if (entry.Count <= 0) continue;
         SceneObject* cell = Farm::AddCell(grid, "Components/item");
         if (!cell) continue;
-        if (auto* item = cell->GetComponent<Cells::Item>()) item->SetUserItem(entry.Code, entry.Count);
+        if (auto* item = cell->GetComponent<Cells::Item>())
+            item->SetUserItem(entry.Code, entry.Count);
         WidgetEx::AddClickListener(cell, [this, entry] { Pick(entry); });
     }
     Farm::RevealGrid(o, grid, o.Find("Scroll View"), 1);
@@ -259,7 +264,8 @@ ShowStream TargetHeroDialog::Open(ShowKind kind, const Parameter& parameter) {
         SetColor(o, "favChara", DataEx::Color(favourite));
         SetLabel(o, "Label", platform::Format("現在のお気に入りは{0}", favourite.Name));
     } else {
-        SetColor(o, "favChara", platform::engine::Color{209 / 255.0f, 160 / 255.0f, 127 / 255.0f, 1});
+        SetColor(o, "favChara",
+                 platform::engine::Color{209 / 255.0f, 160 / 255.0f, 127 / 255.0f, 1});
         SetLabel(o, "Label", "現在のお気に入りはいません");
     }
     const auto& current = own->TargetHeroCode();
@@ -285,16 +291,26 @@ std::string ItemDetailDialog::PreviewLayout(::Data::ItemCategory category) {
     using C = ::Data::ItemCategory;
     switch (category) {
         case C::Hat:
-        case C::Hair: return "Components/getitem_hair";
-        case C::Face: return "Components/getitem_face";
-        case C::Dress: return "Components/getitem_dress";
-        case C::Necklace: return "Components/getitem_necklace";
-        case C::Glasses: return "Components/getitem_glasses";
-        case C::Earring: return "Components/getitem_earling";
-        case C::Hand: return "Components/getitem_hand";
-        case C::Bag: return "Components/getitem_bag";
-        case C::Skin: return "Components/getitem_skin";
-        default: return "Components/getitem_default";
+        case C::Hair:
+            return "Components/getitem_hair";
+        case C::Face:
+            return "Components/getitem_face";
+        case C::Dress:
+            return "Components/getitem_dress";
+        case C::Necklace:
+            return "Components/getitem_necklace";
+        case C::Glasses:
+            return "Components/getitem_glasses";
+        case C::Earring:
+            return "Components/getitem_earling";
+        case C::Hand:
+            return "Components/getitem_hand";
+        case C::Bag:
+            return "Components/getitem_bag";
+        case C::Skin:
+            return "Components/getitem_skin";
+        default:
+            return "Components/getitem_default";
     }
 }
 
@@ -323,7 +339,8 @@ ShowStream ItemDetailDialog::Open(ShowKind kind, const Parameter& parameter) {
 
 ShowStream ChallengeUpDialog::Open(ShowKind kind, const Parameter& parameter) {
     if (auto& se = ScreenServices::Get().PlaySE) se("se_wishboard_request");
-    if (const auto* goal = Unbox<::Data::Goal>(parameter)) SetLabel(Object(), "Message", goal->Description);
+    if (const auto* goal = Unbox<::Data::Goal>(parameter))
+        SetLabel(Object(), "Message", goal->Description);
     if (SceneObject* mask = Object().Find("Mask")) {
         auto* w = mask->GetComponent<platform::widgets::Element>();
         auto* tween = platform::widgets::Tween::Begin<platform::widgets::TweenAlpha>(

@@ -39,7 +39,9 @@ void SetIcon(SceneObject& root, const char* path, const std::string& name) {
 void Tint(SceneObject& root, const char* path) {
     if (auto* s = SpriteAt(root, path)) s->SetColor(Define::MASK);
 }
-std::shared_ptr<::Data::User> Own() { return DataManager::Instance().Owner; }
+std::shared_ptr<::Data::User> Own() {
+    return DataManager::Instance().Owner;
+}
 
 }  // namespace
 
@@ -55,7 +57,7 @@ void Wagon::SetWagon(const ::Data::Wagon& wagon) {
     if (!owner) {
         auto own = Own();
         if (auto item = DataManager::GetItem(wagon.Code))
-            if (own && !item->IsShowLv(own->Lv().Lv)) {
+            if (own && item->Levels && !item->IsShowLv(own->Lv().Lv)) {
                 Tint(o, "UISprite/Icon");
                 Disable();
             }
