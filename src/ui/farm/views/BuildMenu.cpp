@@ -90,7 +90,7 @@ const CategorySearch& FarmViews::selectedCategorySearch() const {
 }
 
 C FarmViews::category() const {
-    SceneObject* craft = navView.Get() ? navView.Get()->Find("CraftContent") : nullptr;
+    SceneObject* craft = navRef().Get() ? navRef().Get()->Find("CraftContent") : nullptr;
     if (On(craft, "Tab/Plant")) return C::Field | C::Tree;
     if (On(craft, "Tab/Animal")) return C::Animal | C::Barn;
     if (On(craft, "Tab/Incubator")) return C::Incubator;
@@ -122,17 +122,17 @@ bool FarmViews::BadgeRule(const ::Data::User& own) {
 
 void FarmViews::RefreshBadge() {
     auto own = Own();
-    if (SceneObject* nav = navView.Get())
+    if (SceneObject* nav = navRef().Get())
         if (SceneObject* badge = nav->Find("Tab/btn_craft/Badge"))
             badge->SetActive(own && BadgeRule(*own));
 }
 
 void FarmViews::initNav() {
     SceneObject* nav = Part("Nav", "Farm/Nav");
-    navView = nav;
+    navRef() = nav;
     if (!nav) return;
     nav->GetTransform().SetLocalPosition(kClosed);
-    WidgetEx::AddChangeListener(nav->Find("Tab/btn_craft"), [this] { openNav(SelectedCategory); },
+    WidgetEx::AddChangeListener(nav->Find("Tab/btn_craft"), [this] { openNav(selected()); },
                                 false);
     auto own = Own();
     if (SceneObject* friendTab = nav->Find("Tab/btn_friend"))
@@ -163,7 +163,7 @@ void FarmViews::initNav() {
                 for (const auto& [step, pos] : rule.hintSteps) {
                     if (step != code) continue;
                     SceneObject* hint = BaseUI::InstantiateLayout(rule.hint, &Root());
-                    fingerGestureAnimation = hint;
+                    finger() = hint;
                     if (hint) {
                         hint->SetActive(true);
                         if (pos) {
@@ -181,18 +181,18 @@ void FarmViews::initNav() {
 }
 
 bool FarmViews::IsNavOpen() const {
-    SceneObject* nav = navView.Get();
+    SceneObject* nav = navRef().Get();
     return nav && nav->GetTransform().LocalPosition().y > -400;
 }
 
 void FarmViews::TriggerNav(C c) {
-    SelectedCategory = c;
-    if (SceneObject* nav = navView.Get())
+    selected() = c;
+    if (SceneObject* nav = navRef().Get())
         if (auto* craft = ToggleAt(nav, "Tab/btn_craft")) craft->Set(true, true);
 }
 
 void FarmViews::openNav(std::optional<C> opCategory) {
-    SceneObject* nav = navView.Get();
+    SceneObject* nav = navRef().Get();
     if (!nav) return;
     if (Host().IsObjectLifted()) {
         CloseNav();
@@ -211,7 +211,7 @@ void FarmViews::openNav(std::optional<C> opCategory) {
             [this, opCategory](auto*) {
                 TutorialHelperDisabled();
                 if (opCategory) {
-                    SceneObject* craft = navView.Get() ? navView.Get()->Find("CraftContent") : nullptr;
+                    SceneObject* craft = navRef().Get() ? navRef().Get()->Find("CraftContent") : nullptr;
                     const C c = *opCategory;
                     const bool deco = c == C::Deco_Default || c == C::Deco_Tarvel ||
                                       c == C::Deco_Heart || c == C::Deco_Gorgeous ||
@@ -227,20 +227,20 @@ void FarmViews::openNav(std::optional<C> opCategory) {
             },
             [this] {
                 StepHintsAfterSlide();
-                SelectedCategory.reset();
+                selected().reset();
             }),
         *this);
 }
 
 void FarmViews::StepHintsAfterSlide() {
     const int code = CodeOf(Own());
-    SceneObject* craft = navView.Get() ? navView.Get()->Find("CraftContent") : nullptr;
+    SceneObject* craft = navRef().Get() ? navRef().Get()->Find("CraftContent") : nullptr;
     for (const auto& rule : TabRules()) {
         for (const auto& [step, pos] : rule.hintSteps) {
             if (step != code) continue;
             if (On(craft, rule.path)) {
                 SceneObject* hint = BaseUI::InstantiateLayout(rule.hint, &Root());
-                fingerGestureAnimation = hint;
+                finger() = hint;
                 if (hint) {
                     hint->SetActive(true);
                     if (pos) {
@@ -248,7 +248,7 @@ void FarmViews::StepHintsAfterSlide() {
                         if (auto* a = hint->GetComponent<TutoriAnimation>()) a->defPos = *pos;
                     }
                 }
-            } else if (SceneObject* tap = tapPleaseAnimation.Get()) {
+            } else if (SceneObject* tap = tapPlease().Get()) {
                 tap->SetActive(true);
                 tap->GetTransform().SetLocalPosition(rule.tapPlease);
             }
@@ -258,7 +258,7 @@ void FarmViews::StepHintsAfterSlide() {
 }
 
 void FarmViews::CloseNav() {
-    SceneObject* nav = navView.Get();
+    SceneObject* nav = navRef().Get();
     if (!nav) return;
     if (IsNavOpen()) {
         Host().ShowTicketArea(false);
@@ -272,7 +272,7 @@ void FarmViews::CloseNav() {
 }
 
 void FarmViews::createShopGrid(bool fadeInAnimFlg) {
-    SceneObject* nav = navView.Get();
+    SceneObject* nav = navRef().Get();
     SceneObject* craft = nav ? nav->Find("CraftContent") : nullptr;
     if (!craft) return;
     SceneObject* grid = craft->Find("Scroll View/UIGrid");

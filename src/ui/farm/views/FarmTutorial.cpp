@@ -185,7 +185,7 @@ void FarmViews::RunTutorialStep(TutorialCode tutorial) {
             case Then::Centre: CentreHint(); break;
             case Then::Corner: showTapPlease({-480, -330, 0}, {0, 50, 0}); break;
             case Then::Balloon13:
-                if (SceneObject* h = tapPleaseAnimation.Get()) {
+                if (SceneObject* h = tapPlease().Get()) {
                     h->SetActive(true);
                     if (Host().IsBalloonShown()) showTapPlease({55, -260, 0}, {0, -90, 0});
                 }
@@ -268,7 +268,7 @@ void FarmViews::Milestone(std::int64_t level, std::function<void()> next) {
             return;
         case 9: pageThenPan(48, FarmTarget::Pond); return;
         case 10:
-            if (SceneObject* nav = navView.Get())
+            if (SceneObject* nav = navRef().Get())
                 if (SceneObject* tab = nav->Find("Tab/btn_friend")) tab->SetActive(true);
             OpenPage(16, [this, next] {
                 showTapPlease({-210, -300, 0}, {0, 50, 0});

@@ -86,6 +86,18 @@ FarmViews& FarmViews::Of(BaseUI& screen) {
 
 SceneObject& FarmViews::Root() { return Object(); }
 
+void FarmViews::BindFields(const FarmFields& f) {
+    auto pick = [](auto* theirs, auto* mine) { return theirs ? theirs : mine; };
+    fields_.tapPleaseAnimation = pick(f.tapPleaseAnimation, fields_.tapPleaseAnimation);
+    fields_.fingerGestureAnimation = pick(f.fingerGestureAnimation, fields_.fingerGestureAnimation);
+    fields_.navView = pick(f.navView, fields_.navView);
+    fields_.friendView = pick(f.friendView, fields_.friendView);
+    fields_.wagonView = pick(f.wagonView, fields_.wagonView);
+    fields_.eventView = pick(f.eventView, fields_.eventView);
+    fields_.currentPage = pick(f.currentPage, fields_.currentPage);
+    fields_.selectedCategory = pick(f.selectedCategory, fields_.selectedCategory);
+}
+
 std::shared_ptr<::Data::User> FarmViews::Own() const { return DataManager::Instance().Owner; }
 
 SceneObject* FarmViews::Part(const std::string& name, const std::string& layout) {
@@ -131,8 +143,8 @@ void FarmViews::OpenPage(std::int32_t page, std::function<void()> then) {
 }
 
 void FarmViews::Init() {
-    tapPleaseAnimation = Part("TapPleaseAnimation", "Animation/TapPleaseAnimation");
-    if (auto* t = tapPleaseAnimation.Get()) t->SetActive(false);
+    tapPlease() = Part("TapPleaseAnimation", "Animation/TapPleaseAnimation");
+    if (auto* t = tapPlease().Get()) t->SetActive(false);
     if (auto own = Own()) milestoneLevel = own->Lv().Lv;
     initNav();
     initFriend();
@@ -158,9 +170,9 @@ void FarmViews::OnDestroy() {
 // ---- hints and camera pans -----------------------------------------------------------------
 
 void FarmViews::showTapPlease(Vector3 pos, Vector3 labelPos) {
-    if (auto* f = fingerGestureAnimation.Get()) platform::engine::Engine::Destroy(f);
-    fingerGestureAnimation = nullptr;
-    SceneObject* hint = tapPleaseAnimation.Get();
+    if (auto* f = finger().Get()) platform::engine::Engine::Destroy(f);
+    finger() = nullptr;
+    SceneObject* hint = tapPlease().Get();
     if (!hint) return;
     hint->SetActive(true);
     if (SceneObject* label = hint->Find("Label")) label->GetTransform().SetLocalPosition(labelPos);
@@ -168,9 +180,9 @@ void FarmViews::showTapPlease(Vector3 pos, Vector3 labelPos) {
 }
 
 void FarmViews::TutorialHelperDisabled() {
-    if (auto* f = fingerGestureAnimation.Get()) platform::engine::Engine::Destroy(f);
-    fingerGestureAnimation = nullptr;
-    if (SceneObject* hint = tapPleaseAnimation.Get()) {
+    if (auto* f = finger().Get()) platform::engine::Engine::Destroy(f);
+    finger() = nullptr;
+    if (SceneObject* hint = tapPlease().Get()) {
         hint->SetActive(false);
         hint->GetTransform().SetLocalPosition({0, 0, 0});
     }

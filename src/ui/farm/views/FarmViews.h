@@ -71,6 +71,19 @@ class FarmHost {
     virtual void ChangeScene(SceneName scene, bool force, std::optional<SceneName> back);
 };
 
+// Where the views keep the objects and values the rest of the screen reads
+// too (the screen may point them at its own fields).
+struct FarmFields {
+    platform::engine::Ref<SceneObject>* tapPleaseAnimation = nullptr;
+    platform::engine::Ref<SceneObject>* fingerGestureAnimation = nullptr;
+    platform::engine::Ref<SceneObject>* navView = nullptr;
+    platform::engine::Ref<SceneObject>* friendView = nullptr;
+    platform::engine::Ref<SceneObject>* wagonView = nullptr;
+    platform::engine::Ref<SceneObject>* eventView = nullptr;
+    std::int32_t* currentPage = nullptr;
+    std::optional<::Data::ItemCategory>* selectedCategory = nullptr;
+};
+
 // One entry of the decoration filter.
 struct CategorySearch {
     std::string Name;
@@ -84,13 +97,22 @@ class FarmViews : public platform::engine::Component {
     static FarmViews& Of(BaseUI& screen);
     void SetHost(FarmHost* host) { host_ = host; }
     FarmHost& Host() const { return *host_; }
+    // Points the shared objects at the screen's own fields (null members keep
+    // the views' own storage).
+    void BindFields(const FarmFields& fields);
+    platform::engine::Ref<SceneObject>& tapPlease() const { return *fields_.tapPleaseAnimation; }
+    platform::engine::Ref<SceneObject>& finger() const { return *fields_.fingerGestureAnimation; }
+    platform::engine::Ref<SceneObject>& navRef() const { return *fields_.navView; }
+    platform::engine::Ref<SceneObject>& friendList() const { return *fields_.friendView; }
+    platform::engine::Ref<SceneObject>& wagon() const { return *fields_.wagonView; }
+    platform::engine::Ref<SceneObject>& events() const { return *fields_.eventView; }
+    std::int32_t& page() const { return *fields_.currentPage; }
+    std::optional<::Data::ItemCategory>& selected() const { return *fields_.selectedCategory; }
 
     // Builds every part once, in the screen's set-up order.
     void Init();
 
     // ---- tutorial hints --------------------------------------------------------
-    platform::engine::Ref<SceneObject> tapPleaseAnimation;
-    platform::engine::Ref<SceneObject> fingerGestureAnimation;
     void showTapPlease(Vector3 pos, Vector3 labelPos);
     void TutorialHelperDisabled();
     void CentreHint() { showTapPlease({0, 0, 0}, {0, -140, 0}); }
@@ -122,7 +144,6 @@ class FarmViews : public platform::engine::Component {
     static const std::vector<CategorySearch>& categoryList();
     std::int32_t selectedCategoryIndex = 0;
     static std::optional<::Data::ItemCategory> SelectedCategory;
-    platform::engine::Ref<SceneObject> navView;
     ::Data::ItemCategory category() const;
     const CategorySearch& selectedCategorySearch() const;
     void initNav();
@@ -151,8 +172,6 @@ class FarmViews : public platform::engine::Component {
     static std::string ShareText();
 
     // ---- wagon view ------------------------------------------------------------------
-    platform::engine::Ref<SceneObject> wagonView;
-    std::int32_t currentPage = 0;
     void initWagon();
     void OpenWagon(Vector3 worldPos, std::int32_t index);
     void createWagonGrid();
@@ -160,7 +179,6 @@ class FarmViews : public platform::engine::Component {
     void VisitShortcut(bool right);
 
     // ---- event banner and panel ------------------------------------------------------------
-    platform::engine::Ref<SceneObject> eventView;
     bool eventTimerRunning() const { return static_cast<bool>(eventTimer_); }
     void initEvent();
     void showEvent();
@@ -190,6 +208,12 @@ class FarmViews : public platform::engine::Component {
     void ShowLoading(std::function<void()>& destroy);
 
     FarmHost* host_ = nullptr;
+    struct Storage {
+        platform::engine::Ref<SceneObject> tapPlease, finger, nav, friends, wagon, events;
+        std::int32_t page = 0;
+    } own_;
+    FarmFields fields_{&own_.tapPlease, &own_.finger,  &own_.nav, &own_.friends,
+                       &own_.wagon,     &own_.events,  &own_.page, &SelectedCategory};
     std::vector<platform::rx::Disposable> life_;
     platform::rx::Disposable eventTimer_;
     platform::rx::Disposable cameraPan_;
