@@ -4,7 +4,7 @@
 
 namespace MapObjects {
 
-class Bell : public MapObject {
+class Bell : public Unique {
   public:
     bool OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) override;
 };

@@ -6,7 +6,7 @@ namespace MapObjects {
 
 void Deco::OnEnter() {
     MapObject::OnEnter();
-    Parts::SetAnimation(Parts::FirstSkeleton(*this), "1wait", true);
+    SkeletonEx::SetAnimation(Parts::FirstSkeleton(*this), "1wait", true);
 }
 
 bool Deco::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {

@@ -9,8 +9,8 @@ class Deco : public MapObject {
   public:
     bool OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) override;
 
-  protected:
     void OnEnter() override;
+
 };
 
 }  // namespace MapObjects

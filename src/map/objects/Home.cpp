@@ -17,7 +17,7 @@ std::string Home::animationName(State state) {
 
 void Home::set_state(State value) {
     if (!skeleton_) skeleton_ = Parts::FindSkeleton(*this, "torso");
-    Parts::SetAnimation(skeleton_, animationName(value), value == State::wait);
+    SkeletonEx::SetAnimation(skeleton_, animationName(value), value == State::wait);
     stateSave_ = value;
 }
 
@@ -50,7 +50,7 @@ void Home::checkChallenge() {
             if (!badge.Goal) continue;
             for (const auto& goal : *badge.Goal) {
                 if (badge.Progress >= goal.Value && !goal.IsReceived) {
-                    Parts::SetAnimation(challenge_, "challenge", true);
+                    SkeletonEx::SetAnimation(challenge_, "challenge", true);
                     Parts::Show(challenge_, true);
                     Parts::Show(particle_, true);
                     return;

@@ -16,7 +16,7 @@ class ParticleSystem;
 
 namespace MapObjects {
 
-class Home : public MapObject {
+class Home : public Unique {
   public:
     enum class State : std::int32_t {
         wait = 0,
@@ -30,7 +30,6 @@ class Home : public MapObject {
 
     bool OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) override;
 
-  protected:
     void OnEnter() override;
 
   private:

@@ -5,12 +5,12 @@
 
 namespace MapObjects {
 
-class Mailbox : public MapObject {
+class Mailbox : public Unique {
   public:
     bool OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) override;
 
-  protected:
     void OnEnter() override;
+
 };
 
 }  // namespace MapObjects

@@ -57,7 +57,7 @@ void MissionBoard::set_state(State value) {
     if (!busket_) busket_ = Parts::FindSkeleton(*this, "busket");
     if (!init_) init_ = Parts::FindSkeleton(*this, "init");
     const auto play = [&](platform::skeleton::SkeletonAnimation* on) {
-        Parts::SetAnimation(on, animationName(value), true);
+        SkeletonEx::SetAnimation(on, animationName(value), true);
     };
     switch (value) {
         case State::nouse:
@@ -76,7 +76,7 @@ void MissionBoard::set_state(State value) {
             Parts::Show(init_, true);
             Parts::Show(busket_, true);
             Parts::Show(torso_, true);
-            Parts::SetAnimation(busket_, "1wait", true);
+            SkeletonEx::SetAnimation(busket_, "1wait", true);
             play(init_);
             break;
         case State::wait:
@@ -101,7 +101,7 @@ void MissionBoard::set_state(State value) {
             break;
     }
     if (value == State::open && platform::engine::Prefs::GetInt(kOpenedPref, 0) == 0) {
-        Screen().OpenTutorial(Tarvel::Map::TutorialPage::MissionBoardOpen, nullptr);
+        Screen().OpenDialog("TutorialDialog19", {});
         platform::engine::Prefs::SetInt(kOpenedPref, 1);
         platform::engine::Prefs::Save();
     }
@@ -201,7 +201,7 @@ void MissionBoard::delivery() {
 
 void MissionBoard::offerUnlock() {
     auto& screen = Screen();
-    if (!screen.IsShopUse(WorldPoint(), Index)) return;
+    if (!screen.isShopUse(WorldPoint(), Index)) return;
     screen.TutorialHelperDisabled();
     const auto shop = Shop();
     const auto item = shop ? shop->Item() : std::nullopt;
@@ -262,7 +262,7 @@ bool MissionBoard::OnEvent(const Tarvel::Map::MapEvent& event, std::function<voi
         case State::progress:
             Tarvel::Map::PlaySE("se_multi_board_tap");
             Parts::GlideThenOpen(*this, std::move(action),
-                                 [this] { Screen().OpenMissionWarning(Index); });
+                                 [this] { Screen().OpenDialog("MissionWarningDialog", Index); });
             return true;
         default:
             if (action) action();

@@ -21,7 +21,7 @@ class ParticleSystem;
 
 namespace MapObjects {
 
-class MissionBoard : public MapObject {
+class MissionBoard : public Unique {
   public:
     enum class State : std::int32_t {
         nouse = 0,     // locked
@@ -55,8 +55,9 @@ class MissionBoard : public MapObject {
 
     bool OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) override;
 
-  protected:
     void OnEnter() override;
+
+  protected:
     void OnUpdate() override;
 
   private:

@@ -35,12 +35,6 @@ void Show(platform::engine::Component* part, bool shown) {
     if (part) part->Object().SetActive(shown);
 }
 
-void SetAnimation(SkeletonAnimation* skeleton, std::string_view name, bool loop) {
-    if (!skeleton) return;
-    skeleton->SetLoop(loop);
-    skeleton->SetAnimationName(name);
-}
-
 void OnComplete(SkeletonAnimation* skeleton, MapObject& owner, std::function<void()> handler) {
     if (!skeleton || !skeleton->State()) return;
     platform::engine::AddTo(
@@ -79,7 +73,7 @@ bool MoveGesture(MapObject& object, const Tarvel::Map::MapEvent& event,
         taken = true;
     } else if (event.state == EventState::LongTaped && !object.IsSelected() &&
                !MapObject::isSelectedStatic) {
-        object.SetIsSelected(true);
+        object.SetSelected(true);
         if (auto* map = Tarvel::Map::Map::Instance()) map->RemoveLockField(&object.Object());
         Tarvel::Map::Screen().OpenMoved(object, object.Index);
         taken = true;

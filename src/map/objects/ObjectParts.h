@@ -35,9 +35,6 @@ platform::skeleton::SkeletonAnimation* FindSkeleton(const MapObject& object,
 platform::render::ParticleSystem* FirstParticle(const MapObject& object);
 // Shows or hides the scene object of a part; nothing for null.
 void Show(platform::engine::Component* part, bool shown);
-// Sets the loop flag, then the animation; nothing for null.
-void SetAnimation(platform::skeleton::SkeletonAnimation* skeleton, std::string_view name,
-                  bool loop);
 // Runs handler on each completion of an animation of the skeleton, for the
 // lifetime of owner; nothing for a skeleton without data.
 void OnComplete(platform::skeleton::SkeletonAnimation* skeleton, MapObject& owner,

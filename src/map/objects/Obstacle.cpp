@@ -29,7 +29,7 @@ std::string Obstacle::animationName(State state) {
 void Obstacle::set_state(State value) {
     if (!skeleton_) skeleton_ = Parts::FirstSkeleton(*this);
     if (value == State::wait || value == State::remove)
-        Parts::SetAnimation(skeleton_, animationName(value), value == State::wait);
+        SkeletonEx::SetAnimation(skeleton_, animationName(value), value == State::wait);
     stateSave_ = value;
 }
 

@@ -38,7 +38,6 @@ class Obstacle : public MapObject, public platform::physics2d::TriggerReceiver2D
     void OnTriggerEnter2D(platform::physics2d::Collider2D& self,
                           platform::physics2d::Collider2D& other) override;
 
-  protected:
     void OnEnter() override;
 
   private:

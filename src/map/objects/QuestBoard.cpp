@@ -45,23 +45,22 @@ void QuestBoard::set_state(State value) {
     const bool tutorial18 = owner && owner->TutorialCode() == ::Data::TutorialCode::Tutorial18;
     switch (value) {
         case State::wait:
-            Parts::SetAnimation(torso_, animationName(value), true);
-            Parts::SetAnimation(busket_, animationName(value), true);
+            SkeletonEx::SetAnimation(torso_, animationName(value), true);
+            SkeletonEx::SetAnimation(busket_, animationName(value), true);
             break;
         case State::transport:
-            Parts::SetAnimation(busket_, animationName(value), true);
+            SkeletonEx::SetAnimation(busket_, animationName(value), true);
             if (busket_) busket_->SetSortingOrder(12767);
             break;
         case State::reward:
         case State::happy:
-            Parts::SetAnimation(busket_, animationName(value), false);
+            SkeletonEx::SetAnimation(busket_, animationName(value), false);
             break;
     }
     if (value == State::reward && tutorial18) {
         mapCameraCenter([] {
-            Screen().OpenTutorial(Tarvel::Map::TutorialPage::WishReward, [] {
-                Screen().ShowTapPlease({0, 0, 0}, {0, -140, 0});
-            });
+            Screen().OpenDialog("TutorialDialog29", {},
+                                [] { Screen().showTapPlease({0, 0, 0}, {0, -140, 0}); });
         });
     }
     if (value == State::happy && tutorial18) {

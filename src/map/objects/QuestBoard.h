@@ -21,7 +21,7 @@ class ParticleSystem;
 
 namespace MapObjects {
 
-class QuestBoard : public MapObject {
+class QuestBoard : public Unique {
   public:
     enum class State : std::int32_t {
         wait = 0,       // basket home, quests open
@@ -52,8 +52,9 @@ class QuestBoard : public MapObject {
 
     bool OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) override;
 
-  protected:
     void OnEnter() override;
+
+  protected:
     void OnUpdate() override;
 
   private:

@@ -21,7 +21,7 @@ std::string StorageBuilding::animationNameOf(std::int32_t state) {
 
 void StorageBuilding::setStateValue(std::int32_t value) {
     if (!skeleton_) skeleton_ = Parts::FirstSkeleton(*this);
-    Parts::SetAnimation(skeleton_, animationNameOf(value), value == kWait);
+    SkeletonEx::SetAnimation(skeleton_, animationNameOf(value), value == kWait);
     stateSave_ = value;
 }
 

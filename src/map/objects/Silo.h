@@ -18,9 +18,10 @@ namespace MapObjects {
 
 // What the silo and the warehouse share; they differ in the capacity topic
 // they follow, the header counter of the trail and the dialog they open.
-class StorageBuilding : public MapObject {
+class StorageBuilding : public Unique {
   public:
     bool OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) override;
+    void OnEnter() override;
 
   protected:
     // States: 0 idle ("1wait", looping), 1 expansion ("2dev", once).
@@ -28,7 +29,6 @@ class StorageBuilding : public MapObject {
     static constexpr std::int32_t kDev = 1;
     static std::string animationNameOf(std::int32_t state);
 
-    void OnEnter() override;
     void setStateValue(std::int32_t value);
     std::int32_t stateValue() const { return stateSave_; }
 

@@ -49,7 +49,7 @@ std::string Tuple::animationName(State state) {
 void Tuple::set_state(State value) {
     for (auto* skeleton : Object().GetComponentsInChildren<SkeletonAnimation>(true)) {
         try {
-            Parts::SetAnimation(skeleton, animationName(value), true);
+            SkeletonEx::SetAnimation(skeleton, animationName(value), true);
         } catch (const std::exception&) {
             // A skeleton without the animation keeps its own.
         }

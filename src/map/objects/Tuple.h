@@ -74,7 +74,6 @@ class Tuple : public MapObject {
     // the patch when the fade ends.
     void executeRemoveCallBack();
 
-  protected:
     void OnEnter() override;
 
   private:

@@ -14,7 +14,7 @@ std::string Wagon::animationName(State state) {
 
 void Wagon::set_state(State value) {
     if (!skeleton_) skeleton_ = Parts::FirstSkeleton(*this);
-    Parts::SetAnimation(skeleton_, animationName(value), value == State::wait);
+    SkeletonEx::SetAnimation(skeleton_, animationName(value), value == State::wait);
     stateSave_ = value;
 }
 

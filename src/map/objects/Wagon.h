@@ -13,7 +13,7 @@ class SkeletonAnimation;
 
 namespace MapObjects {
 
-class Wagon : public MapObject {
+class Wagon : public Unique {
   public:
     enum class State : std::int32_t {
         wait = 0,
@@ -29,8 +29,9 @@ class Wagon : public MapObject {
     bool OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) override;
     bool IsWagon() const override { return true; }
 
-  protected:
     void OnEnter() override;
+
+  protected:
 
   private:
     State stateSave_ = State::wait;
