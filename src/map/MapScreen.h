@@ -17,6 +17,9 @@
 #include "data/records/Quest.h"
 #include "platform/engine/Math.h"
 
+namespace platform::engine {
+class SceneObject;
+}
 namespace MapObjects {
 class MapObject;
 }
@@ -25,6 +28,17 @@ namespace Tarvel::Map {
 
 // The kinds of dialog the map treats apart when one opens.
 enum class DialogKind { Other, ChallengeUp, Confirm };
+
+// Header counters a flying icon goes to (the values of the header's targets).
+enum class IconTarget : std::int32_t {
+    COIN = 0,
+    GEM = 1,
+    TICKET = 2,
+    EXP = 3,
+    LOVE = 4,
+    SILO = 5,
+    WAREHOUSE = 6,
+};
 
 class MapScreen {
   public:
@@ -56,6 +70,13 @@ class MapScreen {
     }
     // The current screen's error display.
     virtual void ShowError(std::exception_ptr error) { (void)error; }
+    // The error display with the action its retry (or submit) runs and the
+    // action run on close; either may be empty.
+    virtual void ShowError(std::exception_ptr error, std::function<void()> retry,
+                           std::function<void()> close) {
+        (void)retry, (void)close;
+        ShowError(error);
+    }
 
     // A screen point of the current screen (its local units) for a viewport
     // point of the map camera; empty without a screen, and the map object
@@ -148,6 +169,31 @@ class MapScreen {
                             std::function<void()> onClose = {}) {
         (void)name, (void)parameter, (void)onClose;
     }
+    // The two-button confirmation; the dialog closes when submit returns true.
+    virtual void OpenConfirm(const std::string& title, const std::string& description,
+                             std::function<bool()> submit) {
+        (void)title, (void)description, (void)submit;
+    }
+
+    // Flies an icon from a viewport point of the map camera to a header
+    // counter; the item code picks the picture (empty for none).
+    virtual void CreateItemParticle(IconTarget target, const std::string& code,
+                                    platform::engine::Vector3 pos) {
+        (void)target, (void)code, (void)pos;
+    }
+    // The same from a point in the screen's own space.
+    virtual void CreateItemParticleLocal(IconTarget target, const std::string& code,
+                                         platform::engine::Vector3 local) {
+        (void)target, (void)code, (void)local;
+    }
+    // Runs the keyframe path animation on an object; end runs when it ends
+    // (at once when the object has none).
+    virtual void PlayPath(platform::engine::SceneObject& object, std::function<void()> end) {
+        (void)object;
+        if (end) end();
+    }
+    // Plays the shared grass-removal particle.
+    virtual void PlayGrassRemoveParticle() {}
 };
 
 // The installed screen; a neutral one until the farm screen installs its own.
