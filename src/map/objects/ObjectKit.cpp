@@ -1,0 +1,98 @@
+#include "map/objects/ObjectKit.h"
+
+#include "core/DataManager.h"
+#include "map/Map.h"
+#include "map/Sprite.h"
+#include "map/objects/MapObject.h"
+#include "platform/physics2d/Collider2D.h"
+
+namespace MapObjects::kit {
+
+std::shared_ptr<::Data::User> Owner() {
+    return Tarvel::DataManager::Instance().Owner;
+}
+
+bool IsOwner() {
+    return Tarvel::DataManager::IsOwner;
+}
+
+std::vector<SkeletonAnimation*> Skeletons(const platform::engine::SceneObject& root) {
+    return root.GetComponentsInChildren<SkeletonAnimation>(true);
+}
+
+SkeletonAnimation* FirstChildSkeleton(const platform::engine::SceneObject& root) {
+    for (SkeletonAnimation* s : Skeletons(root))
+        if (&s->Object() != &root) return s;
+    return nullptr;
+}
+
+SkeletonAnimation* SkeletonNamed(const platform::engine::SceneObject& root, std::string_view name) {
+    for (SkeletonAnimation* s : Skeletons(root))
+        if (s->Object().Name() == name) return s;
+    return nullptr;
+}
+
+void SetAnimation(SkeletonAnimation* skeleton, std::string_view name, bool loop) {
+    if (!skeleton) return;
+    skeleton->SetLoop(loop);
+    skeleton->SetAnimationName(name);
+}
+
+void SetShown(SkeletonAnimation* skeleton, bool shown) {
+    if (skeleton) skeleton->Object().SetActive(shown);
+}
+
+std::int32_t OrderOf(const SkeletonAnimation* skeleton) {
+    return skeleton ? skeleton->SortingOrder() : 0;
+}
+
+void SetOrder(SkeletonAnimation* skeleton, std::int32_t order) {
+    if (skeleton) skeleton->SetSortingOrder(order);
+}
+
+Tarvel::Map::Sprite* DragSprite(const platform::physics2d::Collider2D& other) {
+    return other.Object().GetComponent<Tarvel::Map::Sprite>();
+}
+
+bool MoveGesture(MapObject& object, Tarvel::Map::EventState state) {
+    using Tarvel::Map::EventState;
+    auto* map = Tarvel::Map::Map::Instance();
+    if (state == EventState::LongTaped) {
+        if (object.IsSelected() || MapObject::isSelectedStatic) return false;
+        object.SetSelected(true);
+        if (map) map->RemoveLockField(&object.Object());
+        Tarvel::Map::Screen().OpenMoved(&object, object.Index);
+        return true;
+    }
+    if (state == EventState::Dragged && object.IsSelected()) {
+        const auto shop = object.Shop();
+        const auto item = shop ? shop->Item() : std::nullopt;
+        if (map && item) map->StartDragging(&object.Object(), *item);
+        return true;
+    }
+    return false;
+}
+
+void ShowGameError(std::exception_ptr error, std::function<void()> retry) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Tarvel::BaseException&) {
+        if (retry)
+            Tarvel::Map::Screen().ShowError(error, std::move(retry));
+        else
+            Tarvel::Map::Screen().ShowError(error);
+    }
+}
+
+const platform::render::SpriteFrame& DummySprite() {
+    static const platform::render::SpriteFrame frame = [] {
+        platform::render::SpriteFrame f;
+        f.texture = std::make_shared<platform::engine::Texture>(1, 1);
+        f.source = {0, 0, 1, 1};
+        f.pivot = {0, 0};
+        return f;
+    }();
+    return frame;
+}
+
+}  // namespace MapObjects::kit
