@@ -8,6 +8,7 @@
 #include "data/DataExMap.h"
 #include "foundation/Exceptions.h"
 #include "map/Area.h"
+#include "map/Marking.h"
 #include "map/ObservableMapTrigger.h"
 #include "map/objects/MapObject.h"
 #include "platform/base/Errors.h"
@@ -312,50 +313,6 @@ namespace {
 
 using platform::render::Material;
 namespace Shaders = platform::render::Shaders;
-
-struct Tint {
-    platform::engine::Color color;
-    platform::engine::Color black;
-};
-
-std::optional<Tint> TintOf(MarkingType type) {
-    switch (type) {
-        case MarkingType::Lift:
-            return Tint{{1, 1, 1, 1}, {0.4f, 0.4f, 0.4f, 1}};
-        case MarkingType::Removal:
-            return Tint{{1, 1, 1, 1}, {0.6f, 0.2f, 0.2f, 1}};
-        case MarkingType::CantPut:
-            return Tint{{1, 0.6f, 0.6f, 1}, {0.3f, 0.2f, 0.2f, 1}};
-        default:
-            return std::nullopt;
-    }
-}
-
-void TintRenderer(platform::render::Renderer& renderer, MarkingType type) {
-    auto material = renderer.SharedMaterial();
-    const std::string shader = material ? material->Shader() : std::string(Shaders::kSkeleton);
-    const auto main = material ? material->GetTexture("_MainTex") : nullptr;
-    const auto tint = TintOf(type);
-    if (shader == Shaders::kSkeleton || shader == Shaders::kSprite) {
-        if (!tint) return;
-        auto m = std::make_shared<Material>(Shaders::kSkeletonTintBlack);
-        m->SetMainTexture(main);
-        m->SetColor("_Color", tint->color);
-        m->SetColor("_Black", tint->black);
-        renderer.SetSharedMaterial(m);
-    } else if (shader == Shaders::kSkeletonTintBlack) {
-        if (type == MarkingType::Default) {
-            auto m = std::make_shared<Material>(Shaders::kSkeleton);
-            m->SetMainTexture(main);
-            renderer.SetSharedMaterial(m);
-        } else if (tint) {
-            auto m = std::make_shared<Material>(*material);
-            m->SetColor("_Color", tint->color);
-            m->SetColor("_Black", tint->black);
-            renderer.SetSharedMaterial(m);
-        }
-    }
-}
 
 const char* KindName(MarkingFookComponentType kind) {
     return kind == MarkingFookComponentType::SkeletonAnimation ? "SkeletonAnimation" : "None";

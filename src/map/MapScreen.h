@@ -4,6 +4,7 @@
 // layer sits below the screens, so the farm screen installs an implementation
 // at start-up (SetMapScreen); until then every call does the neutral thing
 // (nothing is open, nothing is shown, a confirmation confirms at once).
+#include <any>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "data/records/Item.h"
 #include "data/records/Property.h"
+#include "data/records/Quest.h"
 #include "platform/engine/Math.h"
 
 namespace MapObjects {
@@ -32,9 +34,6 @@ enum class FlyTarget : std::int32_t {
     SILO = 5,
     WAREHOUSE = 6
 };
-
-// The action a production balloon runs with the chosen item (or none).
-using ItemAction = std::function<void(const std::optional<::Data::Item>&)>;
 
 // The kinds of dialog the map treats apart when one opens.
 enum class DialogKind { Other, ChallengeUp, Confirm };
@@ -76,83 +75,114 @@ class MapScreen {
         ShowError(error);
     }
 
-    // ---- Production objects' pop-ups ----
-    // Removes the tutorial hints.
-    virtual void TutorialHelperDisabled() {}
-    // The level gate of a placed entry; false after showing the level toast.
-    virtual bool IsShopUse(platform::engine::Vector3 viewport, std::int32_t index) {
+    // A screen point of the current screen (its local units) for a viewport
+    // point of the map camera; empty without a screen, and the map object
+    // then uses the map camera's screen pixels.
+    virtual std::optional<platform::engine::Vector3> WorldToLocalPoint(
+        platform::engine::Vector3 viewport) {
         (void)viewport;
+        return std::nullopt;
+    }
+
+    // Pop-ups the map objects open; pos is a viewport point of the map camera
+    // (MapObject::WorldPoint), index the object's placed index.
+    using ItemAction = std::function<void(const std::optional<::Data::Item>&)>;
+    // True when the player's level unlocks the placed entry's item; otherwise
+    // the screen shows the level toast over pos.
+    virtual bool isShopUse(platform::engine::Vector3 pos, std::int32_t index) {
+        (void)pos;
         (void)index;
         return true;
     }
-    // The production balloon of the entry's item category (seeds, feed,
-    // tools, recipes); sets the map's SelectedBalloon to that category.
-    virtual void OpenBalloon(platform::engine::Vector3 viewport, std::int32_t index,
-                             ItemAction action) {
-        (void)viewport;
-        (void)index;
-        (void)action;
+    // The production balloon of the object's category, and the harvest balloon.
+    virtual void OpenBalloon(platform::engine::Vector3 pos, std::int32_t index, ItemAction action) {
+        (void)pos, (void)index, (void)action;
     }
-    // The harvest balloon with the basket.
-    virtual void OpenHarvest(platform::engine::Vector3 viewport, std::int32_t index,
-                             ItemAction action) {
-        (void)viewport;
-        (void)index;
-        (void)action;
+    virtual void OpenHarvest(platform::engine::Vector3 pos, std::int32_t index, ItemAction action) {
+        (void)pos, (void)index, (void)action;
     }
-    // The status bar of a building under construction.
-    virtual void ShowStatus(platform::engine::Vector3 viewport, std::int32_t index) {
-        (void)viewport;
-        (void)index;
-    }
-    // The status bar of one production slot, or of all; fails when the slot
-    // does not exist.
-    virtual void ShowStatus(platform::engine::Vector3 viewport, std::int32_t index,
-                            std::int32_t slot, bool all) {
-        (void)viewport;
-        (void)index;
-        (void)slot;
-        (void)all;
-    }
-    // Binds the first free reservation place of the open producer balloon to
-    // a production slot; false when none is free.
+    // Binds a free reservation place of the open producer balloon to a slot.
     virtual bool AddSlot(std::int32_t index, std::int32_t slot) {
-        (void)index;
-        (void)slot;
+        (void)index, (void)slot;
         return false;
     }
+    // The solo (wish) or multi (mission) board; delivery runs with the slot key.
+    virtual void OpenBoard(platform::engine::Vector3 pos, std::int32_t index,
+                           ::Data::MissionCategory category,
+                           std::function<void(std::int32_t)> delivery) {
+        (void)pos, (void)index, (void)category, (void)delivery;
+    }
+    virtual void CloseBoard(::Data::MissionCategory category) { (void)category; }
+    virtual void OnBoardReward() {}
+    // The one-per-farm buildings' dialogs and views.
+    virtual void OpenHome(platform::engine::Vector3 pos, std::int32_t index) {
+        (void)pos, (void)index;
+    }
+    virtual void OpenMailbox(platform::engine::Vector3 pos, std::int32_t index) {
+        (void)pos, (void)index;
+    }
+    virtual void OpenBell(platform::engine::Vector3 pos, std::int32_t index) {
+        (void)pos, (void)index;
+    }
+    virtual void OpenSilo(platform::engine::Vector3 pos, std::int32_t index) {
+        (void)pos, (void)index;
+    }
+    virtual void OpenWarehouse(platform::engine::Vector3 pos, std::int32_t index) {
+        (void)pos, (void)index;
+    }
+    virtual void OpenWagon(platform::engine::Vector3 pos, std::int32_t index) {
+        (void)pos, (void)index;
+    }
+    // The locked-land dialog; success runs after the unlock was paid.
+    virtual void OpenTuple(std::int32_t level, std::int32_t index, std::int32_t itemCount,
+                           std::function<void()> success) {
+        (void)level, (void)index, (void)itemCount, (void)success;
+    }
     // The move bar over a lifted object.
-    virtual void OpenMoved(MapObjects::MapObject* object, std::int32_t index) {
-        (void)object;
-        (void)index;
+    virtual void OpenMoved(MapObjects::MapObject& object, std::int32_t index) {
+        (void)object, (void)index;
+    }
+    // The status bar of a building under construction, or of production slots.
+    virtual void ShowStatus(platform::engine::Vector3 pos, std::int32_t index) {
+        (void)pos, (void)index;
+    }
+    virtual void ShowStatus(platform::engine::Vector3 pos, std::int32_t index, std::int32_t slot,
+                            bool allSlots) {
+        (void)pos, (void)index, (void)slot, (void)allSlots;
     }
     // The build menu on the tab of a category.
     virtual void TriggerNav(::Data::ItemCategory category) { (void)category; }
-    // Pans to a barn and shows the tap hint.
-    virtual void ShowBarnFinger(MapObjects::MapObject* barn) { (void)barn; }
+    // Tutorial hints: the tap-please hint, the barn finger, removing them.
+    virtual void showTapPlease(platform::engine::Vector3 screen,
+                               platform::engine::Vector3 labelOffset) {
+        (void)screen, (void)labelOffset;
+    }
+    virtual void ShowBarnFinger(MapObjects::MapObject& barn) { (void)barn; }
+    virtual void TutorialHelperDisabled() {}
+    // Opens a dialog by its name (for example "MissionWarningDialog",
+    // "TargetHeroDialog", "TutorialDialog41") with its parameter; onClose runs
+    // when it closes. Neutral: nothing opens and onClose does not run.
+    virtual void OpenDialog(const std::string& name, std::any parameter,
+                            std::function<void()> onClose = {}) {
+        (void)name, (void)parameter, (void)onClose;
+    }
+    // The two-button confirmation; its submit runs the action, which returns
+    // true to close it (false keeps it open).
+    virtual void OpenConfirm(const std::string& title, const std::string& description,
+                             std::function<bool()> submit) {
+        (void)title, (void)description, (void)submit;
+    }
     // Flies an item icon from a viewport point of the map camera to a header
     // counter (an empty code hides the icon).
     virtual void CreateItemParticle(FlyTarget target, const std::string& code,
-                                    platform::engine::Vector3 viewport) {
-        (void)target;
-        (void)code;
-        (void)viewport;
+                                    platform::engine::Vector3 pos) {
+        (void)target, (void)code, (void)pos;
     }
-    // The falling-item effect at a screen point, when something goes into a
-    // map object.
+    // The falling-item effect at a screen point when a seed, feed or material
+    // goes into a map object.
     virtual void PlantAnimation(const std::string& code, platform::engine::Vector3 screen) {
-        (void)code;
-        (void)screen;
+        (void)code, (void)screen;
     }
-    // The two-button confirmation; the submit action returns true to close it.
-    virtual void OpenConfirm(const std::string& title, const std::string& description,
-                             std::function<bool()> submit) {
-        (void)title;
-        (void)description;
-        (void)submit;
-    }
-    // A tutorial page dialog by its number.
-    virtual void OpenTutorial(std::int32_t page) { (void)page; }
 };
 
 // The installed screen; a neutral one until the farm screen installs its own.

@@ -25,7 +25,7 @@ std::string Animal::animationName(State value) {
 }
 
 void Animal::SetState(State value) {
-    kit::SetAnimation(skeleton, animationName(value), true);
+    SkeletonEx::SetAnimation(skeleton, animationName(value), true);
     stateSave = value;
 }
 
@@ -40,8 +40,8 @@ std::optional<::Data::UserCrafting> Animal::userCrafting() {
     if (!b || Index < 0) return std::nullopt;
     try {
         const auto slots = b->Craftings();
-        if (static_cast<std::size_t>(Index) >= Tarvel::Length(slots)) return std::nullopt;
-        return (*slots)[static_cast<std::size_t>(Index)];
+        if (static_cast<std::size_t>(Index) >= slots.size()) return std::nullopt;
+        return slots[static_cast<std::size_t>(Index)];
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -93,7 +93,7 @@ void Animal::SetMapState(MapState mapState, const ::Data::Item& item) {
     MapObject::SetMapState(mapState, item);
     if (!skeleton) skeleton = kit::FirstChildSkeleton(Object());
     if (mapState == MapState::Map2Drag) {
-        kit::SetAnimation(skeleton, "2making", false);
+        SkeletonEx::SetAnimation(skeleton, "2making", false);
     } else if (mapState == MapState::Map2Put) {
         if (!selectedBarn) throw Tarvel::PutAreaException();
         selectedBarn->AddAnimal(item);

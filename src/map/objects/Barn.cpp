@@ -69,11 +69,11 @@ void Barn::SetState(State value) {
         case State::complete:
             kit::SetShown(init, true);
             showFix(false);
-            kit::SetAnimation(init, animationName(value), true);
+            SkeletonEx::SetAnimation(init, animationName(value), true);
             break;
         case State::open:
             showFix(true);
-            kit::SetAnimation(init, animationName(value), false);
+            SkeletonEx::SetAnimation(init, animationName(value), false);
             break;
     }
     stateSave = value;
@@ -98,7 +98,7 @@ void Barn::OnEnter() {
     collect();
     for (const char* layer : {"back", "front"}) {
         auto* s = kit::SkeletonNamed(Object(), layer);
-        if (s && s->Object().ActiveInHierarchy()) kit::SetAnimation(s, "1wait", true);
+        if (s && s->Object().ActiveInHierarchy()) SkeletonEx::SetAnimation(s, "1wait", true);
     }
     for (auto* a : animal) a->Object().SetActive(false);
     if (init) {
@@ -221,7 +221,7 @@ void Barn::AddAnimal(const ::Data::Item& item) {
     const auto code = owner->TutorialCode();
     if (code == Tutorial::Tutorial5 || code == Tutorial::Tutorial23) {
         if (slotCount() < animal.size())
-            Screen().ShowBarnFinger(this);
+            Screen().ShowBarnFinger(*this);
         else
             owner->SetTutorialCode(code == Tutorial::Tutorial5 ? Tutorial::Tutorial6
                                                                : Tutorial::Tutorial24);

@@ -51,7 +51,7 @@ platform::skeleton::SkeletonAnimation* FarmTree::lookUp() {
 }
 
 void FarmTree::SetState(State value) {
-    kit::SetAnimation(lookUp(), animationName(value), value == State::harvest);
+    SkeletonEx::SetAnimation(lookUp(), animationName(value), value == State::harvest);
     stateSave = value;
 }
 
@@ -108,8 +108,8 @@ void FarmTree::OnUpdate() {
 void FarmTree::Grow() {
     if (!kit::IsOwner() || stateSave == State::harvest) return;
     const auto slots = Craftings();
-    if (Tarvel::Length(slots) == 0) return;
-    const double c = slots->front().Countdown();
+    if (slots.empty()) return;
+    const double c = slots.front().Countdown();
     if (c < 0.6 && stateSave < State::bud) {
         SetState(State::bud);
     } else if (c < 0.4 && stateSave < State::grow) {
@@ -124,7 +124,7 @@ void FarmTree::createSprite() {
     const auto slots = Craftings();
     bool counting = false;
     std::int32_t n = 0;
-    for (const auto& slot : kit::Slots(slots)) {
+    for (const auto& slot : slots) {
         const double c = slot.Countdown();
         if (c > 0) {
             counting = true;
@@ -225,11 +225,11 @@ void FarmTree::harvest() {
     if (!owner) return;
     std::lock_guard lock(thisLock);
     const auto slots = Craftings();
-    const std::size_t before = Tarvel::Length(slots);
+    const std::size_t before = slots.size();
     std::string product;
     if (before > 0) {
         try {
-            product = slots->front().Crafting().Code.str();
+            product = slots.front().Crafting().Code.str();
         } catch (const std::exception&) {
         }
     }
@@ -241,7 +241,7 @@ void FarmTree::harvest() {
     Screen().CreateItemParticle(FlyTarget::SILO, product, WorldPoint());
     // Redraw: the remaining ripe fruits from the first place on, blanks after.
     std::int32_t n = 0;
-    for (const auto& slot : kit::Slots(Craftings())) {
+    for (const auto& slot : Craftings()) {
         if (slot.Countdown() != 0) continue;
         try {
             createSprite(slot.Crafting(), n);

@@ -22,8 +22,8 @@ void PlantAnimation::StartAnimation(const std::string& code, platform::engine::V
 std::optional<::Data::UserCrafting> Field::userCrafting() const {
     try {
         const auto slots = Craftings();
-        if (Tarvel::Length(slots) == 0) return std::nullopt;
-        return slots->front();
+        if (slots.empty()) return std::nullopt;
+        return slots.front();
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -67,15 +67,15 @@ void Field::SetState(State value) {
     const std::string code = itemCode();
     if (value == State::young || value == State::harvest) {
         const char* first = value == State::young ? "2grow" : "4aging";
-        kit::SetAnimation(init, code.empty() ? "null" : code + first, false);
+        SkeletonEx::SetAnimation(init, code.empty() ? "null" : code + first, false);
     } else {
-        kit::SetAnimation(init, animationName(value), false);
+        SkeletonEx::SetAnimation(init, animationName(value), false);
     }
 }
 
 void Field::onComplete() {
     if (stateSave == State::young || stateSave == State::harvest)
-        kit::SetAnimation(init, animationName(stateSave), stateSave == State::harvest);
+        SkeletonEx::SetAnimation(init, animationName(stateSave), stateSave == State::harvest);
 }
 
 void Field::OnEnter() {

@@ -70,17 +70,17 @@ void Incubator::SetState(State value) {
         case State::complete:
             kit::SetShown(init, true);
             kit::SetShown(fix, false);
-            kit::SetAnimation(init, animationName(value), true);
+            SkeletonEx::SetAnimation(init, animationName(value), true);
             break;
         case State::open:
             kit::SetShown(fix, true);
-            kit::SetAnimation(init, animationName(value), false);
+            SkeletonEx::SetAnimation(init, animationName(value), false);
             break;
         case State::wait:
         case State::making:
             kit::SetShown(init, false);
             kit::SetShown(fix, true);
-            kit::SetAnimation(fix, animationName(value), true);
+            SkeletonEx::SetAnimation(fix, animationName(value), true);
             break;
     }
     stateSave = value;
@@ -91,7 +91,7 @@ void Incubator::OnEnter() {
     atlas = Tarvel::AssetManager::Load<platform::skeleton::AtlasAsset>(
         "Slot/Atlas", ::Data::AssetCategory::Atlas, false);
     lookUp();
-    kit::SetAnimation(fix, "1wait", true);
+    SkeletonEx::SetAnimation(fix, "1wait", true);
     if (init) {
         kit::SetShown(init, true);
         if (init->State())
@@ -214,7 +214,7 @@ void Incubator::SetMapState(MapState mapState, const ::Data::Item& item) {
 bool Incubator::collectOne() {
     auto owner = kit::Owner();
     if (!owner) return false;
-    for (const auto& slot : kit::Slots(Craftings())) {
+    for (const auto& slot : Craftings()) {
         if (!Finished(slot)) continue;
         const auto result = owner->Harvest(Index, slot, 0);
         if (!result) continue;
@@ -260,7 +260,7 @@ bool Incubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()
         case State::making: {
             if (collectOne()) {
                 std::int32_t n = 0;
-                for (const auto& slot : kit::Slots(Craftings())) {
+                for (const auto& slot : Craftings()) {
                     if (!Finished(slot)) continue;
                     try {
                         createSprite(slot.Crafting(), n);

@@ -32,12 +32,6 @@ SkeletonAnimation* SkeletonNamed(const platform::engine::SceneObject& root, std:
     return nullptr;
 }
 
-void SetAnimation(SkeletonAnimation* skeleton, std::string_view name, bool loop) {
-    if (!skeleton) return;
-    skeleton->SetLoop(loop);
-    skeleton->SetAnimationName(name);
-}
-
 void SetShown(SkeletonAnimation* skeleton, bool shown) {
     if (skeleton) skeleton->Object().SetActive(shown);
 }
@@ -61,7 +55,7 @@ bool MoveGesture(MapObject& object, Tarvel::Map::EventState state) {
         if (object.IsSelected() || MapObject::isSelectedStatic) return false;
         object.SetSelected(true);
         if (map) map->RemoveLockField(&object.Object());
-        Tarvel::Map::Screen().OpenMoved(&object, object.Index);
+        Tarvel::Map::Screen().OpenMoved(object, object.Index);
         return true;
     }
     if (state == EventState::Dragged && object.IsSelected()) {

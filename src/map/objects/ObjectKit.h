@@ -52,8 +52,6 @@ std::vector<SkeletonAnimation*> Skeletons(const platform::engine::SceneObject& r
 SkeletonAnimation* FirstChildSkeleton(const platform::engine::SceneObject& root);
 // The first skeleton whose object has that name; null when none.
 SkeletonAnimation* SkeletonNamed(const platform::engine::SceneObject& root, std::string_view name);
-// Sets the loop flag, then the animation.
-void SetAnimation(SkeletonAnimation* skeleton, std::string_view name, bool loop);
 // Shows or hides a skeleton's object.
 void SetShown(SkeletonAnimation* skeleton, bool shown);
 // The renderer order of a skeleton (0 without one).

@@ -45,7 +45,7 @@ void UniqueIncubator::lookUp() {
 }
 
 void UniqueIncubator::OnCreate() {
-    MapObject::OnCreate();
+    Unique::OnCreate();
     lookUp();
     for (auto* c : Object().GetComponentsInChildren<platform::engine::Component>(true))
         if (auto* hop = dynamic_cast<HopEffect*>(c)) {
@@ -60,13 +60,13 @@ void UniqueIncubator::SetState(State value) {
     const bool onInit = value == State::koujichu || value == State::complete || value == State::open;
     kit::SetShown(skeleton, !(value == State::koujichu || value == State::complete));
     kit::SetShown(init, onInit);
-    kit::SetAnimation(onInit ? init : skeleton, animationName(value), true);
+    SkeletonEx::SetAnimation(onInit ? init : skeleton, animationName(value), true);
     if (value == State::open) {
         const std::string key = code() + "_open";
         if (platform::engine::Prefs::GetInt(key) == 0) {
             const std::string c = code();
             const std::int32_t page = c == "beach" ? 20 : c == "mountain" ? 21 : c == "fishing" ? 22 : 0;
-            if (page != 0) Screen().OpenTutorial(page);
+            if (page != 0) Screen().OpenDialog("TutorialDialog" + std::to_string(page), {});
             platform::engine::Prefs::SetInt(key, 1);
             platform::engine::Prefs::Save();
         }
@@ -75,7 +75,7 @@ void UniqueIncubator::SetState(State value) {
 }
 
 void UniqueIncubator::OnEnter() {
-    MapObject::OnEnter();
+    Unique::OnEnter();
     atlas = Tarvel::AssetManager::Load<platform::skeleton::AtlasAsset>(
         "Slot/Atlas", ::Data::AssetCategory::Atlas, false);
     lookUp();
@@ -107,8 +107,8 @@ void UniqueIncubator::OnUpdate() {
 
 void UniqueIncubator::craftingTimer() {
     const auto slots = Craftings();
-    if (Tarvel::Length(slots) == 0) return;
-    const auto due = Tarvel::CoreEx::DateTime(slots->front().FixTime).time_point();
+    if (slots.empty()) return;
+    const auto due = Tarvel::CoreEx::DateTime(slots.front().FixTime).time_point();
     platform::engine::AddTo(
         platform::rx::TimerAt(std::chrono::time_point_cast<platform::Clock::Duration>(due))
             .Subscribe([this](std::int64_t) {
@@ -116,7 +116,7 @@ void UniqueIncubator::craftingTimer() {
                 const auto show = [this] {
                     SetState(State::reward);
                     std::int32_t n = 0;
-                    for (const auto& slot : kit::Slots(Craftings())) {
+                    for (const auto& slot : Craftings()) {
                         try {
                             createSprite(slot.Crafting(), n);
                         } catch (const std::exception&) {
@@ -167,7 +167,7 @@ void UniqueIncubator::collect() {
     auto owner = kit::Owner();
     if (!owner) return;
     std::lock_guard lock(thisLock);
-    const auto slots = kit::Slots(Craftings());
+    const auto slots = Craftings();
     if (!slots.empty()) {
         const ::Data::UserCrafting first = slots.front();
         if (const auto result = owner->Harvest(Index, first, 1)) {
@@ -184,7 +184,7 @@ void UniqueIncubator::collect() {
                                             WorldPoint());
         }
     }
-    const auto remaining = kit::Slots(Craftings());
+    const auto remaining = Craftings();
     std::int32_t n = 0;
     for (const auto& slot : remaining) {
         try {
@@ -215,7 +215,7 @@ bool UniqueIncubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<
         case State::nouse:
             mapCameraCenter([this, action] {
                 delayTimer(action);
-                if (!Screen().IsShopUse(WorldPoint(), Index)) return;
+                if (!Screen().isShopUse(WorldPoint(), Index)) return;
                 Screen().TutorialHelperDisabled();
                 const auto shop = Shop();
                 const auto item = shop ? shop->Item() : std::nullopt;

@@ -27,7 +27,7 @@ class HopEffect {
     virtual void Play(std::function<void()> callback) = 0;
 };
 
-class UniqueIncubator : public MapObject, public platform::physics2d::TriggerReceiver2D {
+class UniqueIncubator : public Unique, public platform::physics2d::TriggerReceiver2D {
   public:
     enum class State : std::int32_t {
         nouse = 0,     // locked
