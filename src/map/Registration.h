@@ -2,7 +2,8 @@
 // Makes the farm map usable by templates: names the engine layer "Map" (the
 // first unnamed layer from 8 on, unless a layer already has that name) and
 // registers the map's components by name: "Map", "Area", "Field", "FarmTree",
-// "Barn", "Incubator", "Deco", "Obstacle", "Tuple". Call once at start-up
+// "Barn", "Incubator", "Animal", "Beach", "Mountain", "Fishing", "Deco",
+// "Obstacle", "Tuple". Call once at start-up
 // (again is harmless) before map templates are instantiated.
 namespace Tarvel::Map {
 
