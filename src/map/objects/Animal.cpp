@@ -16,9 +16,12 @@ using Tarvel::Map::Screen;
 
 std::string Animal::animationName(State value) {
     switch (value) {
-        case State::wait: return "1wait";
-        case State::making: return "2making";
-        case State::harvest: return "3harvest";
+        case State::wait:
+            return "1wait";
+        case State::making:
+            return "2making";
+        case State::harvest:
+            return "3harvest";
     }
     platform::engine::Log::Error("animal state:" + std::to_string(static_cast<int>(value)));
     throw Tarvel::NotStateException();
@@ -198,13 +201,11 @@ void Animal::OnTriggerEnter2D(platform::physics2d::Collider2D&,
                 std::lock_guard lock(thisLock);
                 feed(recipe, true);
             } catch (const Tarvel::LastItemException&) {
-                kit::ShowGameError(std::current_exception(), [this, recipe] {
-                    kit::Guarded([&] { feed(recipe, false); });
-                });
+                kit::ShowGameError(std::current_exception(),
+                                   [this, recipe] { kit::Guarded([&] { feed(recipe, false); }); });
             } catch (const Tarvel::NotItemException&) {
-                kit::ShowGameError(std::current_exception(), [this, recipe] {
-                    kit::Guarded([&] { feed(recipe, false); });
-                });
+                kit::ShowGameError(std::current_exception(),
+                                   [this, recipe] { kit::Guarded([&] { feed(recipe, false); }); });
             }
         } else if (stateSave == State::harvest && sprite->Code() == "basket") {
             collect();

@@ -33,10 +33,14 @@ std::string Barn::AnimalCode() const {
 
 std::string Barn::animationName(State value) const {
     switch (value) {
-        case State::koujichu: return "1koujichu" + std::to_string(size());
-        case State::complete: return "2complete" + std::to_string(size());
-        case State::open: return "3open" + std::to_string(size());
-        default: throw Tarvel::NotStateException();
+        case State::koujichu:
+            return "1koujichu" + std::to_string(size());
+        case State::complete:
+            return "2complete" + std::to_string(size());
+        case State::open:
+            return "3open" + std::to_string(size());
+        default:
+            throw Tarvel::NotStateException();
     }
 }
 

@@ -20,11 +20,15 @@ namespace {
 // Fruits a cycle bears, by the cycle counter after it started; 0 for none.
 int FruitsOfCycle(std::int64_t counter) {
     switch (counter) {
-        case 1: return 2;
-        case 2: return 3;
+        case 1:
+            return 2;
+        case 2:
+            return 3;
         case 3:
-        case 4: return 4;
-        default: return 0;
+        case 4:
+            return 4;
+        default:
+            return 0;
     }
 }
 
@@ -32,15 +36,23 @@ int FruitsOfCycle(std::int64_t counter) {
 
 std::string FarmTree::animationName(State value) {
     switch (value) {
-        case State::nil: return "0null";
-        case State::plant: return "1plant";
-        case State::bud: return "2bud";
-        case State::grow: return "3grow";
+        case State::nil:
+            return "0null";
+        case State::plant:
+            return "1plant";
+        case State::bud:
+            return "2bud";
+        case State::grow:
+            return "3grow";
         case State::wait:
-        case State::harvest: return "4harvest";
-        case State::wither: return "5wither";
-        case State::none: return "6none";
-        case State::remove: return "7remove";
+        case State::harvest:
+            return "4harvest";
+        case State::wither:
+            return "5wither";
+        case State::none:
+            return "6none";
+        case State::remove:
+            return "7remove";
     }
     throw Tarvel::NotStateException();
 }

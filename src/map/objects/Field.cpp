@@ -42,11 +42,16 @@ std::string Field::itemCode() const {
 std::string Field::animationName(State value) const {
     const std::string code = itemCode();
     switch (value) {
-        case State::none: return "null";
-        case State::seed: return code.empty() ? "null" : "seed";
-        case State::bud: return code.empty() ? "null" : code + "1bud";
-        case State::young: return code.empty() ? "null" : code + "3young";
-        case State::harvest: return code.empty() ? "null" : code + "5harvest";
+        case State::none:
+            return "null";
+        case State::seed:
+            return code.empty() ? "null" : "seed";
+        case State::bud:
+            return code.empty() ? "null" : code + "1bud";
+        case State::young:
+            return code.empty() ? "null" : code + "3young";
+        case State::harvest:
+            return code.empty() ? "null" : code + "5harvest";
     }
     throw Tarvel::NotStateException();
 }
@@ -163,9 +168,8 @@ void Field::OnTriggerEnter2D(platform::physics2d::Collider2D&,
                 map->FirstDrag = false;
             } catch (const Tarvel::NotItemException&) {
                 if (!map->FirstDrag) return;
-                kit::ShowGameError(std::current_exception(), [this, recipe] {
-                    kit::Guarded([&] { sow(recipe); });
-                });
+                kit::ShowGameError(std::current_exception(),
+                                   [this, recipe] { kit::Guarded([&] { sow(recipe); }); });
             }
         } else if (stateSave == State::harvest && sprite->Code() == "basket") {
             harvest();

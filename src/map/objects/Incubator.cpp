@@ -39,12 +39,18 @@ std::int32_t Incubator::size() const {
 
 std::string Incubator::animationName(State value) const {
     switch (value) {
-        case State::koujichu: return "1koujichu" + std::to_string(size());
-        case State::complete: return "2complete" + std::to_string(size());
-        case State::open: return "3open" + std::to_string(size());
-        case State::wait: return "1wait";
-        case State::making: return "2making";
-        default: throw Tarvel::NotStateException();
+        case State::koujichu:
+            return "1koujichu" + std::to_string(size());
+        case State::complete:
+            return "2complete" + std::to_string(size());
+        case State::open:
+            return "3open" + std::to_string(size());
+        case State::wait:
+            return "1wait";
+        case State::making:
+            return "2making";
+        default:
+            throw Tarvel::NotStateException();
     }
 }
 
@@ -271,8 +277,8 @@ bool Incubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()
                 if (fix)
                     for (; n < 5; ++n) {
                         try {
-                            fix->AttachSprite("empty" + std::to_string(n + 1),
-                                              kit::DummySprite(), "dummy");
+                            fix->AttachSprite("empty" + std::to_string(n + 1), kit::DummySprite(),
+                                              "dummy");
                         } catch (const std::exception&) {
                         }
                     }
@@ -288,7 +294,8 @@ bool Incubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()
             });
             return true;
         }
-        default: return finish(false);
+        default:
+            return finish(false);
     }
 }
 
@@ -303,8 +310,7 @@ void Incubator::Reserve(const std::optional<::Data::Item>& product) {
     owner->ExecuteItemUse(recipe.Materials, false);
     for (const auto& line : kit::Materials(recipe))
         PlantAnimation::StartAnimation(line.Code.str(), UIPoint());
-    const std::int64_t t =
-        Tarvel::CoreEx::UnixTime(Tarvel::DateTime::UtcNow()) + recipe.FixSecond;
+    const std::int64_t t = Tarvel::CoreEx::UnixTime(Tarvel::DateTime::UtcNow()) + recipe.FixSecond;
     if (t > shop->FixTime) owner->UpdateShop(Index, Tarvel::CoreEx::DateTime(t));
     const std::int32_t position = owner->AddCrafting(Index, recipe, true);
     SetState(State::making);

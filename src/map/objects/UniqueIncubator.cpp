@@ -22,13 +22,20 @@ using Tarvel::Map::Screen;
 
 std::string UniqueIncubator::animationName(State value) {
     switch (value) {
-        case State::nouse: return "0nouse";
-        case State::koujichu: return "1koujichu4";
-        case State::complete: return "2complete4";
-        case State::open: return "3open4";
-        case State::wait: return "1wait";
-        case State::making: return "2making";
-        case State::reward: return "3reward";
+        case State::nouse:
+            return "0nouse";
+        case State::koujichu:
+            return "1koujichu4";
+        case State::complete:
+            return "2complete4";
+        case State::open:
+            return "3open4";
+        case State::wait:
+            return "1wait";
+        case State::making:
+            return "2making";
+        case State::reward:
+            return "3reward";
     }
     throw Tarvel::NotStateException();
 }
@@ -57,7 +64,8 @@ void UniqueIncubator::OnCreate() {
 void UniqueIncubator::SetState(State value) {
     if (auto owner = kit::Owner()) owner->UpdateShop(Index, static_cast<std::int32_t>(value));
     lookUp();
-    const bool onInit = value == State::koujichu || value == State::complete || value == State::open;
+    const bool onInit =
+        value == State::koujichu || value == State::complete || value == State::open;
     kit::SetShown(skeleton, !(value == State::koujichu || value == State::complete));
     kit::SetShown(init, onInit);
     SkeletonEx::SetAnimation(onInit ? init : skeleton, animationName(value), true);
@@ -65,7 +73,10 @@ void UniqueIncubator::SetState(State value) {
         const std::string key = code() + "_open";
         if (platform::engine::Prefs::GetInt(key) == 0) {
             const std::string c = code();
-            const std::int32_t page = c == "beach" ? 20 : c == "mountain" ? 21 : c == "fishing" ? 22 : 0;
+            const std::int32_t page = c == "beach"      ? 20
+                                      : c == "mountain" ? 21
+                                      : c == "fishing"  ? 22
+                                                        : 0;
             if (page != 0) Screen().OpenDialog("TutorialDialog" + std::to_string(page), {});
             platform::engine::Prefs::SetInt(key, 1);
             platform::engine::Prefs::Save();
@@ -221,9 +232,11 @@ bool UniqueIncubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<
                 const auto item = shop ? shop->Item() : std::nullopt;
                 const std::string name = item ? item->Name.str() : std::string();
                 const std::string coin = std::to_string(item ? item->Coin : 0);
-                Screen().OpenConfirm(platform::Format("{0}の解放", name),
-                                     platform::Format("{0}を解放するには、\n{1}コイン必要です。\n解放しますか？ ", name, coin),
-                                     [this] { return unlock(); });
+                Screen().OpenConfirm(
+                    platform::Format("{0}の解放", name),
+                    platform::Format("{0}を解放するには、\n{1}コイン必要です。\n解放しますか？ ",
+                                     name, coin),
+                    [this] { return unlock(); });
             });
             return true;
         case State::koujichu:
@@ -256,7 +269,8 @@ bool UniqueIncubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<
                 kit::Guarded([&] { collect(); });
             });
             return true;
-        default: return decline();
+        default:
+            return decline();
     }
 }
 
