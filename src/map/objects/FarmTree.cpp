@@ -69,8 +69,7 @@ void FarmTree::SetState(State value) {
 
 void FarmTree::OnEnter() {
     MapObject::OnEnter();
-    atlas = Tarvel::AssetManager::Load<platform::skeleton::AtlasAsset>(
-        "Slot/Atlas", ::Data::AssetCategory::Atlas, false);
+    atlas = kit::LoadSlotAtlas();
     if (lookUp() && skeleton->State()) {
         platform::engine::AddTo(skeleton->State()->Complete.Add([this](auto&) {
             if (stateSave == State::remove) platform::engine::Engine::Destroy(&Object());
@@ -153,20 +152,8 @@ void FarmTree::createSprite() {
 
 void FarmTree::createSprite(const ::Data::Crafting& recipe, std::int32_t position) {
     const std::string code = recipe.Code.str();
-    const auto* region = atlas ? atlas->GetAtlas().FindRegion("img_tree_" + code) : nullptr;
-    if (!region) {
-        platform::engine::Log::Error("not item atlas:" + code);
-        return;
-    }
-    try {
-        platform::render::SpriteFrame frame;
-        frame.texture = atlas->Materials().at(static_cast<std::size_t>(region->page)).mainTexture;
-        frame.source = {static_cast<float>(region->x), static_cast<float>(region->y),
-                        static_cast<float>(region->PackedWidth()),
-                        static_cast<float>(region->PackedHeight())};
-        if (lookUp()) skeleton->AttachSprite("empty" + std::to_string(position + 1), frame, code);
-    } catch (const std::exception&) {
-    }
+    kit::AttachPicture(lookUp(), atlas, "img_tree_" + code, "empty" + std::to_string(position + 1),
+                       code);
 }
 
 bool FarmTree::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {
@@ -261,14 +248,7 @@ void FarmTree::harvest() {
         }
         ++n;
     }
-    if (lookUp())
-        for (; n < 4; ++n) {
-            try {
-                skeleton->AttachSprite("empty" + std::to_string(n + 1), kit::DummySprite(),
-                                       "dummy");
-            } catch (const std::exception&) {
-            }
-        }
+    kit::Blank(lookUp(), n, 4);
     if (results >= before) {
         SetState(State::wait);
         startTree();

@@ -94,8 +94,7 @@ void Incubator::SetState(State value) {
 
 void Incubator::OnEnter() {
     MapObject::OnEnter();
-    atlas = Tarvel::AssetManager::Load<platform::skeleton::AtlasAsset>(
-        "Slot/Atlas", ::Data::AssetCategory::Atlas, false);
+    atlas = kit::LoadSlotAtlas();
     lookUp();
     SkeletonEx::SetAnimation(fix, "1wait", true);
     if (init) {
@@ -183,20 +182,7 @@ void Incubator::Work() {
 
 void Incubator::createSprite(const ::Data::Crafting& recipe, std::int32_t position) {
     const std::string code = recipe.Code.str();
-    const auto* region = atlas ? atlas->GetAtlas().FindRegion(code) : nullptr;
-    if (!region) {
-        platform::engine::Log::Error("not item atlas:" + code);
-        return;
-    }
-    try {
-        platform::render::SpriteFrame frame;
-        frame.texture = atlas->Materials().at(static_cast<std::size_t>(region->page)).mainTexture;
-        frame.source = {static_cast<float>(region->x), static_cast<float>(region->y),
-                        static_cast<float>(region->PackedWidth()),
-                        static_cast<float>(region->PackedHeight())};
-        if (fix) fix->AttachSprite("empty" + std::to_string(position + 1), frame, code);
-    } catch (const std::exception&) {
-    }
+    kit::AttachPicture(fix, atlas, code, "empty" + std::to_string(position + 1), code);
 }
 
 void Incubator::CheckOrderLayer() {
@@ -274,14 +260,7 @@ bool Incubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()
                     }
                     ++n;
                 }
-                if (fix)
-                    for (; n < 5; ++n) {
-                        try {
-                            fix->AttachSprite("empty" + std::to_string(n + 1), kit::DummySprite(),
-                                              "dummy");
-                        } catch (const std::exception&) {
-                        }
-                    }
+                kit::Blank(fix, n, 5);
                 return finish(true);
             }
             const auto shop = Shop();

@@ -1,9 +1,11 @@
 #include "map/objects/ObjectKit.h"
 
 #include "core/DataManager.h"
+#include "core/assets/AssetManager.h"
 #include "map/Map.h"
 #include "map/Sprite.h"
 #include "map/objects/MapObject.h"
+#include "platform/engine/Log.h"
 #include "platform/physics2d/Collider2D.h"
 
 namespace MapObjects::kit {
@@ -78,6 +80,35 @@ void ShowGameError(std::exception_ptr error, std::function<void()> retry) {
     }
 }
 
+std::shared_ptr<platform::skeleton::AtlasAsset> LoadSlotAtlas() {
+    try {
+        return Tarvel::AssetManager::Load<platform::skeleton::AtlasAsset>(
+            "Slot/Atlas", ::Data::AssetCategory::Atlas, false);
+    } catch (const std::exception& e) {
+        platform::engine::Log::Error(std::string("Slot/Atlas: ") + e.what());
+        return nullptr;
+    }
+}
+
+void AttachPicture(SkeletonAnimation* skeleton,
+                   const std::shared_ptr<platform::skeleton::AtlasAsset>& atlas,
+                   const std::string& picture, const std::string& slot, const std::string& name) {
+    const auto* region = atlas ? atlas->GetAtlas().FindRegion(picture) : nullptr;
+    if (!region) {
+        platform::engine::Log::Error("not item atlas:" + name);
+        return;
+    }
+    try {
+        platform::render::SpriteFrame frame;
+        frame.texture = atlas->Materials().at(static_cast<std::size_t>(region->page)).mainTexture;
+        frame.source = {static_cast<float>(region->x), static_cast<float>(region->y),
+                        static_cast<float>(region->PackedWidth()),
+                        static_cast<float>(region->PackedHeight())};
+        if (skeleton) skeleton->AttachSprite(slot, frame, name);
+    } catch (const std::exception&) {
+    }
+}
+
 const platform::render::SpriteFrame& DummySprite() {
     static const platform::render::SpriteFrame frame = [] {
         platform::render::SpriteFrame f;
@@ -87,6 +118,16 @@ const platform::render::SpriteFrame& DummySprite() {
         return f;
     }();
     return frame;
+}
+
+void Blank(SkeletonAnimation* skeleton, std::int32_t from, std::int32_t to) {
+    if (!skeleton) return;
+    for (std::int32_t n = from; n < to; ++n) {
+        try {
+            skeleton->AttachSprite("empty" + std::to_string(n + 1), DummySprite(), "dummy");
+        } catch (const std::exception&) {
+        }
+    }
 }
 
 }  // namespace MapObjects::kit

@@ -13,6 +13,7 @@
 #include "foundation/Exceptions.h"
 #include "map/MapEvent.h"
 #include "map/MapScreen.h"
+#include "platform/skeleton/Atlas.h"
 #include "platform/skeleton/SkeletonAnimation.h"
 
 namespace platform::physics2d {
@@ -81,9 +82,21 @@ void Guarded(F&& handler) {
     }
 }
 
+// The atlas of fruit and product pictures ("Slot/Atlas"); null when it cannot
+// be loaded (its pictures are then reported missing).
+std::shared_ptr<platform::skeleton::AtlasAsset> LoadSlotAtlas();
+// Attaches the atlas picture to the skeleton slot under a name. A missing
+// picture logs "not item atlas:" and the name; a failed attach is ignored.
+void AttachPicture(SkeletonAnimation* skeleton,
+                   const std::shared_ptr<platform::skeleton::AtlasAsset>& atlas,
+                   const std::string& picture, const std::string& slot, const std::string& name);
+
 // A 1 x 1 blank picture named "dummy" with its pivot at the corner: it hides a
 // product place.
 const platform::render::SpriteFrame& DummySprite();
+// Puts the blank picture into the places "empty{n + 1}" for n from `from` up
+// to `to` (excluded).
+void Blank(SkeletonAnimation* skeleton, std::int32_t from, std::int32_t to);
 
 }  // namespace kit
 }  // namespace MapObjects

@@ -87,8 +87,7 @@ void UniqueIncubator::SetState(State value) {
 
 void UniqueIncubator::OnEnter() {
     Unique::OnEnter();
-    atlas = Tarvel::AssetManager::Load<platform::skeleton::AtlasAsset>(
-        "Slot/Atlas", ::Data::AssetCategory::Atlas, false);
+    atlas = kit::LoadSlotAtlas();
     lookUp();
     if (init) {
         kit::SetShown(init, true);
@@ -145,21 +144,7 @@ void UniqueIncubator::craftingTimer() {
 
 void UniqueIncubator::createSprite(const ::Data::Crafting& recipe, std::int32_t position) {
     const std::string product = recipe.Code.str();
-    const auto* region = atlas ? atlas->GetAtlas().FindRegion(product) : nullptr;
-    if (!region) {
-        platform::engine::Log::Error("not item atlas:" + product);
-        return;
-    }
-    try {
-        platform::render::SpriteFrame frame;
-        frame.texture = atlas->Materials().at(static_cast<std::size_t>(region->page)).mainTexture;
-        frame.source = {static_cast<float>(region->x), static_cast<float>(region->y),
-                        static_cast<float>(region->PackedWidth()),
-                        static_cast<float>(region->PackedHeight())};
-        if (skeleton)
-            skeleton->AttachSprite("empty" + std::to_string(position + 1), frame, product);
-    } catch (const std::exception&) {
-    }
+    kit::AttachPicture(skeleton, atlas, product, "empty" + std::to_string(position + 1), product);
 }
 
 bool UniqueIncubator::unlock() {
@@ -204,14 +189,7 @@ void UniqueIncubator::collect() {
         }
         ++n;
     }
-    if (remaining.size() <= 3 && skeleton)
-        for (; n < 4; ++n) {
-            try {
-                skeleton->AttachSprite("empty" + std::to_string(n + 1), kit::DummySprite(),
-                                       "dummy");
-            } catch (const std::exception&) {
-            }
-        }
+    if (remaining.size() <= 3) kit::Blank(skeleton, n, 4);
     if (remaining.empty()) SetState(State::wait);
 }
 

@@ -65,10 +65,10 @@ std::vector<Data::Item> FarmObjectTest::Items() {
     barn.FixSecond = 120;
     barn.FixExp = 10;
     rows.push_back(barn);
-    rows.push_back(Sized("cow", C::Animal, "1x1", {Recipe("milk", 3600, 4, {{"cow_feed", 1, 0}})}));
+    rows.push_back(Sized("cow", C::Animal, "1x1", {Recipe("milk", 3600, 4, {{"cow_feed", 1, 1}})}));
     auto bakery = Sized("bakery_house", C::Incubator, "3x3",
-                        {Recipe("bread", 900, 3, {{"wheat", 3, 0}}),
-                         Recipe("cookie", 1800, 5, {{"wheat", 2, 0}, {"egg", 1, 0}})});
+                        {Recipe("bread", 900, 3, {{"wheat", 3, 1}}),
+                         Recipe("cookie", 1800, 5, {{"wheat", 2, 1}, {"egg", 1, 0}})});
     bakery.FixSecond = 60;
     bakery.FixExp = 5;
     bakery.SlotCount = 2;
@@ -122,6 +122,7 @@ void FarmObjectTest::TearDown() {
     Tarvel::Map::SetSoundPlayer(nullptr);
     Tarvel::DataManager::IsOwner = true;
     Tarvel::DataManager::Instance().Owner = savedOwner;
+    Tarvel::DataManager::Instance().Other = nullptr;
     Engine::Reset();
     UserTest::TearDown();
 }
