@@ -39,6 +39,7 @@ enum class IconTarget : std::int32_t {
     SILO = 5,
     WAREHOUSE = 6,
 };
+using FlyTarget = IconTarget;
 
 class MapScreen {
   public:
@@ -73,7 +74,7 @@ class MapScreen {
     // The error display with the action its retry (or submit) runs and the
     // action run on close; either may be empty.
     virtual void ShowError(std::exception_ptr error, std::function<void()> retry,
-                           std::function<void()> close) {
+                           std::function<void()> close = {}) {
         (void)retry, (void)close;
         ShowError(error);
     }
@@ -169,7 +170,8 @@ class MapScreen {
                             std::function<void()> onClose = {}) {
         (void)name, (void)parameter, (void)onClose;
     }
-    // The two-button confirmation; the dialog closes when submit returns true.
+    // The two-button confirmation; its submit runs the action, which returns
+    // true to close it (false keeps it open).
     virtual void OpenConfirm(const std::string& title, const std::string& description,
                              std::function<bool()> submit) {
         (void)title, (void)description, (void)submit;
@@ -194,6 +196,11 @@ class MapScreen {
     }
     // Plays the shared grass-removal particle.
     virtual void PlayGrassRemoveParticle() {}
+    // The falling-item effect at a screen point when a seed, feed or material
+    // goes into a map object.
+    virtual void PlantAnimation(const std::string& code, platform::engine::Vector3 screen) {
+        (void)code, (void)screen;
+    }
 };
 
 // The installed screen; a neutral one until the farm screen installs its own.

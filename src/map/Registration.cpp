@@ -143,6 +143,10 @@ void RegisterComponents() {
     ComponentRegistry::Register<MapObjects::FarmTree>("FarmTree");
     ComponentRegistry::Register<MapObjects::Barn>("Barn");
     ComponentRegistry::Register<MapObjects::Incubator>("Incubator");
+    ComponentRegistry::Register<MapObjects::Animal>("Animal");
+    ComponentRegistry::Register<MapObjects::Beach>("Beach");
+    ComponentRegistry::Register<MapObjects::Mountain>("Mountain");
+    ComponentRegistry::Register<MapObjects::Fishing>("Fishing");
     ComponentRegistry::Register<MapObjects::Deco>("Deco");
     ComponentRegistry::Register<MapObjects::Obstacle>("Obstacle");
     ComponentRegistry::Register<MapObjects::Tuple>("Tuple");
