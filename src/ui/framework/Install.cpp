@@ -14,6 +14,7 @@
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/ShortageDialogs.h"
 #include "ui/framework/cells/ItemCell.h"
+#include "ui/framework/screens/RegisterScreens.h"
 
 namespace Tarvel::UI {
 
@@ -87,6 +88,7 @@ void InstallFramework() {
     Cells::RegisterCells();
     RegisterEffects();
     InstallDefaults();
+    RegisterScreens();
     InstallScreensProvider();
 }
 
