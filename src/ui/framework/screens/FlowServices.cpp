@@ -34,6 +34,27 @@ void FlowServices::InstallDefaults() {
     };
     s.Login = [](Progress p) { return DataManager::Instance().Login(std::move(p)); };
     s.Validate = [](Progress p) { return NetworkManager::Instance().Validate(std::move(p)); };
+    s.ValidateTexts = [](const std::string& name, const std::string& nick,
+                         const std::string& message) {
+        auto owner = DataManager::Instance().Owner;
+        if (!owner) return NetworkManager::Instance().Validate();
+        // The request body is taken when the request is made: the texts are in
+        // the record for that moment only, with no change topic published, so
+        // that no change snapshot of them is written before the server agrees.
+        const auto oldName = owner->Name(), oldNick = owner->NickName(),
+                   oldMessage = owner->Message();
+        const bool wasLoading = DataManager::isLoad;
+        DataManager::isLoad = true;
+        owner->SetName(String(name));
+        owner->SetNickName(String(nick));
+        owner->SetMessage(String(message));
+        auto request = NetworkManager::Instance().Validate();
+        owner->SetName(oldName);
+        owner->SetNickName(oldNick);
+        owner->SetMessage(oldMessage);
+        DataManager::isLoad = wasLoading;
+        return request;
+    };
     s.TakeOver = [](const HTTPResponse& r) {
         DataManager::Load(r.Bytes, DataManager::Instance().Owner);
     };

@@ -42,6 +42,11 @@ struct FlowServices {
     std::function<Done(Progress progress)> Login;
     // Posts the own record to the registration check.
     std::function<platform::rx::Observable<HTTPResponse>(Progress progress)> Validate;
+    // Posts the own record as it would be with these three texts to the
+    // registration check, leaving the record itself unchanged.
+    std::function<platform::rx::Observable<HTTPResponse>(
+        const std::string& name, const std::string& nickName, const std::string& message)>
+        ValidateTexts;
     // Takes a server copy of the own record over.
     std::function<void(const HTTPResponse& reply)> TakeOver;
     // Rebuilds the item table from the fresh shop table.

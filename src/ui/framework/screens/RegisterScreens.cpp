@@ -5,6 +5,7 @@
 #include "platform/engine/Template.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/screens/FlowServices.h"
+#include "ui/framework/screens/SettingDialogs.h"
 #include "ui/framework/screens/TitleDialogs.h"
 #include "ui/framework/screens/TopUI.h"
 
@@ -14,6 +15,7 @@ void RegisterScreens() {
     platform::device::RegisterComponents();
     RegisterTitleDialogs();
     RegisterTitleScreen();
+    RegisterSettingDialogs();
     FlowServices::InstallDefaults();
     // The title scene ships with the application; every other scene comes
     // from a downloaded bundle.
