@@ -285,8 +285,8 @@ TEST_F(TitleDialogsTest, SettingsSlidersAndOptionTogglesWriteTheRecord) {
     EXPECT_EQ(flow.scenes[1].scene, SceneName::Profile);
 
     auto options = std::make_shared<::Data::User::OptionDictionary>();
-    options->Set(String("Pay"), ::Data::Option{String("1"), String("Pay"), true});
-    options->Set(String("Grid"), ::Data::Option{String("2"), String("Grid"), false});
+    options->Add(String("Pay"), ::Data::Option{String("1"), String("Pay"), true});
+    options->Add(String("Grid"), ::Data::Option{String("2"), String("Grid"), false});
     owner->SetOption(options);
     Click(*d, "Option");
     Settle();

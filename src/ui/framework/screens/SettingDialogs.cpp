@@ -125,7 +125,8 @@ void OptionDialog::init() {
 void UserInfoDialog::init() {
     LimitWidth(Object().Find("info/name/Name"), 6);
     LimitWidth(Object().Find("info/username/NickName"), 6);
-    LimitWidth(Object().Find("info/message"), 32);
+    // The message holds 32 half-width (16 full-width) characters.
+    LimitWidth(Object().Find("info/message"), 16);
 }
 
 void UserInfoDialog::Fill() {
