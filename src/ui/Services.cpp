@@ -21,6 +21,7 @@
 #include "serialization/GeneratedResolver.h"
 #include "ui/effects/GetAnimation.h"
 #include "ui/effects/SingleMoveStaticInterval.h"
+#include "ui/farm/MapUI.h"
 #include "ui/framework/Install.h"
 #include "ui/story/AlbumUI.h"
 #include "ui/story/GachaAnimationRoot.h"
@@ -142,6 +143,7 @@ void InstallServices() {
     Map::InstallServices();
     Resolvers::AddTableEntries(&FillScreenEntries);
     InstallFramework();
+    RegisterFarmScreen();
 }
 
 void InstallClient() {
