@@ -78,6 +78,16 @@ class MapUI : public BaseUI {
     // How the screen plays its music (the audio manager by default).
     static std::function<void(const std::string&)>& MusicPlayer();
 
+    // The sparkle that follows the move bar (installed by the effects).
+    struct MoveParticleHooks {
+        std::function<void(SceneObject* target)> Play;
+        std::function<void()> Stop;
+    };
+    static MoveParticleHooks& MoveParticles();
+    // Hands the locked-land dialog its success action (installed with the
+    // dialog).
+    static std::function<void(BaseDialog&, std::function<void()>)>& TupleSuccess();
+
     // Category handed over by another screen before it changes to the farm
     // scene; the build menu opens on it. Outlives the screen.
     static std::optional<::Data::ItemCategory>& SelectedCategory();
@@ -129,6 +139,9 @@ class MapUI : public BaseUI {
     void createBalloonObstacle(const ::Data::Item& item);
     void createHarvest();
     void createSlot(SceneObject* slotGrid, std::int32_t index, std::int32_t craftKey);
+    // The large balloon's page and last page index (-1 without pages).
+    std::int32_t PagerPage() const;
+    std::int32_t PagerMaxPage() const;
 
     // ---- wish and mission boards ------------------------------------------------
     void OpenBoard(Vector3 pos, std::int32_t index, ::Data::MissionCategory category,
@@ -259,6 +272,7 @@ class MapUI : public BaseUI {
     struct Pager;
 
     void refreshStatus();
+    void IntoStorage(MapObjects::MapObject& object);
     void finishBuilding(std::int32_t index);
     void finishSlot(const StatusTarget& target);
     void showPopup(SceneObject* view, Vector3 worldPos, Vector3 offset);
