@@ -22,6 +22,7 @@
 #include "data/records/Item.h"
 #include "data/records/Quest.h"
 #include "data/records/UserItem.h"
+#include "foundation/Exceptions.h"
 #include "map/MapScreen.h"
 #include "map/objects/Tuple.h"
 #include "platform/engine/Math.h"
@@ -281,10 +282,17 @@ class MapUI : public BaseUI {
     void clearSmall();
     void refreshQuestBoard();
     void refreshMissionBoard();
-    void offerDetail(SceneObject* view, SceneObject* cell, std::int32_t line,
-                     const ::Data::Gift& gift);
-    void deliverOffer(SceneObject* view, SceneObject* cell, std::int32_t line,
-                      const ::Data::Gift& gift, bool lastItemException);
+    void questDetail(SceneObject* cell, const ::Data::Quest& quest, std::int32_t key);
+    void handIn(SceneObject* cell, const ::Data::Quest& quest, std::int32_t key,
+                const std::shared_ptr<std::vector<NotItem>>& ngItem);
+    void cancelQuest(SceneObject* cell, std::int32_t key);
+    void renewQuest(std::int32_t key);
+    void offerDetail(SceneObject* cell, std::int32_t line, const ::Data::Gift& gift);
+    void deliverOffer(SceneObject* cell, std::int32_t line, const ::Data::Gift& gift,
+                      bool lastItemException);
+    std::function<void()> retryOffer(SceneObject* cell, std::int32_t line,
+                                     const ::Data::Gift& gift);
+    void askDeparture();
 
     StatusTarget status_;
     std::shared_ptr<Pager> pager_;
