@@ -13,6 +13,7 @@
 #include <string>
 
 #include "data/records/Item.h"
+#include "data/records/PlayerState.h"
 #include "data/records/Property.h"
 #include "data/records/Quest.h"
 #include "platform/engine/Math.h"
@@ -91,6 +92,7 @@ class MapScreen {
     // Pop-ups the map objects open; pos is a viewport point of the map camera
     // (MapObject::WorldPoint), index the object's placed index.
     using ItemAction = std::function<void(const std::optional<::Data::Item>&)>;
+    using V3 = platform::engine::Vector3;
     // True when the player's level unlocks the placed entry's item; otherwise
     // the screen shows the level toast over pos.
     virtual bool isShopUse(platform::engine::Vector3 pos, std::int32_t index) {
@@ -118,6 +120,10 @@ class MapScreen {
     }
     virtual void CloseBoard(::Data::MissionCategory category) { (void)category; }
     virtual void OnBoardReward() {}
+    // The mission board's away notice.
+    virtual void OpenMissionWarning(std::int32_t index) { (void)index; }
+    // The favourite-character dialog of a tapped story character.
+    virtual void OpenTargetHero(const ::Data::UserHero& hero) { (void)hero; }
     // The one-per-farm buildings' dialogs and views.
     virtual void OpenHome(platform::engine::Vector3 pos, std::int32_t index) {
         (void)pos, (void)index;

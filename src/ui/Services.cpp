@@ -22,6 +22,7 @@
 #include "ui/effects/GetAnimation.h"
 #include "ui/effects/SingleMoveStaticInterval.h"
 #include "ui/farm/views/RegisterFarmScreen2.h"
+#include "ui/farm/MapUI.h"
 #include "ui/framework/Install.h"
 #include "ui/story/AlbumUI.h"
 #include "ui/story/GachaAnimationRoot.h"
@@ -143,6 +144,7 @@ void InstallServices() {
     Map::InstallServices();
     Resolvers::AddTableEntries(&FillScreenEntries);
     InstallFramework();
+    RegisterFarmScreen();
 }
 
 void InstallClient() {
