@@ -25,6 +25,7 @@
 #include "ui/story/AlbumUI.h"
 #include "ui/story/GachaAnimationRoot.h"
 #include "ui/story/MailboxDialog.h"
+#include "ui/story/rewards/RewardServices.h"
 
 // Formatters of the screens' enumerations, in the formatter namespaces that
 // mirror theirs.
@@ -147,6 +148,7 @@ void InstallServices() {
 void InstallClient() {
     InstallServices();
     InstallPlatform();
+    RegisterRewardScreens();
 }
 
 }  // namespace Tarvel::UI
