@@ -106,11 +106,12 @@ ShowStream DecoGachaResultDialog::Open(ShowKind kind, const UI::Parameter& param
                 SceneObject* cell = BaseUI::InstantiateLayout("Components/decogacha", grid);
                 if (!cell) break;
                 const auto item = Rewards::GetItem(draw.Code);
+                // A code missing from the item table leaves the cell as it is.
+                if (!item) continue;
                 Rewards::SetSprite(*cell, "Icon", draw.Code, true);
                 Rewards::SetSprite(
-                    *cell, "Rarity",
-                    platform::Format("img_rarity{0}",
-                                     item ? static_cast<std::int32_t>(item->Rare) : 0));
+                    *cell, "Rare",
+                    platform::Format("img_rarity{0}", static_cast<std::int32_t>(item->Rare)));
                 Rewards::SetActive(*cell, "New", newCodes.count(draw.Code) > 0);
                 const std::string code = draw.Code;
                 WidgetEx::AddClickListener(cell, [code] {

@@ -8,13 +8,17 @@
 #include "platform/device/VideoPlayer.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/story/AlbumUI.h"
 #include "ui/story/EventPresentDialog.h"
 #include "ui/story/GachaAnimationRoot.h"
 #include "ui/story/MailboxDialog.h"
 #include "ui/story/rewards/GachaResultDialogs.h"
 #include "ui/story/rewards/GachaUI.h"
 #include "ui/story/rewards/LevelUpDialog.h"
+#include "ui/story/rewards/LoginBonusUI.h"
+#include "ui/story/rewards/ShopUI.h"
 #include "ui/story/rewards/StoreDialog.h"
+#include "ui/story/rewards/StoryCell.h"
 #include "ui/story/rewards/StoryDialogs.h"
 
 namespace Tarvel::UI {
@@ -115,6 +119,11 @@ void RegisterRewardScreens() {
     R::Register<EventPresentDialog>("EventPresentDialog");
     R::Register<StoryGachaResultDialog>("StoryGachaResultDialog");
     R::Register<DecoGachaResultDialog>("DecoGachaResultDialog");
+    R::Register<LoginGetItemDialog>("LoginGetItemDialog");
+    Cells::RegisterStoryCell();
+    platform::engine::ComponentRegistry::Register<AlbumUI>("AlbumUI");
+    platform::engine::ComponentRegistry::Register<ShopUI>("ShopUI");
+    platform::engine::ComponentRegistry::Register<LoginBonusUI>("LoginBonusUI");
     platform::engine::ComponentRegistry::Register<GachaUI>("GachaUI");
     platform::engine::ComponentRegistry::Register<GachaAnimationRoot>("GachaAnimationRoot");
     platform::engine::ComponentRegistry::Register<BookPage>("BookPage");

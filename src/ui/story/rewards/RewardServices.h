@@ -58,6 +58,9 @@ struct RewardServices {
     std::function<std::string(bool info)> PageUrl;
     // Uploads a fresh avatar picture; failures are dropped.
     std::function<void()> UploadAvatar;
+    // The build-menu category the farm screen opens on (the farm screen
+    // installs it).
+    std::function<void(::Data::ItemCategory)> SelectBuildCategory;
 
     static RewardServices& Get();
 };
