@@ -27,6 +27,7 @@
 #include "ui/story/AlbumUI.h"
 #include "ui/story/GachaAnimationRoot.h"
 #include "ui/story/MailboxDialog.h"
+#include "ui/story/rewards/RewardServices.h"
 
 // Formatters of the screens' enumerations, in the formatter namespaces that
 // mirror theirs.
@@ -151,6 +152,7 @@ void InstallClient() {
     InstallServices();
     InstallPlatform();
     RegisterFarmScreen2();
+    RegisterRewardScreens();
 }
 
 }  // namespace Tarvel::UI
