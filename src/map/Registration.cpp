@@ -13,11 +13,13 @@
 #include "map/actors/Transport.h"
 #include "map/objects/Animal.h"
 #include "map/objects/Barn.h"
+#include "map/objects/Bell.h"
 #include "map/objects/Deco.h"
 #include "map/objects/FarmTree.h"
 #include "map/objects/Field.h"
 #include "map/objects/Home.h"
 #include "map/objects/Incubator.h"
+#include "map/objects/Mailbox.h"
 #include "map/objects/MissionBoard.h"
 #include "map/objects/Obstacle.h"
 #include "map/objects/QuestBoard.h"
@@ -141,6 +143,10 @@ void RegisterComponents() {
     ComponentRegistry::Register<MapObjects::FarmTree>("FarmTree");
     ComponentRegistry::Register<MapObjects::Barn>("Barn");
     ComponentRegistry::Register<MapObjects::Incubator>("Incubator");
+    ComponentRegistry::Register<MapObjects::Animal>("Animal");
+    ComponentRegistry::Register<MapObjects::Beach>("Beach");
+    ComponentRegistry::Register<MapObjects::Mountain>("Mountain");
+    ComponentRegistry::Register<MapObjects::Fishing>("Fishing");
     ComponentRegistry::Register<MapObjects::Deco>("Deco");
     ComponentRegistry::Register<MapObjects::Obstacle>("Obstacle");
     ComponentRegistry::Register<MapObjects::Tuple>("Tuple");
@@ -150,6 +156,14 @@ void RegisterComponents() {
     ComponentRegistry::Register<MapObjects::TransportController>("TransportController");
     ComponentRegistry::Register<MapObjects::Gateway>("Gateway");
     ComponentRegistry::Register<MapObjects::Snapshot>("Snapshot");
+    ComponentRegistry::Register<MapObjects::Silo>("Silo");
+    ComponentRegistry::Register<MapObjects::Warehouse>("Warehouse");
+    ComponentRegistry::Register<MapObjects::Home>("Home");
+    ComponentRegistry::Register<MapObjects::Mailbox>("Mailbox");
+    ComponentRegistry::Register<MapObjects::Bell>("Bell");
+    ComponentRegistry::Register<MapObjects::Wagon>("Wagon");
+    ComponentRegistry::Register<MapObjects::QuestBoard>("QuestBoard");
+    ComponentRegistry::Register<MapObjects::MissionBoard>("MissionBoard");
 }
 
 }  // namespace Tarvel::Map
