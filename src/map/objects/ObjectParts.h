@@ -29,8 +29,7 @@ namespace Parts {
 // included; null when none.
 platform::skeleton::SkeletonAnimation* FirstSkeleton(const MapObject& object);
 // The first skeleton whose scene object has the name; null when none.
-platform::skeleton::SkeletonAnimation* FindSkeleton(const MapObject& object,
-                                                    std::string_view name);
+platform::skeleton::SkeletonAnimation* FindSkeleton(const MapObject& object, std::string_view name);
 // The first particle system among the descendants, hidden ones included.
 platform::render::ParticleSystem* FirstParticle(const MapObject& object);
 // Shows or hides the scene object of a part; nothing for null.

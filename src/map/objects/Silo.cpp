@@ -33,11 +33,11 @@ void StorageBuilding::OnEnter() {
     const auto& owner = Tarvel::DataManager::Instance().Owner;
     if (owner && owner->ObserveProperty()) {
         const auto wanted = topic();
-        platform::engine::AddTo(owner->ObserveProperty()->Subscribe([this, wanted](
-                                                                        const ::Data::User::Target& t) {
-            if (t == wanted) setStateValue(kDev);
-        }),
-                                *this);
+        platform::engine::AddTo(
+            owner->ObserveProperty()->Subscribe([this, wanted](const ::Data::User::Target& t) {
+                if (t == wanted) setStateValue(kDev);
+            }),
+            *this);
     }
     Parts::OnComplete(skeleton_, *this, [this] {
         if (stateSave_ != kDev) return;
