@@ -27,6 +27,7 @@
 #include "platform/base/Errors.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Template.h"
+#include "platform/render/Renderer.h"
 
 #include "serialization/GeneratedResolver.h"
 
@@ -143,6 +144,8 @@ void RegisterComponents() {
     ComponentRegistry::Register<MapObjects::Wagon>("Wagon");
     ComponentRegistry::Register<MapObjects::QuestBoard>("QuestBoard");
     ComponentRegistry::Register<MapObjects::MissionBoard>("MissionBoard");
+    // The sparkles and flags of the map objects' templates.
+    ComponentRegistry::Register<platform::render::ParticleSystem>("ParticleSystem");
 }
 
 }  // namespace Tarvel::Map
