@@ -27,7 +27,9 @@
 #include "platform/base/Errors.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Template.h"
+#include "platform/physics2d/Physics2D.h"
 #include "platform/render/Renderer.h"
+#include "platform/skeleton/SkeletonAnimation.h"
 
 #include "serialization/GeneratedResolver.h"
 
@@ -144,7 +146,10 @@ void RegisterComponents() {
     ComponentRegistry::Register<MapObjects::Wagon>("Wagon");
     ComponentRegistry::Register<MapObjects::QuestBoard>("QuestBoard");
     ComponentRegistry::Register<MapObjects::MissionBoard>("MissionBoard");
-    // The sparkles and flags of the map objects' templates.
+    // What the map objects' templates are made of besides: colliders,
+    // skeletons, and the particle systems of sparkles and flags.
+    platform::physics2d::Physics2D::RegisterComponents();
+    platform::skeleton::SkeletonAnimation::RegisterComponents();
     ComponentRegistry::Register<platform::render::ParticleSystem>("ParticleSystem");
 }
 

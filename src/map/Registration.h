@@ -3,8 +3,9 @@
 // first unnamed layer from 8 on, unless a layer already has that name) and
 // registers the map's components by name: "Map", "Area", "Field", "FarmTree",
 // "Barn", "Incubator", "Deco", "Obstacle", "Tuple", "Silo", "Warehouse",
-// "Home", "Mailbox", "Bell", "Wagon", "QuestBoard", "MissionBoard". Call once at start-up
-// (again is harmless) before map templates are instantiated.
+// "Home", "Mailbox", "Bell", "Wagon", "QuestBoard", "MissionBoard", and what
+// their templates use besides (colliders, skeletons, "ParticleSystem"). Call
+// once at start-up (again is harmless) before map templates are instantiated.
 namespace Tarvel::Map {
 
 void RegisterComponents();

@@ -190,8 +190,9 @@ TEST_F(Content, MapObjectTemplatesAndTheirAnimations) {
         for (const Json& a : skeleton.at("animations"))
             known.insert(a.at("name").get<std::string>());
         for (const auto& a : c.animations) EXPECT_TRUE(known.count(a)) << a;
-        if (std::string(c.code) == "home")
+        if (std::string(c.code) == "home") {
             EXPECT_EQ(skeleton.at("skins"), (Json{"normal", "event"}));
+        }
         for (const Json& child : t.at("children")) {
             for (const Json& comp : child.at("components")) {
                 if (comp.at("type") != "SkeletonAnimation") continue;

@@ -15,7 +15,6 @@
 #include "map/objects/Warehouse.h"
 #include "platform/engine/Template.h"
 #include "platform/physics2d/Collider2D.h"
-#include "platform/physics2d/Physics2D.h"
 #include "tests/map/objects/ObjectsFixture.h"
 
 namespace TarvelTest {
@@ -51,9 +50,6 @@ TEST_F(ObjectsTest, SampleTemplatesBuildTheirObjects) {
         {"bench", &Is<MapObjects::Deco>, {"torso"}, false},
         {"deco_tarvel_fountain", &Is<MapObjects::Deco>, {"torso"}, false},
     };
-    // What the application registers at start-up.
-    platform::physics2d::Physics2D::RegisterComponents();
-    SkeletonAnimation::RegisterComponents();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         SceneObject* made = platform::engine::Templates::Instantiate(
