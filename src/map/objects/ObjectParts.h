@@ -46,6 +46,11 @@ void Guard(const std::function<void()>& fn);
 // the completion action 0.4 s later and run open (guarded).
 void GlideThenOpen(MapObject& object, std::function<void()> action, std::function<void()> open);
 
+// The tap of a building that opens a pop-up: a tap (optionally pulsing
+// first) glides and then opens; any other gesture is declined at once.
+bool TapOpens(MapObject& object, const Tarvel::Map::MapEvent& event, std::function<void()> action,
+              bool pulse, std::function<void()> open);
+
 // The gestures of a movable building or decoration: a drag of the lifted
 // object starts the map's drag, a long press lifts it (unless some object is
 // already lifted) and shows the move bar. True when taken; the completion

@@ -47,11 +47,9 @@ void StorageBuilding::OnEnter() {
 }
 
 bool StorageBuilding::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {
-    if (event.state == Tarvel::Map::EventState::Clicked) {
-        ScaleAnimation();
-        Parts::GlideThenOpen(*this, std::move(action), [this] { open(WorldPoint(), Index); });
-        return true;
-    }
+    if (event.state == Tarvel::Map::EventState::Clicked)
+        return Parts::TapOpens(*this, event, std::move(action), true,
+                               [this] { open(WorldPoint(), Index); });
     return Parts::MoveGesture(*this, event, action);
 }
 
