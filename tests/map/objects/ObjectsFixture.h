@@ -39,7 +39,7 @@ using Tarvel::Map::MapEvent;
 
 // The farm screen as the map objects see it: every call as one line, and the
 // actions handed over, to run later.
-class ScreenLog : public Tarvel::Map::MapScreen {
+class ObjectScreen : public Tarvel::Map::MapScreen {
   public:
     std::vector<std::string> calls;
     bool shopUse = true;
@@ -139,7 +139,7 @@ class ObjectsTest : public UserTest {
         savedOwner = manager.Owner;
         manager.Owner = user;
         user->SetTutorialCode(Data::TutorialCode::Complete);
-        screen = std::make_shared<ScreenLog>();
+        screen = std::make_shared<ObjectScreen>();
         Tarvel::Map::SetMapScreen(screen);
         Tarvel::Map::SetSoundPlayer([this](const std::string& n) { sounds.push_back(n); });
         root = Engine::CreateObject("map");
@@ -219,7 +219,7 @@ class ObjectsTest : public UserTest {
     std::vector<std::string> Calls() { return std::exchange(screen->calls, {}); }
 
     std::shared_ptr<Data::User> savedOwner;
-    std::shared_ptr<ScreenLog> screen;
+    std::shared_ptr<ObjectScreen> screen;
     std::vector<std::string> sounds;
     SceneObject* root = nullptr;
     Tarvel::Map::Map* map = nullptr;
