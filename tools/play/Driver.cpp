@@ -262,12 +262,18 @@ static std::size_t DressPlacedObjects(FarmScene& scene) {
     return count;
 }
 
+// The own farm on a map built in code, in a scene of its own: the player's
+// placed objects come from the record (Map::Load), the ground, the camera and
+// the walkers from FarmScene.
 void Driver::BuildFarm(const Step& step) {
-    if (farm_) throw StepFailure("the farm is built already");
     FarmSceneOptions o;
     o.groundRadius = static_cast<std::int32_t>(step.args.value("radius", 14));
     o.objects = static_cast<std::int32_t>(step.args.value("objects", 0));
-    farm_ = BuildFarmScene(o);
+    platform::engine::Scenes::Register(
+        "PlayFarm", [this, o](platform::engine::Scene&) { farm_ = BuildFarmScene(o); });
+    platform::engine::Scenes::Load("PlayFarm");
+    if (!farm_) throw StepFailure("the farm scene did not build");
+    Frame();
     farm_->map->Load();
     Frame();
     const std::size_t placed = DressPlacedObjects(*farm_);
@@ -466,9 +472,9 @@ DayFigures Driver::Run(const Scenario& scenario) {
     const auto total = scenario.steps.size();
     for (const Step& step : scenario.steps) {
         if (options_.progress) {
-            char line[64];
-            std::snprintf(line, sizeof line, "[%2d/%zu] %s ", step.number, total,
-                          GameClock(Engine::Time() - gameStart).c_str());
+            char line[96];
+            std::snprintf(line, sizeof line, "[%2d/%zu] game %s  real %5.1f s  ", step.number,
+                          total, GameClock(Engine::Time() - gameStart).c_str(), Since(start));
             *options_.progress << line << step.name << std::endl;
         }
         try {

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include <iostream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +46,7 @@
 #include "platform/render/RenderList.h"
 #include "platform/rx/Dispatcher.h"
 #include "tools/play/Driver.h"
+#include "tools/records/RecordsTool.h"
 #include "tools/server/GameServer.h"
 #include "ui/Services.h"
 
@@ -234,7 +237,7 @@ int Play(const Options& o) {
         c.apiKey = key;
         c.certFile = (dir / "server.pem").string();
         c.keyFile = (dir / "server-key.pem").string();
-        c.threads = 8;
+        c.threads = 64;  // one per open connection: the download opens many at once
         c.seed = o.seed;
         c.nowMillis = [] { return tarvel_play::Driver::NowMillis(); };
         server = std::make_unique<Tarvel::Server::GameServer>(c);
@@ -302,6 +305,24 @@ std::vector<char> ReadAll(const fs::path& p) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The server issues the player's UUID and transfer code from a strong random
+// source (they are credentials, so no seed makes them repeat): the comparison
+// of two player files blanks them out, byte for byte in place.
+void MaskCredentials(std::vector<char>& file) {
+    std::istringstream in(std::string(file.begin(), file.end()));
+    std::ostringstream out, err;
+    if (Tarvel::Tools::RunRecordsTool({"decode", "User"}, in, out, err) != 0) return;
+    const auto record = nlohmann::json::parse(out.str());
+    for (const char* key : {"UUID", "ExtendCode"}) {
+        if (!record.contains(key) || !record[key].is_string()) continue;
+        const std::string value = record[key].get<std::string>();
+        if (value.empty()) continue;
+        for (auto it = std::search(file.begin(), file.end(), value.begin(), value.end());
+             it != file.end(); it = std::search(it, file.end(), value.begin(), value.end()))
+            std::fill_n(it, value.size(), '*');
+    }
+}
+
 // Plays twice in child processes and compares what both wrote.
 int Check(int argc, char** argv, const Options& o) {
     std::vector<fs::path> outs = {o.out / "run-1", o.out / "run-2"};
@@ -341,7 +362,11 @@ int Check(int argc, char** argv, const Options& o) {
     std::sort(files.begin(), files.end());
     int differ = 0;
     for (const auto& f : files) {
-        const auto a = ReadAll(outs[0] / f), b = ReadAll(outs[1] / f);
+        auto a = ReadAll(outs[0] / f), b = ReadAll(outs[1] / f);
+        if (f.extension() == ".bin") {
+            MaskCredentials(a);
+            MaskCredentials(b);
+        }
         if (a.empty() || a != b) {
             std::cerr << "play --check: " << f.string() << " differs between the runs\n";
             ++differ;
@@ -355,8 +380,9 @@ int Check(int argc, char** argv, const Options& o) {
         ++differ;
     }
     if (differ) return 1;
-    std::cout << "play --check: both runs wrote the same player file and " << files.size() - 1
-              << " identical screenshots" << std::endl;
+    std::cout << "play --check: both runs wrote the same player file (its server-issued "
+                 "UUID and transfer code aside) and "
+              << files.size() - 1 << " identical screenshots" << std::endl;
     return 0;
 }
 
