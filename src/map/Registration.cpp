@@ -25,6 +25,8 @@
 #include "platform/base/Errors.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Template.h"
+#include "platform/physics2d/Physics2D.h"
+#include "platform/skeleton/SkeletonAnimation.h"
 
 #include "serialization/GeneratedResolver.h"
 
@@ -121,6 +123,9 @@ void InstallServices() {
 
 void RegisterComponents() {
     DefineMapLayer();
+    // Map-object templates carry colliders and skeletons.
+    platform::physics2d::Physics2D::RegisterComponents();
+    platform::skeleton::SkeletonAnimation::RegisterComponents();
     using platform::engine::ComponentRegistry;
     ComponentRegistry::Register<Map>("Map");
     ComponentRegistry::Register<Area>("Area");

@@ -3,7 +3,8 @@
 // first unnamed layer from 8 on, unless a layer already has that name) and
 // registers the map's components by name: "Map", "Area", "Field", "FarmTree",
 // "Barn", "Incubator", "Animal", "Beach", "Mountain", "Fishing", "Deco",
-// "Obstacle", "Tuple". Call once at start-up
+// "Obstacle", "Tuple", and the colliders and skeletons their templates carry.
+// Call once at start-up
 // (again is harmless) before map templates are instantiated.
 namespace Tarvel::Map {
 

@@ -4,7 +4,6 @@
 
 #include "foundation/CoreEx.h"
 #include "platform/base/Clock.h"
-#include "platform/physics2d/Physics2D.h"
 
 namespace TarvelTest {
 
@@ -94,8 +93,6 @@ void FarmObjectTest::SetUp() {
     Engine::Reset();
     platform::engine::Application::SetScreenSize(1334, 750);
     Tarvel::Map::RegisterComponents();
-    platform::physics2d::Physics2D::RegisterComponents();
-    platform::skeleton::SkeletonAnimation::RegisterComponents();
     auto& manager = Tarvel::DataManager::Instance();
     savedOwner = manager.Owner;
     manager.Owner = user;
