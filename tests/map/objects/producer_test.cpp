@@ -234,9 +234,8 @@ TEST_F(BeachTest, ABatchOfRandomProductsShownWhenTheFirstIsDue) {
     EXPECT_EQ(beach->state(), UState::making);
     EXPECT_EQ(Count("bread"), 0);
     ASSERT_EQ(beach->Craftings().size(), 3u);
-    double first = 1e9;
-    for (const auto& slot : beach->Craftings())
-        first = std::min(first, static_cast<double>(slot.FixTime) - kStart);
+    // The batch is shown when its first slot is due, whatever the others.
+    const double first = static_cast<double>(beach->Craftings().front().FixTime) - kStart;
     EXPECT_FALSE(Tap());  // making
     At(first - 1);
     Frames(2);
