@@ -101,7 +101,7 @@ void FarmObjectTest::SetUp() {
     user->SetMaxSilo(50);
     user->SetMaxWarehouse(50);
 
-    screen = std::make_shared<ScreenLog>();
+    screen = std::make_shared<ProductionScreen>();
     Tarvel::Map::SetMapScreen(screen);
     Tarvel::Map::SetSoundPlayer([this](const std::string& n) { sounds.push_back(n); });
 

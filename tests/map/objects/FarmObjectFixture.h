@@ -29,7 +29,7 @@
 namespace TarvelTest {
 
 // The farm screen as the objects see it: every call as a short line.
-class ScreenLog : public Tarvel::Map::MapScreen {
+class ProductionScreen : public Tarvel::Map::MapScreen {
   public:
     std::vector<std::string> calls;
     // The action of the last balloon, the last error's retry, the last
@@ -86,7 +86,8 @@ class ScreenLog : public Tarvel::Map::MapScreen {
         lastError = error;
         Add("error");
     }
-    void ShowError(std::exception_ptr error, std::function<void()> r) override {
+    void ShowError(std::exception_ptr error, std::function<void()> r,
+                   std::function<void()>) override {
         lastError = error;
         retry = std::move(r);
         Add("error retry");
@@ -153,7 +154,7 @@ class FarmObjectTest : public UserTest {
     void Give(const std::string& code, std::int32_t count);
 
     std::shared_ptr<Data::User> savedOwner;
-    std::shared_ptr<ScreenLog> screen;
+    std::shared_ptr<ProductionScreen> screen;
     std::vector<std::string> sounds;
     platform::engine::SceneObject* root = nullptr;
     Tarvel::Map::Map* map = nullptr;
