@@ -92,6 +92,12 @@ class ProductionScreen : public Tarvel::Map::MapScreen {
         retry = std::move(r);
         Add("error retry");
     }
+    std::function<void(std::int32_t)> boardDelivery;
+    void OpenBoard(platform::engine::Vector3, std::int32_t index, ::Data::MissionCategory,
+                   std::function<void(std::int32_t)> delivery) override {
+        Add("board " + std::to_string(index));
+        boardDelivery = std::move(delivery);
+    }
     void OpenDialog(const std::string& name, std::any, std::function<void()>) override {
         Add("dialog " + name);
     }
