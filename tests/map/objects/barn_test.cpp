@@ -5,7 +5,7 @@
 
 #include "map/objects/Animal.h"
 #include "map/objects/Barn.h"
-#include "map/objects/ObjectKit.h"
+#include "map/objects/ObjectParts.h"
 #include "platform/base/Errors.h"
 #include "tests/map/objects/FarmObjectFixture.h"
 
@@ -134,8 +134,8 @@ TEST_F(BarnTest, AddingAnimalsUpToFour) {
 TEST_F(BarnTest, AnimalsDrawBetweenTheBackAndTheFront) {
     MakeBarn(BarnState::wait, -1, 2);
     barn->CheckOrderLayer();
-    auto* back = MapObjects::kit::SkeletonNamed(barn->Object(), "back");
-    auto* front = MapObjects::kit::SkeletonNamed(barn->Object(), "front");
+    auto* back = MapObjects::Parts::FindSkeleton(*barn, "back");
+    auto* front = MapObjects::Parts::FindSkeleton(*barn, "front");
     const auto b = back->SortingOrder();
     for (auto* a : barn->animal)
         EXPECT_EQ(

@@ -143,6 +143,17 @@ TEST_F(FieldTest, AMissingSeedIsShownOnlyForTheFirstFieldOfADrag) {
     EXPECT_EQ(second->state(), State::none);
 }
 
+TEST_F(FieldTest, ARetryAfterTheFieldIsGoneDoesNothing) {
+    map->FirstDrag = true;
+    Pass(*field, "wheat");
+    ASSERT_TRUE(screen->retry);
+    platform::engine::Engine::DestroyImmediate(&field->Object());
+    Give("wheat", 1);
+    screen->retry();
+    EXPECT_EQ(Count("wheat"), 1);
+    EXPECT_TRUE(Entry(index).Craftings == nullptr || Entry(index).Craftings->empty());
+}
+
 TEST_F(FieldTest, TheBasketHarvestsARipeField) {
     Sow();
     Pass(*field, "basket");  // not ripe yet
