@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "map/objects/FarmTree.h"
+#include "platform/engine/Ref.h"
 #include "tests/map/objects/FarmObjectFixture.h"
 
 namespace TarvelTest {
@@ -147,9 +148,9 @@ TEST_F(TreeTest, TheScoopClearsABareTree) {
     EXPECT_EQ(Count("scoop"), 0);
     EXPECT_EQ(tree->state(), State::remove);
     EXPECT_EQ(sounds, (std::vector<std::string>{"se_scoop"}));
-    auto* object = &tree->Object();
+    platform::engine::Ref<FarmTree> ref(tree);
     Seconds(1.2);  // "7remove" ends: the tree goes
-    EXPECT_TRUE(object->IsDestroyed() || map->foreground()->Object().ChildCount() == 0);
+    EXPECT_EQ(ref.Get(), nullptr);
 }
 
 TEST_F(TreeTest, WithoutAScoopTheRetryClearsAfterBuying) {
