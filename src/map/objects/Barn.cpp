@@ -203,7 +203,13 @@ bool Barn::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> act
                                         std::to_string(static_cast<int>(stateSave)));
             Screen().TutorialHelperDisabled();
             Tarvel::Map::PlaySE("se_open");
-            if (owner) owner->OpenShop(Index);
+            // A game error of the record is shown and the barn stays shut.
+            bool opened = false;
+            Parts::Guard([&] {
+                if (owner) owner->OpenShop(Index);
+                opened = true;
+            });
+            if (!opened) return accept();
             Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
             if (action) action();
             SetState(State::open);

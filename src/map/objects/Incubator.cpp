@@ -244,15 +244,24 @@ bool Incubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()
         case State::koujichu:
             Screen().ShowStatus(WorldPoint(), Index);
             return finish(true);
-        case State::complete:
-            if (owner) owner->OpenShop(Index);
+        case State::complete: {
+            // A game error of the record is shown and the building stays shut.
+            bool opened = false;
+            Parts::Guard([&] {
+                if (owner) owner->OpenShop(Index);
+                opened = true;
+            });
+            if (!opened) return finish(true);
             Tarvel::Map::PlaySE("se_open");
             Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
             SetState(State::open);
             return finish(true);
+        }
         case State::wait:
         case State::making: {
-            if (collectOne()) {
+            bool collected = false;
+            Parts::Guard([&] { collected = collectOne(); });
+            if (collected) {
                 std::int32_t n = 0;
                 for (const auto& slot : Craftings()) {
                     if (!Finished(slot)) continue;
