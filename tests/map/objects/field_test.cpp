@@ -171,6 +171,20 @@ TEST_F(FieldTest, TheBasketHarvestsARipeField) {
     EXPECT_EQ(Anim(field->init), "null");
 }
 
+TEST_F(FieldTest, AFullSiloLeavesTheFieldRipeAndQuiet) {
+    Sow();
+    At(120);
+    Frames(1);
+    user->SetMaxSilo(1);  // the two grains do not fit
+    sounds.clear();
+    screen->calls.clear();
+    Pass(*field, "basket");
+    EXPECT_EQ(field->state(), State::harvest);
+    EXPECT_EQ(Count("wheat"), 0);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(screen->calls, (std::vector<std::string>{"hints off"}));
+}
+
 TEST_F(FieldTest, ReloadedFieldsTakeTheirLookFromTheSlot) {
     Sow();
     At(100);

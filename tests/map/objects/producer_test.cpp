@@ -148,6 +148,21 @@ TEST_F(IncubatorTest, EachTapCollectsOneFinishedProduct) {
     EXPECT_TRUE(screen->Has("balloon " + std::to_string(index)));
 }
 
+TEST_F(IncubatorTest, AFullWarehouseKeepsTheProductAndOpensTheBalloon) {
+    MakeBakery(IState::wait, -1);
+    Give("wheat", 3);
+    Reserve("bread");
+    At(900);
+    Frames(1);
+    user->SetMaxWarehouse(0);
+    screen->calls.clear();
+    EXPECT_TRUE(Tap());
+    Seconds(0.7);
+    EXPECT_EQ(Count("bread"), 0);
+    EXPECT_EQ(bakery->Craftings().size(), 1u);
+    EXPECT_TRUE(screen->Has("balloon " + std::to_string(index)));
+}
+
 TEST_F(IncubatorTest, SlotsWithoutAProductAreDroppedOnEntering) {
     index = Place("bakery_house", static_cast<std::int32_t>(IState::making));
     user->AddCrafting(index);  // no recipe copy

@@ -136,6 +136,22 @@ TEST_F(TreeTest, TheBasketNeedsARipeTreeAndTheTreeBalloon) {
     EXPECT_EQ(tree->Craftings().size(), 3u);
 }
 
+TEST_F(TreeTest, APartialHarvestKeepsTheRestRipe) {
+    Until(1800);
+    Frames(3);
+    user->SetMaxSilo(1);  // one apple fits
+    Pass(*tree, "basket");
+    EXPECT_EQ(Count("apple"), 1);
+    EXPECT_EQ(tree->state(), State::harvest);
+    EXPECT_EQ(tree->Craftings().size(), 1u);
+    EXPECT_EQ(Entry(index).OperationCount, 1);
+    user->SetMaxSilo(50);
+    Pass(*tree, "basket");  // the rest, then the next cycle
+    EXPECT_EQ(Count("apple"), 2);
+    EXPECT_EQ(tree->state(), State::wait);
+    EXPECT_EQ(tree->Craftings().size(), 3u);
+}
+
 TEST_F(TreeTest, TheScoopClearsABareTree) {
     Give("scoop", 1);
     Pass(*tree, "scoop");  // still bearing
