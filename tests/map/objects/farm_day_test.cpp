@@ -93,10 +93,11 @@ class FarmDayOnTheMapTest : public FarmObjectTest {
             if (o->Index == index) return o;
         return nullptr;
     }
-    // A board has no template in the sample content yet: it stands on the
-    // map as a bare object of its kind.
+    // The board the map loaded; while the sample content has no template for
+    // it, a bare object of its kind stands in.
     template <class T>
     T* Board(std::int32_t index) {
+        if (auto* loaded = Loaded<T>(index)) return loaded;
         auto* object =
             platform::engine::Engine::CreateObject("board", &map->foreground()->Object());
         auto* board = object->AddComponent<T>();
