@@ -116,9 +116,20 @@ ShowStream MailboxDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
             BuildPresents();
         else if (auto* web = webView())
             web->SetVisibility(true);
-        if (tab)
-            if (SceneObject* o = tabs_[static_cast<int>(*tab)].Get())
-                if (auto* t = o->GetComponent<platform::widgets::Toggle>()) t->Set(true, true);
+        if (!tab) return;
+        const int n = static_cast<int>(*tab);
+        if (n < 0 || n > 2) return;
+        SceneObject* o = tabs_[n].Get();
+        auto* t = o ? o->GetComponent<platform::widgets::Toggle>() : nullptr;
+        if (!t) return;
+        if (t->Started()) {
+            t->Set(true, true);
+            return;
+        }
+        // A tab that has not started yet only takes the value; its start
+        // notification is the one its handler skips, so the switch runs here.
+        t->Set(true, false);
+        TabSwitch(n);
     }),
                             Object());
     return shown;
