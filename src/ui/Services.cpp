@@ -21,6 +21,8 @@
 #include "serialization/GeneratedResolver.h"
 #include "ui/effects/GetAnimation.h"
 #include "ui/effects/SingleMoveStaticInterval.h"
+#include "ui/farm/views/RegisterFarmScreen2.h"
+#include "ui/farm/MapUI.h"
 #include "ui/framework/Install.h"
 #include "ui/story/AlbumUI.h"
 #include "ui/story/GachaAnimationRoot.h"
@@ -143,11 +145,13 @@ void InstallServices() {
     Map::InstallServices();
     Resolvers::AddTableEntries(&FillScreenEntries);
     InstallFramework();
+    RegisterFarmScreen();
 }
 
 void InstallClient() {
     InstallServices();
     InstallPlatform();
+    RegisterFarmScreen2();
     RegisterRewardScreens();
 }
 

@@ -237,11 +237,11 @@ TEST_F(LevelUpTest, ListsTheReleasedEntriesWithTheirTemplatesAndTags) {
     const auto cells = Cells(dialog->Object().Find("Scroll View/Grid"));
     ASSERT_EQ(cells.size(), 3u);  // hair_a, turnip twice; no obstacle, no one-per-farm
     EXPECT_EQ(cells[0]->Name(), "getitem_hair");
-    EXPECT_EQ(Text(*cells[0], "Tag"), "ショップ");
+    EXPECT_EQ(Text(*cells[0], "Tag/Type"), "ショップ");
     EXPECT_FALSE(cells[0]->Find("Stock")->ActiveSelf());
     EXPECT_EQ(cells[1]->Name(), "getitem_default");
     EXPECT_EQ(Text(*cells[1], "Stock"), "x3");
-    EXPECT_EQ(Text(*cells[1], "Tag"), "ゲット！");
+    EXPECT_EQ(Text(*cells[1], "Tag/Type"), "ゲット！");
 }
 
 TEST_F(LevelUpTest, TheCloseChainsTheStoryReleaseExceptAtLevelsTwoAndThree) {

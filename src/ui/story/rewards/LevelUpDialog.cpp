@@ -6,6 +6,7 @@
 #include "platform/engine/SceneObject.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/cells/ItemCell.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
 
@@ -56,11 +57,7 @@ void LevelUpDialog::BuildList() {
             SceneObject* cell = BaseUI::InstantiateLayout(
                 Rewards::CellTemplate("Components/getitem_", e.item.Category), grid);
             if (!cell) continue;
-            Rewards::SetSprite(*cell, "Item/Icon", e.item.Code, true);
-            const bool granted = e.level.Grant >= 1;
-            Rewards::SetActive(*cell, "Stock", granted);
-            if (granted) SetLabel(*cell, "Stock", platform::Format("x{0}", e.level.Grant));
-            SetLabel(*cell, "Tag", granted ? "ゲット！" : "ショップ");
+            if (auto* item = cell->GetComponent<Cells::Item>()) item->SetLevelUp(e.item, e.level);
         }
     Rewards::RevealGrid(grid, scroll);
     Rewards::FadeMask(Object(), 1, 1.4f);
