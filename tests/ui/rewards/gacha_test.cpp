@@ -44,7 +44,7 @@ class GachaTest : public RewardTest {
     void TearDown() override {
         GachaUI::gachaType.reset();
         GachaUI::gachaResult.reset();
-        GachaUI::ownedBeforeDraw.clear();
+        GachaUI::ownedBeforeDraw = NewMarks();
         RewardTest::TearDown();
     }
     platform::rx::Subject<Data::GachaResult> answer;
@@ -95,8 +95,8 @@ TEST_F(GachaTest, ADrawStoresTheAnswerAndLoadsTheRevealOverTheScreen) {
     EXPECT_TRUE(GachaUI::gachaResult.has_value());
     EXPECT_TRUE(Called("scene GachaAnimation additive"));
     EXPECT_FALSE(ui->isSceneChange());
-    EXPECT_EQ(NewCodes({"lamp", "sofa"}, GachaUI::ownedBeforeDraw),
-              (std::set<std::string>{"lamp"}));
+    EXPECT_TRUE(GachaUI::ownedBeforeDraw.IsNew("lamp"));
+    EXPECT_FALSE(GachaUI::ownedBeforeDraw.IsNew("sofa"));
 }
 
 TEST_F(GachaTest, ARefusedDrawShowsTheErrorAndStays) {
@@ -229,7 +229,8 @@ TEST_F(GachaTest, DecoResultListsTheDrawsInOrderWithTheirNewMarks) {
     auto* d = screen->GetDialog<DecoGachaResultDialog>();
     std::vector<Data::Gacha> ten;
     for (int i = 0; i < 10; ++i) ten.push_back(Draw(i % 2 ? "lamp" : "sofa"));
-    d->newCodes = {"lamp"};
+    Give("sofa", 1);
+    d->marks = NewMarks::Before(*user);
     d->Open(ShowKind::Scale, std::optional(Result(ten)));
     Settle();
     const auto cells = Cells(d->Object().Find("Scroll View/Grid"));

@@ -87,8 +87,10 @@ TEST_F(RewardScreenshots, EveryRewardScreenAndDialog) {
     Data::Level lv;
     lv.Lv = 2;
     user->SetLv(lv);
-    user->Present()->Add(Data::Present{"", "ログインボーナス", "毎日ありがとう！", "hair_a", 1, 0, 1714554000});
-    user->Present()->Add(Data::Present{"", "おわび", "メンテナンスのおわびです", "coin", 500, 0, 1714467600});
+    user->Present()->Add(
+        Data::Present{"", "ログインボーナス", "毎日ありがとう！", "hair_a", 1, 0, 1714554000});
+    user->Present()->Add(
+        Data::Present{"", "おわび", "メンテナンスのおわびです", "coin", 500, 0, 1714467600});
     Dialog<StoreDialog>("StoreDialog", StoreDialog::Parameter{Data::StoreCategory::Coin, nullptr});
     Dialog<LevelUpDialog>("LevelUpDialog");
     Dialog<StoryReleaseDialog>("StoryReleaseDialog", std::int64_t{11});
@@ -100,12 +102,14 @@ TEST_F(RewardScreenshots, EveryRewardScreenAndDialog) {
     Dialog<LoveUpDialog>("LoveUpDialog", love);
     Dialog<StoryPresentDialog>("StoryPresentDialog", StoryPresentDialog::Parameter{{"hair_a", 3}});
     Dialog<MailboxDialog>("MailboxDialog");
-    Dialog<PresentDialog>("PresentDialog", Data::Present{"", "記念", "リリース記念です", "sofa", 1, 0, 0});
+    Dialog<PresentDialog>("PresentDialog",
+                          Data::Present{"", "記念", "リリース記念です", "sofa", 1, 0, 0});
     Dialog<EventRewardDialog>("EventRewardDialog");
-    Dialog<EventPresentDialog>("EventPresentDialog",
-                               EventPresentDialog::Parameter{"イベント報酬", "ランプを獲得しました"});
+    Dialog<EventPresentDialog>("EventPresentDialog", EventPresentDialog::Parameter{
+                                                         "イベント報酬", "ランプを獲得しました"});
     Data::GachaResult deco;
-    deco.Gachas = MakeArray<Data::Gacha>({Data::Gacha{0, {}, "lamp", 0, {}}, Data::Gacha{0, {}, "sofa", 0, {}}});
+    deco.Gachas = MakeArray<Data::Gacha>(
+        {Data::Gacha{0, {}, "lamp", 0, {}}, Data::Gacha{0, {}, "sofa", 0, {}}});
     Dialog<DecoGachaResultDialog>("DecoGachaResultDialog", std::optional(deco));
     Data::GachaResult story;
     story.Gachas = MakeArray<Data::Gacha>({Data::Gacha{0, {}, "", 11, {}}});
@@ -117,7 +121,8 @@ TEST_F(RewardScreenshots, EveryRewardScreenAndDialog) {
     loginBonus[Data::BonusCategory::Normal] = {};
     for (int i = 0; i < 7; ++i) {
         Data::Bonus b;
-        b.Present = MakeArray<Data::Gift>({Data::Gift{i % 2 ? "hair_a" : "coin", (i + 1) * 100, 0, 0}});
+        b.Present =
+            MakeArray<Data::Gift>({Data::Gift{i % 2 ? "hair_a" : "coin", (i + 1) * 100, 0, 0}});
         b.Currently = i == 2;
         b.Comment = "今日も来てくれてありがとう！";
         loginBonus[Data::BonusCategory::Normal].push_back(b);

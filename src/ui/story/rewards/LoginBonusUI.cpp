@@ -138,7 +138,8 @@ void LoginBonusUI::OnInit() {
             if (SceneObject* s = cell->Find("Sprite/Stamp")) {
                 s->SetActive(true);
                 s->GetTransform().SetLocalScale({1, 1, 1});
-                if (auto* w = s->GetComponent<platform::widgets::Widget>()) w->SetColor({1, 1, 1, 1});
+                if (auto* w = s->GetComponent<platform::widgets::Widget>())
+                    w->SetColor({1, 1, 1, 1});
             }
         }
     }

@@ -6,6 +6,7 @@
 #include "core/audio/AudioManager.h"
 #include "foundation/Define.h"
 #include "platform/device/VideoPlayer.h"
+#include "ui/farm/MapUI.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/story/AlbumUI.h"
@@ -100,6 +101,7 @@ void InstallRewardDefaults() {
     s.LoadEvents = [] { return MasterData::LoadEvents(); };
     s.LoadLove = [](::Data::StoryCategory c) { return MasterData::LoadLove(c); };
     s.PageUrl = [](bool info) { return info ? Define::INFO_URL() : Define::EVENT_URL(); };
+    s.SelectBuildCategory = [](::Data::ItemCategory c) { MapUI::SelectedCategory() = c; };
 }
 
 }  // namespace
