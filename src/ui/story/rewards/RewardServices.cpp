@@ -9,6 +9,7 @@
 #include "ui/farm/MapUI.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/cells/FarmCells.h"
 #include "ui/story/AlbumUI.h"
 #include "ui/story/EventPresentDialog.h"
 #include "ui/story/GachaAnimationRoot.h"
@@ -123,6 +124,8 @@ void RegisterRewardScreens() {
     R::Register<DecoGachaResultDialog>("DecoGachaResultDialog");
     R::Register<LoginGetItemDialog>("LoginGetItemDialog");
     Cells::RegisterStoryCell();
+    // The decoration result cells.
+    Cells::RegisterFarmCells();
     platform::engine::ComponentRegistry::Register<AlbumUI>("AlbumUI");
     platform::engine::ComponentRegistry::Register<ShopUI>("ShopUI");
     platform::engine::ComponentRegistry::Register<LoginBonusUI>("LoginBonusUI");
