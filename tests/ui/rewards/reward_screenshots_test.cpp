@@ -9,6 +9,7 @@
 #include "ui/story/EventPresentDialog.h"
 #include "ui/story/GachaAnimationRoot.h"
 #include "ui/story/MailboxDialog.h"
+#include "ui/story/rewards/DressUI.h"
 #include "ui/story/rewards/GachaResultDialogs.h"
 #include "ui/story/rewards/GachaUI.h"
 #include "ui/story/rewards/LevelUpDialog.h"
@@ -129,8 +130,9 @@ TEST_F(RewardScreenshots, EveryRewardScreenAndDialog) {
     }
     Screen<LoginBonusUI>("LoginBonusUI");
     Screen<GachaAnimationRoot>("GachaAnimation");
+    Screen<DressUI>("DressUI");
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(TARVEL_BINARY_DIR) / "screenshots" /
-                                        "GachaAnimation.png"));
+                                        "DressUI.png"));
 }
 
 }  // namespace
