@@ -15,6 +15,7 @@
 #include "ui/story/EventPresentDialog.h"
 #include "ui/story/GachaAnimationRoot.h"
 #include "ui/story/MailboxDialog.h"
+#include "ui/story/rewards/DebugAids.h"
 #include "ui/story/rewards/DressUI.h"
 #include "ui/story/rewards/GachaResultDialogs.h"
 #include "ui/story/rewards/GachaUI.h"
@@ -139,6 +140,7 @@ void RegisterRewardScreens() {
     platform::engine::ComponentRegistry::Register<AlbumUI>("AlbumUI");
     platform::engine::ComponentRegistry::Register<ShopUI>("ShopUI");
     platform::engine::ComponentRegistry::Register<DressUI>("DressUI");
+    RegisterDebugAids();
     platform::engine::ComponentRegistry::Register<LoginBonusUI>("LoginBonusUI");
     platform::engine::ComponentRegistry::Register<GachaUI>("GachaUI");
     platform::engine::ComponentRegistry::Register<GachaAnimationRoot>("GachaAnimationRoot");
