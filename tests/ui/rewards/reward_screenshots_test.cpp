@@ -47,9 +47,13 @@ class RewardScreenshots : public RewardTest {
         c.Title = "はじまりの畑";
         c.Description = "タルベルの新しい毎日が始まる。";
         chapters[11] = c;
-        for (auto& i : items)
+        for (auto& i : items) {
+            i.IsVisible = true;
+            i.Levels = MakeArray<Data::ItemLevel>({{0, 0}});
             if (i.Code == "hair_a" || i.Code == "turnip")
                 i.Levels = MakeArray<Data::ItemLevel>({{2, i.Code == "turnip" ? 3 : 0}});
+        }
+        DataManager::SetItems(items);
         RewardServices::Get().LoadStore = [](Data::StoreCategory c) {
             std::vector<Data::Store> rows;
             for (int i = 1; i <= 4; ++i) {
