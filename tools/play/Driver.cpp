@@ -321,6 +321,16 @@ void Driver::RunStep(const Step& step) {
     if (act == "scene") {
         platform::engine::Scenes::Load(a["scene"].get<std::string>());
         Frame();
+    } else if (act == "change_scene") {
+        const auto want = a["scene"].get<std::string>();
+        std::optional<Tarvel::SceneName> scene;
+        for (std::int32_t i = 0; i <= static_cast<std::int32_t>(Tarvel::SceneName::LoginBonus); ++i)
+            if (Tarvel::ToString(static_cast<Tarvel::SceneName>(i)) == want)
+                scene = static_cast<Tarvel::SceneName>(i);
+        if (!scene) throw StepFailure("no scene named " + want);
+        Await(step, Tarvel::DataManager::Instance().ChangeScene(*scene));
+        WaitFor(
+            step, [&] { return Tarvel::DataManager::IsActiveScene(*scene); }, "scene " + want);
     } else if (act == "wait_screen") {
         const auto want = a["screen"].get<std::string>();
         WaitFor(
@@ -351,7 +361,12 @@ void Driver::RunStep(const Step& step) {
             throw StepFailure("expected " + pointer + " " + Want(a) + ", found " +
                               (value ? value->dump() : std::string("nothing")));
     } else if (act == "tap") {
-        Tap(a["path"].get<std::string>());
+        if (a.contains("path")) {
+            Tap(a["path"].get<std::string>());
+        } else {
+            platform::widgets::UIEvents::onClick.Invoke(nullptr);
+            Frame();
+        }
     } else if (act == "type") {
         const auto path = a["path"].get<std::string>();
         auto* o = FindPath(path);

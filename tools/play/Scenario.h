@@ -10,13 +10,17 @@
 // once the step is done (the "screenshot" action always does). The actions
 // and their fields:
 //   scene        scene                         load a scene by name
+//   change_scene scene, timeout?               the client's own scene change
+//                                              (as a menu button makes it), to
+//                                              its end
 //   wait_screen  screen, timeout?              until the current screen is of
 //                                              this type (TopUI, MapUI, ...)
 //   wait_scene   scene, timeout?               until the active scene is this
 //   wait_object  path, timeout?                until the object is active
 //   wait_until   record, equals|at_least, timeout?
 //                                              until the own record holds it
-//   tap          path                          click the button at the path
+//   tap          path?                         tap the widget at the path (no
+//                                              path: a tap on no widget)
 //   tap_cell     cell [x, y]                   touch a map cell and let go
 //   drag         from [x, y], to [x, y], frames?
 //                                              drag a finger between map cells
