@@ -10,6 +10,7 @@
 
 #include "core/DataManager.h"
 #include "core/net/NetworkManager.h"
+#include "foundation/Util.h"
 #include "map/Map.h"
 #include "map/objects/MapObject.h"
 #include "platform/base/Clock.h"
@@ -268,7 +269,22 @@ static std::size_t DressPlacedObjects(FarmScene& scene) {
 void Driver::BuildFarm(const Step& step) {
     FarmSceneOptions o;
     o.groundRadius = static_cast<std::int32_t>(step.args.value("radius", 14));
-    o.objects = static_cast<std::int32_t>(step.args.value("objects", 0));
+    o.objects = 0;
+    // A grown farm: decorations placed in the own record on every other cell,
+    // spiralling out from the centre, before the map is built from it.
+    const auto grow = static_cast<std::int32_t>(step.args.value("objects", 0));
+    if (grow > 0) {
+        auto owner = Tarvel::DataManager::Instance().Owner;
+        static const char* const kCodes[] = {"bench", "flower_bed", "tree_a"};
+        const auto side = static_cast<std::int32_t>(std::ceil(std::sqrt(grow)));
+        for (std::int32_t i = 0; i < grow; ++i) {
+            ::Data::UserItem e;
+            e.Code = kCodes[i % 3];
+            e.Position = Tarvel::Util::VectorToString(
+                detail::Cell((i % side) * 2 - side + 1, (i / side) * 2 - side + 1).Position());
+            owner->Mapping()->Add(e);
+        }
+    }
     platform::engine::Scenes::Register(
         "PlayFarm", [this, o](platform::engine::Scene&) { farm_ = BuildFarmScene(o); });
     platform::engine::Scenes::Load("PlayFarm");
