@@ -154,7 +154,7 @@ void Driver::WaitFor(const Step& step, const std::function<bool()>& done, const 
     const auto frames = static_cast<std::int64_t>(Timeout(step) * kFrameRate);
     for (std::int64_t i = 0; !done(); ++i) {
         if (i >= frames)
-            throw StepFailure("no " + what + " after " + std::to_string(Timeout(step)) +
+            throw StepFailure("no " + what + " after " + json(Timeout(step)).dump() +
                               " s of game time (screen " + CurrentScreen() + ", scene " +
                               platform::engine::Scenes::ActiveScene().Name() + ")");
         Frame();
