@@ -66,13 +66,6 @@ void InstallDefaults() {
         auto owner = Owner();
         return owner && owner->ExecuteExchange(e);
     };
-    st.CountText = [](bool silo) {
-        auto owner = Owner();
-        if (!owner) return std::string();
-        std::int64_t held = 0;
-        for (const auto& i : silo ? owner->SiloItem() : owner->WarehouseItem()) held += i.Count;
-        return platform::Format("{0}/{1}", held, silo ? owner->MaxSilo() : owner->MaxWarehouse());
-    };
 }
 
 }  // namespace
