@@ -33,6 +33,7 @@ void InstallDefaults() {
     s.OpenUrl = [](const std::string& url) { platform::engine::Log::Info("open url: " + url); };
     s.StoreUrl = [] { return Define::PLAYSTORE_URL(); };
     s.PlaySE = [](const std::string& name) { AudioManager::Instance().SE(name); };
+    s.Ping = [] { DataManager::Instance().Ping(); };
     s.Failures = []() -> std::optional<platform::rx::Observable<std::exception_ptr>> {
         auto owner = Owner();
         if (!owner || !owner->ObserveException()) return std::nullopt;
