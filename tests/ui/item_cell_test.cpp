@@ -92,7 +92,9 @@ TEST_F(ItemCellTest, LevelRewardsTellAGrantFromAShopItem) {
         auto* c = Cell({"Item/UISprite:sprite", "Stock:label", "Tag/Type:label"});
         c->SetLevelUp(Row("bench"), ::Data::ItemLevel{1, k.grant});
         EXPECT_EQ(Shown(c, "Stock"), k.stock) << k.grant;
-        if (k.stock) EXPECT_EQ(Text(c->Object(), "Stock"), k.stockText);
+        if (k.stock) {
+            EXPECT_EQ(Text(c->Object(), "Stock"), k.stockText);
+        }
         EXPECT_EQ(Text(c->Object(), "Tag/Type"), k.tag);
     }
 }
@@ -121,7 +123,9 @@ TEST_F(ItemCellTest, WardrobeEntriesShowOnePriceMarkOrAHint) {
         for (const char* m : {"Coin", "Gem", "Ticket"})
             EXPECT_EQ(Shown(c, m), k.mark && std::string(m) == k.mark) << k.item.Code.str() << m;
         EXPECT_EQ(Shown(c, "HintLabel"), k.hint != nullptr);
-        if (k.hint) EXPECT_EQ(Text(c->Object(), "HintLabel"), k.hint);
+        if (k.hint) {
+            EXPECT_EQ(Text(c->Object(), "HintLabel"), k.hint);
+        }
         EXPECT_EQ(c->Object().Name(), k.item.Code.str());
     }
     // A locked "_remove" entry keeps the release hint and draws on BaseSprite.
