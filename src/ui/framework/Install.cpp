@@ -18,6 +18,7 @@
 #include "ui/framework/StorageDialogs.h"
 #include "ui/framework/bars/HeaderNav.h"
 #include "ui/framework/cells/ItemCell.h"
+#include "ui/story/StoryScreen.h"
 
 namespace Tarvel::UI {
 
@@ -112,6 +113,7 @@ void InstallFramework() {
     RegisterEffects();
     RegisterHeaderNav();
     RegisterStorageDialogs();
+    RegisterStoryScreen();
     InstallDefaults();
     // Game errors that escape click, timer, routine and per-frame handlers end
     // in the current screen's error display instead of only the log.
