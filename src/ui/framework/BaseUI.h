@@ -53,6 +53,8 @@ struct ScreenServices {
     std::function<void()> Ping;
     // Plays a sound effect by name.
     std::function<void(const std::string&)> PlaySE;
+    // Plays a piece of music by name.
+    std::function<void(const std::string&)> PlayBgm;
 
     static ScreenServices& Get();
 };

@@ -18,6 +18,7 @@
 #include "ui/framework/StorageDialogs.h"
 #include "ui/framework/bars/HeaderNav.h"
 #include "ui/framework/cells/ItemCell.h"
+#include "ui/story/SpecialScreens.h"
 #include "ui/story/StoryScreen.h"
 
 namespace Tarvel::UI {
@@ -35,6 +36,7 @@ void InstallDefaults() {
     s.StoreUrl = [] { return Define::PLAYSTORE_URL(); };
     s.PlaySE = [](const std::string& name) { AudioManager::Instance().SE(name); };
     s.Ping = [] { DataManager::Instance().Ping(); };
+    s.PlayBgm = [](const std::string& name) { AudioManager::Instance().BGM(name); };
     s.Failures = []() -> std::optional<platform::rx::Observable<std::exception_ptr>> {
         auto owner = Owner();
         if (!owner || !owner->ObserveException()) return std::nullopt;
@@ -114,6 +116,7 @@ void InstallFramework() {
     RegisterHeaderNav();
     RegisterStorageDialogs();
     RegisterStoryScreen();
+    RegisterSpecialScreens();
     InstallDefaults();
     // Game errors that escape click, timer, routine and per-frame handlers end
     // in the current screen's error display instead of only the log.

@@ -6,6 +6,7 @@
 
 #include "core/MasterData.h"
 #include "foundation/Config.h"
+#include "foundation/CoreExStory.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Canvas.h"
 #include "platform/render/Renderer.h"
@@ -119,3 +120,21 @@ TEST_F(StoryScreenTest, TheSettingsPanelOpensAndSwitchesAuto) {
 
 }  // namespace
 }  // namespace Tarvel::UI::testing
+
+namespace storytest {
+namespace {
+
+std::pair<Tarvel::String, Tarvel::String> MarkupNames() {
+    return {Tarvel::String("[ff0000]ボブ"), Tarvel::String("[b]店")};
+}
+
+TEST(StoryNames, PlayerNamesGoIntoLinesWithTheirMarkupEscaped) {
+    const auto before = Tarvel::CoreEx::SetPlayerNames(&MarkupNames);
+    Player p(ChapterOf({Line("[F44E75]タルベル;[-]さんの＜店の名前＞")}));
+    p.Open();
+    Tarvel::CoreEx::SetPlayerNames(before);
+    EXPECT_EQ(p.Text(), "[F44E75][[ff0000]ボブ[-]さんの[[b]店");
+}
+
+}  // namespace
+}  // namespace storytest
