@@ -13,10 +13,14 @@
 #include <string>
 
 #include "data/records/Item.h"
+#include "data/records/PlayerState.h"
 #include "data/records/Property.h"
 #include "data/records/Quest.h"
 #include "platform/engine/Math.h"
 
+namespace platform::engine {
+class SceneObject;
+}
 namespace MapObjects {
 class MapObject;
 }
@@ -25,6 +29,18 @@ namespace Tarvel::Map {
 
 // The kinds of dialog the map treats apart when one opens.
 enum class DialogKind { Other, ChallengeUp, Confirm };
+
+// Header counters a flying icon goes to (the values of the header's targets).
+enum class IconTarget : std::int32_t {
+    COIN = 0,
+    GEM = 1,
+    TICKET = 2,
+    EXP = 3,
+    LOVE = 4,
+    SILO = 5,
+    WAREHOUSE = 6,
+};
+using FlyTarget = IconTarget;
 
 class MapScreen {
   public:
@@ -56,6 +72,13 @@ class MapScreen {
     }
     // The current screen's error display.
     virtual void ShowError(std::exception_ptr error) { (void)error; }
+    // The error display with the action its retry (or submit) runs and the
+    // action run on close; either may be empty.
+    virtual void ShowError(std::exception_ptr error, std::function<void()> retry,
+                           std::function<void()> close = {}) {
+        (void)retry, (void)close;
+        ShowError(error);
+    }
 
     // A screen point of the current screen (its local units) for a viewport
     // point of the map camera; empty without a screen, and the map object
@@ -69,6 +92,7 @@ class MapScreen {
     // Pop-ups the map objects open; pos is a viewport point of the map camera
     // (MapObject::WorldPoint), index the object's placed index.
     using ItemAction = std::function<void(const std::optional<::Data::Item>&)>;
+    using V3 = platform::engine::Vector3;
     // True when the player's level unlocks the placed entry's item; otherwise
     // the screen shows the level toast over pos.
     virtual bool isShopUse(platform::engine::Vector3 pos, std::int32_t index) {
@@ -96,6 +120,10 @@ class MapScreen {
     }
     virtual void CloseBoard(::Data::MissionCategory category) { (void)category; }
     virtual void OnBoardReward() {}
+    // The mission board's away notice.
+    virtual void OpenMissionWarning(std::int32_t index) { (void)index; }
+    // The favourite-character dialog of a tapped story character.
+    virtual void OpenTargetHero(const ::Data::UserHero& hero) { (void)hero; }
     // The one-per-farm buildings' dialogs and views.
     virtual void OpenHome(platform::engine::Vector3 pos, std::int32_t index) {
         (void)pos, (void)index;
@@ -147,6 +175,37 @@ class MapScreen {
     virtual void OpenDialog(const std::string& name, std::any parameter,
                             std::function<void()> onClose = {}) {
         (void)name, (void)parameter, (void)onClose;
+    }
+    // The two-button confirmation; its submit runs the action, which returns
+    // true to close it (false keeps it open).
+    virtual void OpenConfirm(const std::string& title, const std::string& description,
+                             std::function<bool()> submit) {
+        (void)title, (void)description, (void)submit;
+    }
+
+    // Flies an icon from a viewport point of the map camera to a header
+    // counter; the item code picks the picture (empty for none).
+    virtual void CreateItemParticle(IconTarget target, const std::string& code,
+                                    platform::engine::Vector3 pos) {
+        (void)target, (void)code, (void)pos;
+    }
+    // The same from a point in the screen's own space.
+    virtual void CreateItemParticleLocal(IconTarget target, const std::string& code,
+                                         platform::engine::Vector3 local) {
+        (void)target, (void)code, (void)local;
+    }
+    // Runs the keyframe path animation on an object; end runs when it ends
+    // (at once when the object has none).
+    virtual void PlayPath(platform::engine::SceneObject& object, std::function<void()> end) {
+        (void)object;
+        if (end) end();
+    }
+    // Plays the shared grass-removal particle.
+    virtual void PlayGrassRemoveParticle() {}
+    // The falling-item effect at a screen point when a seed, feed or material
+    // goes into a map object.
+    virtual void PlantAnimation(const std::string& code, platform::engine::Vector3 screen) {
+        (void)code, (void)screen;
     }
 };
 

@@ -30,7 +30,7 @@ using platform::engine::Vector3;
 using platform::skeleton::SkeletonAnimation;
 
 void SkeletonEx::SetAnimation(SkeletonAnimation* skeleton, std::string_view name, bool loop) {
-    if (!skeleton) return;
+    if (!skeleton || !skeleton->GetSkeletonData()) return;
     skeleton->SetLoop(loop);
     skeleton->SetAnimationName(name);
 }

@@ -18,6 +18,7 @@
 #include "ui/framework/StorageDialogs.h"
 #include "ui/framework/bars/HeaderNav.h"
 #include "ui/framework/cells/ItemCell.h"
+#include "ui/framework/screens/RegisterScreens.h"
 #include "ui/story/SpecialScreens.h"
 #include "ui/story/StoryScreen.h"
 
@@ -121,6 +122,7 @@ void InstallFramework() {
     // Game errors that escape click, timer, routine and per-frame handlers end
     // in the current screen's error display instead of only the log.
     platform::SetFailureHook(ShowEscapedFailure);
+    RegisterScreens();
     InstallScreensProvider();
 }
 
