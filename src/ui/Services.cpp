@@ -21,6 +21,7 @@
 #include "serialization/GeneratedResolver.h"
 #include "ui/effects/GetAnimation.h"
 #include "ui/effects/SingleMoveStaticInterval.h"
+#include "ui/farm/views/RegisterFarmScreen2.h"
 #include "ui/framework/Install.h"
 #include "ui/story/AlbumUI.h"
 #include "ui/story/GachaAnimationRoot.h"
@@ -147,6 +148,7 @@ void InstallServices() {
 void InstallClient() {
     InstallServices();
     InstallPlatform();
+    RegisterFarmScreen2();
 }
 
 }  // namespace Tarvel::UI
