@@ -5,6 +5,10 @@
 #include "platform/engine/Template.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/screens/FlowServices.h"
+#include "ui/framework/screens/FooterNav.h"
+#include "ui/framework/screens/HomeUI.h"
+#include "ui/framework/screens/PagedViews.h"
+#include "ui/framework/screens/ProfileUI.h"
 #include "ui/framework/screens/SettingDialogs.h"
 #include "ui/framework/screens/TitleDialogs.h"
 #include "ui/framework/screens/TopUI.h"
@@ -16,6 +20,10 @@ void RegisterScreens() {
     RegisterTitleDialogs();
     RegisterTitleScreen();
     RegisterSettingDialogs();
+    RegisterFooterNav();
+    RegisterHomeScreen();
+    RegisterPagedViews();
+    RegisterProfileScreen();
     FlowServices::InstallDefaults();
     // The title scene ships with the application; every other scene comes
     // from a downloaded bundle.

@@ -1,0 +1,68 @@
+#pragma once
+// The character profile screen (a list page of character buttons and one
+// character page) and the story cells: album sections and chapters, the shop's
+// after-stories, and the profile page's voice lines and stills.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "data/records/Story.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+#include "ui/framework/BaseUI.h"
+
+namespace Tarvel::UI {
+
+namespace Cells {
+
+class Story : public platform::engine::Component {
+  public:
+    void SetSection(const std::vector<::Data::Reader>& readers);
+    void Unreleased();
+    void SetChapter(const ::Data::Chapter& chapter);
+    void SetChapter(const ::Data::Reader& reader);
+    void SetAfterStory(const ::Data::Love& love);
+    void SetStillLove(const ::Data::Love& love, bool isEnabled);
+    void SetVoiceLove(const ::Data::Love& love, bool isEnabled);
+    // Opens the story scene over the current one on that chapter.
+    static void Read(std::int64_t chapterId);
+};
+
+class ProfileInit : public platform::engine::Component {
+  public:
+    std::string charaName;
+    void SetCode(const std::string& code);
+    // The character is among those the player has met.
+    bool Met() const { return met_; }
+    void ReadProperties(const nlohmann::json& properties) override;
+
+  protected:
+    void OnStart() override;
+
+  private:
+    void Build();
+    void createVoice(const std::vector<::Data::Love>& rows, std::int64_t love);
+    void createStill(const std::vector<::Data::Love>& rows);
+    bool met_ = false;
+};
+
+}  // namespace Cells
+
+class ProfileUI : public BaseUI {
+  public:
+    void createProfileInfo(const std::string& code);
+    void hide();
+    void Back();
+    platform::engine::SceneObject* CharaView() const { return charaView.Get(); }
+    platform::engine::SceneObject* TopView() const { return topView.Get(); }
+
+  protected:
+    void OnInit() override;
+
+  private:
+    platform::engine::Ref<platform::engine::SceneObject> topView, charaView;
+};
+
+void RegisterProfileScreen();
+
+}  // namespace Tarvel::UI
