@@ -44,6 +44,7 @@ struct FakeFlow {
     std::vector<std::string> restoreCodes;
     std::vector<::Data::Hero> actors;
     std::vector<std::string> sounds;
+    std::vector<::Data::Banner> banners;
     std::vector<platform::rx::Subject<bool>> voices;
 };
 
@@ -129,6 +130,7 @@ class FlowTest : public ScreenTest {
         s.CacheClear = [f] { ++f->cacheClears; };
         s.Actors = [f] { return f->actors; };
         s.Version = [] { return std::string("1.0.0"); };
+        s.Banners = [f](::Data::BannerCategory) { return f->banners; };
         s.BGM = [f](const std::string& n) { f->sounds.push_back("bgm " + n); };
         s.SE = [f](const std::string& n) { f->sounds.push_back("se " + n); };
         s.BgmStop = [f] { f->sounds.push_back("bgm stop"); };

@@ -1,5 +1,6 @@
 #include "ui/framework/screens/RegisterScreens.h"
 
+#include "platform/character/CharacterModel.h"
 #include "platform/device/VideoPlayer.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Template.h"
@@ -17,6 +18,7 @@ namespace Tarvel::UI {
 
 void RegisterScreens() {
     platform::device::RegisterComponents();
+    platform::character::CharacterModel::RegisterComponents();
     RegisterTitleDialogs();
     RegisterTitleScreen();
     RegisterSettingDialogs();
