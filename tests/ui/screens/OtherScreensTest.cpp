@@ -126,6 +126,54 @@ TEST_F(OtherScreensTest, HomeCountsPresentsAndOpensTheNewsOncePerDay) {
     EXPECT_EQ(flow.sounds.front(), "bgm bg_daily");
 }
 
+// The sample content: "mio" has one love row (level 1, threshold 0) with a
+// voice line, the profile voice "いらっしゃいませ！" and a still of chapter 2101.
+void Meet(::Data::User& owner, const char* code, std::int64_t love) {
+    auto heroes = owner.Characters() ? owner.Characters()
+                                     : std::make_shared<::Data::User::CharacterDictionary>();
+    ::Data::UserHero h;
+    h.Code = code;
+    h.Lv = 1;
+    h.Love = love;
+    heroes->Add(String(code), h);
+    owner.SetCharacters(heroes);
+}
+
+TEST_F(OtherScreensTest, HomePartnerIsAMetCharacterAndSpeaksOnEveryTap) {
+    Meet(*owner, "mio", 0);
+    owner->SetTargetHeroCode(String("ren"));  // chosen, but never met
+    SceneObject* home = Layout("Screens/Home");
+    auto* ui = home->GetComponent<HomeUI>();
+    ASSERT_TRUE(ui->Hero().has_value());
+    EXPECT_EQ(ui->Hero()->Code.str(), "mio");
+    Frames(2);
+    ASSERT_EQ(flow.voices.size(), 1u);
+    EXPECT_EQ(flow.sounds.back().rfind("voice mio_v", 0), 0u) << flow.sounds.back();
+    EXPECT_FALSE(Text(*home, "Mypage/Sprite/Label").empty());
+    home->Find("Mypage/Partner")->GetComponent<W::Button>()->Click();
+    EXPECT_EQ(flow.voices.size(), 2u);
+}
+
+TEST_F(OtherScreensTest, ProfileVoiceUnlocksAtItsThresholdAndStillsNeedAReading) {
+    for (std::int64_t love : {0LL, -1LL}) {
+        owner->SetCharacters(nullptr);
+        Meet(*owner, "mio", love);
+        SceneObject* o = Layout("Screens/Profile");
+        auto* ui = o->GetComponent<ProfileUI>();
+        ui->createProfileInfo("mio");
+        Frames(3);
+        SceneObject* view = ui->CharaView();
+        SceneObject* page = view->Child(view->ChildCount() - 1);
+        EXPECT_TRUE(page->GetComponent<Cells::ProfileInit>()->Met());
+        SceneObject* voices = page->Find("Voice/Grid");
+        ASSERT_EQ(voices->ChildCount(), 1u);
+        EXPECT_EQ(Text(*voices->Child(0), "Title"), love >= 0 ? "いらっしゃいませ！" : "?????");
+        EXPECT_EQ(page->Find("Still/Grid")->ChildCount(), 1u);
+        platform::engine::Engine::Destroy(o);
+        Frames(2);
+    }
+}
+
 TEST_F(OtherScreensTest, HomeAtTutorial28ShowsThePageThenReturnsToTheTitle) {
     owner->SetTutorialCode(TutorialCode::Tutorial28);
     SceneObject* home = Layout("Screens/Home");
@@ -263,7 +311,7 @@ TEST_F(OtherScreensTest, EventPagesWalkAndStartOverOnReopening) {
 TEST_F(OtherScreensTest, ProfileOfAnUnmetCharacterIsLockedAndBackLeadsHome) {
     SceneObject* o = Layout("Screens/Profile");
     auto* ui = o->GetComponent<ProfileUI>();
-    o->Find("TopPage/Grid/mad")->GetComponent<W::Button>()->Click();
+    o->Find("TopPage/Grid/mio")->GetComponent<W::Button>()->Click();
     Settle();
     SceneObject* page = ui->CharaView()->Find("CharaProfile(Clone)");
     if (!page) page = ui->CharaView()->Child(ui->CharaView()->ChildCount() - 1);
@@ -272,7 +320,7 @@ TEST_F(OtherScreensTest, ProfileOfAnUnmetCharacterIsLockedAndBackLeadsHome) {
     EXPECT_FALSE(init->Met());
     EXPECT_EQ(Text(*page, "Name"), "?????");
     EXPECT_EQ(page->Find("Voice/Grid")->ChildCount(), 0u);
-    EXPECT_TRUE(page->Find("charalist/charadet_mad")->ActiveSelf());
+    EXPECT_TRUE(page->Find("charalist/charadet_mio")->ActiveSelf());
     EXPECT_FALSE(page->Find("charalist/charadet_org")->ActiveSelf());
     EXPECT_FALSE(page->Find("Reader")->GetComponent<W::Button>()->Interactable());
     ui->Back();
