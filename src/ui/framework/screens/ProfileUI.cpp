@@ -14,6 +14,7 @@
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/TextureWidget.h"
+#include "platform/widgets/Tween.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/screens/FlowServices.h"
 #include "ui/framework/screens/HomeUI.h"
@@ -113,6 +114,23 @@ void Story::SetVoiceLove(const ::Data::Love& love, bool isEnabled) {
     SetTitle(Object(), love.Profile->Comment.str());
     const std::string audio = love.Profile->Audio.str();
     WidgetEx::AddClickListener(&Object(), [audio] { PlayVoiceClip(VoiceClip(audio)).Subscribe(); });
+}
+
+void CharacterBadge::OnStart() {
+    if (!Hero) return;
+    Object().SetName(Hero->Code.str());
+    try {
+        SetLabel(Object(), "Label", Hero->Data().Name.str());
+    } catch (...) {
+        platform::ReportException("character badge", std::current_exception());
+    }
+}
+
+void ComonBtnTween::OnStart() {
+    if (!Object().GetComponent<W::TweenAlpha>()) {
+        auto* t = Object().AddComponent<W::TweenAlpha>();
+        t->SetEnabled(false);
+    }
 }
 
 // ---- profile page ------------------------------------------------------------------
@@ -263,6 +281,9 @@ void RegisterProfileScreen() {
     platform::engine::ComponentRegistry::Register<ProfileUI>("ProfileUI");
     platform::engine::ComponentRegistry::Register<Cells::Story>("Component.Story");
     platform::engine::ComponentRegistry::Register<Cells::ProfileInit>("Component.ProfileInit");
+    platform::engine::ComponentRegistry::Register<Cells::CharacterBadge>(
+        "Component.CharacterBadge");
+    platform::engine::ComponentRegistry::Register<Cells::ComonBtnTween>("Component.ComonBtnTween");
 }
 
 }  // namespace Tarvel::UI

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data/records/PlayerState.h"
 #include "data/records/Story.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
@@ -26,6 +27,22 @@ class Story : public platform::engine::Component {
     void SetVoiceLove(const ::Data::Love& love, bool isEnabled);
     // Opens the story scene over the current one on that chapter.
     static void Read(std::int64_t chapterId);
+};
+
+// Names its object after a character and shows the character's name in its
+// "Label"; the character is given before the badge starts.
+class CharacterBadge : public platform::engine::Component {
+  public:
+    std::optional<::Data::UserHero> Hero;
+
+  protected:
+    void OnStart() override;
+};
+
+// Gives its object an alpha tween when it starts.
+class ComonBtnTween : public platform::engine::Component {
+  protected:
+    void OnStart() override;
 };
 
 class ProfileInit : public platform::engine::Component {
