@@ -35,6 +35,8 @@ struct FakeFlow {
     std::size_t cachedMeanwhile = 0;
     int reAssetLists = 0, takeOvers = 0, cacheClears = 0, reloadShops = 0;
     bool loginBonus = false;
+    // Scene changes fail with this error when set.
+    std::exception_ptr sceneError;
     struct Change {
         SceneName scene;
         bool force;
@@ -120,6 +122,7 @@ class FlowTest : public ScreenTest {
         s.ChangeScene = [f](SceneName scene, bool force, platform::engine::LoadMode,
                             std::optional<SceneName> back) {
             f->scenes.push_back({scene, force, back});
+            if (f->sceneError) return platform::rx::Throw<Unit>(f->sceneError);
             return platform::rx::Empty<Unit>();
         };
         s.Restore = [f](platform::codec::Bytes code) {
