@@ -13,6 +13,7 @@
 #include <string>
 
 #include "data/records/Item.h"
+#include "data/records/PlayerState.h"
 #include "data/records/Property.h"
 #include "data/records/Quest.h"
 #include "platform/engine/Math.h"
@@ -39,6 +40,7 @@ enum class IconTarget : std::int32_t {
     SILO = 5,
     WAREHOUSE = 6,
 };
+using FlyTarget = IconTarget;
 
 class MapScreen {
   public:
@@ -73,7 +75,7 @@ class MapScreen {
     // The error display with the action its retry (or submit) runs and the
     // action run on close; either may be empty.
     virtual void ShowError(std::exception_ptr error, std::function<void()> retry,
-                           std::function<void()> close) {
+                           std::function<void()> close = {}) {
         (void)retry, (void)close;
         ShowError(error);
     }
@@ -90,6 +92,7 @@ class MapScreen {
     // Pop-ups the map objects open; pos is a viewport point of the map camera
     // (MapObject::WorldPoint), index the object's placed index.
     using ItemAction = std::function<void(const std::optional<::Data::Item>&)>;
+    using V3 = platform::engine::Vector3;
     // True when the player's level unlocks the placed entry's item; otherwise
     // the screen shows the level toast over pos.
     virtual bool isShopUse(platform::engine::Vector3 pos, std::int32_t index) {
@@ -117,6 +120,10 @@ class MapScreen {
     }
     virtual void CloseBoard(::Data::MissionCategory category) { (void)category; }
     virtual void OnBoardReward() {}
+    // The mission board's away notice.
+    virtual void OpenMissionWarning(std::int32_t index) { (void)index; }
+    // The favourite-character dialog of a tapped story character.
+    virtual void OpenTargetHero(const ::Data::UserHero& hero) { (void)hero; }
     // The one-per-farm buildings' dialogs and views.
     virtual void OpenHome(platform::engine::Vector3 pos, std::int32_t index) {
         (void)pos, (void)index;
@@ -169,7 +176,8 @@ class MapScreen {
                             std::function<void()> onClose = {}) {
         (void)name, (void)parameter, (void)onClose;
     }
-    // The two-button confirmation; the dialog closes when submit returns true.
+    // The two-button confirmation; its submit runs the action, which returns
+    // true to close it (false keeps it open).
     virtual void OpenConfirm(const std::string& title, const std::string& description,
                              std::function<bool()> submit) {
         (void)title, (void)description, (void)submit;
@@ -194,6 +202,11 @@ class MapScreen {
     }
     // Plays the shared grass-removal particle.
     virtual void PlayGrassRemoveParticle() {}
+    // The falling-item effect at a screen point when a seed, feed or material
+    // goes into a map object.
+    virtual void PlantAnimation(const std::string& code, platform::engine::Vector3 screen) {
+        (void)code, (void)screen;
+    }
 };
 
 // The installed screen; a neutral one until the farm screen installs its own.

@@ -120,10 +120,10 @@ void InstallFramework() {
     RegisterHeaderNav();
     RegisterStorageDialogs();
     InstallDefaults();
-    RegisterScreens();
     // Game errors that escape click, timer, routine and per-frame handlers end
     // in the current screen's error display instead of only the log.
     platform::SetFailureHook(ShowEscapedFailure);
+    RegisterScreens();
     InstallScreensProvider();
 }
 

@@ -16,6 +16,7 @@
 #include "ui/framework/screens/HomeUI.h"
 #include "ui/framework/screens/PagedViews.h"
 #include "ui/framework/screens/ProfileUI.h"
+#include "ui/story/rewards/RewardServices.h"
 
 namespace Tarvel::UI::testing {
 namespace {
@@ -333,6 +334,19 @@ TEST_F(OtherScreensTest, ProfileOfAnUnmetCharacterIsLockedAndBackLeadsHome) {
 }
 
 TEST_F(OtherScreensTest, StoryCellsLockUnreleasedChaptersAndVoices) {
+    // The story cell acts through the reward screens' services.
+    const RewardServices saved = RewardServices::Get();
+    auto& r = RewardServices::Get();
+    r.Owner = [this] { return owner; };
+    r.ChangeScene = [this](SceneName scene, bool, bool force, platform::engine::LoadMode,
+                           std::optional<SceneName> back) {
+        flow.scenes.push_back({scene, force, back});
+        return platform::rx::Empty<Unit>();
+    };
+    r.PlayVoice = [this](const std::string& name) {
+        flow.sounds.push_back("voice " + name);
+        return platform::rx::Empty<bool>();
+    };
     Readers({{10, 0}, {11, 2}});
     auto tpl = platform::engine::Templates::Load(BaseUI::LayoutFile("Components/chapter"));
     SceneObject* cell = tpl->Instantiate(nullptr);
@@ -342,7 +356,7 @@ TEST_F(OtherScreensTest, StoryCellsLockUnreleasedChaptersAndVoices) {
     locked.Id = 99;
     locked.Title = "秘密";
     story->SetChapter(locked);
-    EXPECT_EQ(Text(*cell, "Title"), "?????");
+    EXPECT_EQ(Text(*cell, "Title/Label"), "?????");
     EXPECT_FALSE(cell->Find("New")->ActiveSelf());
     cell->GetComponent<W::Button>()->Click();
     EXPECT_TRUE(flow.scenes.empty());
@@ -350,7 +364,7 @@ TEST_F(OtherScreensTest, StoryCellsLockUnreleasedChaptersAndVoices) {
     open.Id = 10;
     open.Title = "はじまり";
     story->SetChapter(open);
-    EXPECT_EQ(Text(*cell, "Title"), "はじまり");
+    EXPECT_EQ(Text(*cell, "Title/Label"), "はじまり");
     EXPECT_TRUE(cell->Find("New")->ActiveSelf());
     cell->GetComponent<W::Button>()->Click();
     ASSERT_EQ(flow.scenes.size(), 1u);
@@ -367,11 +381,12 @@ TEST_F(OtherScreensTest, StoryCellsLockUnreleasedChaptersAndVoices) {
     love.Profile->Comment = "おはよう";
     love.Profile->Audio = "voice_a";
     story->SetVoiceLove(love, false);
-    EXPECT_EQ(Text(*cell, "Title"), "?????");
+    EXPECT_EQ(Text(*cell, "Title/Label"), "?????");
     story->SetVoiceLove(love, true);
-    EXPECT_EQ(Text(*cell, "Title"), "おはよう");
+    EXPECT_EQ(Text(*cell, "Title/Label"), "おはよう");
     cell->GetComponent<W::Button>()->Click();
     EXPECT_EQ(flow.sounds.back(), "voice voice_a");
+    RewardServices::Get() = saved;
 }
 
 }  // namespace

@@ -41,80 +41,7 @@ std::optional<::Data::Reader> ReaderOf(std::int64_t chapterId) {
     return std::nullopt;
 }
 
-void ShowChild(SceneObject& root, const std::string& path, bool on) {
-    if (SceneObject* o = root.Find(path)) o->SetActive(on);
-}
-
-void SetTitle(SceneObject& root, const std::string& text) {
-    SetAllLabels(root.Find("Title"), text);
-}
-
 }  // namespace
-
-void Story::Read(std::int64_t chapterId) {
-    if (auto owner = OwnRecord()) owner->SetSelectedChapterId(chapterId);
-    auto& change = FlowServices::Get().ChangeScene;
-    if (!change) return;
-    change(SceneName::Story, false, platform::engine::LoadMode::Additive, std::nullopt)
-        .Subscribe([](const platform::rx::Unit&) {},
-                   [](std::exception_ptr e) {
-                       if (BaseUI* s = BaseUI::Current()) s->ShowError(e, nullptr, nullptr);
-                   });
-}
-
-void Story::SetSection(const std::vector<::Data::Reader>& readers) {
-    bool unread = false;
-    for (const auto& r : readers) unread = unread || r.Count == 0;
-    ShowChild(Object(), "New", unread);
-}
-
-void Story::Unreleased() {
-    ShowChild(Object(), "New", false);
-    if (auto* b = Object().GetComponent<W::Button>()) b->SetInteractable(false);
-}
-
-void Story::SetChapter(const ::Data::Chapter& chapter) {
-    ShowChild(Object(), "New", false);
-    const auto reader = ReaderOf(chapter.Id);
-    if (!reader) {
-        SetTitle(Object(), kLocked);
-        return;
-    }
-    ShowChild(Object(), "New", reader->Count == 0);
-    SetTitle(Object(), chapter.Title.str());
-    const std::int64_t id = chapter.Id;
-    WidgetEx::AddClickListener(&Object(), [id] { Read(id); });
-}
-
-void Story::SetChapter(const ::Data::Reader& reader) {
-    SetTitle(Object(), reader.Chapter().Title.str());
-    ShowChild(Object(), "New", reader.Count == 0);
-    const std::int64_t id = reader.ChapterId;
-    Ref<SceneObject> self = &Object();
-    WidgetEx::AddClickListener(&Object(), [self, id] {
-        if (SceneObject* o = self.Get()) ShowChild(*o, "New", false);
-        Read(id);
-    });
-}
-
-void Story::SetAfterStory(const ::Data::Love& love) {
-    SetAllLabels(Object().Find("panel/Gem"), platform::Format("{0}個", love.Gem));
-}
-
-void Story::SetStillLove(const ::Data::Love& love, bool isEnabled) {
-    if (auto* t = Object().GetComponent<W::TextureWidget>())
-        t->LoadAsset(isEnabled ? "Thumbnail/" + love.Still.str() : std::string("Thumbnail/null"));
-}
-
-void Story::SetVoiceLove(const ::Data::Love& love, bool isEnabled) {
-    if (!isEnabled || !love.Profile) {
-        SetTitle(Object(), kLocked);
-        return;
-    }
-    SetTitle(Object(), love.Profile->Comment.str());
-    const std::string audio = love.Profile->Audio.str();
-    WidgetEx::AddClickListener(&Object(), [audio] { PlayVoiceClip(VoiceClip(audio)).Subscribe(); });
-}
 
 void CharacterBadge::OnStart() {
     if (!Hero) return;
@@ -279,7 +206,6 @@ void ProfileUI::Back() {
 
 void RegisterProfileScreen() {
     platform::engine::ComponentRegistry::Register<ProfileUI>("ProfileUI");
-    platform::engine::ComponentRegistry::Register<Cells::Story>("Component.Story");
     platform::engine::ComponentRegistry::Register<Cells::ProfileInit>("Component.ProfileInit");
     platform::engine::ComponentRegistry::Register<Cells::CharacterBadge>(
         "Component.CharacterBadge");

@@ -1,7 +1,6 @@
 #pragma once
-// The character profile screen (a list page of character buttons and one
-// character page) and the story cells: album sections and chapters, the shop's
-// after-stories, and the profile page's voice lines and stills.
+// The character profile screen: a list page of character buttons and one
+// character page with its voice lines and stills (story cells).
 #include <map>
 #include <string>
 #include <vector>
@@ -11,23 +10,11 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/story/rewards/StoryCell.h"
 
 namespace Tarvel::UI {
 
 namespace Cells {
-
-class Story : public platform::engine::Component {
-  public:
-    void SetSection(const std::vector<::Data::Reader>& readers);
-    void Unreleased();
-    void SetChapter(const ::Data::Chapter& chapter);
-    void SetChapter(const ::Data::Reader& reader);
-    void SetAfterStory(const ::Data::Love& love);
-    void SetStillLove(const ::Data::Love& love, bool isEnabled);
-    void SetVoiceLove(const ::Data::Love& love, bool isEnabled);
-    // Opens the story scene over the current one on that chapter.
-    static void Read(std::int64_t chapterId);
-};
 
 // Names its object after a character and shows the character's name in its
 // "Label"; the character is given before the badge starts.
