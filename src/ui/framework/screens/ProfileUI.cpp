@@ -206,6 +206,8 @@ void ProfileUI::Back() {
 
 void RegisterProfileScreen() {
     platform::engine::ComponentRegistry::Register<ProfileUI>("ProfileUI");
+    // The profile's voice and still lists are story cells.
+    Cells::RegisterStoryCell();
     platform::engine::ComponentRegistry::Register<Cells::ProfileInit>("Component.ProfileInit");
     platform::engine::ComponentRegistry::Register<Cells::CharacterBadge>(
         "Component.CharacterBadge");
