@@ -59,6 +59,11 @@ class Farm2Test : public ScreenTest {
     void TearDown() override {
         DataManager::IsOwner = true;
         dm->Other.reset();
+        // Leave a fresh own record behind for the tests that run next.
+        DataManager::isLoad = true;
+        ::Data::User fresh;
+        own->Copy(fresh);
+        DataManager::isLoad = false;
         ScreenTest::TearDown();
         DataManager::SetItems({});
         platform::Clock::Instance().UseSystemTime();
