@@ -21,11 +21,13 @@
 #include "serialization/GeneratedResolver.h"
 #include "ui/effects/GetAnimation.h"
 #include "ui/effects/SingleMoveStaticInterval.h"
+#include "ui/farm/views/RegisterFarmScreen2.h"
 #include "ui/farm/MapUI.h"
 #include "ui/framework/Install.h"
 #include "ui/story/AlbumUI.h"
 #include "ui/story/GachaAnimationRoot.h"
 #include "ui/story/MailboxDialog.h"
+#include "ui/story/rewards/RewardServices.h"
 
 // Formatters of the screens' enumerations, in the formatter namespaces that
 // mirror theirs.
@@ -149,6 +151,8 @@ void InstallServices() {
 void InstallClient() {
     InstallServices();
     InstallPlatform();
+    RegisterFarmScreen2();
+    RegisterRewardScreens();
 }
 
 }  // namespace Tarvel::UI

@@ -105,8 +105,8 @@ void FarmSeam::ShowStatus(V3 worldPos, std::int32_t index) {
 void FarmSeam::ShowStatus(V3 worldPos, std::int32_t index, std::int32_t slot, bool isAll) {
     Run(ui(), [&](MapUI& u) { u.ShowStatus(worldPos, index, slot, isAll); });
 }
-void FarmSeam::OpenMoved(MapObjects::MapObject* object, std::int32_t index) {
-    Run(ui(), [&](MapUI& u) { u.OpenMoved(object, index); });
+void FarmSeam::OpenMoved(MapObjects::MapObject& object, std::int32_t index) {
+    Run(ui(), [&](MapUI& u) { u.OpenMoved(&object, index); });
 }
 void FarmSeam::OpenHome(V3 worldPos, std::int32_t index) {
     Run(ui(), [&](MapUI& u) { u.OpenHome(worldPos, index); });
@@ -143,8 +143,8 @@ void FarmSeam::showTapPlease(V3 position, V3 labelOffset) {
 void FarmSeam::TutorialHelperDisabled() {
     Run(ui(), [](MapUI& u) { u.TutorialHelperDisabled(); });
 }
-void FarmSeam::ShowBarnFinger(MapObjects::MapObject* barn) {
-    Run(ui(), [&](MapUI& u) { u.ShowBarnFinger(barn); });
+void FarmSeam::ShowBarnFinger(MapObjects::MapObject& barn) {
+    Run(ui(), [&](MapUI& u) { u.ShowBarnFinger(&barn); });
 }
 
 }  // namespace Tarvel::UI

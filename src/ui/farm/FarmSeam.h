@@ -35,7 +35,7 @@ class FarmSeam : public Map::MapScreen {
     void OpenMissionWarning(std::int32_t index) override;
     void ShowStatus(V3 worldPos, std::int32_t index) override;
     void ShowStatus(V3 worldPos, std::int32_t index, std::int32_t slot, bool isAll) override;
-    void OpenMoved(MapObjects::MapObject* object, std::int32_t index) override;
+    void OpenMoved(MapObjects::MapObject& object, std::int32_t index) override;
     void OpenHome(V3 worldPos, std::int32_t index) override;
     void OpenBell(V3 worldPos, std::int32_t index) override;
     void OpenMailbox(V3 worldPos, std::int32_t index) override;
@@ -47,7 +47,7 @@ class FarmSeam : public Map::MapScreen {
     void OpenTargetHero(const ::Data::UserHero& hero) override;
     void showTapPlease(V3 position, V3 labelOffset) override;
     void TutorialHelperDisabled() override;
-    void ShowBarnFinger(MapObjects::MapObject* barn) override;
+    void ShowBarnFinger(MapObjects::MapObject& barn) override;
 
   private:
     MapUI* ui() const;

@@ -1,0 +1,175 @@
+#include "ui/framework/cells/FarmCells.h"
+
+#include "core/DataManager.h"
+#include "data/DataExAvatar.h"
+#include "foundation/Define.h"
+#include "foundation/WidgetEx.h"
+#include "platform/base/Format.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Template.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/Sprite.h"
+#include "platform/widgets/TextureWidget.h"
+#include "ui/framework/BaseUI.h"
+
+namespace Tarvel::UI::Cells {
+
+using platform::engine::SceneObject;
+
+namespace {
+
+void Show(SceneObject& root, const char* path, bool on) {
+    if (SceneObject* o = root.Find(path)) o->SetActive(on);
+}
+void Text(SceneObject& root, const char* path, const std::string& text) {
+    if (SceneObject* o = root.Find(path))
+        if (auto* l = o->GetComponent<platform::widgets::Label>()) l->SetText(text);
+}
+platform::widgets::Sprite* SpriteAt(SceneObject& root, const char* path) {
+    SceneObject* o = root.Find(path);
+    return o ? o->GetComponent<platform::widgets::Sprite>() : nullptr;
+}
+void SetIcon(SceneObject& root, const char* path, const std::string& name) {
+    if (auto* s = SpriteAt(root, path)) {
+        s->SetSpriteName(name);
+        s->MakePixelPerfect();
+    }
+}
+void Tint(SceneObject& root, const char* path) {
+    if (auto* s = SpriteAt(root, path)) s->SetColor(Define::MASK);
+}
+std::shared_ptr<::Data::User> Own() {
+    return DataManager::Instance().Owner;
+}
+
+}  // namespace
+
+// ---- wagon slot ---------------------------------------------------------------
+
+void Wagon::Disable() {
+    if (auto* b = Object().GetComponent<platform::widgets::Button>()) b->SetEnabled(false);
+}
+
+void Wagon::SetWagon(const ::Data::Wagon& wagon) {
+    SceneObject& o = Object();
+    const bool owner = DataManager::IsOwner;
+    if (!owner) {
+        auto own = Own();
+        if (auto item = DataManager::GetItem(wagon.Code))
+            if (own && item->Levels && !item->IsShowLv(own->Lv().Lv)) {
+                Tint(o, "UISprite/Icon");
+                Disable();
+            }
+    }
+    switch (wagon.State) {
+        case ::Data::WagonState::Sold:
+            Show(o, "Coin", true);
+            Show(o, "UISprite/Icon", true);
+            Show(o, "Count", false);
+            Show(o, "Add", false);
+            if (owner) {
+                SetIcon(o, "UISprite/Icon", "btn_wagonsold");
+                Text(o, "Coin", "受け取る");
+            } else {
+                SetIcon(o, "UISprite/Icon", wagon.Code);
+                Text(o, "Coin", "売り切れ");
+                Tint(o, "UISprite/Icon");
+                Disable();
+            }
+            break;
+        case ::Data::WagonState::Shipping:
+            Show(o, "Coin", true);
+            Show(o, "Count", true);
+            Show(o, "UISprite/Icon", true);
+            Show(o, "Add", false);
+            Text(o, "Coin", platform::Format("{0}", wagon.Sale()));
+            Text(o, "Count", platform::Format("x{0}", wagon.Count));
+            SetIcon(o, "UISprite/Icon", wagon.Code);
+            break;
+        case ::Data::WagonState::None:
+            Show(o, "Coin", true);
+            Show(o, "Add", true);
+            Show(o, "Count", false);
+            Show(o, "UISprite/Icon", false);
+            Text(o, "Coin", "未選択");
+            break;
+    }
+}
+
+void Wagon::Sold() {
+    SceneObject& o = Object();
+    Show(o, "Coin", true);
+    Text(o, "Coin", "売り切れ");
+    Show(o, "UISprite/Icon", true);
+    Tint(o, "UISprite/Icon");
+    Show(o, "Count", false);
+    Show(o, "Add", false);
+    Disable();
+}
+
+// ---- friend -------------------------------------------------------------------
+
+bool Friend::IsFollowed(std::int64_t userId) {
+    auto own = Own();
+    if (!own || !own->Follows()) return false;
+    for (const auto& f : *own->Follows())
+        if (f.FriendUserId == userId) return true;
+    return false;
+}
+
+void Friend::checkShare(const ::Data::User& user) {
+    if (SceneObject* share = Object().Find("Share"))
+        if (auto* b = share->GetComponent<platform::widgets::Button>())
+            b->SetDefaultColor(IsFollowed(user.Id()) ? kFollowed : kNotFollowed);
+}
+
+void Friend::SetUser(const std::shared_ptr<::Data::User>& player) {
+    if (!player) return;
+    const ::Data::User& user = *player;
+    SceneObject& o = Object();
+    if (SceneObject* t = o.Find("UITexture"))
+        if (auto* texture = t->GetComponent<platform::widgets::TextureWidget>())
+            texture->Download(DataEx::CaptureUrl(user));
+    checkShare(user);
+    o.SetName(platform::Format("friend_{0}", user.Id()));
+    // Names come from other players: shown as typed, never as markup.
+    Text(o, "Name", platform::widgets::Label::Escape(user.Name().str()));
+    Text(o, "Lv", platform::Format("{0}", user.Lv().Lv));
+    if (user.IsBot()) {
+        Show(o, "Share", false);
+        return;
+    }
+    auto copy = player;
+    if (SceneObject* share = o.Find("Share"))
+        WidgetEx::AddClickListener(share, [this, copy] {
+            if (auto own = Own()) own->Follow(*copy);
+            checkShare(*copy);
+        });
+}
+
+// ---- gacha result ----------------------------------------------------------------
+
+void Gacha::SetDeco(const ::Data::Gacha& gacha, const NewMarks& marks) {
+    SceneObject& o = Object();
+    auto item = DataManager::GetItem(gacha.Code);
+    if (!item) return;
+    Show(o, "New", marks.IsNew(gacha.Code.str()));
+    SetIcon(o, "Icon", gacha.Code);
+    if (auto* rare = SpriteAt(o, "Rare"))
+        rare->SetSpriteName(platform::Format("img_rarity{0}", static_cast<int>(item->Rare)));
+    const ::Data::Item row = *item;
+    WidgetEx::AddClickListener(&o, [row] {
+        if (BaseUI* screen = BaseUI::Current())
+            if (BaseDialog* d = screen->GetDialog("ItemDetailDialog"))
+                d->Open(ShowKind::Scale, Parameter(row));
+    });
+}
+
+void RegisterFarmCells() {
+    platform::engine::ComponentRegistry::Register<Wagon>("Component.Wagon");
+    platform::engine::ComponentRegistry::Register<Friend>("Component.Friend");
+    platform::engine::ComponentRegistry::Register<Gacha>("Component.Gacha");
+}
+
+}  // namespace Tarvel::UI::Cells

@@ -1,0 +1,126 @@
+#pragma once
+// The farm screen's second half under test: the screen fixture, a game-state
+// manager whose own record lives in a temporary folder, a small item table
+// and the dialogs and cells of this half registered.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/DataManager.h"
+#include "core/assets/AssetManager.h"
+#include "data/player/User.h"
+#include "platform/base/Clock.h"
+#include "platform/engine/Application.h"
+#include "platform/widgets/Sprite.h"
+#include "platform/widgets/Toggle.h"
+#include "serialization/Serializer.h"
+#include "tests/data/player/UserFixture.h"
+#include "tests/ui/ScreenFixture.h"
+#include "ui/farm/views/RegisterFarmScreen2.h"
+
+namespace Tarvel::UI::testing {
+
+using TarvelTest::MakeItem;
+
+class Farm2Test : public ScreenTest {
+  protected:
+    static constexpr double kNow = 1714554000.0;
+
+    void SetUp() override {
+        ScreenTest::SetUp();
+        using platform::engine::Application;
+        Application::SetPrivateFilesFolder((folder_.path() / "private").string());
+        Application::SetTemporaryCacheFolder((folder_.path() / "cache").string());
+        platform::Clock::Instance().SetUnixSeconds(kNow);
+        DataManager::isLoad = false;
+        DataManager::IsOwner = true;
+        DataManager::SetItems(Items());
+        WriteTable("levels.bytes", MakeArray<::Data::Level>({Level(1), Level(10), Level(20)}));
+        WriteTable("challenge.bytes", MakeArray<::Data::Badge>());
+        RegisterFarmScreen2();
+        dm = &DataManager::Instance();
+        own = dm->Owner;
+        // The manager outlives the engine between tests: start from a fresh
+        // record each time.
+        DataManager::isLoad = true;
+        ::Data::User fresh;
+        own->Copy(fresh);
+        own->SetId(7);
+        own->SetMapping(std::make_shared<::Data::User::MappingList>());
+        own->SetWagon(std::make_shared<::Data::User::WagonList>());
+        own->SetFollows(std::make_shared<::Data::User::FriendList>());
+        DataManager::isLoad = false;
+        own->SetLv(Level(10));
+        own->SetMaxSilo(50);
+        own->SetMaxWarehouse(50);
+    }
+    void TearDown() override {
+        DataManager::IsOwner = true;
+        dm->Other.reset();
+        ScreenTest::TearDown();
+        DataManager::SetItems({});
+        platform::Clock::Instance().UseSystemTime();
+        platform::engine::Application::SetPrivateFilesFolder("");
+        platform::engine::Application::SetTemporaryCacheFolder("");
+    }
+
+    static ::Data::Level Level(std::int64_t lv) { return ::Data::Level{lv, lv * 100, 3, 0, 0}; }
+
+    static std::vector<::Data::Item> Items() {
+        using C = ::Data::ItemCategory;
+        using S = ::Data::SaveCategory;
+        std::vector<::Data::Item> rows = TarvelTest::DefaultItems();
+        auto add = [&](const char* code, C c, S s) -> ::Data::Item& {
+            rows.push_back(MakeItem(code, c, s));
+            return rows.back();
+        };
+        add("milk", C::Component, S::Warehouse).SaleCoin = 5;
+        add("apple", C::Component, S::Silo).SaleCoin = 7;
+        for (const char* tool : {"joro", "propeller", "tank"})
+            add(tool, C::Tuple, S::Warehouse).Gem = 3;
+        auto& gold = add("gold_fence", C::Deco_Default, S::Shop);
+        gold.Rare = ::Data::ItemRare::Super;
+        gold.Levels = MakeArray<::Data::ItemLevel>({::Data::ItemLevel{30, 1}});
+        add("hair_a", C::Hair, S::Shop);
+        return rows;
+    }
+
+    template <class T>
+    void WriteTable(const std::string& name, const T& value) const {
+        const auto path =
+            std::filesystem::path(platform::engine::Application::TemporaryCacheFolder()) /
+            AssetManager::Sign(name);
+        std::filesystem::create_directories(path.parent_path());
+        const auto bytes = LZ4MessagePackSerializer::Serialize(value);
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+
+    void Give(const char* code, std::int32_t count) { own->ExecuteItemGet(code, count); }
+    std::int64_t Held(const char* code) const { return own->GetItemCount(code); }
+
+    template <class T>
+    T* Dialog(TestScreen* screen) {
+        auto* d = dynamic_cast<T*>(screen->GetDialog(*DialogRegistry::NameOf<T>()));
+        EXPECT_NE(d, nullptr);
+        return d;
+    }
+    static bool Active(platform::engine::SceneObject& root, const std::string& path) {
+        auto* o = root.Find(path);
+        return o && o->ActiveSelf();
+    }
+    static bool Interactable(platform::engine::SceneObject& root, const std::string& path) {
+        return root.Find(path)->GetComponent<platform::widgets::Button>()->Interactable();
+    }
+    static void ClickObject(platform::engine::SceneObject* o) {
+        ASSERT_NE(o, nullptr);
+        o->GetComponent<platform::widgets::Button>()->Click();
+    }
+
+    TarvelTest::TempFolder folder_;
+    DataManager* dm = nullptr;
+    std::shared_ptr<::Data::User> own;
+};
+
+}  // namespace Tarvel::UI::testing
