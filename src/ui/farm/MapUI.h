@@ -85,9 +85,6 @@ class MapUI : public BaseUI {
         std::function<void()> Stop;
     };
     static MoveParticleHooks& MoveParticles();
-    // Hands the locked-land dialog its success action (installed with the
-    // dialog).
-    static std::function<void(BaseDialog&, std::function<void()>)>& TupleSuccess();
 
     // Category handed over by another screen before it changes to the farm
     // scene; the build menu opens on it. Outlives the screen.

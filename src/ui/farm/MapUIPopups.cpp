@@ -18,6 +18,7 @@
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Tween.h"
 #include "ui/farm/MapUI.h"
+#include "ui/farm/dialogs/FarmDialogs.h"
 #include "ui/farm/views/ViewParts.h"
 
 namespace Tarvel::UI {
@@ -176,11 +177,6 @@ MapUI::MoveParticleHooks& MapUI::MoveParticles() {
     return hooks;
 }
 
-std::function<void(BaseDialog&, std::function<void()>)>& MapUI::TupleSuccess() {
-    static std::function<void(BaseDialog&, std::function<void()>)> setter;
-    return setter;
-}
-
 void MapUI::OpenMoved(MapObjects::MapObject* object, std::int32_t index) {
     (void)index;
     SceneObject* view = movedView.Get();
@@ -322,9 +318,9 @@ void MapUI::OpenWarehouse(Vector3 worldPos, std::int32_t index) {
 
 void MapUI::OpenTuple(const MapObjects::Tuple::SendParam& param, std::function<void()> onSuccess) {
     if (IsMapAction()) return;
-    auto* d = GetDialog("TupleDialog");
+    auto* d = GetDialog<TupleDialog>();
     if (!d) return;
-    if (auto& setter = TupleSuccess()) setter(*d, std::move(onSuccess));
+    d->OnSuccess = std::move(onSuccess);
     d->Open(ShowKind::Scale, param);
 }
 
