@@ -13,6 +13,7 @@
 #include "data/player/User.h"
 #include "map/Area.h"
 #include "map/Map.h"
+#include "map/Registration.h"
 #include "platform/base/Clock.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
@@ -48,11 +49,17 @@ class FarmTest : public ScreenTest {
         DataManager::IsOwner = true;
         DataManager::SetItems(Items());
         WriteTable("levels.bytes", MakeArray<::Data::Level>({Level(1), Level(14)}));
+        // The map registers a sprite of its own under the widgets' name: the
+        // widgets' one comes back for the screen's layouts.
+        Map::RegisterComponents();
+        platform::widgets::RegisterComponents();
         RegisterFarmScreen();
         RegisterFarmScreen2();
         RegisterRewardScreens();
         MapUI::MusicPlayer() = [this](const std::string& n) { music.push_back(n); };
         dm = &DataManager::Instance();
+        // The manager builds its item table when it is first made.
+        DataManager::SetItems(Items());
         own = dm->Owner;
         DataManager::isLoad = true;
         ::Data::User fresh;
@@ -130,6 +137,7 @@ class FarmTest : public ScreenTest {
         bread.FixSecond = 100;
         bread.FixGem = 3;
         bread.Name = "パン";
+        bread.Materials = MakeArray<::Data::Material>({{"wheat", 2, 0}, {"egg", 3, 0}});
         auto& barn = add("chicken_house", C::Barn);
         barn.Craftings = MakeArray<::Data::Crafting>({Recipe("chicken", 0, {})});
         auto& chicken = add("chicken", C::Animal);
