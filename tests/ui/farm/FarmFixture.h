@@ -143,6 +143,7 @@ class FarmTest : public ScreenTest {
         auto& chicken = add("chicken", C::Animal);
         chicken.Craftings = MakeArray<::Data::Crafting>({Recipe("egg", 60, {{"feed_a", 1, 0}})});
         add("feed_a", C::Component, S::Warehouse);
+        add("carrot", C::Component, S::Silo);
         add("smallrock_a", C::Obstacle).Levels = Unlock(5);
         add("pickel", C::Component, S::Warehouse);
         add("basket", C::Component);
@@ -218,6 +219,11 @@ class FarmTest : public ScreenTest {
         auto* o = path.empty() ? &root : root.Find(path);
         ASSERT_NE(o, nullptr) << path;
         o->GetComponent<platform::widgets::Button>()->Click();
+    }
+    static bool Interactable(const SceneObject& root, const std::string& path) {
+        auto* o = path.empty() ? &root : root.Find(path);
+        auto* b = o ? o->GetComponent<platform::widgets::Button>() : nullptr;
+        return b && b->Interactable();
     }
     static std::string Sprite(const SceneObject& root, const std::string& path) {
         auto* o = root.Find(path);
