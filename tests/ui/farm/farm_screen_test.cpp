@@ -26,6 +26,7 @@ TEST_F(FarmTest, SetUpPlaysTheGardenMusicAndHidesEveryPopUp) {
     EXPECT_EQ(ui->categoryList.size(), 11u);
     EXPECT_EQ(static_cast<std::uint32_t>(ui->categoryList[0].Category), 0xFF800040u);
     EXPECT_EQ(ui->categoryList[10].Name, "期間限定");
+    EXPECT_EQ(log_.Count(platform::engine::LogLevel::Error), 0u);
     // The map reaches the screen through the installed seam.
     EXPECT_NE(dynamic_cast<FarmSeam*>(&Map::Screen()), nullptr);
 }
