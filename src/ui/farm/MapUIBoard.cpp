@@ -59,7 +59,10 @@ std::vector<SceneObject*> LiveChildren(SceneObject* grid) {
 void ClearCells(SceneObject* grid) {
     if (!grid) return;
     grid->SetActive(false);
-    if (auto* g = grid->GetComponent<platform::widgets::Grid>()) g->SetEnabled(true);
+    if (auto* g = grid->GetComponent<platform::widgets::Grid>()) {
+        g->SetEnabled(true);
+        g->SetRepositionNow(true);
+    }
     EngineEx::RemoveAllChild(grid->GetTransform());
 }
 

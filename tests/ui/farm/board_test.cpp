@@ -129,8 +129,8 @@ TEST_F(BoardTest, QuestDetailShowsStockAndAffectionAndBlocksAShortHandIn) {
 TEST_F(BoardTest, HandInRunsTheDeliveryAndAdvancesTutorialStep17) {
     own->SetTutorialCode(TutorialCode::Tutorial17);
     Give("egg", 5);
-    const std::int32_t board = Place("quest_board", {QuestSlot(Wish({Line("egg", 5)})),
-                                                    QuestSlot(Wish({Line("egg", 1)}))});
+    const std::int32_t board = Place(
+        "quest_board", {QuestSlot(Wish({Line("egg", 5)})), QuestSlot(Wish({Line("egg", 1)}))});
     ui = MakeFarm();
     Frames(60);
     BaseDialog::allClose();
@@ -151,8 +151,8 @@ TEST_F(BoardTest, HandInRunsTheDeliveryAndAdvancesTutorialStep17) {
 
 TEST_F(BoardTest, WaitingSlotsShowTheirCountdownAndARenewalBringsTheQuestBack) {
     Gems(5);
-    const std::int32_t board =
-        Place("quest_board", {QuestSlot(Wish({Line("egg", 1)}), static_cast<std::int64_t>(kNow + 600))});
+    const std::int32_t board = Place(
+        "quest_board", {QuestSlot(Wish({Line("egg", 1)}), static_cast<std::int64_t>(kNow + 600))});
     ui = MakeFarm();
     Settle();
     OpenBoard(board, MissionCategory::Solo);
@@ -186,9 +186,11 @@ TEST_F(BoardTest, AnOpenBoardDisablesTheHandInWhileTheBasketIsAway) {
 
 TEST_F(BoardTest, MissionLinesCountFromTheMaskAndADeliveryUpdatesTheProgress) {
     Give("egg", 4);
-    ::Data::Quest mission = Wish({Line("egg", 2, 30, 5), Line("", 9), Line("milk", 1), Line("wheat", 1)});
+    ::Data::Quest mission =
+        Wish({Line("egg", 2, 30, 5), Line("", 9), Line("milk", 1), Line("wheat", 1)});
     mission.Exp = 40;
-    const std::int32_t board = Place("mission_board", {QuestSlot(mission, static_cast<std::int64_t>(kNow + 3600))});
+    const std::int32_t board =
+        Place("mission_board", {QuestSlot(mission, static_cast<std::int64_t>(kNow + 3600))});
     {
         auto e = (*own->Mapping())[board];
         e.OperationCount = 0b1000;  // the line at position 3 (wheat) is done

@@ -123,9 +123,9 @@ TEST_F(FarmScenarioTest, ScreenshotsOfTheProducerBalloonAndTheMissionBoard) {
         Place("bakery_house", {Running(Bread(), 40), Running(Bread(), 140)});
     ::Data::Quest mission = WheatWish();
     mission.Exp = 60;
-    mission.Offer = MakeArray<::Data::Gift>({::Data::Gift{"wheat", 2, 20, 4},
-                                             ::Data::Gift{"egg", 3, 30, 6},
-                                             ::Data::Gift{"carrot", 1, 10, 2}});
+    mission.Offer =
+        MakeArray<::Data::Gift>({::Data::Gift{"wheat", 2, 20, 4}, ::Data::Gift{"egg", 3, 30, 6},
+                                 ::Data::Gift{"carrot", 1, 10, 2}});
     const std::int32_t balloon =
         Place("mission_board", {QuestSlot(mission, static_cast<std::int64_t>(kNow + 5400))});
     MapUI* ui = MakeFarm();
