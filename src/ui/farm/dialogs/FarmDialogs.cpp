@@ -321,13 +321,8 @@ ShowStream ItemDetailDialog::Open(ShowKind kind, const Parameter& parameter) {
             EngineEx::RemoveAllChild(holder->GetTransform(), true);
             SceneObject* cell = BaseUI::InstantiateLayout(PreviewLayout(item->Category), holder);
             if (!cell) cell = BaseUI::InstantiateLayout("Components/getitem_default", holder);
-            std::int64_t held = 0;
-            if (auto own = Own(); own && own->Item()) {
-                ::Data::UserItem entry;
-                if (own->Item()->TryGetValue(item->Code, entry)) held = entry.Count;
-            }
             if (cell)
-                if (auto* c = cell->GetComponent<Cells::Item>()) c->SetUserItem(item->Code, held);
+                if (auto* c = cell->GetComponent<Cells::Item>()) c->SetItemDetail(*item);
         }
         SetLabel(o, "Name", item->Name);
         SetLabel(o, "Description", item->Description);
