@@ -170,6 +170,24 @@ TEST_F(BoardTest, WaitingSlotsShowTheirCountdownAndARenewalBringsTheQuestBack) {
     EXPECT_FALSE(ui->boardSelected.key.has_value());
 }
 
+TEST_F(BoardTest, AnEmptyBoardIsToppedUpToTheLevelsMissionCountAndStoredBack) {
+    WriteTable("levels.bytes", MakeArray<::Data::Level>({Level(1, 2)}));
+    std::vector<::Data::Quest> table;
+    for (const char* client : {"org", "mad", "toy"}) {
+        auto q = Wish({Line("egg", 1)});
+        q.Lv = 1;
+        q.Client = client;
+        table.push_back(q);
+    }
+    WriteTable("Mission/Solo.bytes", MakeArray<::Data::Quest>(table));
+    const std::int32_t board = Place("quest_board");
+    ui = MakeFarm();
+    Settle();
+    OpenBoard(board, MissionCategory::Solo);
+    EXPECT_EQ(Grid(Solo()).size(), 2u);
+    EXPECT_EQ((*own->Mapping())[board].Craftings->size(), 2u);
+}
+
 TEST_F(BoardTest, AnOpenBoardDisablesTheHandInWhileTheBasketIsAway) {
     const std::int32_t board = Place("quest_board", {QuestSlot(Wish({Line("egg", 1)}))}, 1);
     ui = MakeFarm();

@@ -201,3 +201,35 @@ TEST_F(FarmTest, OpenTupleIsRefusedWhileADialogIsOpenAndNeverShowsALevelToast) {
 
 }  // namespace
 }  // namespace Tarvel::UI::testing
+
+namespace Tarvel::UI::testing {
+namespace {
+
+TEST_F(FarmTest, TheEventNoticeOpensFromLevel14WithAnActiveEventAndNoCurrentOne) {
+    ::Data::Event e;
+    e.Code = "spring";
+    e.StartTime = static_cast<std::int64_t>(kNow - 60);
+    e.EndTime = static_cast<std::int64_t>(kNow + 3600);
+    WriteTable("events.bytes", MakeArray<::Data::Event>({e}));
+    struct Case {
+        std::int64_t level;
+        bool notice;
+    };
+    for (const Case c : {Case{13, false}, Case{14, true}}) {
+        SCOPED_TRACE(c.level);
+        own->SetLv(Level(c.level));
+        MapUI* ui = MakeFarm();
+        auto* notice = ui->GetDialog("ErrorDialog");
+        EXPECT_EQ(notice->IsActive(), c.notice);
+        if (c.notice) {
+            EXPECT_EQ(Text(notice->Object(), "Title"), "お知らせ");
+            EXPECT_EQ(Text(notice->Object(), "Message"), "イベントに参加してみよう。");
+            EXPECT_TRUE(static_cast<bool>(notice->OnClose));
+        }
+        platform::engine::Engine::Destroy(&ui->Object());
+        Frames(1);
+    }
+}
+
+}  // namespace
+}  // namespace Tarvel::UI::testing
