@@ -212,8 +212,8 @@ class FarmViews : public platform::engine::Component {
         platform::engine::Ref<SceneObject> tapPlease, finger, nav, friends, wagon, events;
         std::int32_t page = 0;
     } own_;
-    FarmFields fields_{&own_.tapPlease, &own_.finger,  &own_.nav, &own_.friends,
-                       &own_.wagon,     &own_.events,  &own_.page, &SelectedCategory};
+    FarmFields fields_{&own_.tapPlease, &own_.finger, &own_.nav,  &own_.friends,
+                       &own_.wagon,     &own_.events, &own_.page, &SelectedCategory};
     std::vector<platform::rx::Disposable> life_;
     platform::rx::Disposable eventTimer_;
     platform::rx::Disposable cameraPan_;
