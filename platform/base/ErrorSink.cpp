@@ -10,6 +10,7 @@ namespace {
 struct SinkHolder {
     std::mutex mu;
     ErrorSink sink;
+    FailureHook hook;
 };
 
 // Never destroyed: errors may be reported from static destructors and worker
@@ -49,8 +50,31 @@ void ReportError(const std::string& message) {
     }
 }
 
+void SetFailureHook(FailureHook hook) {
+    auto& h = Holder();
+    std::lock_guard lock(h.mu);
+    h.hook = std::move(hook);
+}
+
+void NotifyFailure(std::exception_ptr error) noexcept {
+    if (!error) return;
+    FailureHook hook;
+    {
+        auto& h = Holder();
+        std::lock_guard lock(h.mu);
+        hook = h.hook;
+    }
+    if (!hook) return;
+    try {
+        hook(error);
+    } catch (...) {
+        ReportError("failure hook: " + DescribeException(std::current_exception()));
+    }
+}
+
 void ReportException(const std::string& where, std::exception_ptr error) {
     ReportError(where + ": " + DescribeException(error));
+    NotifyFailure(error);
 }
 
 std::string DescribeException(std::exception_ptr error) {

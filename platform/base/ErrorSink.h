@@ -14,9 +14,19 @@ using ErrorSink = std::function<void(const std::string& message)>;
 // Installs the sink; an empty function restores the default (stderr).
 void SetErrorSink(ErrorSink sink);
 
+// What else runs for an error that escaped a callback (after it was
+// reported): the screens install one that shows game errors. It is called on
+// the thread where the error escaped; an empty function removes it.
+using FailureHook = std::function<void(std::exception_ptr error)>;
+void SetFailureHook(FailureHook hook);
+// Hands an escaped error to the failure hook (nothing without one); whatever
+// the hook throws is reported and swallowed.
+void NotifyFailure(std::exception_ptr error) noexcept;
+
 // Writes one message to the sink.
 void ReportError(const std::string& message);
-// Writes "<where>: <description of the error>" to the sink.
+// Writes "<where>: <description of the error>" to the sink, then hands the
+// error to the failure hook.
 void ReportException(const std::string& where, std::exception_ptr error);
 // The error's message (what() of a standard exception), or "unknown error".
 std::string DescribeException(std::exception_ptr error);

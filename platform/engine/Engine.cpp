@@ -88,8 +88,10 @@ void Core::GuardAny(const std::string& where, const std::function<void()>& fn) {
         fn();
     } catch (const std::exception& e) {
         Log::Error(where + " failed: " + e.what());
+        NotifyFailure(std::current_exception());
     } catch (...) {
         Log::Error(where + " failed: unknown error");
+        NotifyFailure(std::current_exception());
     }
 }
 
@@ -284,8 +286,10 @@ void Core::RunRoutineStep(RoutineState& r) {
         next = r.routine.Step();
     } catch (const std::exception& e) {
         Log::Error("routine of " + Core::Describe(*r.host) + " failed: " + e.what());
+        NotifyFailure(std::current_exception());
     } catch (...) {
         Log::Error("routine of " + Core::Describe(*r.host) + " failed: unknown error");
+        NotifyFailure(std::current_exception());
     }
     r.executing = false;
     if (r.stopped || next.GetKind() == RoutineStep::Kind::Done) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/base/ErrorSink.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Routine.h"
@@ -139,8 +140,10 @@ void Core::Guard(const Component& c, const char* step, F&& fn) {
         fn();
     } catch (const std::exception& e) {
         Log::Error(std::string(step) + " of " + Describe(c) + " failed: " + e.what());
+        NotifyFailure(std::current_exception());
     } catch (...) {
         Log::Error(std::string(step) + " of " + Describe(c) + " failed: unknown error");
+        NotifyFailure(std::current_exception());
     }
 }
 

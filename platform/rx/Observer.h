@@ -43,7 +43,9 @@ class Sink {
         if (error_)
             RunGuarded("OnError handler", [&] { error_(std::move(error)); });
         else
-            ReportException("unhandled observable error", error);
+            // Logged only: a sequence's own failure is not a handler that
+            // threw, and its subscriber chose not to handle it.
+            ReportError("unhandled observable error: " + DescribeException(error));
         upstream_.Dispose();
     }
     void Completed() {

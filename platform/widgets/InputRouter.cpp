@@ -8,6 +8,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/base/ErrorSink.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -180,8 +181,10 @@ void Guard(const char* where, Fn&& fn) {
         fn();
     } catch (const std::exception& e) {
         engine::Log::Error(std::string(where) + " failed: " + e.what());
+        NotifyFailure(std::current_exception());
     } catch (...) {
         engine::Log::Error(std::string(where) + " failed: unknown error");
+        NotifyFailure(std::current_exception());
     }
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "platform/base/ErrorSink.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -135,8 +136,10 @@ void Tween::RunFinished() {
             e.callback();
         } catch (const std::exception& ex) {
             engine::Log::Error(std::string("tween finish callback failed: ") + ex.what());
+            NotifyFailure(std::current_exception());
         } catch (...) {
             engine::Log::Error("tween finish callback failed: unknown error");
+            NotifyFailure(std::current_exception());
         }
     }
     current_ = previous;

@@ -5,10 +5,13 @@
 
 #include "core/DataManager.h"
 #include "core/audio/AudioManager.h"
+#include "data/CoreServices.h"
 #include "data/DataExMap.h"
 #include "foundation/Exceptions.h"
 #include "map/Area.h"
+#include "map/Marking.h"
 #include "map/ObservableMapTrigger.h"
+#include "map/actors/Transport.h"
 #include "map/objects/MapObject.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/Engine.h"
@@ -218,6 +221,60 @@ void Map::Load() {
     LockField = backgroundField;
     const auto& user = DataManager::Instance().User();
     if (user && area) user->LoadMap(*area, LockField);
+    hintTile_.Reset();
+    const auto& owner = DataManager::Instance().Owner;
+    if (area && owner && owner->TutorialCode() != ::Data::TutorialCode::Complete)
+        makeHintTile(*area);
+    if (auto* transport = MapObjects::TransportController::Instance()) transport->Load();
+}
+
+void Map::makeHintTile(Area& area) {
+    const auto tmpl =
+        CoreServices::Get()->LoadTemplate(std::string(DataEx::MapTemplateFolder) + "/blue_tile");
+    if (!tmpl) return;
+    SceneObject* tile = tmpl->Instantiate(&area.Object());
+    if (!tile) return;
+    PutOnMapLayer(tile);
+    tile->GetTransform().SetPosition({6.472894f, 3.33108f, 0});
+    auto* renderer = tile->GetComponentInChildren<platform::render::MeshRenderer>(true);
+    if (!renderer) {
+        // The template names the tile only: it gets a one-cell diamond.
+        auto* holder = tile->Children().empty() ? tile : tile->Children().front();
+        renderer = holder->AddComponent<platform::render::MeshRenderer>();
+        auto material = std::make_shared<platform::render::Material>();
+        material->SetColor("_Color", {0.25f, 0.55f, 1, 0.6f});
+        renderer->SetSharedMaterial(material);
+        const auto cell = Define::CellSize();
+        auto mesh = std::make_shared<platform::render::Mesh>();
+        mesh->SetVertices({{-cell.x, 0, 0}, {0, -cell.y, 0}, {cell.x, 0, 0}, {0, cell.y, 0}});
+        mesh->SetTriangles({0, 1, 2, 0, 2, 3});
+        renderer->SetMesh(std::move(mesh));
+    }
+    renderer->SetSortingOrder(-2702);
+    hintTile_ = tile;
+    CheckHintTile();
+}
+
+void Map::CheckHintTile() {
+    auto* tile = hintTile_.Get();
+    if (!tile) return;
+    const auto& owner = DataManager::Instance().Owner;
+    tile->SetActive(owner && owner->TutorialCode() == ::Data::TutorialCode::Tutorial15);
+}
+
+std::shared_ptr<platform::render::Material> Map::Material() const {
+    if (!atlas || !atlas->Texture()) return nullptr;
+    auto material = std::make_shared<platform::render::Material>();
+    material->SetMainTexture(atlas->Texture());
+    return material;
+}
+
+platform::render::TextureHandle Map::Texture() const {
+    return atlas ? atlas->Texture() : nullptr;
+}
+
+const platform::widgets::AtlasSprite* Map::GetSpriteData(const std::string& name) const {
+    return atlas ? atlas->Find(name) : nullptr;
 }
 
 void Map::Dispatch(EventState state, Vector3 drag) {
@@ -313,50 +370,6 @@ namespace {
 using platform::render::Material;
 namespace Shaders = platform::render::Shaders;
 
-struct Tint {
-    platform::engine::Color color;
-    platform::engine::Color black;
-};
-
-std::optional<Tint> TintOf(MarkingType type) {
-    switch (type) {
-        case MarkingType::Lift:
-            return Tint{{1, 1, 1, 1}, {0.4f, 0.4f, 0.4f, 1}};
-        case MarkingType::Removal:
-            return Tint{{1, 1, 1, 1}, {0.6f, 0.2f, 0.2f, 1}};
-        case MarkingType::CantPut:
-            return Tint{{1, 0.6f, 0.6f, 1}, {0.3f, 0.2f, 0.2f, 1}};
-        default:
-            return std::nullopt;
-    }
-}
-
-void TintRenderer(platform::render::Renderer& renderer, MarkingType type) {
-    auto material = renderer.SharedMaterial();
-    const std::string shader = material ? material->Shader() : std::string(Shaders::kSkeleton);
-    const auto main = material ? material->GetTexture("_MainTex") : nullptr;
-    const auto tint = TintOf(type);
-    if (shader == Shaders::kSkeleton || shader == Shaders::kSprite) {
-        if (!tint) return;
-        auto m = std::make_shared<Material>(Shaders::kSkeletonTintBlack);
-        m->SetMainTexture(main);
-        m->SetColor("_Color", tint->color);
-        m->SetColor("_Black", tint->black);
-        renderer.SetSharedMaterial(m);
-    } else if (shader == Shaders::kSkeletonTintBlack) {
-        if (type == MarkingType::Default) {
-            auto m = std::make_shared<Material>(Shaders::kSkeleton);
-            m->SetMainTexture(main);
-            renderer.SetSharedMaterial(m);
-        } else if (tint) {
-            auto m = std::make_shared<Material>(*material);
-            m->SetColor("_Color", tint->color);
-            m->SetColor("_Black", tint->black);
-            renderer.SetSharedMaterial(m);
-        }
-    }
-}
-
 const char* KindName(MarkingFookComponentType kind) {
     return kind == MarkingFookComponentType::SkeletonAnimation ? "SkeletonAnimation" : "None";
 }
@@ -394,7 +407,7 @@ void Map::MarkingObjectReset() {
             for (auto* r : child->GetComponents<platform::skeleton::SkeletonAnimation>()) {
                 auto m = r->SharedMaterial();
                 if (m && m->Shader() == Shaders::kSkeletonTintBlack) {
-                    auto plain = std::make_shared<Material>(Shaders::kSkeleton);
+                    auto plain = std::make_shared<platform::render::Material>(Shaders::kSkeleton);
                     plain->SetMainTexture(m->GetTexture("_MainTex"));
                     r->SetSharedMaterial(plain);
                 }
@@ -402,7 +415,7 @@ void Map::MarkingObjectReset() {
             for (auto* r : child->GetComponents<platform::render::SpriteRenderer>()) {
                 auto m = r->SharedMaterial();
                 if (m && m->Shader() == Shaders::kSkeletonTintBlack) {
-                    auto copy = std::make_shared<Material>(*m);
+                    auto copy = std::make_shared<platform::render::Material>(*m);
                     copy->SetColor("_Color", {1, 1, 1, 1});
                     copy->SetColor("_Black", {0, 0, 0, 1});
                     r->SetSharedMaterial(copy);

@@ -15,6 +15,8 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
+#include "platform/render/Draw.h"
+#include "platform/render/Material.h"
 #include "platform/rx/Disposable.h"
 #include "platform/widgets/Atlas.h"
 
@@ -88,8 +90,20 @@ class Map : public platform::engine::Component {
     // Screen position of the first touch as (x, y, 0); zero without a touch.
     platform::engine::Vector3 TouchPosition() const;
 
-    // Rebuilds the displayed farm from the displayed player record.
+    // Rebuilds the displayed farm from the displayed player record: the
+    // placed objects, the blocked cells, the tutorial hint tile (until the
+    // tutorial is complete) and the walkers' spots.
     void Load();
+    // The tutorial hint tile on cell (7, 7), or null.
+    platform::engine::SceneObject* hintTile() const { return hintTile_.Get(); }
+    // Shows the hint tile exactly while the owner's tutorial code is 15.
+    void CheckHintTile();
+    // The sprite material of the ground atlas and its texture; null without
+    // an atlas.
+    std::shared_ptr<platform::render::Material> Material() const;
+    platform::render::TextureHandle Texture() const;
+    // The ground atlas entry of a sprite name; null when there is none.
+    const platform::widgets::AtlasSprite* GetSpriteData(const std::string& name) const;
 
     // Routes one gesture (the vector is the drag's, else zero): the UI layer,
     // the map objects under the finger, the avatar, then the camera.
@@ -123,8 +137,12 @@ class Map : public platform::engine::Component {
     // Puts an object and all its descendants on the layer "Map".
     static void PutOnMapLayer(platform::engine::SceneObject* object);
 
-    // The world rectangle the farm covers (nothing reads it).
+    // The world rectangle the farm covers (nothing reads it), and the map's
+    // own rectangle (empty).
     platform::engine::Rect WorldArea() const;
+    platform::engine::Rect MapArea() const { return {}; }
+    // Status display hook; empty.
+    void DebugMapStatusShow() {}
 
     void ReadProperties(const nlohmann::json& properties) override;
 
@@ -141,6 +159,9 @@ class Map : public platform::engine::Component {
     void blocked(MapObjects::MapObject* object, bool moving);
     void confirmPut(platform::engine::SceneObject* object, const ::Data::Item& item);
 
+    void makeHintTile(Area& area);
+
+    platform::engine::Ref<platform::engine::SceneObject> hintTile_;
     bool isStopDraging_ = false;
     platform::engine::Camera* camera_ = nullptr;
     Area* background_ = nullptr;

@@ -7,13 +7,19 @@
 #include "map/Piece.h"
 #include "map/Sprite.h"
 #include "map/actors/BaseActor.h"
+#include "map/actors/Hero.h"
+#include "map/actors/Player.h"
+#include "map/actors/Snapshot.h"
+#include "map/actors/Transport.h"
 #include "map/objects/Animal.h"
 #include "map/objects/Barn.h"
+#include "map/objects/Bell.h"
 #include "map/objects/Deco.h"
 #include "map/objects/FarmTree.h"
 #include "map/objects/Field.h"
 #include "map/objects/Home.h"
 #include "map/objects/Incubator.h"
+#include "map/objects/Mailbox.h"
 #include "map/objects/MissionBoard.h"
 #include "map/objects/Obstacle.h"
 #include "map/objects/QuestBoard.h"
@@ -25,6 +31,8 @@
 #include "platform/base/Errors.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Template.h"
+#include "platform/physics2d/Physics2D.h"
+#include "platform/skeleton/SkeletonAnimation.h"
 
 #include "serialization/GeneratedResolver.h"
 
@@ -100,16 +108,17 @@ void FillMapEntries(Resolvers::RegistryTable& table) {
 #undef TARVEL_FILL
 }
 
-void DefineMapLayer() {
+// Names the first unnamed layer from 8 on, unless a layer has the name.
+void DefineLayer(const char* name) {
     using platform::engine::Layers;
-    if (Layers::NameToLayer(MapLayerName) >= 0) return;
+    if (Layers::NameToLayer(name) >= 0) return;
     for (std::int32_t layer = 8; layer < Layers::kCount; ++layer) {
         if (Layers::LayerToName(layer).empty()) {
-            Layers::Define(layer, MapLayerName);
+            Layers::Define(layer, name);
             return;
         }
     }
-    throw platform::InvalidOperationException("No free layer for the map");
+    throw platform::InvalidOperationException(std::string("No free layer for ") + name);
 }
 
 }  // namespace
@@ -120,7 +129,11 @@ void InstallServices() {
 }
 
 void RegisterComponents() {
-    DefineMapLayer();
+    DefineLayer(MapLayerName);
+    DefineLayer("Snapshot");
+    // The map's templates carry colliders and skeletons.
+    platform::physics2d::Physics2D::RegisterComponents();
+    platform::skeleton::SkeletonAnimation::RegisterComponents();
     using platform::engine::ComponentRegistry;
     ComponentRegistry::Register<Map>("Map");
     ComponentRegistry::Register<Area>("Area");
@@ -130,9 +143,27 @@ void RegisterComponents() {
     ComponentRegistry::Register<MapObjects::FarmTree>("FarmTree");
     ComponentRegistry::Register<MapObjects::Barn>("Barn");
     ComponentRegistry::Register<MapObjects::Incubator>("Incubator");
+    ComponentRegistry::Register<MapObjects::Animal>("Animal");
+    ComponentRegistry::Register<MapObjects::Beach>("Beach");
+    ComponentRegistry::Register<MapObjects::Mountain>("Mountain");
+    ComponentRegistry::Register<MapObjects::Fishing>("Fishing");
     ComponentRegistry::Register<MapObjects::Deco>("Deco");
     ComponentRegistry::Register<MapObjects::Obstacle>("Obstacle");
     ComponentRegistry::Register<MapObjects::Tuple>("Tuple");
+    ComponentRegistry::Register<MapObjects::Player>("Player");
+    ComponentRegistry::Register<MapObjects::Hero>("Hero");
+    ComponentRegistry::Register<MapObjects::Transport>("Transport");
+    ComponentRegistry::Register<MapObjects::TransportController>("TransportController");
+    ComponentRegistry::Register<MapObjects::Gateway>("Gateway");
+    ComponentRegistry::Register<MapObjects::Snapshot>("Snapshot");
+    ComponentRegistry::Register<MapObjects::Silo>("Silo");
+    ComponentRegistry::Register<MapObjects::Warehouse>("Warehouse");
+    ComponentRegistry::Register<MapObjects::Home>("Home");
+    ComponentRegistry::Register<MapObjects::Mailbox>("Mailbox");
+    ComponentRegistry::Register<MapObjects::Bell>("Bell");
+    ComponentRegistry::Register<MapObjects::Wagon>("Wagon");
+    ComponentRegistry::Register<MapObjects::QuestBoard>("QuestBoard");
+    ComponentRegistry::Register<MapObjects::MissionBoard>("MissionBoard");
 }
 
 }  // namespace Tarvel::Map

@@ -1,8 +1,9 @@
 #pragma once
 // Makes the farm map usable by templates: names the engine layer "Map" (the
-// first unnamed layer from 8 on, unless a layer already has that name) and
-// registers the map's components by name: "Map", "Area", "Field", "FarmTree",
-// "Barn", "Incubator", "Deco", "Obstacle", "Tuple". Call once at start-up
+// first unnamed layer from 8 on, unless a layer already has that name; the
+// same for "Snapshot") and registers the map's components by name: "Map",
+// "Area", "Piece", "Sprite", the map objects, the walkers ("Player", "Hero"),
+// "Transport", "TransportController", "Gateway" and "Snapshot". Call once at start-up
 // (again is harmless) before map templates are instantiated.
 namespace Tarvel::Map {
 

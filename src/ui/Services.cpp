@@ -22,10 +22,12 @@
 #include "ui/effects/GetAnimation.h"
 #include "ui/effects/SingleMoveStaticInterval.h"
 #include "ui/farm/views/RegisterFarmScreen2.h"
+#include "ui/farm/MapUI.h"
 #include "ui/framework/Install.h"
 #include "ui/story/AlbumUI.h"
 #include "ui/story/GachaAnimationRoot.h"
 #include "ui/story/MailboxDialog.h"
+#include "ui/story/rewards/RewardServices.h"
 
 // Formatters of the screens' enumerations, in the formatter namespaces that
 // mirror theirs.
@@ -143,12 +145,14 @@ void InstallServices() {
     Map::InstallServices();
     Resolvers::AddTableEntries(&FillScreenEntries);
     InstallFramework();
+    RegisterFarmScreen();
 }
 
 void InstallClient() {
     InstallServices();
     InstallPlatform();
     RegisterFarmScreen2();
+    RegisterRewardScreens();
 }
 
 }  // namespace Tarvel::UI

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ScreenFixture.h"
+#include "Shots.h"
 #include "platform/render/Canvas.h"
 #include "platform/render/Renderer.h"
 #include "tests/platform/render/Golden.h"
@@ -13,23 +14,6 @@
 
 namespace Tarvel::UI::testing {
 namespace {
-
-std::shared_ptr<platform::engine::Texture> DrawScreen() {
-    using namespace platform::render;
-    RenderServer::Build();
-    const int w = Capture::kScreenWidth, h = Capture::kScreenHeight;
-    View v = View::Orthographic({0, 0}, static_cast<float>(h) / 2, w, h);
-    v.clear = platform::engine::Color{0.55f, 0.75f, 0.55f, 1};
-    Canvas canvas(w, h);
-    canvas.DrawView(RenderServer::List(), v);
-    return canvas.ToTexture();
-}
-
-std::string ShotPath(const std::string& name) {
-    const std::filesystem::path dir = std::filesystem::path(TARVEL_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    return (dir / (name + ".png")).string();
-}
 
 TEST_F(ScreenTest, ScreenshotsOfEveryDialog) {
     auto* screen = MakeScreen();

@@ -124,11 +124,24 @@ std::vector<std::string> AnimationsOf(const ::Data::Item& item) {
     if (has(C::Tree))
         return {"0null", "1plant", "2bud", "3grow", "4harvest", "5wither", "6none", "7remove"};
     if (has(C::Animal)) return {"1wait", "2making", "3harvest"};
+    // One-per-farm producers build with the same animations whatever their size.
+    if (has(C::Unique) && Tarvel::Length(item.Craftings) > 0)
+        return {"0nouse", "1wait", "2making", "3reward", "1koujichu4", "2complete4", "3open4"};
     if (has(C::Barn) || has(C::Incubator) || has(C::Unique))
         return {"0nouse",     "1wait",         "2making",       "3reward",
                 "2transport", "1koujichu" + n, "2complete" + n, "3open" + n};
     if (has(C::Obstacle) || has(C::Tuple)) return {"1wait", "2remove"};
     return {"1wait"};
+}
+
+// The skeleton slots "empty1".. of a map object that shows its products.
+int ProductPlacesOf(const ::Data::Item& item) {
+    using C = ::Data::ItemCategory;
+    const auto has = [&](C c) { return (item.Category & c) == c; };
+    if (has(C::Tree)) return 4;
+    if (has(C::Incubator)) return 5;
+    if (has(C::Unique) && Tarvel::Length(item.Craftings) > 0) return 4;
+    return 0;
 }
 
 bool IsMapObject(const ::Data::Item& item) {
@@ -441,6 +454,12 @@ class Builder {
             Json skeleton = {{"skeleton", code}, {"atlas", code}, {"animations", Json::array()}};
             for (const std::string& a : anims)
                 skeleton["animations"].push_back({{"name", a}, {"region", a}});
+            // The places where fruits and finished products are shown.
+            if (const int places = ProductPlacesOf(item); places > 0) {
+                skeleton["slots"] = Json::array();
+                for (int i = 1; i <= places; ++i)
+                    skeleton["slots"].push_back("empty" + std::to_string(i));
+            }
             AtlasBundle("Map/" + code + ".spriteatlas", code, anims, frames, kAtlas,
                         code + ".skeleton", skeleton);
         }

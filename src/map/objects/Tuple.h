@@ -2,14 +2,21 @@
 // A locked-land patch: a patch of grass over a group of cells that opens at a
 // player level. Its blocked cells are written in its template (LockField); the
 // player record takes them over when it loads the map, instead of computing a
-// footprint.
+// footprint. Below its level a tap shows the level it opens at; from then on
+// it opens the locked-land dialog, which spends the watering tools; the patch
+// then waters and sprays itself, fades to white and is gone.
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "map/MapData.h"
 #include "map/objects/MapObject.h"
+
+namespace platform::skeleton {
+class SkeletonAnimation;
+}
 
 namespace MapObjects {
 
@@ -54,8 +61,27 @@ class Tuple : public MapObject {
         readTupleProperties(properties);
     }
 
+    State state() const { return stateSave_; }
+    // Plays the state's animation, looping, on every skeleton (a skeleton
+    // without it is skipped), then stores the state.
+    void set_state(State value);
+    static std::string animationName(State state);
+
+    bool OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) override;
+    // The clearing effect, once the dialog has spent the tools.
+    void executeRemove();
+    // The closing fade to white: the grass goes while the screen is white,
+    // the patch when the fade ends.
+    void executeRemoveCallBack();
+
+    void OnEnter() override;
+
   private:
     void readTupleProperties(const nlohmann::json& properties);
+
+    State stateSave_ = State::wait;
+    platform::skeleton::SkeletonAnimation* joro_ = nullptr;
+    platform::skeleton::SkeletonAnimation* spray_ = nullptr;
 };
 
 }  // namespace MapObjects

@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "foundation/Exceptions.h"
+#include "map/Map.h"
 #include "platform/base/ErrorSink.h"
 #include "platform/base/Format.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
@@ -17,6 +19,8 @@
 #include "platform/widgets/Panel.h"
 #include "platform/widgets/Slider.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/bars/HeaderNav.h"
+#include "ui/story/StoryUI.h"
 
 namespace Tarvel::UI {
 
@@ -39,8 +43,20 @@ ScreenServices& ScreenServices::Get() {
     return s;
 }
 
+namespace {
+// The map's reaction to a dialog opening over it.
+void TellMap(BaseDialog& dialog) {
+    Map::Map* map = Map::Map::Instance();
+    if (!map) return;
+    const std::string& name = dialog.ClassName();
+    map->OnDialog(name == "ChallengeUpDialog" ? Map::DialogKind::ChallengeUp
+                  : name == "ConfirmDialog"   ? Map::DialogKind::Confirm
+                                              : Map::DialogKind::Other);
+}
+}  // namespace
+
 std::function<void(BaseDialog&)>& BaseUI::DialogOpening() {
-    static std::function<void(BaseDialog&)> hook;
+    static std::function<void(BaseDialog&)> hook = TellMap;
     return hook;
 }
 
@@ -98,6 +114,7 @@ void BaseUI::OnEnter() {
         }
         particlePanel_ = p;
     }
+    if (auto* h = Object().GetComponentInChildren<HeaderNav>(true)) header_ = &h->Object();
     AttachHandlers();
     for (const auto& name : DialogRegistry::Names()) registerDialog(name);
     auto& services = ScreenServices::Get();
@@ -151,6 +168,30 @@ void BaseUI::DetachHandlers() {
 void BaseUI::SetActive(bool b) {
     if (b) CurrentRef() = this;
     Object().SetActive(b);
+    if (b && StoryUI::StoryPresent) {
+        // A present the story player handed over is shown once, on the first
+        // screen shown after it.
+        const auto present = *StoryUI::StoryPresent;
+        StoryUI::StoryPresent.reset();
+        if (BaseDialog* d = GetDialog("StoryPresentDialog")) d->Open(ShowKind::Scale, present);
+    }
+}
+
+HeaderNav* BaseUI::headerNav() const {
+    SceneObject* o = header_.Get();
+    return o ? o->GetComponent<HeaderNav>() : nullptr;
+}
+
+platform::engine::Vector3 BaseUI::WorldToLocalPoint(float x, float y) const {
+    using platform::engine::Camera;
+    Camera* camera = nullptr;
+    const std::uint32_t bit = 1u << (static_cast<std::uint32_t>(Object().Layer()) & 31u);
+    for (Camera* c : Camera::Cameras())
+        if (c->CullingMask() & bit) camera = c;
+    if (!camera) camera = Camera::Main();
+    if (!camera) return {x, y, 0};
+    const auto world = camera->ViewportToWorldPoint({x, y, 0});
+    return Object().GetTransform().InverseTransformPoint(world);
 }
 
 void BaseUI::HideObject() {

@@ -27,6 +27,8 @@
 
 namespace Tarvel::UI {
 
+class HeaderNav;
+
 // What the screens need of the game below them. InstallServices fills it from
 // the game-state manager; tests replace single members.
 struct ScreenServices {
@@ -124,6 +126,17 @@ class BaseUI : public platform::engine::Component, public Tarvel::IScreen {
 
     platform::engine::SceneObject* particlePanel() const { return particlePanel_.Get(); }
     IFooterNav* footerNav() const;
+    // The header bar found under the screen at its start; null when it has
+    // none (or it was destroyed).
+    HeaderNav* headerNav() const;
+
+    // The screen-local point of a viewport point, through the camera that
+    // draws the screen.
+    platform::engine::Vector3 WorldToLocalPoint(float x, float y) const;
+    // A flying icon from a viewport point of the map camera to the header
+    // counter of the target.
+    void createItemParticleManager(GetAnimation target, const std::string& itemCode,
+                                   platform::engine::Vector2 viewport);
 
     // Instantiates a layout of the screens ("Dialog/ErrorDialog") under the
     // parent, or null when it does not exist.
@@ -132,7 +145,8 @@ class BaseUI : public platform::engine::Component, public Tarvel::IScreen {
                                                             bool inactive = false);
     // Where the layouts are read from ("layouts/ui/" under the template root).
     static std::string LayoutFile(const std::string& path);
-    // Run by every dialog opening (the farm map installs its reaction here).
+    // Run by every dialog opening; tells the current map (when there is one)
+    // which kind of dialog opened. Tests replace it.
     static std::function<void(BaseDialog&)>& DialogOpening();
 
     // The wait until the day-change dialog: to the boundary from now, zero
@@ -183,6 +197,7 @@ class BaseUI : public platform::engine::Component, public Tarvel::IScreen {
 
     std::map<std::string, Entry> dialogs_;
     platform::engine::Ref<platform::engine::SceneObject> particlePanel_;
+    platform::engine::Ref<platform::engine::SceneObject> header_;
     std::vector<std::function<void()>> detach_;
     std::vector<platform::rx::Disposable> lifetime_;
 };

@@ -7,13 +7,18 @@
 #include "core/DataManager.h"
 #include "core/audio/AudioManager.h"
 #include "foundation/Define.h"
+#include "platform/base/ErrorSink.h"
 #include "platform/base/Format.h"
 #include "platform/engine/Log.h"
+#include "platform/rx/Dispatcher.h"
 #include "ui/effects/Easing.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/ShortageDialogs.h"
+#include "ui/framework/StorageDialogs.h"
+#include "ui/framework/bars/HeaderNav.h"
 #include "ui/framework/cells/ItemCell.h"
+#include "ui/framework/screens/RegisterScreens.h"
 
 namespace Tarvel::UI {
 
@@ -73,6 +78,32 @@ void InstallDefaults() {
 
 }  // namespace
 
+void ShowEscapedFailure(std::exception_ptr error) {
+    // Only the game's own errors are meant for the player; anything else has
+    // been logged where it escaped.
+    try {
+        std::rethrow_exception(error);
+    } catch (const BaseException&) {
+    } catch (...) {
+        return;
+    }
+    auto show = [error] {
+        // A failure while showing a failure is not shown again.
+        static bool showing = false;
+        if (showing) return;
+        BaseUI* ui = BaseUI::Current();
+        if (!ui) return;
+        showing = true;
+        platform::RunGuarded("error display", [&] { ui->ShowError(error); });
+        showing = false;
+    };
+    auto& main = platform::rx::MainThreadDispatcher::Instance();
+    if (main.IsMainThread())
+        show();
+    else
+        main.Post(show);
+}
+
 void InstallScreensProvider() {
     Screens::SetCurrentProvider([]() -> std::shared_ptr<IScreen> {
         BaseUI* ui = BaseUI::Current();
@@ -86,7 +117,13 @@ void InstallFramework() {
     RegisterShortageDialogs();
     Cells::RegisterCells();
     RegisterEffects();
+    RegisterHeaderNav();
+    RegisterStorageDialogs();
     InstallDefaults();
+    // Game errors that escape click, timer, routine and per-frame handlers end
+    // in the current screen's error display instead of only the log.
+    platform::SetFailureHook(ShowEscapedFailure);
+    RegisterScreens();
     InstallScreensProvider();
 }
 

@@ -4,6 +4,7 @@
 // before applying a result, then ask it about each drawn code.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "data/player/User.h"
 
@@ -20,5 +21,14 @@ class NewMarks {
   private:
     std::set<std::string> owned_;
 };
+
+// The codes of `drawn` that are not among `ownedBefore`, each once.
+inline std::set<std::string> NewCodes(const std::vector<std::string>& drawn,
+                                      const std::set<std::string>& ownedBefore) {
+    std::set<std::string> fresh;
+    for (const auto& code : drawn)
+        if (!ownedBefore.count(code)) fresh.insert(code);
+    return fresh;
+}
 
 }  // namespace Tarvel::UI

@@ -7,6 +7,7 @@
 #include "platform/widgets/Sprite.h"
 #include "ui/effects/ItemParticles.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/bars/HeaderNav.h"
 
 namespace Tarvel::UI {
 
@@ -29,6 +30,11 @@ void BaseUI::createCostUI(const ::Data::CostResult& result, platform::engine::Ve
                 c->AnimationPlay(pos);
             }
     });
+}
+
+void BaseUI::createItemParticleManager(GetAnimation target, const std::string& itemCode,
+                                       platform::engine::Vector2 viewport) {
+    createItemParticleManagerLocal(target, itemCode, WorldToLocalPoint(viewport.x, viewport.y));
 }
 
 GetAnimation BaseUI::TargetOf(const std::string& code) {
@@ -54,7 +60,10 @@ void BaseUI::createItemParticleManagerLocal(GetAnimation target, const std::stri
     auto* sprite = icon->AddComponent<platform::widgets::Sprite>();
     icon->GetTransform().SetLocalPosition(pos);
     icon->SetActive(true);
-    auto* manager = Object().GetComponentInChildren<ItemParticleManager>(true);
+    HeaderNav* header = headerNav();
+    ItemParticleManager* manager = header
+                                       ? header->ParticleManager()
+                                       : Object().GetComponentInChildren<ItemParticleManager>(true);
     if (manager) manager->ObjParticle(icon);
     auto ui = [sprite](const char* name) {
         sprite->SetAtlasName("UI/NewUI");
@@ -76,12 +85,19 @@ void BaseUI::createItemParticleManagerLocal(GetAnimation target, const std::stri
             break;
         case GetAnimation::LOVE:
             ui("img_anm_heart");
+            if (header) header->ShowLoveArea(itemCode);
             break;
         case GetAnimation::SILO:
         case GetAnimation::WAREHOUSE:
             sprite->SetAtlasName("Item/ItemShopAvatar");
             sprite->SetSpriteName(itemCode);
             sprite->SetEnabled(!itemCode.empty());
+            if (header) {
+                if (target == GetAnimation::SILO)
+                    header->ShowSiloArea();
+                else
+                    header->ShowWareHouseArea();
+            }
             break;
         default:
             break;
@@ -90,7 +106,12 @@ void BaseUI::createItemParticleManagerLocal(GetAnimation target, const std::stri
         platform::engine::Engine::Destroy(icon);
         return;
     }
-    manager->GoTarget(icon, target, [] { platform::engine::Log::Info("itemCode GoTarget"); });
+    Ref<SceneObject> headerRef = header ? &header->Object() : nullptr;
+    manager->GoTarget(icon, target, [headerRef] {
+        platform::engine::Log::Info("itemCode GoTarget");
+        if (SceneObject* h = headerRef.Get())
+            if (auto* nav = h->GetComponent<HeaderNav>()) nav->HideArea();
+    });
 }
 
 }  // namespace Tarvel::UI

@@ -9,6 +9,7 @@
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/StorageDialogs.h"
 #include "ui/framework/cells/ItemCell.h"
 
 namespace Tarvel::UI {
@@ -82,6 +83,7 @@ void LastItemErrorDialog::SetLastItemException(const LastItemException& error) {
 }
 
 void StorageErrorDialog::init() {
+    FollowCapacity(*this, silo_);
     if (SceneObject* submit = Object().Find("Submit"))
         WidgetEx::AddClickListener(submit, [this] {
             if (OnSubmit) {

@@ -1,22 +1,74 @@
 #include "ui/framework/cells/ItemCell.h"
 
+#include "core/DataManager.h"
+#include "data/DataExRows.h"
+#include "foundation/CoreEx.h"
+#include "foundation/Define.h"
+#include "foundation/WidgetEx.h"
 #include "platform/base/Format.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
+#include "platform/engine/Transform.h"
 #include "platform/widgets/Label.h"
+#include "platform/widgets/Panel.h"
 #include "platform/widgets/Sprite.h"
+#include "ui/framework/BaseUI.h"
+#include "ui/framework/Children.h"
 
 namespace Tarvel::UI::Cells {
 
+using platform::Format;
 using platform::engine::SceneObject;
 
+namespace {
+
+std::shared_ptr<::Data::User> Owner() {
+    return DataManager::Instance().Owner;
+}
+
+std::int64_t OwnLevel() {
+    auto owner = Owner();
+    return owner ? owner->Lv().Lv : 0;
+}
+
+std::int64_t Owned(const std::string& code) {
+    auto owner = Owner();
+    return owner ? owner->GetItemCount(code) : 0;
+}
+
+// Every sprite of the cell but the tag sprites, tinted grey.
+void GreyAll(SceneObject& cell) {
+    for (auto* s : cell.GetComponentsInChildren<platform::widgets::Sprite>(true)) {
+        const std::string& n = s->Object().Name();
+        if (n == "Sprite_Tag" || n == "Sprite_TagBack") continue;
+        s->SetColor(Define::MASK);
+    }
+}
+
+}  // namespace
+
 std::string Item::StockText(std::int64_t count) {
-    return platform::Format("[505050FF]x{0}[-]", count);
+    return Format("[505050FF]x{0}[-]", count);
 }
 
 std::string Item::OwnedOfNeeded(std::int64_t owned, std::int64_t needed) {
-    if (owned < needed) return platform::Format("[F44E75]{0}[505050FF]/{1}[-][-]", owned, needed);
-    return platform::Format("[505050FF]{0}/{1}[-]", owned, needed);
+    if (owned < needed) return Format("[F44E75]{0}[505050FF]/{1}[-][-]", owned, needed);
+    return Format("[505050FF]{0}/{1}[-]", owned, needed);
+}
+
+std::string Item::ReleaseText(std::int64_t lv) {
+    return Format("レベル{0}で解放", lv);
+}
+
+std::string Item::DateText(std::int64_t unixSeconds) {
+    try {
+        const auto d = CoreEx::DateTime(unixSeconds);
+        return Format("{0:D4}/{1:D2}/{2:D2}", d.Year(), d.Month(), d.Day());
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 void Item::SetIcon(const std::string& path, const std::string& sprite) {
@@ -25,6 +77,16 @@ void Item::SetIcon(const std::string& path, const std::string& sprite) {
             s->SetSpriteName(sprite);
             s->MakePixelPerfect();
         }
+}
+
+void Item::SetIconWithFallback(const std::string& path, const std::string& sprite, bool sizeFirst) {
+    SceneObject* o = Object().Find(path);
+    auto* s = o ? o->GetComponent<platform::widgets::Sprite>() : nullptr;
+    if (!s) return;
+    s->SetSpriteName(sprite);
+    if (sizeFirst) s->MakePixelPerfect();
+    if (!s->HasSprite(sprite)) s->SetAtlasName(std::string(Define::ItemAtlasName));
+    if (!sizeFirst) s->MakePixelPerfect();
 }
 
 void Item::SetText(const std::string& path, const std::string& text) {
@@ -36,9 +98,101 @@ void Item::Show(const std::string& path, bool on) {
     if (SceneObject* o = Object().Find(path)) o->SetActive(on);
 }
 
+void Item::Lock(bool locked, std::int64_t releaseLv) {
+    SetText("Hint", ReleaseText(releaseLv));
+    if (!locked) return;
+    TintSprite(Object(), "UISprite/Icon", Define::MASK);
+    SetButtonEnabled(Object(), "", false);
+}
+
 void Item::SetUserItem(const std::string& code, std::int64_t count) {
     SetIcon("UISprite/Icon", code);
     SetText("Stock", StockText(count));
+}
+
+void Item::SetItem(const std::optional<::Data::Item>& item) {
+    if (!item) return;
+    const std::int64_t lv = OwnLevel();
+    const bool unlocked = item->IsShowLv(lv);
+    SetText("Name", item->Name);
+    Show("Hint", !unlocked);
+    Show("Coin", unlocked);
+    Show("Icon", unlocked);
+    Lock(!unlocked, item->GetReleaseLv(lv));
+    SetText("Coin", Format("{0}", DataEx::GetPrice(*item)));
+    SetIcon("UISprite/Icon", item->Code);
+    auto owner = Owner();
+    SetText("Stock", Format("{0}/{1}", owner ? owner->GetItemCount(item->Code) : 0,
+                            owner ? owner->GetItemLimit(item->Code) : 0));
+    Object().SetName(item->Code);
+}
+
+void Item::SetItem(const ::Data::UserItem& entry) {
+    auto row = entry.Item();
+    if (!row) return;
+    SetItem(row);
+    SetText("Stock", Format("{0}/{1}", entry.Count, entry.Limit));
+}
+
+void Item::ShowGoal(const ::Data::Goal& goal, const std::string& name) {
+    SetLabelsUnder(Object(), "Name", name);
+    SetText("Detail", goal.Description);
+    SetText("Time", badge_->Timer());
+    SetBar(Object(), "Bar", badge_->Value());
+    SetText("Bar/Label", Format("{0}/{1}", badge_->Progress, goal.Value));
+}
+
+void Item::ClearLook() {
+    GreyAll(Object());
+    SetText("Time", "CLEAR!!");
+}
+
+void Item::SetBadge(const ::Data::Badge& badge) {
+    badge_ = badge;
+    const ::Data::Goal goal = badge.Challenge();
+    ShowGoal(goal, badge.Name);
+    if (badge.IsClear()) {
+        ClearLook();
+        Show("Submit", false);
+    } else if (badge.Progress < goal.Value) {
+        Show("Submit", false);
+    } else {
+        Show("Submit", true);
+        if (SceneObject* submit = Object().Find("Submit"))
+            WidgetEx::AddClickListener(submit, [this] { Collect(); });
+    }
+    if (goal.Present)
+        for (std::size_t i = 0; i < goal.Present->size(); ++i) {
+            const auto& gift = (*goal.Present)[i];
+            const std::string slot = Format("Present{0}", i + 1);
+            Show(slot, !gift.Code.empty());
+            SetIcon(slot + "/Icon/Sprite", gift.Code);
+            SetText(slot + "/Label", Format("x{0}", gift.Count));
+        }
+}
+
+void Item::Collect() {
+    auto owner = Owner();
+    if (!owner || !badge_) return;
+    const ::Data::Goal goal = badge_->Challenge();
+    owner->ExecuteBadgeReward(*badge_);
+    if (BaseUI* ui = BaseUI::Current()) {
+        SceneObject* submit = Object().Find("Submit");
+        const auto pos = submit ? ui->Object().GetTransform().InverseTransformPoint(
+                                      submit->GetTransform().Position())
+                                : platform::engine::Vector3{};
+        if (goal.Present)
+            for (const auto& gift : *goal.Present)
+                ui->createItemParticleManagerLocal(gift.Code, pos);
+    }
+    if (badge_->IsClear()) {
+        SetButtonEnabled(Object(), "Submit", false);
+        ClearLook();
+        return;
+    }
+    const ::Data::Goal next = badge_->Challenge();
+    ShowGoal(next, next.Name);
+    Show("Submit", false);
 }
 
 void Item::SetItemError(const std::string& code, std::int64_t count) {
@@ -48,7 +202,7 @@ void Item::SetItemError(const std::string& code, std::int64_t count) {
 
 void Item::SetStore(const ::Data::Store& store) {
     Show("Gem", true);
-    SetText("Purchase", platform::Format("{0}", store.Purchase));
+    SetText("Purchase", Format("{0}", store.Purchase));
     // Catalog texts are shown as written, markup included; they come from the
     // game's own tables, not from players.
     SetText("Name", store.Name);
@@ -59,12 +213,111 @@ void Item::SetStore(const ::Data::Store& store) {
     SetIcon("Icon/Sprite", store.Icon);
 }
 
+void Item::SetTupleItem(const ::Data::Item& item, std::int64_t itemCount) {
+    Show("New", false);
+    SetIcon("UISprite/Icon", item.Code);
+    SetText("Stock", OwnedOfNeeded(Owned(item.Code), itemCount));
+    Object().SetName(item.Code);
+}
+
+void Item::SetAvatar(const std::optional<::Data::Item>& item) {
+    if (!item) return;
+    const std::int64_t lv = OwnLevel();
+    const bool unlocked = item->IsShowLv(lv);
+    const bool remove = item->Code.str().find("_remove") != std::string::npos;
+    SetText("Name", item->Name);
+    SetText("Hint/Name", item->Name);
+    for (const char* p : {"Coin", "Ticket", "Gem", "Hint"}) Show(p, false);
+    if (SceneObject* hint = Object().Find("HintBtn")) {
+        const ::Data::Item row = *item;
+        WidgetEx::AddClickListener(hint, [row] {
+            if (BaseUI* ui = BaseUI::Current())
+                if (BaseDialog* d = ui->GetDialog("ItemDetailDialog"))
+                    d->Open(ShowKind::Scale, row);
+        });
+    }
+    auto hintLabel = [this](const std::string& text) {
+        Show("HintLabel", true);
+        SetText("HintLabel", text);
+    };
+    if (unlocked) {
+        if (remove) {
+            hintLabel("タップで外す");
+        } else if (Owned(item->Code) > 0) {
+            hintLabel("タップで着替える");
+        } else {
+            Show("HintLabel", false);
+            if (item->Gem > 0)
+                Show("Gem", true);
+            else if (item->Ticket() > 0)
+                Show("Ticket", true);
+            else if (item->Coin > 0)
+                Show("Coin", true);
+            else
+                hintLabel("タップで着替える");
+        }
+    } else {
+        hintLabel(ReleaseText(item->GetReleaseLv(lv)));
+        TintSprite(Object(), "UISprite", Define::MASK);
+        TintSprite(Object(), "BaseSprite", Define::MASK);
+        SetButtonEnabled(Object(), "", false);
+    }
+    SetText("Coin/Amount", Format("{0}", item->Coin));
+    SetText("Gem/Amount", Format("{0}", item->Gem));
+    SetText("Ticket/AmountA", Format("{0}", item->TicketA()));
+    SetText("Ticket/AmountB", Format("{0}", item->TicketB()));
+    SetText("Ticket/AmountC", Format("{0}", item->TicketC()));
+    SetText("Ticket/AmountD", Format("{0}", item->TicketD()));
+    if (remove && Object().Find("BaseSprite")) {
+        SetIcon("BaseSprite", item->Code);
+        Show("UISprite", false);
+    } else {
+        SetIcon("UISprite", item->Code);
+    }
+    Object().SetName(item->Code);
+}
+
+void Item::SetItemDetail(const ::Data::Item& item) {
+    SetIconWithFallback("Item/UISprite", item.Code, false);
+    if (SceneObject* frame = Object().Find("Item/Frame"))
+        if (auto* panel = frame->GetComponent<platform::widgets::Panel>()) {
+            panel->SetSortingLayer("Dialog");
+            panel->SetUseSortingOrder(true);
+        }
+    for (const char* p : {"Stock", "Tag/Type", "New", "Tag"}) Show(p, false);
+}
+
+void Item::SetLevelUp(const ::Data::Item& item, const ::Data::ItemLevel& level) {
+    SetIconWithFallback("Item/UISprite", item.Code, true);
+    if (level.Grant >= 1) {
+        Show("Stock", true);
+        SetText("Stock", Format("x{0}", level.Grant));
+        SetText("Tag/Type", "ゲット！");
+    } else {
+        Show("Stock", false);
+        SetText("Tag/Type", "ショップ");
+    }
+}
+
 void Item::SetDevote(const std::string& code, std::int64_t needed, std::int64_t owned,
                      std::optional<std::int64_t> gemPerUnit, std::int64_t& insteadGem) {
     SetIcon("UISprite/Icon", code);
     Show("New", false);
     SetText("Stock", OwnedOfNeeded(owned, needed));
     if (owned < needed && gemPerUnit) insteadGem += (needed - owned) * *gemPerUnit;
+}
+
+void Item::SetDevote(const ::Data::Devote& devote, std::int64_t& insteadGem) {
+    std::optional<std::int64_t> gem;
+    if (auto row = DataManager::GetItem(devote.Code)) gem = row->Gem;
+    SetDevote(devote.Code, devote.Count, Owned(devote.Code), gem, insteadGem);
+}
+
+void Item::SetPresent(const ::Data::Present& present) {
+    Object().SetActive(present.State == 0);
+    SetLabelsUnder(Object(), "Title", present.Title);
+    SetText("Description", present.Description);
+    SetText("CreatedAt", DateText(present.CreatedTime));
 }
 
 void RegisterCells() {

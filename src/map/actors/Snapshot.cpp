@@ -1,0 +1,77 @@
+#include "map/actors/Snapshot.h"
+
+#include "core/DataManager.h"
+#include "platform/base/Errors.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Layers.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Texture.h"
+#include "platform/skeleton/SkeletonAnimation.h"
+
+namespace MapObjects {
+
+namespace {
+
+Snapshot* current = nullptr;
+
+void SetLayerChild(platform::engine::SceneObject& object, std::int32_t layer) {
+    object.SetLayer(layer);
+    for (auto* child : object.Children()) SetLayerChild(*child, layer);
+}
+
+}  // namespace
+
+Snapshot* Snapshot::Instance() {
+    return current;
+}
+
+platform::engine::Camera* Snapshot::GetCamera() const {
+    return Object().GetComponent<platform::engine::Camera>();
+}
+
+void Snapshot::OnCreate() {
+    current = this;
+    const auto layer = platform::engine::Layers::NameToLayer("Snapshot");
+    if (layer >= 0) SetLayerChild(Object(), layer);
+}
+
+void Snapshot::OnStart() {
+    auto* skeleton = Object().GetComponentInChildren<platform::skeleton::SkeletonAnimation>(true);
+    const auto& owner = Tarvel::DataManager::Instance().Owner;
+    if (!skeleton || !owner) return;
+    const auto& data = skeleton->GetSkeletonData();
+    if (!data || data->Atlases().empty() || !data->Atlases().front()) return;
+    owner->Avatar().Load(*data->Atlases().front());
+}
+
+void Snapshot::OnDestroy() {
+    if (current == this) current = nullptr;
+}
+
+std::vector<std::uint8_t> Snapshot::Capture() const {
+    auto* camera = GetCamera();
+    const auto target = camera ? camera->TargetTexture() : nullptr;
+    if (!target)
+        throw platform::InvalidOperationException("The snapshot camera has no render texture");
+    const std::int32_t w = target->Width();
+    const std::int32_t h = target->Height();
+    platform::engine::Texture picture(w, h);
+    const auto previous = platform::engine::RenderTexture::Active();
+    platform::engine::RenderTexture::SetActive(target);
+    try {
+        platform::engine::RenderTexture::ReadPixels(picture, 0, 0, w, h);
+    } catch (...) {
+        platform::engine::RenderTexture::SetActive(previous);
+        throw;
+    }
+    picture.Apply();
+    auto png = picture.EncodeToPNG();
+    platform::engine::RenderTexture::SetActive(previous);
+    return png;
+}
+
+Tarvel::NetworkManager::Response Snapshot::Upload() const {
+    return Tarvel::NetworkManager::Instance().Capture(Capture());
+}
+
+}  // namespace MapObjects

@@ -1,0 +1,299 @@
+#include "map/objects/Incubator.h"
+
+#include <stdexcept>
+
+#include "core/DataManager.h"
+#include "core/assets/AssetManager.h"
+#include "data/DataEx.h"
+#include "map/Map.h"
+#include "map/objects/Field.h"
+#include "map/objects/ObjectKit.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+
+namespace MapObjects {
+
+using Tarvel::Map::EventState;
+using Tarvel::Map::FlyTarget;
+using Tarvel::Map::Screen;
+
+namespace {
+
+bool Finished(const ::Data::UserCrafting& slot) {
+    try {
+        return slot.Countdown() == 0;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::int32_t Incubator::size() const {
+    const auto shop = Shop();
+    const auto item = shop ? shop->Item() : std::nullopt;
+    const auto s = item ? item->Size() : std::nullopt;
+    if (!s) throw std::runtime_error("incubator not code:" + Object().Name());
+    return s->x;
+}
+
+std::string Incubator::animationName(State value) const {
+    switch (value) {
+        case State::koujichu:
+            return "1koujichu" + std::to_string(size());
+        case State::complete:
+            return "2complete" + std::to_string(size());
+        case State::open:
+            return "3open" + std::to_string(size());
+        case State::wait:
+            return "1wait";
+        case State::making:
+            return "2making";
+        default:
+            throw Tarvel::NotStateException();
+    }
+}
+
+void Incubator::lookUp() {
+    if (!init) init = kit::SkeletonNamed(Object(), "init");
+    if (!fix) fix = kit::SkeletonNamed(Object(), "fix");
+}
+
+void Incubator::OnCreate() {
+    MapObject::OnCreate();
+    lookUp();
+}
+
+void Incubator::SetState(State value) {
+    if (auto owner = kit::Owner()) owner->UpdateShop(Index, static_cast<std::int32_t>(value));
+    lookUp();
+    switch (value) {
+        case State::none:
+            kit::SetShown(init, false);
+            kit::SetShown(fix, true);
+            break;
+        case State::koujichu:
+        case State::complete:
+            kit::SetShown(init, true);
+            kit::SetShown(fix, false);
+            SkeletonEx::SetAnimation(init, animationName(value), true);
+            break;
+        case State::open:
+            kit::SetShown(fix, true);
+            SkeletonEx::SetAnimation(init, animationName(value), false);
+            break;
+        case State::wait:
+        case State::making:
+            kit::SetShown(init, false);
+            kit::SetShown(fix, true);
+            SkeletonEx::SetAnimation(fix, animationName(value), true);
+            break;
+    }
+    stateSave = value;
+}
+
+void Incubator::OnEnter() {
+    MapObject::OnEnter();
+    atlas = kit::LoadSlotAtlas();
+    lookUp();
+    SkeletonEx::SetAnimation(fix, "1wait", true);
+    if (init) {
+        kit::SetShown(init, true);
+        if (init->State())
+            platform::engine::AddTo(init->State()->Complete.Add([this](auto&) { onComplete(); }),
+                                    *this);
+        kit::SetShown(init, false);
+    }
+    const auto shop = Shop();
+    if (!shop) return;
+    State stored = State::none;
+    try {
+        stored = shop->ToState<State>();
+    } catch (const Tarvel::NotStateException&) {
+    }
+    SetState(stored);
+    if (stateSave == State::none)
+        SetState(shop->Countdown() > 0 ? State::koujichu : State::wait);
+    else if (stateSave == State::open)
+        SetState(State::wait);
+    if (Tarvel::Length(shop->Craftings) > 0) {
+        std::int32_t k = 0;
+        for (const auto& slot : kit::Slots(shop->Craftings)) {
+            std::optional<::Data::Crafting> recipe;
+            try {
+                if (!slot.Serialize.IsNullOrEmpty()) recipe = slot.Crafting();
+            } catch (const std::exception&) {
+                continue;  // unreadable: left alone
+            }
+            if (!recipe || recipe->Code.IsNullOrEmpty()) {
+                if (auto owner = kit::Owner()) owner->CraftingRemove(Index, slot);
+                continue;
+            }
+            if (Finished(slot)) createSprite(*recipe, k);
+            ++k;
+        }
+    } else if (stateSave == State::making) {
+        SetState(State::wait);
+    }
+}
+
+void Incubator::onComplete() {
+    if (stateSave == State::open) SetState(State::wait);
+    auto owner = kit::Owner();
+    if (owner && owner->TutorialCode() == ::Data::TutorialCode::Tutorial10)
+        owner->SetTutorialCode(::Data::TutorialCode::Tutorial11);
+}
+
+void Incubator::OnUpdate() {
+    Work();
+}
+
+void Incubator::Work() {
+    if (!kit::IsOwner()) return;
+    const auto shop = Shop();
+    if (!shop) return;
+    if (stateSave == State::koujichu) {
+        if (shop->Countdown() == 0) SetState(State::complete);
+        return;
+    }
+    const auto slots = shop->Craftings;
+    if (Tarvel::Length(slots) == 0) return;
+    bool counting = false;
+    for (std::size_t i = 0; i < slots->size(); ++i) {
+        auto& slot = (*slots)[i];
+        double c = 0;
+        try {
+            c = slot.Countdown();
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (c > 0) counting = true;
+        if (slot.State == 0 && c == 0) {
+            // Marked in place: the slot list is the record's own.
+            slot.State = 1;
+            try {
+                createSprite(slot.Crafting(), static_cast<std::int32_t>(i));
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    SetState(counting ? State::making : State::wait);
+}
+
+void Incubator::createSprite(const ::Data::Crafting& recipe, std::int32_t position) {
+    const std::string code = recipe.Code.str();
+    kit::AttachPicture(fix, atlas, code, "empty" + std::to_string(position + 1), code);
+}
+
+void Incubator::CheckOrderLayer() {
+    MapObject::CheckOrderLayer();
+    lookUp();
+    if (init && fix) init->SetSortingOrder(fix->SortingOrder() + 2);
+}
+
+void Incubator::SetMapState(MapState mapState, const ::Data::Item& item) {
+    MapObject::SetMapState(mapState, item);
+    lookUp();
+    if (mapState == MapState::Map2Drag) {
+        SetState(State::none);
+        kit::SetOrder(fix, 10000);
+    } else if (mapState == MapState::Map2Put) {
+        SetState(State::koujichu);
+        kit::SetOrder(init, kit::OrderOf(init) + 1);
+    }
+}
+
+bool Incubator::collectOne() {
+    auto owner = kit::Owner();
+    if (!owner) return false;
+    for (const auto& slot : Craftings()) {
+        if (!Finished(slot)) continue;
+        const auto result = owner->Harvest(Index, slot, 0);
+        if (!result) continue;
+        std::string product;
+        try {
+            product = slot.Crafting().Code.str();
+        } catch (const std::exception&) {
+        }
+        Tarvel::Map::PlaySE("se_collect_goods");
+        Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
+        Screen().CreateItemParticle(FlyTarget::WAREHOUSE, product, WorldPoint());
+        if (!result->bonusItem.IsNullOrEmpty())
+            Screen().CreateItemParticle(FlyTarget::WAREHOUSE, result->bonusItem.str(),
+                                        WorldPoint());
+        return true;
+    }
+    return false;
+}
+
+bool Incubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {
+    const auto finish = [&action](bool taken) {
+        if (action) action();
+        return taken;
+    };
+    if (event.state == EventState::LongTaped || event.state == EventState::Dragged)
+        return finish(kit::MoveGesture(*this, event.state));
+    if (event.state != EventState::Clicked) return finish(false);
+
+    ScaleAnimation();
+    Screen().TutorialHelperDisabled();
+    auto owner = kit::Owner();
+    switch (stateSave) {
+        case State::koujichu:
+            Screen().ShowStatus(WorldPoint(), Index);
+            return finish(true);
+        case State::complete:
+            if (owner) owner->OpenShop(Index);
+            Tarvel::Map::PlaySE("se_open");
+            Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
+            SetState(State::open);
+            return finish(true);
+        case State::wait:
+        case State::making: {
+            if (collectOne()) {
+                std::int32_t n = 0;
+                for (const auto& slot : Craftings()) {
+                    if (!Finished(slot)) continue;
+                    try {
+                        createSprite(slot.Crafting(), n);
+                    } catch (const std::exception&) {
+                    }
+                    ++n;
+                }
+                kit::Blank(fix, n, 5);
+                return finish(true);
+            }
+            const auto shop = Shop();
+            Tarvel::Map::PlaySE("se_" + (shop ? shop->Code.str() : std::string()));
+            mapCameraCenter([this, action] {
+                delayTimer(action);
+                Screen().OpenBalloon(WorldPoint(), Index, [this](const auto& product) {
+                    kit::Guarded([&] { Reserve(product); });
+                });
+            });
+            return true;
+        }
+        default:
+            return finish(false);
+    }
+}
+
+void Incubator::Reserve(const std::optional<::Data::Item>& product) {
+    auto owner = kit::Owner();
+    const auto shop = Shop();
+    const auto item = shop ? shop->Item() : std::nullopt;
+    if (!owner || !product || !item) return;
+    const ::Data::Crafting recipe = Tarvel::DataEx::GetCrafting(*item, product->Code);
+    if (!(recipe.FixSecond > 0)) return;
+    // Every line is checked before any is taken, so a shortage takes nothing.
+    owner->ExecuteItemUse(recipe.Materials, false);
+    for (const auto& line : kit::Materials(recipe))
+        PlantAnimation::StartAnimation(line.Code.str(), UIPoint());
+    const std::int64_t t = Tarvel::CoreEx::UnixTime(Tarvel::DateTime::UtcNow()) + recipe.FixSecond;
+    if (t > shop->FixTime) owner->UpdateShop(Index, Tarvel::CoreEx::DateTime(t));
+    const std::int32_t position = owner->AddCrafting(Index, recipe, true);
+    SetState(State::making);
+    Screen().AddSlot(Index, position);
+}
+
+}  // namespace MapObjects

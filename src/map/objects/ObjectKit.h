@@ -1,0 +1,102 @@
+#pragma once
+// Small pieces shared by the farm's production objects (fields, trees, barns,
+// animals, producers): the own record, skeleton look-ups, the drag picture of
+// a trigger, the common moving gestures and the farm screen's error display.
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/player/User.h"
+#include "foundation/Exceptions.h"
+#include "map/MapEvent.h"
+#include "map/MapScreen.h"
+#include "platform/skeleton/Atlas.h"
+#include "platform/skeleton/SkeletonAnimation.h"
+
+namespace platform::physics2d {
+class Collider2D;
+}
+namespace Tarvel::Map {
+class Sprite;
+}
+
+namespace MapObjects {
+
+class MapObject;
+
+namespace kit {
+
+using platform::skeleton::SkeletonAnimation;
+
+// The own player record (DataManager.Owner); may be null.
+std::shared_ptr<::Data::User> Owner();
+// The own farm is shown.
+bool IsOwner();
+
+// A copy of a slot list that may be absent.
+inline std::vector<::Data::UserCrafting> Slots(const Tarvel::Array<::Data::UserCrafting>& slots) {
+    return slots ? *slots : std::vector<::Data::UserCrafting>{};
+}
+
+// A copy of a recipe's material lines.
+inline std::vector<::Data::Material> Materials(const ::Data::Crafting& recipe) {
+    return recipe.Materials ? *recipe.Materials : std::vector<::Data::Material>{};
+}
+
+// Every skeleton on the object and its descendants, inactive ones included, in
+// hierarchy order.
+std::vector<SkeletonAnimation*> Skeletons(const platform::engine::SceneObject& root);
+// The first skeleton among the object's children (and their descendants).
+SkeletonAnimation* FirstChildSkeleton(const platform::engine::SceneObject& root);
+// The first skeleton whose object has that name; null when none.
+SkeletonAnimation* SkeletonNamed(const platform::engine::SceneObject& root, std::string_view name);
+// Shows or hides a skeleton's object.
+void SetShown(SkeletonAnimation* skeleton, bool shown);
+// The renderer order of a skeleton (0 without one).
+std::int32_t OrderOf(const SkeletonAnimation* skeleton);
+void SetOrder(SkeletonAnimation* skeleton, std::int32_t order);
+
+// The map's drag picture carried by a collider's object; null when none.
+Tarvel::Map::Sprite* DragSprite(const platform::physics2d::Collider2D& other);
+
+// The common moving gestures of placed objects: a long press lifts the object
+// when nothing is lifted, a drag of the lifted object starts dragging it. True
+// when the gesture was taken.
+bool MoveGesture(MapObject& object, Tarvel::Map::EventState state);
+
+// Shows a game error on the farm screen's error display (with a retry when
+// given); any other error is thrown on.
+void ShowGameError(std::exception_ptr error, std::function<void()> retry = {});
+
+// Runs a handler; a game error it raises goes to the error display instead of
+// ending the step.
+template <class F>
+void Guarded(F&& handler) {
+    try {
+        handler();
+    } catch (const Tarvel::BaseException&) {
+        Tarvel::Map::Screen().ShowError(std::current_exception());
+    }
+}
+
+// The atlas of fruit and product pictures ("Slot/Atlas"); null when it cannot
+// be loaded (its pictures are then reported missing).
+std::shared_ptr<platform::skeleton::AtlasAsset> LoadSlotAtlas();
+// Attaches the atlas picture to the skeleton slot under a name. A missing
+// picture logs "not item atlas:" and the name; a failed attach is ignored.
+void AttachPicture(SkeletonAnimation* skeleton,
+                   const std::shared_ptr<platform::skeleton::AtlasAsset>& atlas,
+                   const std::string& picture, const std::string& slot, const std::string& name);
+
+// A 1 x 1 blank picture named "dummy" with its pivot at the corner: it hides a
+// product place.
+const platform::render::SpriteFrame& DummySprite();
+// Puts the blank picture into the places "empty{n + 1}" for n from `from` up
+// to `to` (excluded).
+void Blank(SkeletonAnimation* skeleton, std::int32_t from, std::int32_t to);
+
+}  // namespace kit
+}  // namespace MapObjects

@@ -1,0 +1,150 @@
+#include "ui/farm/FarmSeam.h"
+
+#include "platform/engine/Log.h"
+#include "ui/farm/MapUI.h"
+#include "ui/farm/dialogs/MissionWarningDialog.h"
+
+namespace Tarvel::UI {
+
+namespace {
+// Runs an opener of the farm screen; what it throws is shown on the screen
+// rather than handed back to the map object that was tapped.
+template <class R, class F>
+R Shown(MapUI* ui, F&& f, R fallback) {
+    if (!ui) return fallback;
+    try {
+        return f(*ui);
+    } catch (...) {
+        platform::engine::Log::Error("farm screen opener failed");
+        ui->ShowError(std::current_exception(), nullptr, nullptr);
+        return fallback;
+    }
+}
+template <class F>
+void Run(MapUI* ui, F&& f) {
+    if (!ui) return;
+    try {
+        f(*ui);
+    } catch (...) {
+        platform::engine::Log::Error("farm screen opener failed");
+        ui->ShowError(std::current_exception(), nullptr, nullptr);
+    }
+}
+}  // namespace
+
+FarmSeam::FarmSeam(MapUI* screen) : screen_(screen) {}
+
+MapUI* FarmSeam::ui() const {
+    return screen_.Get();
+}
+
+bool FarmSeam::IsMapAction() {
+    MapUI* u = ui();
+    return u && u->IsMapAction();
+}
+void FarmSeam::Close() {
+    Run(ui(), [](MapUI& u) { u.Close(); });
+}
+void FarmSeam::CloseNav() {
+    Run(ui(), [](MapUI& u) { u.CloseNav(); });
+}
+void FarmSeam::CloseBalloon() {
+    Run(ui(), [](MapUI& u) { u.CloseBalloon(); });
+}
+void FarmSeam::CloseMoved() {
+    Run(ui(), [](MapUI& u) { u.CloseMoved(); });
+}
+void FarmSeam::ShowToast(const std::string& text, V3 viewport) {
+    Run(ui(), [&](MapUI& u) { u.ShowToast(viewport, text); });
+}
+void FarmSeam::GemUseCall(std::int64_t gem, std::function<void()> ok,
+                          std::function<void()> cancel) {
+    BaseUI* screen = BaseUI::Current();
+    if (!screen) return MapScreen::GemUseCall(gem, std::move(ok), std::move(cancel));
+    screen->gemUseCall(gem, std::move(ok), std::move(cancel));
+}
+void FarmSeam::CreateCostUI(const ::Data::CostResult& cost, V3 screen) {
+    if (BaseUI* s = BaseUI::Current()) s->createCostUI(cost, screen);
+}
+void FarmSeam::ShowError(std::exception_ptr error) {
+    if (BaseUI* s = BaseUI::Current()) s->ShowError(error, nullptr, nullptr);
+}
+
+bool FarmSeam::isShopUse(V3 worldPos, std::int32_t index) {
+    return Shown(
+        ui(), [&](MapUI& u) { return u.isShopUse(worldPos, index); }, false);
+}
+void FarmSeam::OpenBalloon(V3 pos, std::int32_t index, ItemAction success) {
+    Run(ui(), [&](MapUI& u) { u.OpenBalloon(pos, index, std::move(success)); });
+}
+void FarmSeam::OpenHarvest(V3 pos, std::int32_t index, ItemAction action) {
+    Run(ui(), [&](MapUI& u) { u.OpenHarvest(pos, index, std::move(action)); });
+}
+bool FarmSeam::AddSlot(std::int32_t index, std::int32_t craftKey) {
+    return Shown(
+        ui(), [&](MapUI& u) { return u.AddSlot(index, craftKey); }, false);
+}
+void FarmSeam::OpenBoard(V3 pos, std::int32_t index, ::Data::MissionCategory category,
+                         std::function<void(std::int32_t)> delivery) {
+    Run(ui(), [&](MapUI& u) { u.OpenBoard(pos, index, category, std::move(delivery)); });
+}
+void FarmSeam::CloseBoard(::Data::MissionCategory category) {
+    Run(ui(), [&](MapUI& u) { u.CloseBoard(category); });
+}
+void FarmSeam::OnBoardReward() {
+    Run(ui(), [](MapUI& u) { u.OnBoardReward(); });
+}
+void FarmSeam::OpenMissionWarning(std::int32_t index) {
+    Run(ui(), [&](MapUI& u) {
+        if (auto* d = u.GetDialog<MissionWarningDialog>()) d->Open(ShowKind::Scale, index);
+    });
+}
+void FarmSeam::ShowStatus(V3 worldPos, std::int32_t index) {
+    Run(ui(), [&](MapUI& u) { u.ShowStatus(worldPos, index); });
+}
+void FarmSeam::ShowStatus(V3 worldPos, std::int32_t index, std::int32_t slot, bool isAll) {
+    Run(ui(), [&](MapUI& u) { u.ShowStatus(worldPos, index, slot, isAll); });
+}
+void FarmSeam::OpenMoved(MapObjects::MapObject& object, std::int32_t index) {
+    Run(ui(), [&](MapUI& u) { u.OpenMoved(&object, index); });
+}
+void FarmSeam::OpenHome(V3 worldPos, std::int32_t index) {
+    Run(ui(), [&](MapUI& u) { u.OpenHome(worldPos, index); });
+}
+void FarmSeam::OpenBell(V3 worldPos, std::int32_t index) {
+    Run(ui(), [&](MapUI& u) { u.OpenBell(worldPos, index); });
+}
+void FarmSeam::OpenMailbox(V3 worldPos, std::int32_t index) {
+    Run(ui(), [&](MapUI& u) { u.OpenMailbox(worldPos, index); });
+}
+void FarmSeam::OpenSilo(V3 worldPos, std::int32_t index) {
+    Run(ui(), [&](MapUI& u) { u.OpenSilo(worldPos, index); });
+}
+void FarmSeam::OpenWarehouse(V3 worldPos, std::int32_t index) {
+    Run(ui(), [&](MapUI& u) { u.OpenWarehouse(worldPos, index); });
+}
+void FarmSeam::OpenWagon(V3 worldPos, std::int32_t index) {
+    Run(ui(), [&](MapUI& u) { u.OpenWagon(worldPos, index); });
+}
+void FarmSeam::OpenTuple(std::int32_t lv, std::int32_t index, std::int32_t count,
+                         std::function<void()> onSuccess) {
+    Run(ui(), [&](MapUI& u) {
+        u.OpenTuple(MapObjects::Tuple::SendParam{lv, index, count}, std::move(onSuccess));
+    });
+}
+void FarmSeam::OpenTargetHero(const ::Data::UserHero& hero) {
+    Run(ui(), [&](MapUI& u) {
+        if (auto* d = u.GetDialog("TargetHeroDialog")) d->Open(ShowKind::Scale, hero);
+    });
+}
+void FarmSeam::showTapPlease(V3 position, V3 labelOffset) {
+    Run(ui(), [&](MapUI& u) { u.showTapPlease(position, labelOffset); });
+}
+void FarmSeam::TutorialHelperDisabled() {
+    Run(ui(), [](MapUI& u) { u.TutorialHelperDisabled(); });
+}
+void FarmSeam::ShowBarnFinger(MapObjects::MapObject& barn) {
+    Run(ui(), [&](MapUI& u) { u.ShowBarnFinger(&barn); });
+}
+
+}  // namespace Tarvel::UI

@@ -1,0 +1,387 @@
+// The production balloons: seed, material and recipe pagers, feed, tool and
+// harvest balloons, and the production slot cells.
+#include <cmath>
+
+#include "core/DataManager.h"
+#include "data/DataExRows.h"
+#include "foundation/EngineEx.h"
+#include "foundation/Exceptions.h"
+#include "map/Map.h"
+#include "platform/base/Errors.h"
+#include "platform/base/Format.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/rx/Time.h"
+#include "platform/widgets/Clone.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/widgets/Sprite.h"
+#include "ui/farm/MapUI.h"
+#include "ui/farm/views/CraftCells.h"
+#include "ui/farm/views/DragCells.h"
+#include "ui/farm/views/ViewParts.h"
+
+namespace Tarvel::UI {
+
+using ::Data::ItemCategory;
+using ::Data::TutorialCode;
+using platform::engine::Engine;
+using platform::engine::Log;
+using platform::engine::Ref;
+using platform::engine::SceneObject;
+using platform::widgets::Grid;
+using platform::widgets::TweenAlpha;
+
+namespace {
+constexpr float kPageWidth = 414;
+constexpr std::size_t kPerPage = 6;
+
+TutorialCode OwnCode() {
+    auto owner = DataManager::Instance().Owner;
+    return owner ? owner->TutorialCode() : TutorialCode::Complete;
+}
+
+// Deactivates a cell container, enables its grid and removes its cells at the
+// end of the frame.
+void ClearGrid(platform::engine::SceneObject* grid, bool deactivate) {
+    if (!grid) return;
+    if (deactivate) grid->SetActive(false);
+    if (auto* g = grid->GetComponent<Grid>()) g->SetEnabled(true);
+    EngineEx::RemoveAllChild(grid->GetTransform());
+}
+
+// Runs the step after `frames` frames unless the object is gone by then.
+void After(std::int64_t frames, platform::engine::SceneObject* object,
+           std::function<void(platform::engine::SceneObject&)> step) {
+    Ref<platform::engine::SceneObject> ref = object;
+    platform::rx::TimerFrame(frames).Subscribe([ref, step](std::int64_t) {
+        if (auto* o = ref.Get()) step(*o);
+    });
+}
+}  // namespace
+
+// The page state of one build of the large balloon.
+struct MapUI::Pager {
+    std::int32_t page = 0;
+    std::int32_t maxPage = -1;
+    Ref<platform::engine::SceneObject> scroll;
+    Ref<platform::engine::SceneObject> dots;
+
+    void ShowDots() const {
+        auto* d = dots.Get();
+        if (!d) return;
+        std::int32_t i = 0;
+        for (auto* dot : d->Children()) {
+            if (dot->IsDestroyed()) continue;
+            if (i > maxPage) break;
+            if (auto* s = dot->GetComponent<platform::widgets::Sprite>())
+                s->SetSpriteName(i == page ? "img_dotP" : "img_dotN");
+            ++i;
+        }
+    }
+    void Move(std::int32_t step) {
+        const std::int32_t next = page + step;
+        if (next < 0 || next > maxPage) return;
+        page = next;
+        ShowDots();
+        if (auto* s = scroll.Get())
+            if (auto* view = s->GetComponent<platform::widgets::ScrollView>())
+                view->MoveRelative({-kPageWidth * static_cast<float>(step), 0, 0});
+    }
+};
+
+void MapUI::initBalloon() {
+    balloonView = Object().Find("Balloon");
+    balloonSView = Object().Find("Balloon_s");
+    if (SceneObject* b = balloonView.Get()) EngineEx::Hide<TweenAlpha>(b);
+    if (SceneObject* b = balloonSView.Get()) EngineEx::Hide<TweenAlpha>(b);
+}
+
+void MapUI::buildPager(SceneObject* balloon, std::size_t count, bool withSlots,
+                       const std::function<void(SceneObject* page, std::size_t i)>& fill) {
+    if (!balloon) return;
+    SceneObject* container = balloon->Find("Scroll/Grid");
+    ClearGrid(container, true);
+    auto pager = std::make_shared<Pager>();
+    pager->scroll = balloon->Find("Scroll");
+    pager->dots = balloon->Find("page");
+    pager->maxPage =
+        static_cast<std::int32_t>(std::ceil(static_cast<double>(count) / kPerPage)) - 1;
+    if (SceneObject* dots = pager->dots.Get()) {
+        SceneObject* dotTemplate = nullptr;
+        for (SceneObject* c : dots->Children())
+            if (!dotTemplate && !c->IsDestroyed() && c->GetComponent<platform::widgets::Sprite>())
+                dotTemplate = platform::widgets::CloneObject(*c, nullptr);
+        EngineEx::RemoveAllChild(dots->GetTransform());
+        if (dotTemplate) {
+            for (std::int32_t i = 0; i <= pager->maxPage; ++i) {
+                SceneObject* dot = platform::widgets::CloneObject(*dotTemplate, dots);
+                dot->SetName("dot");
+                if (auto* s = dot->GetComponent<platform::widgets::Sprite>())
+                    s->SetSpriteName(i == 0 ? "img_dotP" : "img_dotN");
+            }
+            Engine::DestroyImmediate(dotTemplate);
+        }
+    }
+    pager_ = pager;
+    std::weak_ptr<Pager> weak = pager;
+    Farm::OnClick(*balloon, "Next", [weak] {
+        if (auto p = weak.lock()) p->Move(1);
+    });
+    Farm::OnClick(*balloon, "Prev", [weak] {
+        if (auto p = weak.lock()) p->Move(-1);
+    });
+    SceneObject* page = nullptr;
+    for (std::size_t i = 0; i < count && container; ++i) {
+        if (i % kPerPage == 0) {
+            page = Engine::CreateObject("page", container);
+            auto* g = page->AddComponent<Grid>();
+            g->SetArrangement(Grid::Arrangement::Horizontal);
+            g->SetCellsPerLine(3);
+            g->SetCellSize(143, 144);
+            g->SetPivot(platform::widgets::Pivot::TopLeft);
+            g->SetEnabled(true);
+        }
+        fill(page, i);
+    }
+    After(1, balloon, [withSlots](SceneObject& b) {
+        Farm::Show(b, "Scroll/Grid", true);
+        if (withSlots) Farm::Show(b, "Slot/Grid", true);
+    });
+    After(3, balloon, [](SceneObject& b) {
+        if (SceneObject* s = b.Find("Scroll"))
+            if (auto* view = s->GetComponent<platform::widgets::ScrollView>())
+                view->ResetPosition();
+        if (SceneObject* d = b.Find("page"))
+            if (auto* g = d->GetComponent<Grid>()) g->Reposition();
+    });
+}
+
+std::int32_t MapUI::PagerPage() const {
+    return pager_ ? pager_->page : 0;
+}
+
+std::int32_t MapUI::PagerMaxPage() const {
+    return pager_ ? pager_->maxPage : -1;
+}
+
+// ---- opening -------------------------------------------------------------------
+
+void MapUI::OpenBalloon(Vector3 pos, std::int32_t index, ItemAction success) {
+    if (!isShopUse(pos, index)) return;
+    TutorialHelperDisabled();
+    OnSuccess = std::move(success);
+    const auto entry = OwnEntry(index);
+    const auto item = entry ? entry->Item() : std::nullopt;
+    if (!item) return;
+    if (auto* map = Map::Map::Instance()) map->SelectedBalloon = item->Category;
+    SceneObject* balloon = nullptr;
+    Vector3 offset{};
+    switch (item->Category) {
+        case ItemCategory::Field:
+        case ItemCategory::Unique:
+            createCraftingGrid(*item);
+            balloon = balloonView.Get();
+            offset = {320, 160, 0};
+            break;
+        case ItemCategory::Incubator:
+            createIncubatorGrid(index);
+            balloon = balloonView.Get();
+            offset = {320, 160, 0};
+            break;
+        case ItemCategory::Barn:
+            createBalloonAnimal(*item);
+            balloon = balloonSView.Get();
+            offset = {0, 190, 0};
+            break;
+        case ItemCategory::Tree:
+        case ItemCategory::Obstacle:
+            createBalloonObstacle(*item);
+            balloon = balloonSView.Get();
+            offset = {0, 190, 0};
+            break;
+        default:
+            return;
+    }
+    showPopup(balloon, pos, offset);
+}
+
+void MapUI::OpenHarvest(Vector3 pos, std::int32_t index, ItemAction action) {
+    (void)action;
+    if (IsMapAction()) return;
+    const auto entry = OwnEntry(index);
+    if (const auto item = entry ? entry->Item() : std::nullopt)
+        if (auto* map = Map::Map::Instance()) map->SelectedBalloon = item->Category;
+    createHarvest();
+    showPopup(balloonSView.Get(), pos, {0, 190, 0});
+}
+
+void MapUI::showFingerGesture(const std::string& objName, Vector3 pos) {
+    if (SceneObject* hint = tapPleaseAnimation.Get()) hint->SetActive(false);
+    if (SceneObject* finger = fingerGestureAnimation.Get()) Engine::Destroy(finger);
+    fingerGestureAnimation = nullptr;
+    SceneObject* finger =
+        InstantiateLayout(platform::Format("Animation/{0}", objName), &Object(), true);
+    if (!finger) return;
+    fingerGestureAnimation = finger;
+    finger->GetTransform().SetLocalPosition(pos);
+    finger->SetActive(true);
+}
+
+// ---- builders --------------------------------------------------------------------
+
+void MapUI::createCraftingGrid(const ::Data::Item& item) {
+    SceneObject* balloon = balloonView.Get();
+    if (!balloon) return;
+    if (SceneObject* slots = balloon->Find("Slot/Grid"))
+        EngineEx::RemoveAllChild(slots->GetTransform());
+    const auto materials = DataEx::GetCraftingMaterials(item);
+    buildPager(balloon, materials.size(), false, [&materials](SceneObject* page, std::size_t i) {
+        if (SceneObject* cell = InstantiateLayout("Components/helper", page))
+            if (auto* h = cell->GetComponent<Cells::Helper>()) h->SetCode(materials[i].Code);
+    });
+    if (OwnCode() == TutorialCode::Tutorial3) showFingerGesture("FieldPlanttAnimation", {0, 0, 0});
+}
+
+void MapUI::createIncubatorGrid(std::int32_t index) {
+    SceneObject* balloon = balloonView.Get();
+    if (!balloon) return;
+    const auto entry = OwnEntry(index);
+    const auto item = entry ? entry->Item() : std::nullopt;
+    if (!item) return;
+    const std::size_t recipes = item->Craftings ? item->Craftings->size() : 0;
+    const ItemAction success = OnSuccess;
+    buildPager(balloon, recipes, true, [&item, &success](SceneObject* page, std::size_t i) {
+        SceneObject* cell = InstantiateLayout("Components/create", page);
+        auto* create = cell ? cell->GetComponent<Cells::Create>() : nullptr;
+        if (!create) return;
+        if (const auto product = DataManager::GetItem((*item->Craftings)[i].Code))
+            create->SetItem(*product);
+        create->AddOnSuccess(success);
+    });
+    SceneObject* slotGrid = balloon->Find("Slot/Grid");
+    ClearGrid(slotGrid, true);
+    const auto& craftings = entry->Craftings;
+    std::int32_t craftKey = 0;
+    for (std::int32_t n = 0; n < item->SlotCount && slotGrid; ++n) {
+        if (craftings && static_cast<std::size_t>(craftKey) < craftings->size() &&
+            (*craftings)[static_cast<std::size_t>(craftKey)].Countdown() == 0)
+            ++craftKey;
+        createSlot(slotGrid, index, craftKey);
+        ++craftKey;
+    }
+    if (OwnCode() == TutorialCode::Tutorial13)
+        showTapPlease({55, -260, 0}, {0, -90, 0});
+    else if (OwnCode() == TutorialCode::Tutorial12)
+        showFingerGesture("IncubatorStartAnimation", {0, 0, 0});
+}
+
+void MapUI::clearSmall() {
+    SceneObject* balloon = balloonSView.Get();
+    if (!balloon) return;
+    for (const char* path : {"Scroll/Grid", "Slot/Grid"})
+        if (SceneObject* g = balloon->Find(path)) EngineEx::RemoveAllChild(g->GetTransform());
+}
+
+namespace {
+Cells::Helper* SmallCell(platform::engine::SceneObject* balloon) {
+    SceneObject* grid = balloon ? balloon->Find("Scroll/Grid") : nullptr;
+    if (!grid) return nullptr;
+    SceneObject* cell = BaseUI::InstantiateLayout("Components/helper", grid);
+    return cell ? cell->GetComponent<Cells::Helper>() : nullptr;
+}
+}  // namespace
+
+void MapUI::createBalloonAnimal(const ::Data::Item& item) {
+    if (OwnCode() == TutorialCode::Tutorial6) {
+        if (SceneObject* hint = tapPleaseAnimation.Get()) hint->SetActive(false);
+        if (SceneObject* feed =
+                InstantiateLayout("Animation/AnimalFeedAnimation", &Object(), true)) {
+            feed->GetTransform().SetLocalPosition({0, 0, 0});
+            fingerGestureAnimation = feed;
+            feed->SetActive(true);
+        }
+    }
+    if (!item.Craftings || item.Craftings->empty()) return;
+    const auto product = DataManager::GetItem(item.Craftings->front().Code);
+    if (!product) return;
+    Tarvel::String feed;
+    if (product->Craftings && !product->Craftings->empty()) {
+        const auto& first = product->Craftings->front();
+        if (first.Materials && !first.Materials->empty()) feed = first.Materials->front().Code;
+    }
+    clearSmall();
+    if (auto* cell = SmallCell(balloonSView.Get())) cell->SetCode(feed);
+}
+
+void MapUI::createBalloonObstacle(const ::Data::Item& item) {
+    clearSmall();
+    const auto codes = DataEx::GetHelperCode(item);
+    if (codes.empty()) throw NotItemCodeException();
+    if (auto* cell = SmallCell(balloonSView.Get())) cell->SetCode(codes.front());
+}
+
+void MapUI::createHarvest() {
+    clearSmall();
+    if (auto* cell = SmallCell(balloonSView.Get())) cell->SetHarvest();
+    if (OwnCode() == TutorialCode::Tutorial8)
+        showFingerGesture("AnimalHarvestAnimation", {0, 0, 0});
+    else if (OwnCode() == TutorialCode::Tutorial2)
+        showFingerGesture("FieldHarvestAnimation", {0, 0, 0});
+}
+
+// ---- production slots --------------------------------------------------------------
+
+void MapUI::createSlot(SceneObject* slotGrid, std::int32_t index, std::int32_t craftKey) {
+    if (!slotGrid) return;
+    SceneObject* cell = InstantiateLayout("Components/slot", slotGrid);
+    if (!cell) return;
+    Farm::Show(*cell, "Data", false);
+    Ref<SceneObject> cellRef = cell;
+    const std::string gridName = slotGrid->Name();
+    // The button acts on the slot the cell shows now, read from the live
+    // record: the row moves on as productions finish.
+    Farm::OnClick(*cell, "Data/Submit", Guard([this, cellRef, gridName] {
+        SceneObject* c = cellRef.Get();
+        auto* slot = c ? c->GetComponent<Cells::Slot>() : nullptr;
+        if (!slot) return;
+        const std::int32_t placed = slot->index;
+        const std::int32_t key = slot->slot;
+        const auto entry = OwnEntry(placed);
+        const std::size_t count = entry && entry->Craftings ? entry->Craftings->size() : 0;
+        Log::Info(platform::Format("shop.Craftings count:{0}@{1}", count, gridName));
+        const auto crafting = slot->crafting();
+        if (!crafting) throw platform::ArgumentOutOfRangeException("slot");
+        Log::Info("shop.Craftings count ElementAt");
+        const auto product = crafting->Item();
+        const std::int64_t price =
+            Farm::FinishPrice(crafting->Countdown(), product ? product->FixGem : 0);
+        gemUseCall(price, Guard([this, cellRef, placed, key] {
+                       auto owner = Owner();
+                       if (!owner) return;
+                       if (auto result = owner->ExecuteAbbreviated(placed, key, false, false)) {
+                           SceneObject* c = cellRef.Get();
+                           createCostUI(*result, c ? c->GetTransform().Position() : Vector3{});
+                           CloseBalloon();
+                       }
+                   }));
+    }));
+    if (auto* slot = cell->GetComponent<Cells::Slot>()) slot->SetItem(index, craftKey);
+}
+
+bool MapUI::AddSlot(std::int32_t index, std::int32_t craftKey) {
+    SceneObject* balloon = balloonView.Get();
+    SceneObject* grid = balloon ? balloon->Find("Slot/Grid") : nullptr;
+    if (!grid) return false;
+    for (SceneObject* cell : grid->Children()) {
+        if (cell->IsDestroyed()) continue;
+        auto* slot = cell->GetComponent<Cells::Slot>();
+        if (!slot || slot->IsActive()) continue;
+        slot->SetItem(index, craftKey);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace Tarvel::UI

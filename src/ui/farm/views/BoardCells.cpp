@@ -1,0 +1,98 @@
+#include "ui/farm/views/BoardCells.h"
+
+#include "core/DataManager.h"
+#include "foundation/Define.h"
+#include "platform/base/Format.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/widgets/Sprite.h"
+#include "ui/farm/views/ViewParts.h"
+
+namespace Tarvel::UI::Cells {
+
+using platform::engine::SceneObject;
+
+namespace {
+std::int64_t Owned(const Tarvel::String& code) {
+    auto u = DataManager::Instance().Owner;
+    return u ? u->GetItemCount(code) : 0;
+}
+void ShowChildren(SceneObject& root, const std::string& path, bool on) {
+    if (SceneObject* o = root.Find(path))
+        for (SceneObject* c : o->Children()) c->SetActive(on);
+}
+}  // namespace
+
+void Mission::SetQuest(const ::Data::UserCrafting& slot) {
+    const ::Data::Quest quest = slot.Quest();
+    SceneObject& o = Object();
+    Farm::SetSprite(o, "UISlicedSprite", "btn_default_mini", false);
+    ShowChildren(o, "UISlicedSprite", true);
+    Farm::SetText(o, "Coin", platform::Format("{0}", quest.Coin));
+    Farm::SetText(o, "Exp", platform::Format("{0}", quest.Exp));
+    Farm::SetText(o, "ev_point/Label", platform::Format("{0,4}個", quest.Point));
+    Farm::SetSprite(o, "UISprite/Icon", platform::Format("img_wish_{0}", quest.Client));
+    for (const char* path : {"Coin", "Exp", "UISprite"}) Farm::Show(o, path, true);
+    Farm::Show(o, "Sprite", false);
+    auto owner = DataManager::Instance().Owner;
+    Farm::Show(o, "ev_point", owner && owner->Event().has_value());
+    if (slot.State == 1) {
+        Farm::SetButton(o, "", false);
+        Farm::Tint(o, "UISlicedSprite", Define::MASK);
+    }
+    bool clear = slot.State != 0 || !quest.Offer;
+    if (!clear) {
+        clear = true;
+        for (const auto& line : *quest.Offer)
+            if (!line.Code.empty() && Owned(line.Code) < line.Count) {
+                clear = false;
+                break;
+            }
+    }
+    Farm::Show(o, "clearmarker", clear);
+    Farm::Show(o, "ticketmarker", quest.Ticket() > 0);
+}
+
+void Mission::SetTimer() {
+    SceneObject& o = Object();
+    Farm::SetSprite(o, "UISlicedSprite", "btn_quest_empty", false);
+    ShowChildren(o, "UISlicedSprite", false);
+    for (const char* path :
+         {"Sprite", "ev_point", "Coin", "Exp", "UISprite", "clearmarker", "ticketmarker"})
+        Farm::Show(o, path, false);
+}
+
+bool Mission::IsTimer() const {
+    return !Farm::IsShown(Object(), "Coin");
+}
+
+void Mission::SetOffer(const std::optional<::Data::Gift>& line, bool delivered) {
+    if (!line) return;
+    SceneObject& o = Object();
+    Farm::SetSprite(o, "UISprite/Icon", line->Code);
+    Farm::SetText(o, "Count", platform::Format("x{0}", line->Count));
+    Farm::Show(o, "clearmarker", false);
+    Farm::Show(o, "okmarker", false);
+    if (Owned(line->Code) >= line->Count) Farm::Show(o, "clearmarker", true);
+    if (delivered) {
+        Farm::Tint(o, "UISlicedSprite", Define::MASK);
+        Farm::Tint(o, "UISprite/Icon", Define::MASK);
+        Farm::SetButton(o, "", false);
+        Farm::Show(o, "clearmarker", false);
+        Farm::Show(o, "okmarker", true);
+    }
+}
+
+void Offer::HandlePress(bool) {
+    Farm::Show(Object(), "Hint", true);
+}
+
+void Offer::HandleClick() {
+    Farm::Show(Object(), "Hint", false);
+}
+
+void Notice::SetQuest(const ::Data::Quest& quest) {
+    Farm::SetText(Object(), "Name", quest.Client);
+    Farm::SetText(Object(), "Coin", platform::Format("{0}", quest.Coin));
+}
+
+}  // namespace Tarvel::UI::Cells

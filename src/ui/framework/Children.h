@@ -1,0 +1,34 @@
+#pragma once
+// Small setters on the children of a layout, found by path below a root; an
+// absent child (or one without the widget) is skipped.
+#include <string>
+
+#include "platform/engine/Math.h"
+#include "platform/engine/SceneObject.h"
+
+namespace Tarvel::UI {
+
+// Shows or hides the child.
+void ShowChild(platform::engine::SceneObject& root, const std::string& path, bool on);
+// The value of the progress bar or slider at the path.
+void SetBar(platform::engine::SceneObject& root, const std::string& path, float value);
+float BarValue(const platform::engine::SceneObject& root, const std::string& path);
+// Names the sprite of the child (the first sprite in its subtree) and sizes it
+// to its pixels when asked.
+void SetSpriteName(platform::engine::SceneObject& root, const std::string& path,
+                   const std::string& name, bool pixelPerfect = true);
+// Tints the sprite of the child.
+void TintSprite(platform::engine::SceneObject& root, const std::string& path,
+                platform::engine::Color color);
+// Enables or disables the button on the child ("" for the root itself).
+void SetButtonEnabled(platform::engine::SceneObject& root, const std::string& path, bool on);
+// Sets every label in the child and its descendants.
+void SetLabelsUnder(platform::engine::SceneObject& root, const std::string& path,
+                    const std::string& text);
+// The text of the first label in the child's subtree, empty when none.
+std::string FirstLabelText(const platform::engine::SceneObject& root, const std::string& path);
+// Sets the first label in the child's subtree.
+void SetFirstLabel(platform::engine::SceneObject& root, const std::string& path,
+                   const std::string& text);
+
+}  // namespace Tarvel::UI

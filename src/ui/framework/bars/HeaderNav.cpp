@@ -1,0 +1,217 @@
+#include "ui/framework/bars/HeaderNav.h"
+
+#include <optional>
+
+#include "core/DataManager.h"
+#include "foundation/EngineEx.h"
+#include "platform/base/Format.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Template.h"
+#include "platform/widgets/Button.h"
+#include "ui/effects/Easing.h"
+#include "ui/effects/ItemParticles.h"
+#include "ui/framework/BaseUI.h"
+#include "ui/framework/Children.h"
+#include "ui/framework/MessageDialogs.h"
+
+namespace Tarvel::UI {
+
+using platform::Format;
+using platform::engine::SceneObject;
+using Target = ::Data::User::Target;
+
+namespace {
+
+std::shared_ptr<::Data::User> Owner() {
+    return DataManager::Instance().Owner;
+}
+
+constexpr const char* kAreas[] = {"Silo", "WareHouse", "Love"};
+
+}  // namespace
+
+ItemParticleManager* HeaderNav::ParticleManager() const {
+    return Object().GetComponentInChildren<ItemParticleManager>(true);
+}
+
+std::string HeaderNav::EventPointText(std::int64_t point, std::optional<std::int64_t> next) {
+    if (!next) return "-";
+    return Format("{0}/{1}", point, *next);
+}
+
+void HeaderNav::RefreshLevel() {
+    auto owner = Owner();
+    if (!owner) return;
+    SceneObject& o = Object();
+    SetBar(o, "Lv/Exp Bar", owner->ExpBar());
+    SetLabel(o, "Lv/LvText/Value", Format("{0}", owner->Lv().Lv));
+    SetLabel(o, "Lv/Exp", Format("{0}/{1}", owner->NowExp(), owner->NextExp()));
+}
+
+void HeaderNav::RefreshStorage(bool silo) {
+    auto owner = Owner();
+    SceneObject* area = Object().Find(silo ? "Silo" : "WareHouse");
+    if (!owner || !area) return;
+    SetBar(*area, "Progress Bar", silo ? owner->SiloProgress() : owner->WarehouseProgress());
+    SetLabel(*area, "Label",
+             silo ? Format("{0}/{1}", owner->SiloCount(), owner->MaxSilo())
+                  : Format("{0}/{1}", owner->WarehouseCount(), owner->MaxWarehouse()));
+}
+
+void HeaderNav::RefreshEvent() {
+    SceneObject* ep = Object().Find("EP");
+    if (!ep) return;
+    auto owner = Owner();
+    std::optional<::Data::UserEvent> event;
+    if (owner) event = owner->Event();
+    bool running = false;
+    std::optional<std::int64_t> next;
+    if (event) {
+        if (auto data = event->Data()) running = data->IsActive();
+        next = event->NextPoint();
+    }
+    ep->SetActive(running);
+    SetLabel(*ep, "Exp", EventPointText(event ? event->Point : 0, next));
+    SetBar(
+        *ep, "Exp Bar",
+        next && *next != 0 ? static_cast<float>(event->Point) / static_cast<float>(*next) : 1.0f);
+}
+
+void HeaderNav::RefreshBalances() {
+    auto owner = Owner();
+    if (!owner) return;
+    SetLabel(Object(), "Box/Coin/Label", Format("{0}", owner->Coin().Value()));
+    SetLabel(Object(), "Box/Gem/Label", Format("{0}", owner->Gem().Value()));
+}
+
+void HeaderNav::RefreshTickets() {
+    auto owner = Owner();
+    SceneObject* area = Object().Find("Box/TicketArea");
+    if (!owner || !area) return;
+    SetFirstLabel(*area, "ticket_a", Format("{0}", owner->TicketA().Value()));
+    SetFirstLabel(*area, "ticket_b", Format("{0}", owner->TicketB().Value()));
+    SetFirstLabel(*area, "ticket_c", Format("{0}", owner->TicketC().Value()));
+    SetFirstLabel(*area, "ticket_d", Format("{0}", owner->TicketD().Value()));
+}
+
+void HeaderNav::OnStart() {
+    auto owner = Owner();
+    // Each area hides itself when its countdown runs out.
+    for (const char* name : kAreas)
+        if (SceneObject* area = Object().Find(name)) {
+            platform::engine::Ref<SceneObject> ref = area;
+            auto* countdown = area->GetComponent<ExtensionCallBack>();
+            if (!countdown) countdown = area->AddComponent<ExtensionCallBack>();
+            countdown->callback = [ref] {
+                if (SceneObject* a = ref.Get()) a->SetActive(false);
+            };
+            area->SetActive(false);
+        }
+    RefreshLevel();
+    RefreshStorage(true);
+    RefreshStorage(false);
+    RefreshEvent();
+    RefreshBalances();
+    RefreshTickets();
+    ShowChild(Object(), "Box/TicketArea", false);
+
+    const bool complete = owner && owner->TutorialCode() == ::Data::TutorialCode::Complete;
+    SetButtonEnabled(Object(), "Box/Coin/Button", complete);
+    SetButtonEnabled(Object(), "Box/Ticket/Button", complete);
+    auto bindStore = [this](const char* path, ::Data::StoreCategory category) {
+        SceneObject* o = Object().Find(path);
+        auto* b = o ? o->GetComponent<platform::widgets::Button>() : nullptr;
+        if (!b) return;
+        b->OnClick().Set([category] {
+            if (BaseUI* ui = BaseUI::Current()) ui->OpenStore(category);
+        });
+    };
+    bindStore("Box/Coin/Button", ::Data::StoreCategory::Coin);
+    bindStore("Box/Ticket/Button", ::Data::StoreCategory::Ticket);
+
+    if (!owner || !owner->ObserveProperty()) return;
+    platform::engine::AddTo(owner->ObserveProperty()->Subscribe([this](Target t) {
+        switch (t) {
+            case Target::NextLv:
+            case Target::Exp:
+            case Target::Lv:
+                RefreshLevel();
+                break;
+            case Target::MaxSilo:
+                if (auto& se = ScreenServices::Get().PlaySE) se("se_sairo_up");
+                RefreshStorage(true);
+                break;
+            case Target::MaxWarehouse:
+                if (auto& se = ScreenServices::Get().PlaySE) se("se_sairo_up");
+                RefreshStorage(false);
+                break;
+            case Target::Item:
+                RefreshStorage(true);
+                RefreshStorage(false);
+                break;
+            case Target::Event:
+                RefreshEvent();
+                break;
+            case Target::Coin:
+            case Target::Gem:
+                RefreshBalances();
+                break;
+            case Target::Ticket:
+                RefreshTickets();
+                break;
+            default:
+                break;
+        }
+    }),
+                            *this);
+}
+
+void HeaderNav::ShowSiloArea() {
+    ShowChild(Object(), "Silo", true);
+}
+
+void HeaderNav::ShowWareHouseArea() {
+    ShowChild(Object(), "WareHouse", true);
+}
+
+void HeaderNav::ShowLoveArea(const std::string& heroCode) {
+    SceneObject* love = Object().Find("Love");
+    auto owner = Owner();
+    if (!love || !owner || !owner->Characters()) return;
+    ::Data::UserHero hero;
+    if (!owner->Characters()->TryGetValue(heroCode, hero)) return;
+    SetSpriteName(*love, "Icon", Format("img_albam_{0}", heroCode), false);
+    SetBar(*love, "Progress Bar", hero.ExpBar());
+    SetLabel(*love, "Label", hero.Exp());
+    SetLabel(*love, "level/Level", Format("{0}", hero.Lv));
+    love->SetActive(true);
+}
+
+void HeaderNav::HideArea() {
+    for (const char* name : kAreas) {
+        SceneObject* area = Object().Find(name);
+        // A hidden area starts no countdown: nothing is shown to hide.
+        if (!area || !area->ActiveInHierarchy()) continue;
+        if (auto* countdown = area->GetComponent<ExtensionCallBack>()) countdown->extension(1);
+    }
+}
+
+void HeaderNav::ShowTicketArea() {
+    SceneObject* area = Object().Find("Box/TicketArea");
+    if (!area) return;
+    area->SetActive(true);
+    EngineEx::TweenTransaction(area, Define::TweenTransactionType::TweenPositionLeftIn);
+}
+
+void HeaderNav::HideTicketArea() {
+    SceneObject* area = Object().Find("Box/TicketArea");
+    if (!area) return;
+    EngineEx::TweenTransaction(area, Define::TweenTransactionType::TweenPositionRightOut);
+}
+
+void RegisterHeaderNav() {
+    platform::engine::ComponentRegistry::Register<HeaderNav>("HeaderNav");
+}
+
+}  // namespace Tarvel::UI

@@ -1,0 +1,27 @@
+#include "ui/framework/screens/RegisterScreens.h"
+
+#include "platform/device/VideoPlayer.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/Template.h"
+#include "ui/framework/BaseUI.h"
+#include "ui/framework/screens/FlowServices.h"
+#include "ui/framework/screens/SettingDialogs.h"
+#include "ui/framework/screens/TitleDialogs.h"
+#include "ui/framework/screens/TopUI.h"
+
+namespace Tarvel::UI {
+
+void RegisterScreens() {
+    platform::device::RegisterComponents();
+    RegisterTitleDialogs();
+    RegisterTitleScreen();
+    RegisterSettingDialogs();
+    FlowServices::InstallDefaults();
+    // The title scene ships with the application; every other scene comes
+    // from a downloaded bundle.
+    const std::string top = BaseUI::LayoutFile("Scenes/Top");
+    if (!platform::engine::Scenes::IsRegistered("Top") && platform::engine::Templates::Exists(top))
+        platform::engine::Scenes::RegisterTemplate("Top", top);
+}
+
+}  // namespace Tarvel::UI

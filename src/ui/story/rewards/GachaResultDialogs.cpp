@@ -1,0 +1,130 @@
+#include "ui/story/rewards/GachaResultDialogs.h"
+
+#include "foundation/EngineEx.h"
+#include "foundation/WidgetEx.h"
+#include "platform/base/Format.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/render/Renderer.h"
+#include "ui/framework/BaseUI.h"
+#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/NewMarks.h"
+#include "ui/story/rewards/GachaUI.h"
+#include "ui/story/rewards/RewardKit.h"
+#include "ui/story/rewards/RewardServices.h"
+
+namespace Tarvel::UI {
+
+using platform::engine::SceneObject;
+
+namespace {
+
+std::optional<::Data::GachaResult> ResultOf(const UI::Parameter& parameter) {
+    if (const auto* r = Unbox<::Data::GachaResult>(parameter)) return *r;
+    return std::nullopt;
+}
+
+void StopParticles(SceneObject& dialog) {
+    if (SceneObject* p = dialog.Find("Particle System"))
+        if (auto* ps = p->GetComponent<platform::render::ParticleSystem>()) ps->Stop();
+}
+
+// Shown at the scale tween's start: pushed in front of the reveal's book.
+void InFront(SceneObject& dialog, const ShowStream& shown) {
+    dialog.GetTransform().SetLocalScale({0, 0, 0});
+    platform::engine::Ref<SceneObject> d = &dialog;
+    platform::engine::AddTo(shown.Take(1).Subscribe([d](platform::widgets::Tween*) {
+        if (SceneObject* o = d.Get()) o->GetTransform().SetLocalPosition({0, 0, -1000});
+    }),
+                            dialog);
+}
+
+}  // namespace
+
+ShowStream StoryGachaResultDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
+    Rewards::SE("se_gatcha_result");
+    const auto result = ResultOf(parameter);
+    ::Data::Gacha first;
+    if (result && result->Gachas && !result->Gachas->empty()) first = result->Gachas->front();
+    chapterId_ = first.ChapterId;
+    if (result && result->IsSub) {
+        if (const auto item = Rewards::GetItem(first.Sub.Code)) {
+            SetLabel(Object(), "Title", platform::Format("{0}ゲット！", item->Name));
+            Rewards::SetActive(Object(), "ItemGet", true);
+            Rewards::SetActive(Object(), "StoryGet", false);
+            Rewards::SetSprite(Object(), "ItemGet/Icon", first.Sub.Code);
+            SetLabel(Object(), "ItemGet/Message",
+                     platform::Format(
+                         "このストーリーはすでに入手済みのため、\n「{0}{1}枚」に変わります。",
+                         item->Name, first.Sub.Count));
+        }
+        Rewards::OnClick(Object(), "ItemGet/Close", [this] { Leave(); });
+    } else {
+        SetLabel(Object(), "Title", "ストーリーゲット！");
+        Rewards::SetActive(Object(), "ItemGet", false);
+        Rewards::SetActive(Object(), "StoryGet", true);
+        Rewards::SetPicture(Object(), "StoryGet/Thumbnail",
+                            platform::Format("Thumbnail/img_gachast_{0}", first.ChapterId));
+        Rewards::OnClick(Object(), "StoryGet/Back", [this] { Leave(); });
+        Rewards::OnClick(Object(), "StoryGet/Reading", [this] { Read(); });
+    }
+    ShowStream shown = BaseOpen(kind);
+    InFront(Object(), shown);
+    return shown;
+}
+
+void StoryGachaResultDialog::Leave() {
+    StopParticles(Object());
+    if (auto& back = RewardServices::Get().BackScene) back(SceneName::GachaAnimation);
+    Close();
+}
+
+void StoryGachaResultDialog::Read() {
+    if (auto owner = Rewards::Owner()) owner->SetSelectedChapterId(chapterId_);
+    Rewards::ChangeScene(SceneName::Story, false, platform::engine::LoadMode::Additive);
+    Close();
+}
+
+ShowStream DecoGachaResultDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
+    Rewards::SE("se_gatcha_result");
+    Rewards::OnClick(Object(), "Back", [this] {
+        if (auto& back = RewardServices::Get().BackScene) back(SceneName::GachaAnimation);
+        StopParticles(Object());
+    });
+    result_ = ResultOf(parameter);
+    if (result_ && result_->Gachas && result_->Gachas->size() > 9) Rewards::SE("se_collect_goods");
+    ShowStream shown = BaseOpen(kind);
+    InFront(Object(), shown);
+    platform::engine::AddTo(shown.Take(1).Subscribe([this](platform::widgets::Tween*) {
+        SceneObject* scroll = Object().Find("Scroll View");
+        SceneObject* grid = Rewards::GridUnder(scroll);
+        if (!grid) return;
+        Rewards::ClearGrid(grid);
+        if (result_ && result_->Gachas)
+            for (const auto& draw : *result_->Gachas) {
+                SceneObject* cell = BaseUI::InstantiateLayout("Components/decogacha", grid);
+                if (!cell) break;
+                const auto item = Rewards::GetItem(draw.Code);
+                // A code missing from the item table leaves the cell as it is.
+                if (!item) continue;
+                Rewards::SetSprite(*cell, "Icon", draw.Code, true);
+                Rewards::SetSprite(
+                    *cell, "Rare",
+                    platform::Format("img_rarity{0}", static_cast<std::int32_t>(item->Rare)));
+                Rewards::SetActive(*cell, "New", newCodes.count(draw.Code) > 0);
+                const std::string code = draw.Code;
+                WidgetEx::AddClickListener(cell, [code] {
+                    BaseUI* screen = BaseUI::Current();
+                    BaseDialog* d = screen ? screen->GetDialog("ItemDetailDialog") : nullptr;
+                    const auto item = Rewards::GetItem(code);
+                    if (d && item) d->Open(ShowKind::Scale, *item);
+                });
+            }
+        Rewards::RevealGrid(grid, scroll);
+    }),
+                            Object());
+    return shown;
+}
+
+}  // namespace Tarvel::UI

@@ -1,0 +1,80 @@
+#include "ui/story/rewards/LevelUpDialog.h"
+
+#include "platform/base/ErrorSink.h"
+#include "platform/base/Format.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/SceneObject.h"
+#include "ui/framework/BaseUI.h"
+#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/cells/ItemCell.h"
+#include "ui/story/rewards/RewardKit.h"
+#include "ui/story/rewards/RewardServices.h"
+
+namespace Tarvel::UI {
+
+using platform::engine::SceneObject;
+
+namespace {
+std::int64_t PlayerLevel() {
+    auto owner = Rewards::Owner();
+    return owner ? owner->Lv().Lv : 0;
+}
+}  // namespace
+
+std::vector<LevelUpDialog::Entry> LevelUpDialog::Released(const std::vector<::Data::Item>& items,
+                                                          std::int64_t lv) {
+    std::vector<Entry> out;
+    for (const auto& item : items) {
+        if (item.Category == ::Data::ItemCategory::Unique ||
+            item.Category == ::Data::ItemCategory::Obstacle || !item.Levels)
+            continue;
+        for (const auto& level : *item.Levels)
+            if (level.Lv == lv) out.push_back({item, level});
+    }
+    return out;
+}
+
+void LevelUpDialog::init() {
+    Rewards::OnClick(Object(), "Button", [this] { Close(); });
+}
+
+ShowStream LevelUpDialog::Open(ShowKind kind, const UI::Parameter&) {
+    Rewards::SE("se_mainlevelup");
+    SetLabel(Object(), "Label", platform::Format("レベル{0}になったルナ!", PlayerLevel()));
+    ShowStream shown = BaseOpen(kind);
+    platform::engine::AddTo(
+        shown.Take(1).Subscribe([this](platform::widgets::Tween*) { BuildList(); }), Object());
+    return shown;
+}
+
+void LevelUpDialog::BuildList() {
+    SceneObject* scroll = Object().Find("Scroll View");
+    SceneObject* grid = Rewards::GridUnder(scroll);
+    Rewards::ClearGrid(grid);
+    auto& s = RewardServices::Get();
+    if (grid && s.Items)
+        for (const auto& e : Released(s.Items(), PlayerLevel())) {
+            SceneObject* cell = BaseUI::InstantiateLayout(
+                Rewards::CellTemplate("Components/getitem_", e.item.Category), grid);
+            if (!cell) continue;
+            if (auto* item = cell->GetComponent<Cells::Item>()) item->SetLevelUp(e.item, e.level);
+        }
+    Rewards::RevealGrid(grid, scroll);
+    Rewards::FadeMask(Object(), 1, 1.4f);
+}
+
+void LevelUpDialog::Close() {
+    Rewards::FadeMask(Object(), 0, 0);
+    BaseDialog::Close();
+    const std::int64_t level = PlayerLevel();
+    auto owner = Rewards::Owner();
+    if (level == 2 || level == 3 || !owner || owner->MainChapterId() <= 0) return;
+    const std::int64_t chapter = owner->MainChapterId();
+    platform::RunGuarded("story release", [chapter] {
+        if (BaseUI* screen = BaseUI::Current())
+            if (BaseDialog* d = screen->GetDialog("StoryReleaseDialog"))
+                d->Open(ShowKind::Scale, chapter);
+    });
+}
+
+}  // namespace Tarvel::UI

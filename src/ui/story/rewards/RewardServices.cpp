@@ -1,0 +1,132 @@
+#include "ui/story/rewards/RewardServices.h"
+
+#include "core/DataManager.h"
+#include "core/MasterData.h"
+#include "core/SwitchScene.h"
+#include "core/audio/AudioManager.h"
+#include "foundation/Define.h"
+#include "platform/device/VideoPlayer.h"
+#include "ui/framework/BaseUI.h"
+#include "ui/framework/DialogRegistry.h"
+#include "ui/story/AlbumUI.h"
+#include "ui/story/EventPresentDialog.h"
+#include "ui/story/GachaAnimationRoot.h"
+#include "ui/story/MailboxDialog.h"
+#include "ui/story/rewards/GachaResultDialogs.h"
+#include "ui/story/rewards/GachaUI.h"
+#include "ui/story/rewards/LevelUpDialog.h"
+#include "ui/story/rewards/LoginBonusUI.h"
+#include "ui/story/rewards/ShopUI.h"
+#include "ui/story/rewards/StoreDialog.h"
+#include "ui/story/rewards/StoryCell.h"
+#include "ui/story/rewards/StoryDialogs.h"
+
+namespace Tarvel::UI {
+
+RewardServices& RewardServices::Get() {
+    static RewardServices s;
+    return s;
+}
+
+namespace Rewards {
+
+std::shared_ptr<::Data::User> Owner() {
+    auto& f = RewardServices::Get().Owner;
+    return f ? f() : nullptr;
+}
+
+void BGM(const std::string& name) {
+    if (auto& f = RewardServices::Get().BGM) f(name);
+}
+
+void SE(const std::string& name) {
+    if (auto& f = RewardServices::Get().SE) f(name);
+}
+
+std::optional<::Data::Item> GetItem(const std::string& code) {
+    auto& f = RewardServices::Get().GetItem;
+    return f ? f(code) : std::nullopt;
+}
+
+void ChangeScene(SceneName scene, bool force, platform::engine::LoadMode mode,
+                 std::optional<SceneName> back, std::function<void()> onFailed) {
+    auto& f = RewardServices::Get().ChangeScene;
+    if (!f) return;
+    f(scene, true, force, mode, back)
+        .Subscribe([](platform::rx::Unit) {},
+                   [onFailed](std::exception_ptr e) {
+                       if (onFailed) onFailed();
+                       if (BaseUI* screen = BaseUI::Current())
+                           screen->ShowError(e, nullptr, nullptr);
+                   });
+}
+
+}  // namespace Rewards
+
+namespace {
+
+void InstallRewardDefaults() {
+    auto& s = RewardServices::Get();
+    s.Owner = [] { return DataManager::Instance().Owner; };
+    s.ChangeScene = [](SceneName scene, bool animation, bool force, platform::engine::LoadMode mode,
+                       std::optional<SceneName> back) {
+        return DataManager::Instance().ChangeScene(scene, animation, force, mode, back);
+    };
+    s.BackScene = [](SceneName scene) { DataManager::Instance().BackScene(scene); };
+    s.Gacha = [](::Data::GachaCategory c, std::int32_t count, Progress progress) {
+        return DataManager::Instance().Gacha(c, count, std::move(progress));
+    };
+    s.LoginBonus = []() -> std::map<::Data::BonusCategory, std::vector<::Data::Bonus>>& {
+        return DataManager::Instance().LoginBonus;
+    };
+    s.BGM = [](const std::string& n) { AudioManager::Instance().BGM(n); };
+    s.SE = [](const std::string& n) { AudioManager::Instance().SE(n); };
+    s.PlayVoice = [](const std::string& n) { return AudioManager::Instance().PlayVoice(n); };
+    s.OpenCurtain = [] { SwitchScene::Instance().End(); };
+    s.OnCurtainOpened = [](std::function<void()> f) {
+        SwitchScene::Instance().openCallback = std::move(f);
+    };
+    s.GetItem = [](const std::string& code) { return DataManager::GetItem(code); };
+    s.Items = [] {
+        std::vector<::Data::Item> out;
+        for (const auto& item : DataManager::Items().Values()) out.push_back(item);
+        return out;
+    };
+    s.LoadStore = [](::Data::StoreCategory c) { return MasterData::LoadStore(c); };
+    s.LoadChapter = [](std::int64_t id) { return MasterData::LoadChapter(id); };
+    s.LoadStory = [](::Data::StoryCategory c, const std::string& code) {
+        return MasterData::LoadStory(c, code);
+    };
+    s.LoadEvents = [] { return MasterData::LoadEvents(); };
+    s.LoadLove = [](::Data::StoryCategory c) { return MasterData::LoadLove(c); };
+    s.PageUrl = [](bool info) { return info ? Define::INFO_URL() : Define::EVENT_URL(); };
+}
+
+}  // namespace
+
+void RegisterRewardScreens() {
+    InstallRewardDefaults();
+    platform::device::RegisterComponents();
+    using R = DialogRegistry;
+    R::Register<StoreDialog>("StoreDialog");
+    R::Register<LevelUpDialog>("LevelUpDialog");
+    R::Register<LoveUpDialog>("LoveUpDialog");
+    R::Register<StoryReleaseDialog>("StoryReleaseDialog");
+    R::Register<StoryPresentDialog>("StoryPresentDialog");
+    R::Register<MailboxDialog>("MailboxDialog");
+    R::Register<PresentDialog>("PresentDialog");
+    R::Register<EventRewardDialog>("EventRewardDialog");
+    R::Register<EventPresentDialog>("EventPresentDialog");
+    R::Register<StoryGachaResultDialog>("StoryGachaResultDialog");
+    R::Register<DecoGachaResultDialog>("DecoGachaResultDialog");
+    R::Register<LoginGetItemDialog>("LoginGetItemDialog");
+    Cells::RegisterStoryCell();
+    platform::engine::ComponentRegistry::Register<AlbumUI>("AlbumUI");
+    platform::engine::ComponentRegistry::Register<ShopUI>("ShopUI");
+    platform::engine::ComponentRegistry::Register<LoginBonusUI>("LoginBonusUI");
+    platform::engine::ComponentRegistry::Register<GachaUI>("GachaUI");
+    platform::engine::ComponentRegistry::Register<GachaAnimationRoot>("GachaAnimationRoot");
+    platform::engine::ComponentRegistry::Register<BookPage>("BookPage");
+}
+
+}  // namespace Tarvel::UI

@@ -1,0 +1,93 @@
+#include "ui/story/rewards/ShopUI.h"
+
+#include "foundation/EngineEx.h"
+#include "foundation/WidgetEx.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/widgets/Tween.h"
+#include "ui/framework/MessageDialogs.h"
+#include "ui/story/rewards/RewardKit.h"
+#include "ui/story/rewards/RewardServices.h"
+#include "ui/story/rewards/StoryCell.h"
+
+namespace Tarvel::UI {
+
+using platform::engine::SceneObject;
+
+void ShopUI::OnInit() {
+    Rewards::BGM("bg_daily");
+    Rewards::OnClick(Object(), "BackButton/Close", [this] { Back(); });
+    topView_ = Object().Find("TopPage");
+    afterstoryView_ = Object().Find("AfterStoryPage");
+    if (SceneObject* top = topView_.Get()) {
+        Rewards::OnClick(*top, "Gacha", [] { Rewards::ChangeScene(SceneName::Gacha); });
+        Rewards::OnClick(*top, "AfterStory", [this] {
+            hide();
+            ShowPage(afterstoryView_.Get());
+        });
+        Rewards::OnClick(*top, "Deco", [] {
+            if (auto& select = RewardServices::Get().SelectBuildCategory)
+                select(::Data::ItemCategory::Deco_Default);
+            Rewards::ChangeScene(SceneName::Map);
+        });
+        Rewards::OnClick(*top, "Coin", [this] { OpenStore(::Data::StoreCategory::Coin); });
+        Rewards::OnClick(*top, "Ticket", [this] { OpenStore(::Data::StoreCategory::Ticket); });
+    }
+    createAfterStory();
+    ShowPage(topView_.Get());
+}
+
+void ShopUI::ShowPage(SceneObject* page) {
+    if (page) EngineEx::Show<platform::widgets::TweenAlpha>(page, {0, 0, 0});
+}
+
+void ShopUI::hide() {
+    if (SceneObject* t = topView_.Get()) t->SetActive(false);
+    if (SceneObject* a = afterstoryView_.Get()) a->SetActive(false);
+}
+
+void ShopUI::Back() {
+    SceneObject* after = afterstoryView_.Get();
+    if (after && after->ActiveSelf()) {
+        hide();
+        ShowPage(topView_.Get());
+        return;
+    }
+    Rewards::ChangeScene(SceneName::Home);
+}
+
+void ShopUI::createAfterStory() {
+    SceneObject* page = afterstoryView_.Get();
+    if (!page) return;
+    SceneObject* scroll = page->Find("Scroll View");
+    SceneObject* grid = scroll ? scroll->Find("Grid") : nullptr;
+    auto& s = RewardServices::Get();
+    const Array<::Data::Love> rows =
+        s.LoadLove ? s.LoadLove(::Data::StoryCategory::AfterStory) : nullptr;
+    if (grid && rows)
+        for (const auto& row : *rows) {
+            SceneObject* cell = grid->Find("afterstory_" + row.Code.str());
+            if (!cell) continue;
+            if (auto* story = cell->GetComponent<Cells::Story>()) story->SetAfterStory(row);
+            WidgetEx::AddClickListener(cell, [this, row] { Purchase(row); });
+        }
+    platform::engine::Ref<SceneObject> sv = scroll;
+    EngineEx::detail::OnNextFrame(Object(), [sv](SceneObject&) { Rewards::ResetScroll(sv.Get()); });
+}
+
+void ShopUI::Purchase(const ::Data::Love& row) {
+    auto* confirm = GetDialog<ConfirmDialog>();
+    if (!confirm) return;
+    confirm->OnSubmit = [this, row] { gemUseCall(row.Gem, [this, row] { Buy(row); }); };
+    confirm->Open(ShowKind::Scale,
+                  ConfirmDialog::Parameter{"確認", "アフターストーリーを購入しますか？", false});
+}
+
+void ShopUI::Buy(const ::Data::Love& row) {
+    auto owner = Rewards::Owner();
+    if (!owner || !owner->ExecuteAfterStoryBuy(row)) return;
+    if (BaseDialog* d = GetDialog("StoryReleaseDialog")) d->Open(ShowKind::Scale, row.ChapterId);
+    if (auto* confirm = GetDialog<ConfirmDialog>()) confirm->OnlyClose();
+}
+
+}  // namespace Tarvel::UI

@@ -1,0 +1,87 @@
+#include "ui/story/rewards/StoryCell.h"
+
+#include "foundation/WidgetEx.h"
+#include "platform/base/Format.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Template.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Label.h"
+#include "ui/framework/MessageDialogs.h"
+#include "ui/story/rewards/RewardKit.h"
+#include "ui/story/rewards/RewardServices.h"
+
+namespace Tarvel::UI::Cells {
+
+using platform::engine::SceneObject;
+
+namespace {
+
+void ReadOverScreen(std::int64_t chapterId) {
+    if (auto owner = Rewards::Owner()) owner->SetSelectedChapterId(chapterId);
+    Rewards::ChangeScene(SceneName::Story, false, platform::engine::LoadMode::Additive);
+}
+
+}  // namespace
+
+void Story::SetTitles(const std::string& text) {
+    if (SceneObject* t = Object().Find("Title")) {
+        for (auto* l : t->GetComponentsInChildren<platform::widgets::Label>(true)) l->SetText(text);
+    }
+}
+
+void Story::SetSection(const std::vector<::Data::Reader>& readers) {
+    bool unread = false;
+    for (const auto& r : readers) unread = unread || r.Count == 0;
+    Rewards::SetActive(Object(), "New", unread);
+    if (auto* b = Object().GetComponent<platform::widgets::Button>()) b->SetInteractable(true);
+}
+
+void Story::Unreleased() {
+    Rewards::SetActive(Object(), "New", false);
+    if (auto* b = Object().GetComponent<platform::widgets::Button>()) b->SetInteractable(false);
+}
+
+void Story::SetChapter(const ::Data::Chapter& chapter) {
+    Rewards::SetActive(Object(), "New", false);
+    auto owner = Rewards::Owner();
+    std::optional<::Data::Reader> reader;
+    if (owner && owner->Reader() && owner->Reader()->ContainsKey(chapter.Id))
+        reader = (*owner->Reader())[chapter.Id];
+    if (!reader) {
+        SetTitles("?????");
+        return;
+    }
+    Rewards::SetActive(Object(), "New", reader->Count == 0);
+    SetTitles(chapter.Title);
+    const std::int64_t id = chapter.Id;
+    WidgetEx::AddClickListener(&Object(), [id] { ReadOverScreen(id); });
+}
+
+void Story::SetChapter(const ::Data::Reader& reader) {
+    auto& s = RewardServices::Get();
+    std::string title;
+    try {
+        if (s.LoadChapter) title = s.LoadChapter(reader.ChapterId).Title;
+    } catch (const std::exception&) {
+        title.clear();
+    }
+    SetTitles(title);
+    Rewards::SetActive(Object(), "New", reader.Count == 0);
+    const std::int64_t id = reader.ChapterId;
+    platform::engine::Ref<SceneObject> self = &Object();
+    WidgetEx::AddClickListener(&Object(), [self, id] {
+        if (SceneObject* o = self.Get()) Rewards::SetActive(*o, "New", false);
+        ReadOverScreen(id);
+    });
+}
+
+void Story::SetAfterStory(const ::Data::Love& love) {
+    SetLabel(Object(), "panel/Gem", platform::Format("{0}個", love.Gem));
+}
+
+void RegisterStoryCell() {
+    platform::engine::ComponentRegistry::Register<Story>("Component.Story");
+}
+
+}  // namespace Tarvel::UI::Cells

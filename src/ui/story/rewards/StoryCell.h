@@ -1,0 +1,31 @@
+#pragma once
+// The album's story cell: a main-story section, one chapter (by its reader or
+// by the chapter record) or an after-story with its price.
+#include <vector>
+
+#include "data/records/Story.h"
+#include "platform/engine/Component.h"
+
+namespace Tarvel::UI::Cells {
+
+class Story : public platform::engine::Component {
+  public:
+    // "New" while any reader of the section is unread.
+    void SetSection(const std::vector<::Data::Reader>& readers);
+    // A locked section: no "New", the button disabled.
+    void Unreleased();
+    // A chapter the player may not own yet: "?????" and no action without a
+    // reader.
+    void SetChapter(const ::Data::Chapter& chapter);
+    // An unlocked chapter: its title, "New" while unread; a tap hides "New"
+    // and reads it over the current screen.
+    void SetChapter(const ::Data::Reader& reader);
+    void SetAfterStory(const ::Data::Love& love);
+
+  private:
+    void SetTitles(const std::string& text);
+};
+
+void RegisterStoryCell();
+
+}  // namespace Tarvel::UI::Cells
