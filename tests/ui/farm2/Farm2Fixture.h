@@ -34,11 +34,12 @@ class Farm2Test : public ScreenTest {
         platform::Clock::Instance().SetUnixSeconds(kNow);
         DataManager::isLoad = false;
         DataManager::IsOwner = true;
+        // Made first: its creation reads the built-in item table.
+        dm = &DataManager::Instance();
         DataManager::SetItems(Items());
         WriteTable("levels.bytes", MakeArray<::Data::Level>({Level(1), Level(10), Level(20)}));
         WriteTable("challenge.bytes", MakeArray<::Data::Badge>());
         RegisterFarmScreen2();
-        dm = &DataManager::Instance();
         own = dm->Owner;
         // The manager outlives the engine between tests: start from a fresh
         // record each time.
@@ -57,6 +58,11 @@ class Farm2Test : public ScreenTest {
     void TearDown() override {
         DataManager::IsOwner = true;
         dm->Other.reset();
+        // The manager outlives the test: leave a blank record behind.
+        DataManager::isLoad = true;
+        ::Data::User blank;
+        own->Copy(blank);
+        DataManager::isLoad = false;
         ScreenTest::TearDown();
         DataManager::SetItems({});
         platform::Clock::Instance().UseSystemTime();

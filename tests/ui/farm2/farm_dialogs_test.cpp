@@ -27,8 +27,9 @@ TEST_F(Farm2Test, DecoBoostRowsShowZeroWithoutDecorationsAndMarkTheFavourite) {
     Settle();
     for (const auto& code : DecoBoostDialog::Characters()) {
         // The favourite carries a bonus of its own.
-        if (code != "toy")
+        if (code != "toy") {
             EXPECT_EQ(Text(d->Object(), "contents/" + code + "/lovebonus"), "+0%UP") << code;
+        }
         EXPECT_EQ(Text(d->Object(), "contents/" + code + "/bonusdeco"), "0個") << code;
         EXPECT_EQ(Active(d->Object(), "contents/" + code + "/fav"), code == "toy") << code;
     }
