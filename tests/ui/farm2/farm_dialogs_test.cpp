@@ -98,6 +98,7 @@ TEST_F(WagonDialogTest, PlusStopsAtTheStockMinusAtOneAndTheCoinsFollowTheCount) 
 }
 
 TEST_F(WagonDialogTest, TabsListOnlyTheirStorageAndDisableSubmitUntilAPick) {
+    EXPECT_TRUE(d->Object().Find("Scroll View/UIGrid")->ActiveInHierarchy());
     EXPECT_EQ(Listed(), Codes(own->SiloItem()));
     EXPECT_EQ(Listed().size(), 2u);
     ClickObject(Cell("apple"));
