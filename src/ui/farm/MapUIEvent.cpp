@@ -6,8 +6,12 @@
 
 namespace Tarvel::UI {
 
-void MapUI::initEvent() { ViewsOf(*this).initEvent(); }
-void MapUI::showEvent() { ViewsOf(*this).showEvent(); }
+void MapUI::initEvent() {
+    ViewsOf(*this).initEvent();
+}
+void MapUI::showEvent() {
+    ViewsOf(*this).showEvent();
+}
 platform::rx::Observable<platform::rx::Unit> MapUI::hideEvent() {
     return ViewsOf(*this).hideEvent().Select(
         [](platform::widgets::Tween*) { return platform::rx::Unit{}; });

@@ -4,16 +4,26 @@
 
 namespace Tarvel::UI {
 
-void MapUI::initFriend() { ViewsOf(*this).initFriend(); }
-void MapUI::changeUser() { ViewsOf(*this).changeUser(); }
+void MapUI::initFriend() {
+    ViewsOf(*this).initFriend();
+}
+void MapUI::changeUser() {
+    ViewsOf(*this).changeUser();
+}
 void MapUI::changeUser(std::int64_t userId, std::function<void()> afterVisit) {
     ViewsOf(*this).changeUser(userId, std::move(afterVisit));
 }
 void MapUI::createFriendGrid(const std::vector<std::shared_ptr<::Data::User>>& players) {
     ViewsOf(*this).createFriendGrid(players);
 }
-void MapUI::sendLike() { ViewsOf(*this).LikeVisited(); }
-void MapUI::toggleFollow() { ViewsOf(*this).FollowVisited(); }
-void MapUI::goHome() { ViewsOf(*this).GoHome(); }
+void MapUI::sendLike() {
+    ViewsOf(*this).LikeVisited();
+}
+void MapUI::toggleFollow() {
+    ViewsOf(*this).FollowVisited();
+}
+void MapUI::goHome() {
+    ViewsOf(*this).GoHome();
+}
 
 }  // namespace Tarvel::UI

@@ -4,12 +4,20 @@
 
 namespace Tarvel::UI {
 
-void MapUI::initNav() { ViewsOf(*this).initNav(); }
-void MapUI::TriggerNav(::Data::ItemCategory category) { ViewsOf(*this).TriggerNav(category); }
+void MapUI::initNav() {
+    ViewsOf(*this).initNav();
+}
+void MapUI::TriggerNav(::Data::ItemCategory category) {
+    ViewsOf(*this).TriggerNav(category);
+}
 void MapUI::openNav(std::optional<::Data::ItemCategory> category) {
     ViewsOf(*this).openNav(category);
 }
-void MapUI::CloseNav() { ViewsOf(*this).CloseNav(); }
-void MapUI::createShopGrid(bool fadeIn) { ViewsOf(*this).createShopGrid(fadeIn); }
+void MapUI::CloseNav() {
+    ViewsOf(*this).CloseNav();
+}
+void MapUI::createShopGrid(bool fadeIn) {
+    ViewsOf(*this).createShopGrid(fadeIn);
+}
 
 }  // namespace Tarvel::UI

@@ -6,16 +6,26 @@
 
 namespace Tarvel::UI {
 
-void MapUI::showTutorialDialog(double delay) { ViewsOf(*this).showTutorialDialog(delay); }
-void MapUI::itemWatcher() { ViewsOf(*this).OnItemChanged(); }
-void MapUI::mapWatcher() { ViewsOf(*this).OnMappingChanged(); }
-void MapUI::levelMilestone() { ViewsOf(*this).LevelMilestones(); }
+void MapUI::showTutorialDialog(double delay) {
+    ViewsOf(*this).showTutorialDialog(delay);
+}
+void MapUI::itemWatcher() {
+    ViewsOf(*this).OnItemChanged();
+}
+void MapUI::mapWatcher() {
+    ViewsOf(*this).OnMappingChanged();
+}
+void MapUI::levelMilestone() {
+    ViewsOf(*this).LevelMilestones();
+}
 void MapUI::ShowBarnFinger(MapObjects::MapObject* barn) {
     ViewsOf(*this).ShowBarnFinger(barn ? &barn->Object() : nullptr);
 }
 void MapUI::showTapPlease(Vector3 position, Vector3 labelOffset) {
     ViewsOf(*this).showTapPlease(position, labelOffset);
 }
-void MapUI::TutorialHelperDisabled() { ViewsOf(*this).TutorialHelperDisabled(); }
+void MapUI::TutorialHelperDisabled() {
+    ViewsOf(*this).TutorialHelperDisabled();
+}
 
 }  // namespace Tarvel::UI

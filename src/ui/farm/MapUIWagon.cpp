@@ -4,10 +4,14 @@
 
 namespace Tarvel::UI {
 
-void MapUI::initWagon() { ViewsOf(*this).initWagon(); }
+void MapUI::initWagon() {
+    ViewsOf(*this).initWagon();
+}
 void MapUI::OpenWagon(Vector3 worldPos, std::int32_t index) {
     ViewsOf(*this).OpenWagon(worldPos, index);
 }
-void MapUI::createWagonGrid() { ViewsOf(*this).createWagonGrid(); }
+void MapUI::createWagonGrid() {
+    ViewsOf(*this).createWagonGrid();
+}
 
 }  // namespace Tarvel::UI

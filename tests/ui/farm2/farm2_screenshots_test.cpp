@@ -12,7 +12,8 @@ TEST_F(FarmViewsTest, ScreenshotsOfTheFarmDialogsAndViews) {
     own->Wagon()->Add(::Data::Wagon{String("w0"), String(""), 0, 0, 0, {}});
     own->Wagon()->Add(
         ::Data::Wagon{String("w1"), String("apple"), 3, 7, 0, ::Data::WagonState::Shipping});
-    own->Wagon()->Add(::Data::Wagon{String("w2"), String("milk"), 2, 5, 0, ::Data::WagonState::Sold});
+    own->Wagon()->Add(
+        ::Data::Wagon{String("w2"), String("milk"), 2, 5, 0, ::Data::WagonState::Sold});
     Give("apple", 4);
     Give("wheat", 2);
     Give("joro", 2);
