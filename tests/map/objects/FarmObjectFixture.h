@@ -86,7 +86,8 @@ class ScreenLog : public Tarvel::Map::MapScreen {
         lastError = error;
         Add("error");
     }
-    void ShowError(std::exception_ptr error, std::function<void()> r) override {
+    void ShowError(std::exception_ptr error, std::function<void()> r,
+                   std::function<void()>) override {
         lastError = error;
         retry = std::move(r);
         Add("error retry");
