@@ -32,6 +32,7 @@
 #include "platform/engine/Layers.h"
 #include "platform/engine/Template.h"
 #include "platform/physics2d/Physics2D.h"
+#include "platform/render/Renderer.h"
 #include "platform/skeleton/SkeletonAnimation.h"
 
 #include "serialization/GeneratedResolver.h"
@@ -131,10 +132,12 @@ void InstallServices() {
 void RegisterComponents() {
     DefineLayer(MapLayerName);
     DefineLayer("Snapshot");
-    // The map's templates carry colliders and skeletons.
+    // The map's templates carry colliders, skeletons, and particle systems
+    // for sparkles and flags.
     platform::physics2d::Physics2D::RegisterComponents();
     platform::skeleton::SkeletonAnimation::RegisterComponents();
     using platform::engine::ComponentRegistry;
+    ComponentRegistry::Register<platform::render::ParticleSystem>("ParticleSystem");
     ComponentRegistry::Register<Map>("Map");
     ComponentRegistry::Register<Area>("Area");
     ComponentRegistry::Register<Piece>("Piece");

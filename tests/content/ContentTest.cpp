@@ -145,5 +145,62 @@ TEST_F(Content, CheckReportsExactlyWhatChanged) {
     fs::remove_all(out);
 }
 
+// The farm's buildings, boards, obstacles, locked land and decorations: each
+// item has its template, and the skeleton data of its bundle knows every
+// animation its template's skeletons are asked to play.
+TEST_F(Content, MapObjectTemplatesAndTheirAnimations) {
+    struct Case {
+        const char* code;
+        const char* component;
+        std::set<std::string> animations;
+    };
+    const Case cases[] = {
+        {"silo", "Silo", {"1wait", "2dev"}},
+        {"warehouse", "Warehouse", {"1wait", "2dev"}},
+        {"home", "Home", {"1wait", "challenge"}},
+        {"mailbox", "Mailbox", {"1wait"}},
+        {"bell", "Bell", {"1wait"}},
+        {"wagon", "Wagon", {"1wait"}},
+        {"wish_board", "QuestBoard", {"1wait", "2transport", "3reward", "4happy"}},
+        {"multi_board",
+         "MissionBoard",
+         {"1wait", "2transport", "3reward", "1koujichu4", "2complete4", "3open4"}},
+        {"smallrock_a", "Obstacle", {"1wait", "2remove"}},
+        {"tree_a", "Obstacle", {"1wait", "2remove"}},
+        {"mushroom_a", "Obstacle", {"1wait", "2remove"}},
+        {"grass_land", "Tuple", {"1wait", "2remove"}},
+        {"bench", "Deco", {"1wait"}},
+        {"flower_bed", "Deco", {"1wait"}},
+        {"deco_sweets_cake", "Deco", {"1wait"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const Json t = Json::parse(
+            std::ifstream(resources_ / "templates/map" / (std::string(c.code) + ".json")));
+        EXPECT_EQ(t.at("components").at(0).at("type"), c.component);
+        const std::string name = std::string("Map/") + c.code + ".spriteatlas";
+        const auto it = built_->files.find("assets/" + Tarvel::AssetManager::SignText(name));
+        ASSERT_NE(it, built_->files.end());
+        const auto bundle = platform::engine::Bundle::FromBytes(it->second, name);
+        ASSERT_NE(bundle, nullptr);
+        platform::engine::AssetBytes bytes;
+        ASSERT_TRUE(bundle->ReadBytes(std::string(c.code) + ".skeleton", bytes));
+        std::set<std::string> known;
+        const Json skeleton = Json::parse(std::string(bytes.begin(), bytes.end()));
+        for (const Json& a : skeleton.at("animations"))
+            known.insert(a.at("name").get<std::string>());
+        for (const auto& a : c.animations) EXPECT_TRUE(known.count(a)) << a;
+        if (std::string(c.code) == "home") {
+            EXPECT_EQ(skeleton.at("skins"), (Json{"normal", "event"}));
+        }
+        for (const Json& child : t.at("children")) {
+            for (const Json& comp : child.at("components")) {
+                if (comp.at("type") != "SkeletonAnimation") continue;
+                EXPECT_TRUE(known.count(comp.at("animation").get<std::string>()));
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace contenttest

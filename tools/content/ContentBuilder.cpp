@@ -107,9 +107,30 @@ std::int32_t VersionOf(const Bytes& b) {
     return static_cast<std::int32_t>(std::max<std::uint32_t>(v, 1));
 }
 
+// The one-per-farm buildings with looks of their own, by item code.
+struct UniqueLooks {
+    const char* code;
+    std::vector<std::string> animations;
+};
+const std::vector<UniqueLooks>& OwnLooks() {
+    static const std::vector<UniqueLooks> looks = {
+        {"silo", {"1wait", "2dev"}},
+        {"warehouse", {"1wait", "2dev"}},
+        {"home", {"1wait", "challenge"}},
+        {"mailbox", {"1wait"}},
+        {"bell", {"1wait"}},
+        {"wagon", {"1wait"}},
+        {"wish_board", {"1wait", "2transport", "3reward", "4happy"}},
+        {"multi_board", {"1wait", "2transport", "3reward", "1koujichu4", "2complete4", "3open4"}},
+    };
+    return looks;
+}
+
 // The animations a map object of an item category plays.
 std::vector<std::string> AnimationsOf(const ::Data::Item& item) {
     using C = ::Data::ItemCategory;
+    for (const UniqueLooks& l : OwnLooks())
+        if (item.Code == l.code) return l.animations;
     const auto has = [&](C c) { return (item.Category & c) == c; };
     const auto size = item.Size();
     const std::string n = std::to_string(size ? size->x : 2);
@@ -454,6 +475,8 @@ class Builder {
             Json skeleton = {{"skeleton", code}, {"atlas", code}, {"animations", Json::array()}};
             for (const std::string& a : anims)
                 skeleton["animations"].push_back({{"name", a}, {"region", a}});
+            // The house dresses for events.
+            if (code == "home") skeleton["skins"] = {"normal", "event"};
             // The places where fruits and finished products are shown.
             if (const int places = ProductPlacesOf(item); places > 0) {
                 skeleton["slots"] = Json::array();

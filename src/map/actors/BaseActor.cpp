@@ -8,6 +8,7 @@
 #include "foundation/Define.h"
 #include "map/Map.h"
 #include "platform/engine/Camera.h"
+#include "platform/engine/Engine.h"
 #include "platform/skeleton/SkeletonAnimation.h"
 
 namespace MapObjects {
@@ -72,6 +73,24 @@ void BaseActor::set_state(State value) {
     const auto skeletons = skeletonAnimations();
     if (!skeletons.empty()) SkeletonEx::SetAnimation(skeletons.front(), name, true);
     stateSave = value;
+}
+
+void BaseActor::walkStep(float speed, bool routeCalFlg) {
+    if (!targetData) return;
+    auto& t = GetTransform();
+    const Vector3 target = targetData->Position();
+    Vector3 p = t.Position();
+    p.z = 0;
+    const Vector3 d = target - p;
+    const float distance = d.Magnitude();
+    const float step = speed * platform::engine::Engine::DeltaTime();
+    p = distance <= step ? target : p + d * (step / distance);
+    t.SetPosition(p);
+    if (Vector3::Distance(p, target) < 0.01f) {
+        set_data(*targetData);
+        t.SetPosition(target);
+        checkTarget(false, routeCalFlg);
+    }
 }
 
 MapData BaseActor::CellHere() const {

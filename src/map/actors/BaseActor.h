@@ -110,6 +110,11 @@ class BaseActor : public MapObject {
     // goal lies on screen, and starts the route again from there.
     virtual void WarpMapGridFourCorners(platform::engine::Camera* mapCamera);
 
+    // One frame of walking: moves in the plane towards the step target by at
+    // most speed x the frame's duration; on arrival (closer than 0.01) the
+    // target becomes the current cell, the walker stands exactly on it and
+    // asks for the next step (checkTarget with routeCalFlg).
+    void walkStep(float speed, bool routeCalFlg);
     // The cell of the walker's world position.
     Tarvel::Map::MapData CellHere() const;
     // The cell of grid position (x, y): its world point's MapData.

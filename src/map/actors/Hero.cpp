@@ -32,20 +32,7 @@ void Hero::Moved(const Tarvel::Map::MapData& cell, std::function<void()> complet
 
 void Hero::OnUpdate() {
     if (goalData && targetData) {
-        auto& t = GetTransform();
-        const Vector3 target = targetData->Position();
-        Vector3 p = t.Position();
-        p.z = 0;
-        const Vector3 d = target - p;
-        const float distance = d.Magnitude();
-        const float step = speed * platform::engine::Engine::DeltaTime();
-        p = distance <= step ? target : p + d * (step / distance);
-        t.SetPosition(p);
-        if (Vector3::Distance(p, target) < 0.01f) {
-            set_data(*targetData);
-            t.SetPosition(target);
-            checkTarget(false, true);
-        }
+        walkStep(speed, true);
         MapObject::CheckOrderLayer();
     }
     if (!goalData && onCompleted) {

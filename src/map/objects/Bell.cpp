@@ -6,13 +6,8 @@
 namespace MapObjects {
 
 bool Bell::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {
-    if (event.state != Tarvel::Map::EventState::Clicked) {
-        if (action) action();
-        return false;
-    }
-    Parts::GlideThenOpen(*this, std::move(action),
-                         [this] { Tarvel::Map::Screen().OpenBell(WorldPoint(), Index); });
-    return true;
+    return Parts::TapOpens(*this, event, std::move(action), false,
+                           [this] { Tarvel::Map::Screen().OpenBell(WorldPoint(), Index); });
 }
 
 }  // namespace MapObjects

@@ -10,7 +10,6 @@ class Deco : public MapObject {
     bool OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) override;
 
     void OnEnter() override;
-
 };
 
 }  // namespace MapObjects

@@ -63,14 +63,8 @@ void Home::checkChallenge() {
 }
 
 bool Home::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {
-    if (event.state != Tarvel::Map::EventState::Clicked) {
-        if (action) action();
-        return false;
-    }
-    ScaleAnimation();
-    Parts::GlideThenOpen(*this, std::move(action),
-                         [this] { Tarvel::Map::Screen().OpenHome(WorldPoint(), Index); });
-    return true;
+    return Parts::TapOpens(*this, event, std::move(action), true,
+                           [this] { Tarvel::Map::Screen().OpenHome(WorldPoint(), Index); });
 }
 
 }  // namespace MapObjects

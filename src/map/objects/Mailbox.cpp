@@ -38,13 +38,8 @@ void Mailbox::OnEnter() {
 }
 
 bool Mailbox::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {
-    if (event.state != Tarvel::Map::EventState::Clicked) {
-        if (action) action();
-        return false;
-    }
-    Parts::GlideThenOpen(*this, std::move(action),
-                         [this] { Tarvel::Map::Screen().OpenMailbox(WorldPoint(), Index); });
-    return true;
+    return Parts::TapOpens(*this, event, std::move(action), false,
+                           [this] { Tarvel::Map::Screen().OpenMailbox(WorldPoint(), Index); });
 }
 
 }  // namespace MapObjects

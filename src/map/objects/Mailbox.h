@@ -10,7 +10,6 @@ class Mailbox : public Unique {
     bool OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) override;
 
     void OnEnter() override;
-
 };
 
 }  // namespace MapObjects

@@ -154,7 +154,8 @@ void MissionBoard::OnUpdate() {
     const float step = platform::engine::Engine::DeltaTime() / kSecondsPerUnit;
     switch (stateSave_) {
         case State::koujichu:
-            if (const auto shop = Shop(); shop && shop->Countdown() == 0) set_state(State::complete);
+            if (const auto shop = Shop(); shop && shop->Countdown() == 0)
+                set_state(State::complete);
             break;
         case State::wait:
             if (const auto shop = Shop(); shop && shop->Craftings && !shop->Craftings->empty() &&
@@ -208,22 +209,22 @@ void MissionBoard::offerUnlock() {
     const std::string name = item ? item->Name.str() : std::string();
     const std::int64_t coin = item ? item->Coin : 0;
     platform::engine::Ref<MissionBoard> self(this);
-    screen.OpenConfirm(platform::Format("{0}の解放", name),
-                       platform::Format("{0}を解放するには、\n{1}コイン必要です。\n解放しますか？ ",
-                                        name, coin),
-                       [self] {
-                           auto* board = self.Get();
-                           if (!board) return true;
-                           try {
-                               Tarvel::DataManager::Instance().Owner->StartUnique(
-                                   board->Index, static_cast<std::int32_t>(State::koujichu));
-                               board->set_state(State::koujichu);
-                           } catch (const Tarvel::BaseException&) {
-                               Screen().ShowError(std::current_exception());
-                               return false;
-                           }
-                           return true;
-                       });
+    screen.OpenConfirm(
+        platform::Format("{0}の解放", name),
+        platform::Format("{0}を解放するには、\n{1}コイン必要です。\n解放しますか？ ", name, coin),
+        [self] {
+            auto* board = self.Get();
+            if (!board) return true;
+            try {
+                Tarvel::DataManager::Instance().Owner->StartUnique(
+                    board->Index, static_cast<std::int32_t>(State::koujichu));
+                board->set_state(State::koujichu);
+            } catch (const Tarvel::BaseException&) {
+                Screen().ShowError(std::current_exception());
+                return false;
+            }
+            return true;
+        });
 }
 
 bool MissionBoard::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {

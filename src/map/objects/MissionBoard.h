@@ -24,12 +24,12 @@ namespace MapObjects {
 class MissionBoard : public Unique {
   public:
     enum class State : std::int32_t {
-        nouse = 0,     // locked
-        koujichu = 1,  // under construction
-        complete = 2,  // built, not yet opened
-        open = 3,      // opening
-        wait = 4,      // a mission is offered
-        transport = 5, // the balloon takes off
+        nouse = 0,      // locked
+        koujichu = 1,   // under construction
+        complete = 2,   // built, not yet opened
+        open = 3,       // opening
+        wait = 4,       // a mission is offered
+        transport = 5,  // the balloon takes off
         reward = 6,
         progress = 7,  // the balloon is away
         restart = 8,   // the balloon comes back

@@ -60,6 +60,17 @@ void GlideThenOpen(MapObject& object, std::function<void()> action, std::functio
     });
 }
 
+bool TapOpens(MapObject& object, const Tarvel::Map::MapEvent& event, std::function<void()> action,
+              bool pulse, std::function<void()> open) {
+    if (event.state != Tarvel::Map::EventState::Clicked) {
+        if (action) action();
+        return false;
+    }
+    if (pulse) object.ScaleAnimation();
+    GlideThenOpen(object, std::move(action), std::move(open));
+    return true;
+}
+
 bool MoveGesture(MapObject& object, const Tarvel::Map::MapEvent& event,
                  const std::function<void()>& action) {
     using Tarvel::Map::EventState;

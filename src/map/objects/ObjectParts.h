@@ -29,8 +29,7 @@ namespace Parts {
 // included; null when none.
 platform::skeleton::SkeletonAnimation* FirstSkeleton(const MapObject& object);
 // The first skeleton whose scene object has the name; null when none.
-platform::skeleton::SkeletonAnimation* FindSkeleton(const MapObject& object,
-                                                    std::string_view name);
+platform::skeleton::SkeletonAnimation* FindSkeleton(const MapObject& object, std::string_view name);
 // The first particle system among the descendants, hidden ones included.
 platform::render::ParticleSystem* FirstParticle(const MapObject& object);
 // Shows or hides the scene object of a part; nothing for null.
@@ -46,6 +45,11 @@ void Guard(const std::function<void()>& fn);
 // The tap pattern: glide the camera to the object; when it arrives, schedule
 // the completion action 0.4 s later and run open (guarded).
 void GlideThenOpen(MapObject& object, std::function<void()> action, std::function<void()> open);
+
+// The tap of a building that opens a pop-up: a tap (optionally pulsing
+// first) glides and then opens; any other gesture is declined at once.
+bool TapOpens(MapObject& object, const Tarvel::Map::MapEvent& event, std::function<void()> action,
+              bool pulse, std::function<void()> open);
 
 // The gestures of a movable building or decoration: a drag of the lifted
 // object starts the map's drag, a long press lifts it (unless some object is

@@ -5,12 +5,12 @@
 #include "core/DataManager.h"
 #include "data/DataExRows.h"
 #include "foundation/Exceptions.h"
-#include "platform/base/Format.h"
 #include "map/Map.h"
 #include "map/MapScreen.h"
 #include "map/Sprite.h"
 #include "map/objects/ObjectParts.h"
 #include "map/objects/Tuple.h"
+#include "platform/base/Format.h"
 #include "platform/engine/Engine.h"
 #include "platform/skeleton/SkeletonAnimation.h"
 
@@ -54,10 +54,9 @@ bool Obstacle::onLockedLand() const {
 
 bool Obstacle::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {
     const auto& owner = Tarvel::DataManager::Instance().Owner;
-    const bool accepted = event.state == Tarvel::Map::EventState::Clicked &&
-                          stateSave_ == State::wait && owner &&
-                          owner->TutorialCode() == ::Data::TutorialCode::Complete &&
-                          !onLockedLand();
+    const bool accepted =
+        event.state == Tarvel::Map::EventState::Clicked && stateSave_ == State::wait && owner &&
+        owner->TutorialCode() == ::Data::TutorialCode::Complete && !onLockedLand();
     if (!accepted) {
         if (action) action();
         return false;

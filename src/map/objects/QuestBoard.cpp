@@ -59,8 +59,9 @@ void QuestBoard::set_state(State value) {
     }
     if (value == State::reward && tutorial18) {
         mapCameraCenter([] {
-            Screen().OpenDialog("TutorialDialog29", {},
-                                [] { Screen().showTapPlease({0, 0, 0}, {0, -140, 0}); });
+            Screen().OpenDialog("TutorialDialog29", {}, [] {
+                Screen().showTapPlease({0, 0, 0}, {0, -140, 0});
+            });
         });
     }
     if (value == State::happy && tutorial18) {

@@ -33,11 +33,11 @@ void StorageBuilding::OnEnter() {
     const auto& owner = Tarvel::DataManager::Instance().Owner;
     if (owner && owner->ObserveProperty()) {
         const auto wanted = topic();
-        platform::engine::AddTo(owner->ObserveProperty()->Subscribe([this, wanted](
-                                                                        const ::Data::User::Target& t) {
-            if (t == wanted) setStateValue(kDev);
-        }),
-                                *this);
+        platform::engine::AddTo(
+            owner->ObserveProperty()->Subscribe([this, wanted](const ::Data::User::Target& t) {
+                if (t == wanted) setStateValue(kDev);
+            }),
+            *this);
     }
     Parts::OnComplete(skeleton_, *this, [this] {
         if (stateSave_ != kDev) return;
@@ -47,11 +47,9 @@ void StorageBuilding::OnEnter() {
 }
 
 bool StorageBuilding::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {
-    if (event.state == Tarvel::Map::EventState::Clicked) {
-        ScaleAnimation();
-        Parts::GlideThenOpen(*this, std::move(action), [this] { open(WorldPoint(), Index); });
-        return true;
-    }
+    if (event.state == Tarvel::Map::EventState::Clicked)
+        return Parts::TapOpens(*this, event, std::move(action), true,
+                               [this] { open(WorldPoint(), Index); });
     return Parts::MoveGesture(*this, event, action);
 }
 

@@ -81,8 +81,8 @@ bool Tuple::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> ac
     screen.TutorialHelperDisabled();
     if (owner->Lv().Lv < LevelData.Lv) {
         Parts::GlideThenOpen(*this, std::move(action), [this] {
-            Tarvel::Map::Screen().ShowToast(platform::Format("レベル{0}で解放できるよ", LevelData.Lv),
-                                            WorldPoint());
+            Tarvel::Map::Screen().ShowToast(
+                platform::Format("レベル{0}で解放できるよ", LevelData.Lv), WorldPoint());
         });
     } else {
         platform::engine::Ref<Tuple> self(this);
@@ -123,7 +123,8 @@ void Tuple::executeRemoveCallBack() {
             if (!t) return;
             if (fade == Tarvel::CameraFade::FadeState::Keep) {
                 for (auto* s : t->Object().GetComponentsInChildren<SkeletonAnimation>(true))
-                    if (s->Object().Name() == "grass") platform::engine::Engine::Destroy(&s->Object());
+                    if (s->Object().Name() == "grass")
+                        platform::engine::Engine::Destroy(&s->Object());
             } else if (fade == Tarvel::CameraFade::FadeState::Finish) {
                 t->Object().SetActive(false);
                 Tarvel::Map::PlaySE("se_kirakira");

@@ -32,7 +32,6 @@ class Wagon : public Unique {
     void OnEnter() override;
 
   protected:
-
   private:
     State stateSave_ = State::wait;
     platform::skeleton::SkeletonAnimation* skeleton_ = nullptr;

@@ -39,7 +39,7 @@ using Tarvel::Map::MapEvent;
 
 // The farm screen as the map objects see it: every call as one line, and the
 // actions handed over, to run later.
-class ScreenLog : public Tarvel::Map::MapScreen {
+class ObjectScreen : public Tarvel::Map::MapScreen {
   public:
     std::vector<std::string> calls;
     bool shopUse = true;
@@ -76,8 +76,7 @@ class ScreenLog : public Tarvel::Map::MapScreen {
     }
     void OpenBoard(Vector3, std::int32_t index, Data::MissionCategory category,
                    std::function<void(std::int32_t)> d) override {
-        Add("board " + std::to_string(index) + " " +
-            std::to_string(static_cast<int>(category)));
+        Add("board " + std::to_string(index) + " " + std::to_string(static_cast<int>(category)));
         delivery = std::move(d);
     }
     void CloseBoard(Data::MissionCategory category) override {
@@ -88,9 +87,7 @@ class ScreenLog : public Tarvel::Map::MapScreen {
     void OpenMailbox(Vector3, std::int32_t i) override { Add("mailbox " + std::to_string(i)); }
     void OpenBell(Vector3, std::int32_t i) override { Add("bell " + std::to_string(i)); }
     void OpenSilo(Vector3, std::int32_t i) override { Add("silo " + std::to_string(i)); }
-    void OpenWarehouse(Vector3, std::int32_t i) override {
-        Add("warehouse " + std::to_string(i));
-    }
+    void OpenWarehouse(Vector3, std::int32_t i) override { Add("warehouse " + std::to_string(i)); }
     void OpenWagon(Vector3, std::int32_t i) override { Add("wagon " + std::to_string(i)); }
     void OpenTuple(std::int32_t lv, std::int32_t index, std::int32_t count,
                    std::function<void()> s) override {
@@ -142,7 +139,7 @@ class ObjectsTest : public UserTest {
         savedOwner = manager.Owner;
         manager.Owner = user;
         user->SetTutorialCode(Data::TutorialCode::Complete);
-        screen = std::make_shared<ScreenLog>();
+        screen = std::make_shared<ObjectScreen>();
         Tarvel::Map::SetMapScreen(screen);
         Tarvel::Map::SetSoundPlayer([this](const std::string& n) { sounds.push_back(n); });
         root = Engine::CreateObject("map");
@@ -169,9 +166,10 @@ class ObjectsTest : public UserTest {
         nlohmann::json a = nlohmann::json::object();
         for (const auto& [name, length] : animations) a[name] = {{"length", length}};
         const nlohmann::json data = {{"bones", {{{"name", "root"}}}},
-                                     {"skins", {{"default", nlohmann::json::object()},
-                                                {"normal", nlohmann::json::object()},
-                                                {"event", nlohmann::json::object()}}},
+                                     {"skins",
+                                      {{"default", nlohmann::json::object()},
+                                       {"normal", nlohmann::json::object()},
+                                       {"event", nlohmann::json::object()}}},
                                      {"animations", a}};
         return platform::skeleton::SkeletonData::FromJson(data.dump(), {});
     }
@@ -204,6 +202,7 @@ class ObjectsTest : public UserTest {
     }
     static std::string Playing(SkeletonAnimation* s) {
         if (!s->Object().ActiveInHierarchy()) return "hidden";
+        if (s->AnimationName().empty()) return "shown";
         return s->AnimationName() + (s->Loop() ? "" : " once");
     }
     // Offers a gesture; the completion action counts in completions.
@@ -220,7 +219,7 @@ class ObjectsTest : public UserTest {
     std::vector<std::string> Calls() { return std::exchange(screen->calls, {}); }
 
     std::shared_ptr<Data::User> savedOwner;
-    std::shared_ptr<ScreenLog> screen;
+    std::shared_ptr<ObjectScreen> screen;
     std::vector<std::string> sounds;
     SceneObject* root = nullptr;
     Tarvel::Map::Map* map = nullptr;

@@ -27,6 +27,7 @@ class BuildingsTest : public ObjectsTest {
         deco.Dimension = "1x1";
         Tarvel::DataManager::SetItems({silo, deco});
     }
+
   public:
     template <class T>
     T* Building(const char* code = "silo") {
@@ -58,8 +59,8 @@ TEST_F(BuildingsTest, TapsGlideThenOpen) {
          "mailbox 0", false},
         {"bell", [](BuildingsTest& t) { return t.Building<MapObjects::Bell>(); }, false, "bell 0",
          false},
-        {"wagon", [](BuildingsTest& t) { return t.Building<MapObjects::Wagon>(); }, true,
-         "wagon 0", true},
+        {"wagon", [](BuildingsTest& t) { return t.Building<MapObjects::Wagon>(); }, true, "wagon 0",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,7 +153,8 @@ TEST_F(BuildingsTest, HouseMarkerFollowsReachedUntakenGoals) {
     EXPECT_TRUE(sparkle->Object().ActiveSelf());
 
     // Taking the reward hides marker and sparkle with the Badges change.
-    badge.Goal = Tarvel::MakeArray<Data::Goal>({taken, Data::Goal{"g2", "", 10, true, nullptr, ""}});
+    badge.Goal =
+        Tarvel::MakeArray<Data::Goal>({taken, Data::Goal{"g2", "", 10, true, nullptr, ""}});
     user->Badges()->Set(0, badge);
     EXPECT_EQ(Playing(marker), "hidden");
     EXPECT_FALSE(sparkle->Object().ActiveSelf());

@@ -24,7 +24,8 @@ class ObstacleTest : public ObjectsTest {
         rock.Dimension = "1x1";
         auto grass = MakeItem("grass_land", Data::ItemCategory::Tuple);
         grass.Dimension = "3x3";
-        Tarvel::DataManager::SetItems({rock, grass, MakeItem("pickel", Data::ItemCategory::Component),
+        Tarvel::DataManager::SetItems({rock, grass,
+                                       MakeItem("pickel", Data::ItemCategory::Component),
                                        MakeItem("rake", Data::ItemCategory::Component)});
     }
     Obstacle* Rock(float x = 0) {
