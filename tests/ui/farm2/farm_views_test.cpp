@@ -385,3 +385,38 @@ TEST_F(FarmViewsTest, NoCurrentEventMeansNoBannerAndNoTimer) {
 
 }  // namespace
 }  // namespace Tarvel::UI::testing
+
+namespace Tarvel::UI::testing {
+namespace {
+
+TEST_F(FarmViewsTest, CategoryTabsPassOnlyAtTheirStepOrOnceTheMapIsOpen) {
+    auto* farm = MakeFarm();
+    auto& v = farm->Views();
+    auto* craft = v.navRef().Get()->Find("CraftContent");
+    auto cells = [&] {
+        std::size_t n = 0;
+        for (auto* c : craft->Find("Scroll View/UIGrid")->Children())
+            if (!c->IsDestroyed()) ++n;
+        return n;
+    };
+    auto tab = [&](const char* path) {
+        craft->Find(path)->GetComponent<platform::widgets::Toggle>()->Click();
+        Frames(2);
+    };
+    own->SetTutorialCode(TC::Tutorial7);
+    tab("Tab/Animal");
+    EXPECT_EQ(cells(), 0u);  // not the animal tab's step: nothing rebuilt
+    own->SetTutorialCode(TC::Tutorial5);
+    tab("Tab/Plant");
+    tab("Tab/Animal");
+    EXPECT_NE(v.finger().Get(), nullptr);  // its step shows the placing hint
+    own->SetTutorialCode(TC::Tutorial18);
+    tab("Tab/Incubator");
+    EXPECT_EQ(v.finger().Get(), nullptr);
+    EXPECT_FALSE(craft->Find("category_ui")->ActiveSelf());
+    tab("Tab/Deco");
+    EXPECT_TRUE(craft->Find("category_ui")->ActiveSelf());
+}
+
+}  // namespace
+}  // namespace Tarvel::UI::testing
