@@ -34,7 +34,8 @@ class Farm2Test : public ScreenTest {
         platform::Clock::Instance().SetUnixSeconds(kNow);
         DataManager::isLoad = false;
         DataManager::IsOwner = true;
-        // Made first: its creation reads the built-in item table.
+        // The manager's first construction loads the tables: make it before
+        // the test's own rows go in.
         dm = &DataManager::Instance();
         DataManager::SetItems(Items());
         WriteTable("levels.bytes", MakeArray<::Data::Level>({Level(1), Level(10), Level(20)}));
