@@ -59,10 +59,10 @@ class Farm2Test : public ScreenTest {
     void TearDown() override {
         DataManager::IsOwner = true;
         dm->Other.reset();
-        // Leave a fresh own record behind for the tests that run next.
+        // The manager outlives the test: leave a blank record behind.
         DataManager::isLoad = true;
-        ::Data::User fresh;
-        own->Copy(fresh);
+        ::Data::User blank;
+        own->Copy(blank);
         DataManager::isLoad = false;
         ScreenTest::TearDown();
         DataManager::SetItems({});
