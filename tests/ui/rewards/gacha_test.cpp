@@ -160,7 +160,9 @@ TEST_F(RevealTest, TheFinalDecorationPictureFollowsTheBestRarity) {
         root->onClick(nullptr);
         Frames(30 * 20);
         EXPECT_EQ(root->popCount(), 1);
-        if (c.picture >= 0) EXPECT_EQ(Shown(*root), root->book()->LineTextures[c.picture].get());
+        if (c.picture >= 0) {
+            EXPECT_EQ(Shown(*root), root->book()->LineTextures[c.picture].get());
+        }
         EXPECT_TRUE(root->GetDialog<DecoGachaResultDialog>()->Object().ActiveSelf());
         platform::engine::Engine::Destroy(&root->Object());
         Frames(1);
