@@ -504,6 +504,12 @@ class Builder {
             w.AddSceneFile("Scenes/" + std::string(scene) + ".scene", file);
             Asset(std::string(scene) + ".scene", kScene, w.Bytes());
         }
+        // The story screen builds its view from its layout itself.
+        const std::string story =
+            Json{{"name", "StoryUI"}, {"components", {{{"type", "StoryScreen"}}}}}.dump();
+        platform::engine::BundleWriter w;
+        w.AddScene("Scenes/Story.scene", Bytes(story.begin(), story.end()));
+        Asset("Story.scene", kScene, w.Bytes());
     }
 
     void Banners() {
