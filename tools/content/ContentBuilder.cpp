@@ -496,6 +496,7 @@ class Builder {
             {"Gacha", "Screens/GachaUI.json"}, {"GachaAnimation", "Screens/GachaAnimation.json"},
             {"Shop", "Screens/ShopUI.json"},   {"LoginBonus", "Screens/LoginBonusUI.json"},
             {"Album", "Screens/AlbumUI.json"}, {"Dress", "Screens/DressUI.json"},
+            {"Home", "Screens/Home.json"},     {"Profile", "Screens/Profile.json"},
         };
         for (const auto& [scene, layout] : kScenes) {
             const fs::path file = res_ / "layouts/ui" / layout;
