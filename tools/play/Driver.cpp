@@ -19,6 +19,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/Template.h"
 #include "platform/net/HttpClient.h"
 #include "platform/render/Canvas.h"
 #include "platform/render/RenderList.h"
@@ -292,6 +293,13 @@ void Driver::BuildFarm(const Step& step) {
     Frame();
     farm_->map->Load();
     Frame();
+    if (step.args.value("screen", false)) {
+        // The farm screen over the map, from its layout.
+        if (!platform::engine::Templates::Instantiate(
+                Tarvel::UI::BaseUI::LayoutFile("Screen/MapUI")))
+            throw StepFailure("the farm screen did not build");
+        Frame();
+    }
     const std::size_t placed = DressPlacedObjects(*farm_);
     farm_->map->MapCamera()->SetOrthographicSize(5);
     if (options_.progress)

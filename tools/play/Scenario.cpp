@@ -11,7 +11,7 @@ namespace {
 
 using nlohmann::json;
 
-enum class Kind { Text, Number, Cell, Value };
+enum class Kind { Text, Number, Cell, Flag, Value };
 
 struct Field {
     const char* name;
@@ -45,7 +45,10 @@ const std::map<std::string, std::vector<Field>>& Table() {
         {"change_scene", {{"scene", Kind::Text, true}, {"timeout", Kind::Number, false}}},
         {"login", {}},
         {"download", {}},
-        {"farm", {{"objects", Kind::Number, false}, {"radius", Kind::Number, false}}},
+        {"farm",
+         {{"objects", Kind::Number, false},
+          {"radius", Kind::Number, false},
+          {"screen", Kind::Flag, false}}},
         {"measure", {{"frames", Kind::Number, false}}},
         {"sync", {}},
         {"save", {}},
@@ -63,6 +66,8 @@ bool Fits(const json& v, Kind kind) {
         case Kind::Cell:
             return v.is_array() && v.size() == 2 && v[0].is_number_integer() &&
                    v[1].is_number_integer();
+        case Kind::Flag:
+            return v.is_boolean();
         case Kind::Value:
             return true;
     }

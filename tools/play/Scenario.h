@@ -29,9 +29,11 @@
 //   wait         seconds                       let game time pass
 //   expect       record, equals|at_least       a value of the own record
 //   login, download, sync, save                the client's own operations
-//   farm         objects?, radius?             the own farm on a map built in
-//                                              code; objects adds placeholder
-//                                              buildings (a grown farm)
+//   farm         objects?, radius?, screen?    the own farm on a map built in
+//                                              code; objects first places that
+//                                              many decorations in the own
+//                                              record (a grown farm); screen:
+//                                              the farm screen over it
 //   measure      frames?                       frame update and draw times
 //   screenshot                                 a picture of the screen
 // "path" names an object from a root object of the scene ("Root/Child/...");
