@@ -207,9 +207,14 @@ int Play(const Options& o) {
     fs::remove_all(o.out / "server-data");
     fs::create_directories(client / "private");
     fs::create_directories(client / "cache");
-    std::ofstream log(o.out / "play.log", std::ios::trunc);
-    engine::Log::SetSink(
-        [&log](engine::LogLevel, const std::string& line) { log << line << '\n'; });
+    // The log goes to play.log while the day runs, and back to its earlier
+    // sink when this function leaves (the file goes with it).
+    auto log = std::make_shared<std::ofstream>(o.out / "play.log", std::ios::trunc);
+    struct SinkGuard {
+        engine::Log::Sink previous;
+        ~SinkGuard() { engine::Log::SetSink(std::move(previous)); }
+    } sinkGuard{engine::Log::SetSink(
+        [log](engine::LogLevel, const std::string& line) { *log << line << '\n'; })};
     engine::Application::SetPrivateFilesFolder((client / "private").string());
     engine::Application::SetTemporaryCacheFolder((client / "cache").string());
     engine::Application::SetScreenSize(1334, 750);
