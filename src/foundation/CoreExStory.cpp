@@ -33,6 +33,10 @@ PlayerNames SetPlayerNames(PlayerNames source) {
     return InstalledNames().exchange(source);
 }
 
+PlayerNames InstalledPlayerNames() {
+    return InstalledNames().load();
+}
+
 String TarvelReplace(const String& text, const String& name, const String& nickName) {
     if (text.IsNull()) return text;
     const std::string named = ReplaceAll(text.view(), "タルベル;", name.view());

@@ -21,5 +21,7 @@ String TarvelReplace(const String& text, const String& name, const String& nickN
 using PlayerNames = std::pair<String, String> (*)();
 // Installs the source of the names; returns the one before.
 PlayerNames SetPlayerNames(PlayerNames source);
+// The installed source, or null.
+PlayerNames InstalledPlayerNames();
 
 }  // namespace Tarvel::CoreEx

@@ -9,6 +9,8 @@
 #include "ui/effects/Ambient.h"
 #include "ui/effects/CurveAnimations.h"
 #include "ui/effects/ItemParticles.h"
+#include "ui/effects/Particles.h"
+#include "ui/effects/SpecialAnimations.h"
 #include "ui/effects/TutoriAnimation.h"
 
 using platform::engine::Engine;
@@ -88,4 +90,6 @@ void RegisterEffects() {
     RegisterAmbientMotion();
     RegisterCurveAnimations();
     RegisterItemParticles();
+    RegisterParticles();
+    RegisterSpecialAnimations();
 }

@@ -96,6 +96,7 @@ SceneObject* BaseUI::InstantiateLayout(const std::string& path, SceneObject* par
 
 void BaseUI::OnCreate() {
     CurrentRef() = this;
+    if (auto& ping = ScreenServices::Get().Ping) ping();
 }
 
 void BaseUI::OnEnter() {
@@ -115,6 +116,8 @@ void BaseUI::OnEnter() {
         particlePanel_ = p;
     }
     if (auto* h = Object().GetComponentInChildren<HeaderNav>(true)) header_ = &h->Object();
+    if (IFooterNav* f = footerNav())
+        if (auto* c = dynamic_cast<platform::engine::Component*>(f)) c->Object().SetActive(true);
     AttachHandlers();
     for (const auto& name : DialogRegistry::Names()) registerDialog(name);
     auto& services = ScreenServices::Get();

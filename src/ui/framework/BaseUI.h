@@ -49,8 +49,12 @@ struct ScreenServices {
     std::function<bool(const ::Data::Store&)> Exchange;
     // The address of the application's store page.
     std::function<std::string()> StoreUrl;
+    // Makes sure the game-state manager exists (from the first screen on).
+    std::function<void()> Ping;
     // Plays a sound effect by name.
     std::function<void(const std::string&)> PlaySE;
+    // Plays a piece of music by name.
+    std::function<void(const std::string&)> PlayBgm;
 
     static ScreenServices& Get();
 };

@@ -19,6 +19,8 @@
 #include "ui/framework/bars/HeaderNav.h"
 #include "ui/framework/cells/ItemCell.h"
 #include "ui/framework/screens/RegisterScreens.h"
+#include "ui/story/SpecialScreens.h"
+#include "ui/story/StoryScreen.h"
 
 namespace Tarvel::UI {
 
@@ -34,6 +36,8 @@ void InstallDefaults() {
     s.OpenUrl = [](const std::string& url) { platform::engine::Log::Info("open url: " + url); };
     s.StoreUrl = [] { return Define::PLAYSTORE_URL(); };
     s.PlaySE = [](const std::string& name) { AudioManager::Instance().SE(name); };
+    s.Ping = [] { DataManager::Instance().Ping(); };
+    s.PlayBgm = [](const std::string& name) { AudioManager::Instance().BGM(name); };
     s.Failures = []() -> std::optional<platform::rx::Observable<std::exception_ptr>> {
         auto owner = Owner();
         if (!owner || !owner->ObserveException()) return std::nullopt;
@@ -66,13 +70,6 @@ void InstallDefaults() {
     st.BuyMissing = [](const NotItemException& e) {
         auto owner = Owner();
         return owner && owner->ExecuteExchange(e);
-    };
-    st.CountText = [](bool silo) {
-        auto owner = Owner();
-        if (!owner) return std::string();
-        std::int64_t held = 0;
-        for (const auto& i : silo ? owner->SiloItem() : owner->WarehouseItem()) held += i.Count;
-        return platform::Format("{0}/{1}", held, silo ? owner->MaxSilo() : owner->MaxWarehouse());
     };
 }
 
@@ -119,6 +116,8 @@ void InstallFramework() {
     RegisterEffects();
     RegisterHeaderNav();
     RegisterStorageDialogs();
+    RegisterStoryScreen();
+    RegisterSpecialScreens();
     InstallDefaults();
     // Game errors that escape click, timer, routine and per-frame handlers end
     // in the current screen's error display instead of only the log.

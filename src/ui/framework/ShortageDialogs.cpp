@@ -99,7 +99,7 @@ void StorageErrorDialog::init() {
 }
 
 ShowStream StorageErrorDialog::Open(ShowKind kind, const UI::Parameter&) {
-    if (auto& count = StorageServices::Get().CountText) SetLabel(Object(), "Count", count(silo_));
+    SetLabel(Object(), "Count", StorageCountText(silo_));
     return BaseOpen(kind);
 }
 

@@ -18,7 +18,8 @@ struct StorageServices {
     std::function<std::optional<std::int64_t>(const std::string&)> ItemGem;
     // Buys the missing units of a shortage; false when refused.
     std::function<bool(const NotItemException&)> BuyMissing;
-    // "{0}/{1}": stored units and capacity of the silo (true) or warehouse.
+    // "{0}/{1}": stored units and capacity of the silo (true) or warehouse;
+    // unset, the own record's entries and capacity are counted.
     std::function<std::string(bool silo)> CountText;
     // Opens the wagon view when the farm has a wagon; false when none.
     std::function<bool()> OpenWagon;

@@ -67,7 +67,12 @@ std::int64_t MissingPrice(const ::Data::Ex& step) {
 
 std::string StorageCountText(bool silo) {
     if (auto& count = StorageServices::Get().CountText) return count(silo);
-    return {};
+    auto owner = Owner();
+    if (!owner) return {};
+    // The used count is summed from the entries each time, never a stored total.
+    std::int64_t held = 0;
+    for (const auto& i : silo ? owner->SiloItem() : owner->WarehouseItem()) held += i.Count;
+    return platform::Format("{0}/{1}", held, silo ? owner->MaxSilo() : owner->MaxWarehouse());
 }
 
 void FollowCapacity(BaseDialog& dialog, bool silo) {

@@ -5,6 +5,7 @@
 
 #include "foundation/CoreExStory.h"
 #include "platform/engine/Log.h"
+#include "platform/widgets/Label.h"
 #include "ui/story/DrugAnimationRoot.h"
 #include "ui/story/StoryScript.h"
 
@@ -35,8 +36,15 @@ std::optional<std::int32_t> TutorialCodeAtEnd(std::int64_t chapterId) {
     }
 }
 
+// The player's names go into the line as plain text: markup they may hold
+// is escaped, the script's own markup is kept.
 std::string Replace(const String& text) {
-    return CoreEx::TarvelReplace(text).str();
+    const CoreEx::PlayerNames names = CoreEx::InstalledPlayerNames();
+    if (!names) return CoreEx::TarvelReplace(text).str();
+    const auto [name, nickName] = names();
+    return CoreEx::TarvelReplace(text, String(platform::widgets::Label::Escape(name.view())),
+                                 String(platform::widgets::Label::Escape(nickName.view())))
+        .str();
 }
 
 }  // namespace

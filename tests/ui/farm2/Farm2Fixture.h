@@ -59,6 +59,11 @@ class Farm2Test : public ScreenTest {
     void TearDown() override {
         DataManager::IsOwner = true;
         dm->Other.reset();
+        // The manager outlives the test: leave a blank record behind.
+        DataManager::isLoad = true;
+        ::Data::User blank;
+        own->Copy(blank);
+        DataManager::isLoad = false;
         ScreenTest::TearDown();
         DataManager::SetItems({});
         platform::Clock::Instance().UseSystemTime();

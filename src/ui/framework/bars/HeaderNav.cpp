@@ -6,6 +6,7 @@
 #include "foundation/EngineEx.h"
 #include "platform/base/Format.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
 #include "platform/widgets/Button.h"
@@ -182,8 +183,14 @@ void HeaderNav::ShowLoveArea(const std::string& heroCode) {
     ::Data::UserHero hero;
     if (!owner->Characters()->TryGetValue(heroCode, hero)) return;
     SetSpriteName(*love, "Icon", Format("img_albam_{0}", heroCode), false);
-    SetBar(*love, "Progress Bar", hero.ExpBar());
-    SetLabel(*love, "Label", hero.Exp());
+    // The affection figures come from the character's table; one that cannot
+    // be read leaves them as they were.
+    try {
+        SetBar(*love, "Progress Bar", hero.ExpBar());
+        SetLabel(*love, "Label", hero.Exp());
+    } catch (const std::exception& e) {
+        platform::engine::Log::Warning(std::string("affection of ") + heroCode + ": " + e.what());
+    }
     SetLabel(*love, "level/Level", Format("{0}", hero.Lv));
     love->SetActive(true);
 }
