@@ -59,10 +59,10 @@ class Farm2Test : public ScreenTest {
     void TearDown() override {
         DataManager::IsOwner = true;
         dm->Other.reset();
-        // The manager outlives the test: leave a blank record behind.
+        // Leave a fresh own record behind for the tests that run next.
         DataManager::isLoad = true;
-        ::Data::User blank;
-        own->Copy(blank);
+        ::Data::User fresh;
+        own->Copy(fresh);
         DataManager::isLoad = false;
         ScreenTest::TearDown();
         DataManager::SetItems({});
