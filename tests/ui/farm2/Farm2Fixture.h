@@ -39,6 +39,8 @@ class Farm2Test : public ScreenTest {
         WriteTable("challenge.bytes", MakeArray<::Data::Badge>());
         RegisterFarmScreen2();
         dm = &DataManager::Instance();
+        // The manager's first use loads the shop table: the test rows go back.
+        DataManager::SetItems(Items());
         own = dm->Owner;
         // The manager outlives the engine between tests: start from a fresh
         // record each time.
