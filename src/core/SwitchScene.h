@@ -40,6 +40,13 @@ class SwitchScene : public platform::engine::Component {
     // True while the blocker catches touches.
     bool IsBlocking() const;
 
+  protected:
+    // Forgets the curtain once it is gone (an engine reset destroys it too), so
+    // that the next use makes a new one instead of reaching a freed one.
+    void OnDestroy() override {
+        if (instance == this) instance = nullptr;
+    }
+
   private:
     static inline SwitchScene* instance = nullptr;
     void Delay(double seconds, std::function<void()> action);

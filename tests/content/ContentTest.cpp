@@ -204,3 +204,50 @@ TEST_F(Content, MapObjectTemplatesAndTheirAnimations) {
 
 }  // namespace
 }  // namespace contenttest
+
+namespace contenttest {
+namespace {
+
+// The animation list and product places of a map object's skeleton.
+std::pair<std::set<std::string>, std::vector<std::string>> SkeletonList(
+    const Tarvel::Content::BuiltContent& built, const std::string& code) {
+    const auto& bytes =
+        built.files.at("assets/" + Tarvel::AssetManager::SignText("Map/" + code + ".spriteatlas"));
+    const auto bundle = platform::engine::Bundle::FromBytes(bytes, code);
+    platform::engine::AssetBytes raw;
+    EXPECT_TRUE(bundle && bundle->ReadBytes(code + ".skeleton", raw)) << code;
+    const Json j = Json::parse(std::string(raw.begin(), raw.end()));
+    std::set<std::string> names;
+    for (const Json& a : j.at("animations")) names.insert(a.at("name").get<std::string>());
+    std::vector<std::string> slots;
+    if (j.contains("slots")) slots = j.at("slots").get<std::vector<std::string>>();
+    return {names, slots};
+}
+
+TEST_F(Content, ProductionObjectsListTheirAnimationsAndProductPlaces) {
+    const auto has = [](const std::set<std::string>& names,
+                        std::initializer_list<const char*> want) {
+        for (const char* n : want) EXPECT_TRUE(names.count(n)) << n;
+    };
+    const auto [field, fieldSlots] = SkeletonList(*built_, "field");
+    has(field,
+        {"null", "seed", "wheat1bud", "wheat2grow", "wheat3young", "wheat4aging", "wheat5harvest"});
+    const auto [tree, treeSlots] = SkeletonList(*built_, "apple_tree");
+    has(tree, {"0null", "1plant", "2bud", "3grow", "4harvest", "5wither", "6none", "7remove"});
+    EXPECT_EQ(treeSlots, (std::vector<std::string>{"empty1", "empty2", "empty3", "empty4"}));
+    const auto [cow, cowSlots] = SkeletonList(*built_, "cow");
+    has(cow, {"1wait", "2making", "3harvest"});
+    const auto [barn, barnSlots] = SkeletonList(*built_, "cow_house");
+    has(barn, {"1wait", "1koujichu3", "2complete3", "3open3"});
+    const auto [bakery, bakerySlots] = SkeletonList(*built_, "bakery_house");
+    has(bakery, {"1wait", "2making", "1koujichu3", "2complete3", "3open3"});
+    EXPECT_EQ(bakerySlots.size(), 5u);
+    // A one-per-farm producer builds with the same names whatever its size.
+    const auto [beach, beachSlots] = SkeletonList(*built_, "beach");
+    has(beach, {"0nouse", "1wait", "2making", "3reward", "1koujichu4", "2complete4", "3open4"});
+    EXPECT_FALSE(beach.count("1koujichu5"));
+    EXPECT_EQ(beachSlots.size(), 4u);
+}
+
+}  // namespace
+}  // namespace contenttest

@@ -25,6 +25,8 @@
 #include "platform/engine/Prefs.h"
 #include "platform/engine/Texture.h"
 #include "platform/physics2d/Collider2D.h"
+#include "platform/render/ArtKit.h"
+#include "platform/render/RenderList.h"
 #include "platform/render/Renderer.h"
 #include "platform/rx/Dispatcher.h"
 #include "platform/rx/Scheduler.h"
@@ -252,15 +254,32 @@ TEST_F(CharactersTest, TheHintTileShowsOnlyAtTutorialStep15) {
 }
 
 TEST_F(CharactersTest, TheSnapshotUploadsThePictureOfItsCamera) {
+    // The snapshot camera far from the farm, seeing only its own layer, with
+    // a green avatar picture below it; it draws into its render texture.
+    platform::render::RenderServer::Reset();
+    platform::render::RenderServer::Install();
     auto* object = Engine::CreateObject("Snapshot", root);
+    object->GetTransform().SetPosition({100, 0, -10});
     auto* camera = object->AddComponent<platform::engine::Camera>();
+    camera->SetOrthographicSize(1);
+    camera->SetBackgroundColor({0, 0, 0, 0});
+    camera->SetCullingMask(
+        platform::engine::Camera::LayerBit(platform::engine::Layers::NameToLayer("Snapshot")));
     auto target = std::make_shared<platform::engine::RenderTexture>(256, 256);
-    target->Color().Fill({10, 200, 30, 128});
     camera->SetTargetTexture(target);
-    Engine::CreateObject("avatar", object);
+    auto* avatar = Engine::CreateObject("avatar", object);
+    avatar->GetTransform().SetLocalPosition({0, 0, 10});
+    auto* picture = avatar->AddComponent<platform::render::SpriteRenderer>();
+    picture->SetSprite(
+        {platform::render::ArtKit::Box(100, 100, {10, 200, 30, 255}, {10, 200, 30, 255}, 1),
+         {},
+         {0.5f, 0.5f},
+         100,
+         {}});
     auto* snapshot = object->AddComponent<MapObjects::Snapshot>();
     EXPECT_EQ(MapObjects::Snapshot::Instance(), snapshot);
-    EXPECT_EQ(object->Find("avatar")->Layer(), platform::engine::Layers::NameToLayer("Snapshot"));
+    EXPECT_EQ(avatar->Layer(), platform::engine::Layers::NameToLayer("Snapshot"));
+    Engine::Frame();
 
     auto before = std::make_shared<platform::engine::RenderTexture>(4, 4);
     platform::engine::RenderTexture::SetActive(before);
@@ -285,12 +304,14 @@ TEST_F(CharactersTest, TheSnapshotUploadsThePictureOfItsCamera) {
     EXPECT_TRUE(completed);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_NE(calls[0].url.find("users/capture"), std::string::npos);
-    const auto picture = platform::engine::Texture::FromPNG(calls[0].body);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->Width(), 256);
-    EXPECT_EQ(picture->Height(), 256);
-    EXPECT_EQ(picture->GetPixel32(100, 100).a, 128);  // the alpha channel is kept
-    EXPECT_EQ(picture->GetPixel32(100, 100).g, 200);
+    const auto shot = platform::engine::Texture::FromPNG(calls[0].body);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->Width(), 256);
+    EXPECT_EQ(shot->Height(), 256);
+    // The avatar in the middle, transparent around it: the alpha is kept.
+    EXPECT_EQ(shot->GetPixel32(128, 128), (platform::engine::Color32{10, 200, 30, 255}));
+    EXPECT_EQ(shot->GetPixel32(2, 2).a, 0);
+    platform::render::RenderServer::Reset();
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "map/objects/Barn.h"
 #include "map/objects/Field.h"
 #include "map/objects/ObjectKit.h"
+#include "map/objects/ObjectParts.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Ref.h"
 
 namespace MapObjects {
 
@@ -52,7 +54,7 @@ std::optional<::Data::UserCrafting> Animal::userCrafting() {
 
 void Animal::OnEnter() {
     MapObject::OnEnter();
-    if (!skeleton) skeleton = kit::FirstChildSkeleton(Object());
+    if (!skeleton) skeleton = Parts::FirstSkeleton(*this);
     const auto slot = userCrafting();
     if (!slot) return;
     if (slot->Serialize.IsNullOrEmpty())
@@ -80,7 +82,7 @@ void Animal::CheckOrderLayer() {
     if (Index != -1) return;
     MapObject::CheckOrderLayer();
     std::int32_t i = 0;
-    for (auto* s : kit::Skeletons(Object())) s->SetSortingOrder(10000 + i++);
+    for (auto* s : skeletonAnimations()) s->SetSortingOrder(10000 + i++);
 }
 
 void Animal::CheckMap(const std::vector<Tarvel::Map::MapData>*,
@@ -94,7 +96,7 @@ void Animal::CheckMap(const std::vector<Tarvel::Map::MapData>*,
 
 void Animal::SetMapState(MapState mapState, const ::Data::Item& item) {
     MapObject::SetMapState(mapState, item);
-    if (!skeleton) skeleton = kit::FirstChildSkeleton(Object());
+    if (!skeleton) skeleton = Parts::FirstSkeleton(*this);
     if (mapState == MapState::Map2Drag) {
         SkeletonEx::SetAnimation(skeleton, "2making", false);
     } else if (mapState == MapState::Map2Put) {
@@ -120,15 +122,13 @@ bool Animal::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> a
     const std::int32_t barnIndex = b->Index;
     switch (stateSave) {
         case State::harvest:
-            mapCameraCenter([this, action, barnIndex] {
-                delayTimer(action);
+            Parts::GlideThenOpen(*this, action, [this, barnIndex] {
                 Screen().OpenHarvest(WorldPoint(), barnIndex, [](const auto&) {});
             });
             break;
         case State::wait:
             Tarvel::Map::PlaySE("se_" + b->AnimalCode());
-            mapCameraCenter([this, action, barnIndex] {
-                delayTimer(action);
+            Parts::GlideThenOpen(*this, action, [this, barnIndex] {
                 Screen().OpenBalloon(WorldPoint(), barnIndex, [](const auto&) {});
             });
             break;
@@ -192,7 +192,7 @@ void Animal::OnTriggerEnter2D(platform::physics2d::Collider2D&,
     if (!kit::IsOwner() || !sprite || !Item || !map ||
         map->SelectedBalloon != ::Data::ItemCategory::Barn)
         return;
-    kit::Guarded([&] {
+    Parts::Guard([&] {
         if (stateSave == State::wait) {
             const auto recipes = Tarvel::DataEx::GetCraftingMaterialCode(*Item, sprite->Code());
             if (recipes.empty()) return;
@@ -202,10 +202,16 @@ void Animal::OnTriggerEnter2D(platform::physics2d::Collider2D&,
                 feed(recipe, true);
             } catch (const Tarvel::LastItemException&) {
                 kit::ShowGameError(std::current_exception(),
-                                   [this, recipe] { kit::Guarded([&] { feed(recipe, false); }); });
+                                   [self = platform::engine::Ref<Animal>(this), recipe] {
+                                       if (auto* a = self.Get())
+                                           Parts::Guard([&] { a->feed(recipe, false); });
+                                   });
             } catch (const Tarvel::NotItemException&) {
                 kit::ShowGameError(std::current_exception(),
-                                   [this, recipe] { kit::Guarded([&] { feed(recipe, false); }); });
+                                   [self = platform::engine::Ref<Animal>(this), recipe] {
+                                       if (auto* a = self.Get())
+                                           Parts::Guard([&] { a->feed(recipe, false); });
+                                   });
             }
         } else if (stateSave == State::harvest && sprite->Code() == "basket") {
             collect();

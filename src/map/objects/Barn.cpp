@@ -6,6 +6,7 @@
 #include "map/Map.h"
 #include "map/objects/Animal.h"
 #include "map/objects/ObjectKit.h"
+#include "map/objects/ObjectParts.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 
@@ -46,7 +47,7 @@ std::string Barn::animationName(State value) const {
 
 void Barn::collect() {
     if (animal.empty()) animal = Object().GetComponentsInChildren<Animal>(true);
-    if (!init) init = kit::SkeletonNamed(Object(), "init");
+    if (!init) init = Parts::FindSkeleton(*this, "init");
     if (!fix)
         for (auto* o : Object().Children())
             if (o->Name() == "fix") fix = o;
@@ -66,12 +67,12 @@ void Barn::SetState(State value) {
     switch (value) {
         case State::none:
         case State::wait:
-            kit::SetShown(init, false);
+            Parts::Show(init, false);
             showFix(true);
             break;
         case State::koujichu:
         case State::complete:
-            kit::SetShown(init, true);
+            Parts::Show(init, true);
             showFix(false);
             SkeletonEx::SetAnimation(init, animationName(value), true);
             break;
@@ -101,16 +102,16 @@ void Barn::OnEnter() {
     MapObject::OnEnter();
     collect();
     for (const char* layer : {"back", "front"}) {
-        auto* s = kit::SkeletonNamed(Object(), layer);
+        auto* s = Parts::FindSkeleton(*this, layer);
         if (s && s->Object().ActiveInHierarchy()) SkeletonEx::SetAnimation(s, "1wait", true);
     }
     for (auto* a : animal) a->Object().SetActive(false);
     if (init) {
-        kit::SetShown(init, true);
+        Parts::Show(init, true);
         if (init->State())
             platform::engine::AddTo(init->State()->Complete.Add([this](auto&) { onComplete(); }),
                                     *this);
-        kit::SetShown(init, false);
+        Parts::Show(init, false);
     }
     const auto shop = Shop();
     if (!shop) return;
@@ -149,10 +150,10 @@ void Barn::SetMapState(MapState mapState, const ::Data::Item& item) {
     collect();
     if (mapState == MapState::Map2Drag) {
         SetState(State::none);
-        kit::SetOrder(kit::SkeletonNamed(Object(), "back"), 10000);
-        kit::SetOrder(kit::SkeletonNamed(Object(), "front"), 10001);
+        kit::SetOrder(Parts::FindSkeleton(*this, "back"), 10000);
+        kit::SetOrder(Parts::FindSkeleton(*this, "front"), 10001);
     } else if (mapState == MapState::Map2Put) {
-        kit::SetShown(init, true);
+        Parts::Show(init, true);
         SetState(State::koujichu);
         kit::SetOrder(init, kit::OrderOf(init) + 1);
     }
@@ -161,13 +162,13 @@ void Barn::SetMapState(MapState mapState, const ::Data::Item& item) {
 void Barn::CheckOrderLayer() {
     MapObject::CheckOrderLayer();
     collect();
-    auto* back = kit::SkeletonNamed(Object(), "back");
+    auto* back = Parts::FindSkeleton(*this, "back");
     if (!back) return;
     const std::int32_t b = back->SortingOrder();
     for (auto* a : animal)
         if (auto* r = a->Object().GetComponentInChildren<platform::render::Renderer>(true))
             r->SetSortingOrder(b + 1);
-    kit::SetOrder(kit::SkeletonNamed(Object(), "front"), b + 3);
+    kit::SetOrder(Parts::FindSkeleton(*this, "front"), b + 3);
     kit::SetOrder(init, b + 4);
 }
 
@@ -183,7 +184,7 @@ bool Barn::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> act
         return false;
     };
     if (event.state == EventState::Dragged || event.state == EventState::LongTaped)
-        return kit::MoveGesture(*this, event.state) ? accept() : decline();
+        return Parts::MoveGesture(*this, event, action);
     if (event.state != EventState::Clicked) return decline();
 
     auto owner = kit::Owner();
@@ -202,7 +203,13 @@ bool Barn::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> act
                                         std::to_string(static_cast<int>(stateSave)));
             Screen().TutorialHelperDisabled();
             Tarvel::Map::PlaySE("se_open");
-            if (owner) owner->OpenShop(Index);
+            // A game error of the record is shown and the barn stays shut.
+            bool opened = false;
+            Parts::Guard([&] {
+                if (owner) owner->OpenShop(Index);
+                opened = true;
+            });
+            if (!opened) return accept();
             Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
             if (action) action();
             SetState(State::open);

@@ -6,8 +6,10 @@
 #include "map/Map.h"
 #include "map/Sprite.h"
 #include "map/objects/ObjectKit.h"
+#include "map/objects/ObjectParts.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Ref.h"
 
 namespace MapObjects {
 
@@ -58,7 +60,7 @@ std::string FarmTree::animationName(State value) {
 }
 
 platform::skeleton::SkeletonAnimation* FarmTree::lookUp() {
-    if (!skeleton) skeleton = kit::FirstChildSkeleton(Object());
+    if (!skeleton) skeleton = Parts::FirstSkeleton(*this);
     return skeleton;
 }
 
@@ -157,14 +159,9 @@ void FarmTree::createSprite(const ::Data::Crafting& recipe, std::int32_t positio
 }
 
 bool FarmTree::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {
-    if (event.state != EventState::Clicked) {
-        const bool taken = kit::MoveGesture(*this, event.state);
-        if (action) action();
-        return taken;
-    }
+    if (event.state != EventState::Clicked) return Parts::MoveGesture(*this, event, action);
     Tarvel::Map::PlaySE("se_field_tap");
-    mapCameraCenter([this, action] {
-        delayTimer(action);
+    Parts::GlideThenOpen(*this, action, [this] {
         if (stateSave == State::none) {
             Screen().OpenBalloon(WorldPoint(), Index, [](const auto&) {});
         } else if (stateSave == State::harvest) {
@@ -184,7 +181,7 @@ void FarmTree::OnTriggerEnter2D(platform::physics2d::Collider2D&,
                                 platform::physics2d::Collider2D& other) {
     auto* sprite = kit::DragSprite(other);
     if (!sprite) return;
-    kit::Guarded([&] {
+    Parts::Guard([&] {
         const auto shop = Shop();
         const auto item = shop ? shop->Item() : std::nullopt;
         if (stateSave == State::none && item) {
@@ -215,7 +212,10 @@ void FarmTree::remove() {
         removeFromRecord();
     } catch (const Tarvel::NotItemException&) {
         kit::ShowGameError(std::current_exception(),
-                           [this] { kit::Guarded([&] { removeFromRecord(); }); });
+                           [self = platform::engine::Ref<FarmTree>(this)] {
+                               if (auto* t = self.Get())
+                                   Parts::Guard([&] { t->removeFromRecord(); });
+                           });
     }
 }
 

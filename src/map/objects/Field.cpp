@@ -6,8 +6,10 @@
 #include "map/Map.h"
 #include "map/Sprite.h"
 #include "map/objects/ObjectKit.h"
+#include "map/objects/ObjectParts.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Ref.h"
 
 namespace MapObjects {
 
@@ -57,7 +59,7 @@ std::string Field::animationName(State value) const {
 }
 
 void Field::lookUpInit() {
-    if (!init) init = kit::FirstChildSkeleton(Object());
+    if (!init) init = Parts::FirstSkeleton(*this);
     if (init && !subscribed_ && init->State()) {
         subscribed_ = true;
         platform::engine::AddTo(init->State()->Complete.Add([this](auto&) { onComplete(); }),
@@ -118,23 +120,17 @@ bool Field::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> ac
     const auto done = [&action] {
         if (action) action();
     };
-    if (event.state != EventState::Clicked) {
-        const bool taken = kit::MoveGesture(*this, event.state);
-        done();
-        return taken;
-    }
+    if (event.state != EventState::Clicked) return Parts::MoveGesture(*this, event, action);
     Tarvel::Map::PlaySE("se_field_tap");
     if (stateSave == State::harvest) {
-        mapCameraCenter([this, action] {
-            delayTimer(action);
+        Parts::GlideThenOpen(*this, action, [this] {
             Screen().OpenHarvest(WorldPoint(), Index, [](const auto&) {});
         });
         return true;
     }
     if (stateSave == State::none) {
         Screen().TutorialHelperDisabled();
-        mapCameraCenter([this, action] {
-            delayTimer(action);
+        Parts::GlideThenOpen(*this, action, [this] {
             Screen().OpenBalloon(WorldPoint(), Index, [](const auto&) {});
         });
         return true;
@@ -153,7 +149,7 @@ void Field::OnTriggerEnter2D(platform::physics2d::Collider2D&,
     auto* sprite = kit::DragSprite(other);
     auto* map = Tarvel::Map::Map::Instance();
     if (!sprite || !map || map->SelectedBalloon != ::Data::ItemCategory::Field) return;
-    kit::Guarded([&] {
+    Parts::Guard([&] {
         if (stateSave == State::none) {
             Screen().TutorialHelperDisabled();
             const auto shop = Shop();
@@ -169,7 +165,10 @@ void Field::OnTriggerEnter2D(platform::physics2d::Collider2D&,
             } catch (const Tarvel::NotItemException&) {
                 if (!map->FirstDrag) return;
                 kit::ShowGameError(std::current_exception(),
-                                   [this, recipe] { kit::Guarded([&] { sow(recipe); }); });
+                                   [self = platform::engine::Ref<Field>(this), recipe] {
+                                       if (auto* f = self.Get())
+                                           Parts::Guard([&] { f->sow(recipe); });
+                                   });
             }
         } else if (stateSave == State::harvest && sprite->Code() == "basket") {
             harvest();

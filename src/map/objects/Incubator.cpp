@@ -8,8 +8,10 @@
 #include "map/Map.h"
 #include "map/objects/Field.h"
 #include "map/objects/ObjectKit.h"
+#include "map/objects/ObjectParts.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Ref.h"
 
 namespace MapObjects {
 
@@ -55,8 +57,8 @@ std::string Incubator::animationName(State value) const {
 }
 
 void Incubator::lookUp() {
-    if (!init) init = kit::SkeletonNamed(Object(), "init");
-    if (!fix) fix = kit::SkeletonNamed(Object(), "fix");
+    if (!init) init = Parts::FindSkeleton(*this, "init");
+    if (!fix) fix = Parts::FindSkeleton(*this, "fix");
 }
 
 void Incubator::OnCreate() {
@@ -69,23 +71,23 @@ void Incubator::SetState(State value) {
     lookUp();
     switch (value) {
         case State::none:
-            kit::SetShown(init, false);
-            kit::SetShown(fix, true);
+            Parts::Show(init, false);
+            Parts::Show(fix, true);
             break;
         case State::koujichu:
         case State::complete:
-            kit::SetShown(init, true);
-            kit::SetShown(fix, false);
+            Parts::Show(init, true);
+            Parts::Show(fix, false);
             SkeletonEx::SetAnimation(init, animationName(value), true);
             break;
         case State::open:
-            kit::SetShown(fix, true);
+            Parts::Show(fix, true);
             SkeletonEx::SetAnimation(init, animationName(value), false);
             break;
         case State::wait:
         case State::making:
-            kit::SetShown(init, false);
-            kit::SetShown(fix, true);
+            Parts::Show(init, false);
+            Parts::Show(fix, true);
             SkeletonEx::SetAnimation(fix, animationName(value), true);
             break;
     }
@@ -98,11 +100,11 @@ void Incubator::OnEnter() {
     lookUp();
     SkeletonEx::SetAnimation(fix, "1wait", true);
     if (init) {
-        kit::SetShown(init, true);
+        Parts::Show(init, true);
         if (init->State())
             platform::engine::AddTo(init->State()->Complete.Add([this](auto&) { onComplete(); }),
                                     *this);
-        kit::SetShown(init, false);
+        Parts::Show(init, false);
     }
     const auto shop = Shop();
     if (!shop) return;
@@ -232,7 +234,7 @@ bool Incubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()
         return taken;
     };
     if (event.state == EventState::LongTaped || event.state == EventState::Dragged)
-        return finish(kit::MoveGesture(*this, event.state));
+        return Parts::MoveGesture(*this, event, action);
     if (event.state != EventState::Clicked) return finish(false);
 
     ScaleAnimation();
@@ -242,15 +244,24 @@ bool Incubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()
         case State::koujichu:
             Screen().ShowStatus(WorldPoint(), Index);
             return finish(true);
-        case State::complete:
-            if (owner) owner->OpenShop(Index);
+        case State::complete: {
+            // A game error of the record is shown and the building stays shut.
+            bool opened = false;
+            Parts::Guard([&] {
+                if (owner) owner->OpenShop(Index);
+                opened = true;
+            });
+            if (!opened) return finish(true);
             Tarvel::Map::PlaySE("se_open");
             Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
             SetState(State::open);
             return finish(true);
+        }
         case State::wait:
         case State::making: {
-            if (collectOne()) {
+            bool collected = false;
+            Parts::Guard([&] { collected = collectOne(); });
+            if (collected) {
                 std::int32_t n = 0;
                 for (const auto& slot : Craftings()) {
                     if (!Finished(slot)) continue;
@@ -265,11 +276,12 @@ bool Incubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()
             }
             const auto shop = Shop();
             Tarvel::Map::PlaySE("se_" + (shop ? shop->Code.str() : std::string()));
-            mapCameraCenter([this, action] {
-                delayTimer(action);
-                Screen().OpenBalloon(WorldPoint(), Index, [this](const auto& product) {
-                    kit::Guarded([&] { Reserve(product); });
-                });
+            Parts::GlideThenOpen(*this, action, [this] {
+                Screen().OpenBalloon(
+                    WorldPoint(), Index,
+                    [self = platform::engine::Ref<Incubator>(this)](const auto& product) {
+                        if (auto* b = self.Get()) Parts::Guard([&] { b->Reserve(product); });
+                    });
             });
             return true;
         }

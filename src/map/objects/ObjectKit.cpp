@@ -18,26 +18,6 @@ bool IsOwner() {
     return Tarvel::DataManager::IsOwner;
 }
 
-std::vector<SkeletonAnimation*> Skeletons(const platform::engine::SceneObject& root) {
-    return root.GetComponentsInChildren<SkeletonAnimation>(true);
-}
-
-SkeletonAnimation* FirstChildSkeleton(const platform::engine::SceneObject& root) {
-    for (SkeletonAnimation* s : Skeletons(root))
-        if (&s->Object() != &root) return s;
-    return nullptr;
-}
-
-SkeletonAnimation* SkeletonNamed(const platform::engine::SceneObject& root, std::string_view name) {
-    for (SkeletonAnimation* s : Skeletons(root))
-        if (s->Object().Name() == name) return s;
-    return nullptr;
-}
-
-void SetShown(SkeletonAnimation* skeleton, bool shown) {
-    if (skeleton) skeleton->Object().SetActive(shown);
-}
-
 std::int32_t OrderOf(const SkeletonAnimation* skeleton) {
     return skeleton ? skeleton->SortingOrder() : 0;
 }
@@ -48,25 +28,6 @@ void SetOrder(SkeletonAnimation* skeleton, std::int32_t order) {
 
 Tarvel::Map::Sprite* DragSprite(const platform::physics2d::Collider2D& other) {
     return other.Object().GetComponent<Tarvel::Map::Sprite>();
-}
-
-bool MoveGesture(MapObject& object, Tarvel::Map::EventState state) {
-    using Tarvel::Map::EventState;
-    auto* map = Tarvel::Map::Map::Instance();
-    if (state == EventState::LongTaped) {
-        if (object.IsSelected() || MapObject::isSelectedStatic) return false;
-        object.SetSelected(true);
-        if (map) map->RemoveLockField(&object.Object());
-        Tarvel::Map::Screen().OpenMoved(object, object.Index);
-        return true;
-    }
-    if (state == EventState::Dragged && object.IsSelected()) {
-        const auto shop = object.Shop();
-        const auto item = shop ? shop->Item() : std::nullopt;
-        if (map && item) map->StartDragging(&object.Object(), *item);
-        return true;
-    }
-    return false;
 }
 
 void ShowGameError(std::exception_ptr error, std::function<void()> retry) {

@@ -46,15 +46,6 @@ inline std::vector<::Data::Material> Materials(const ::Data::Crafting& recipe) {
     return recipe.Materials ? *recipe.Materials : std::vector<::Data::Material>{};
 }
 
-// Every skeleton on the object and its descendants, inactive ones included, in
-// hierarchy order.
-std::vector<SkeletonAnimation*> Skeletons(const platform::engine::SceneObject& root);
-// The first skeleton among the object's children (and their descendants).
-SkeletonAnimation* FirstChildSkeleton(const platform::engine::SceneObject& root);
-// The first skeleton whose object has that name; null when none.
-SkeletonAnimation* SkeletonNamed(const platform::engine::SceneObject& root, std::string_view name);
-// Shows or hides a skeleton's object.
-void SetShown(SkeletonAnimation* skeleton, bool shown);
 // The renderer order of a skeleton (0 without one).
 std::int32_t OrderOf(const SkeletonAnimation* skeleton);
 void SetOrder(SkeletonAnimation* skeleton, std::int32_t order);
@@ -62,25 +53,9 @@ void SetOrder(SkeletonAnimation* skeleton, std::int32_t order);
 // The map's drag picture carried by a collider's object; null when none.
 Tarvel::Map::Sprite* DragSprite(const platform::physics2d::Collider2D& other);
 
-// The common moving gestures of placed objects: a long press lifts the object
-// when nothing is lifted, a drag of the lifted object starts dragging it. True
-// when the gesture was taken.
-bool MoveGesture(MapObject& object, Tarvel::Map::EventState state);
-
 // Shows a game error on the farm screen's error display (with a retry when
 // given); any other error is thrown on.
 void ShowGameError(std::exception_ptr error, std::function<void()> retry = {});
-
-// Runs a handler; a game error it raises goes to the error display instead of
-// ending the step.
-template <class F>
-void Guarded(F&& handler) {
-    try {
-        handler();
-    } catch (const Tarvel::BaseException&) {
-        Tarvel::Map::Screen().ShowError(std::current_exception());
-    }
-}
 
 // The atlas of fruit and product pictures ("Slot/Atlas"); null when it cannot
 // be loaded (its pictures are then reported missing).

@@ -8,10 +8,12 @@
 #include "map/Sprite.h"
 #include "map/objects/Field.h"
 #include "map/objects/ObjectKit.h"
+#include "map/objects/ObjectParts.h"
 #include "platform/base/Format.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
+#include "platform/engine/Ref.h"
 #include "platform/rx/Time.h"
 
 namespace MapObjects {
@@ -46,7 +48,7 @@ std::string UniqueIncubator::code() const {
 }
 
 void UniqueIncubator::lookUp() {
-    const auto all = kit::Skeletons(Object());
+    const auto all = skeletonAnimations();
     if (!skeleton && !all.empty()) skeleton = all.front();
     if (!init && !all.empty()) init = all.back();
 }
@@ -66,8 +68,8 @@ void UniqueIncubator::SetState(State value) {
     lookUp();
     const bool onInit =
         value == State::koujichu || value == State::complete || value == State::open;
-    kit::SetShown(skeleton, !(value == State::koujichu || value == State::complete));
-    kit::SetShown(init, onInit);
+    Parts::Show(skeleton, !(value == State::koujichu || value == State::complete));
+    Parts::Show(init, onInit);
     SkeletonEx::SetAnimation(onInit ? init : skeleton, animationName(value), true);
     if (value == State::open) {
         const std::string key = code() + "_open";
@@ -90,7 +92,7 @@ void UniqueIncubator::OnEnter() {
     atlas = kit::LoadSlotAtlas();
     lookUp();
     if (init) {
-        kit::SetShown(init, true);
+        Parts::Show(init, true);
         if (init->State())
             platform::engine::AddTo(init->State()->Complete.Add([this](auto&) {
                 if (stateSave == State::open) SetState(State::wait);
@@ -123,7 +125,8 @@ void UniqueIncubator::craftingTimer() {
         platform::rx::TimerAt(std::chrono::time_point_cast<platform::Clock::Duration>(due))
             .Subscribe([this](std::int64_t) {
                 Tarvel::Map::PlaySE("se_" + code() + "_magic");
-                const auto show = [this] {
+                const auto show = [this, self = platform::engine::Ref<UniqueIncubator>(this)] {
+                    if (!self.Get()) return;
                     SetState(State::reward);
                     std::int32_t n = 0;
                     for (const auto& slot : Craftings()) {
@@ -202,8 +205,7 @@ bool UniqueIncubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<
     ScaleAnimation();
     switch (stateSave) {
         case State::nouse:
-            mapCameraCenter([this, action] {
-                delayTimer(action);
+            Parts::GlideThenOpen(*this, action, [this] {
                 if (!Screen().isShopUse(WorldPoint(), Index)) return;
                 Screen().TutorialHelperDisabled();
                 const auto shop = Shop();
@@ -214,20 +216,22 @@ bool UniqueIncubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<
                     platform::Format("{0}の解放", name),
                     platform::Format("{0}を解放するには、\n{1}コイン必要です。\n解放しますか？ ",
                                      name, coin),
-                    [this] { return unlock(); });
+                    [self = platform::engine::Ref<UniqueIncubator>(this)] {
+                        auto* u = self.Get();
+                        return !u || u->unlock();
+                    });
             });
             return true;
         case State::koujichu:
-            mapCameraCenter([this, action] {
+            Parts::GlideThenOpen(*this, {}, [this, action] {
                 if (action) action();
                 Screen().ShowStatus(WorldPoint(), Index);
             });
             return true;
         case State::complete:
-            mapCameraCenter([this, action] {
-                delayTimer(action);
+            Parts::GlideThenOpen(*this, action, [this] {
                 Tarvel::Map::PlaySE("se_open");
-                kit::Guarded([&] {
+                Parts::Guard([&] {
                     if (auto owner = kit::Owner()) owner->OpenShop(Index);
                     Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
                     SetState(State::open);
@@ -236,16 +240,12 @@ bool UniqueIncubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<
             return true;
         case State::wait:
             Tarvel::Map::PlaySE("se_" + code() + "_tap");
-            mapCameraCenter([this, action] {
-                delayTimer(action);
+            Parts::GlideThenOpen(*this, action, [this] {
                 Screen().OpenBalloon(WorldPoint(), Index, [](const auto&) {});
             });
             return true;
         case State::reward:
-            mapCameraCenter([this, action] {
-                delayTimer(action);
-                kit::Guarded([&] { collect(); });
-            });
+            Parts::GlideThenOpen(*this, action, [this] { Parts::Guard([&] { collect(); }); });
             return true;
         default:
             return decline();
@@ -268,7 +268,7 @@ void UniqueIncubator::OnTriggerEnter2D(platform::physics2d::Collider2D&,
                                        platform::physics2d::Collider2D& other) {
     auto* sprite = kit::DragSprite(other);
     if (!kit::IsOwner() || !sprite) return;
-    kit::Guarded([&] {
+    Parts::Guard([&] {
         const auto shop = Shop();
         const auto item = shop ? shop->Item() : std::nullopt;
         if (!item) return;
@@ -283,10 +283,13 @@ void UniqueIncubator::OnTriggerEnter2D(platform::physics2d::Collider2D&,
         if (!line) return;
         auto owner = kit::Owner();
         if (!owner) return;
-        const auto retry = [this, line = *line, recipes] {
-            kit::Guarded([&] {
+        const auto retry = [self = platform::engine::Ref<UniqueIncubator>(this), line = *line,
+                            recipes] {
+            auto* u = self.Get();
+            if (!u) return;
+            Parts::Guard([&] {
                 if (auto o = kit::Owner()) o->ExecuteItemUse(line.Code, line.Count, false);
-                startBatch(line, recipes);
+                u->startBatch(line, recipes);
             });
         };
         try {

@@ -1,8 +1,10 @@
 #include "ui/farm/FarmSeam.h"
 
 #include "platform/engine/Log.h"
+#include "ui/effects/TutoriAnimation.h"
 #include "ui/farm/MapUI.h"
 #include "ui/farm/dialogs/MissionWarningDialog.h"
+#include "ui/framework/MessageDialogs.h"
 
 namespace Tarvel::UI {
 
@@ -68,6 +70,59 @@ void FarmSeam::CreateCostUI(const ::Data::CostResult& cost, V3 screen) {
 }
 void FarmSeam::ShowError(std::exception_ptr error) {
     if (BaseUI* s = BaseUI::Current()) s->ShowError(error, nullptr, nullptr);
+}
+
+void FarmSeam::ShowError(std::exception_ptr error, std::function<void()> retry,
+                         std::function<void()> close) {
+    if (BaseUI* s = BaseUI::Current()) s->ShowError(error, std::move(retry), std::move(close));
+}
+std::optional<FarmSeam::V3> FarmSeam::WorldToLocalPoint(V3 viewport) {
+    MapUI* u = ui();
+    if (!u) return std::nullopt;
+    return u->WorldToLocalPoint(viewport.x, viewport.y);
+}
+void FarmSeam::TriggerNav(::Data::ItemCategory category) {
+    Run(ui(), [&](MapUI& u) { u.TriggerNav(category); });
+}
+void FarmSeam::OpenDialog(const std::string& name, std::any parameter,
+                          std::function<void()> onClose) {
+    BaseUI* screen = BaseUI::Current();
+    if (!screen) return;
+    auto* d = screen->GetDialog(name);
+    if (!d) return;
+    // A close action replaces the one of an earlier opening.
+    if (onClose) d->OnClose = std::move(onClose);
+    d->Open(ShowKind::Scale, parameter);
+}
+void FarmSeam::OpenConfirm(const std::string& title, const std::string& description,
+                           std::function<bool()> submit) {
+    BaseUI* screen = BaseUI::Current();
+    auto* confirm =
+        screen ? dynamic_cast<ConfirmDialog*>(screen->GetDialog("ConfirmDialog")) : nullptr;
+    if (!confirm) return;
+    platform::engine::Ref<ConfirmDialog> ref = confirm;
+    confirm->OnSubmit = [ref, submit = std::move(submit)] {
+        if (submit && !submit()) return;
+        if (auto* c = ref.Get()) c->Close();
+    };
+    confirm->Open(ShowKind::Scale, ConfirmDialog::Parameter{title, description, false});
+}
+void FarmSeam::CreateItemParticle(Map::IconTarget target, const std::string& code, V3 pos) {
+    if (BaseUI* s = BaseUI::Current())
+        s->createItemParticleManager(static_cast<GetAnimation>(target), code, {pos.x, pos.y});
+}
+void FarmSeam::CreateItemParticleLocal(Map::IconTarget target, const std::string& code, V3 local) {
+    if (BaseUI* s = BaseUI::Current())
+        s->createItemParticleManagerLocal(static_cast<GetAnimation>(target), code, local);
+}
+void FarmSeam::PlayPath(platform::engine::SceneObject& object, std::function<void()> end) {
+    auto* path = object.GetComponent<TutoriAnimation>();
+    if (!path) {
+        if (end) end();
+        return;
+    }
+    path->callback = std::move(end);
+    path->Play();
 }
 
 bool FarmSeam::isShopUse(V3 worldPos, std::int32_t index) {

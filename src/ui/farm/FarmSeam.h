@@ -23,6 +23,18 @@ class FarmSeam : public Map::MapScreen {
                     std::function<void()> cancel) override;
     void CreateCostUI(const ::Data::CostResult& cost, V3 screen) override;
     void ShowError(std::exception_ptr error) override;
+    void ShowError(std::exception_ptr error, std::function<void()> retry,
+                   std::function<void()> close) override;
+    std::optional<V3> WorldToLocalPoint(V3 viewport) override;
+    void TriggerNav(::Data::ItemCategory category) override;
+    void OpenDialog(const std::string& name, std::any parameter,
+                    std::function<void()> onClose) override;
+    void OpenConfirm(const std::string& title, const std::string& description,
+                     std::function<bool()> submit) override;
+    void CreateItemParticle(Map::IconTarget target, const std::string& code, V3 pos) override;
+    void CreateItemParticleLocal(Map::IconTarget target, const std::string& code,
+                                 V3 local) override;
+    void PlayPath(platform::engine::SceneObject& object, std::function<void()> end) override;
 
     bool isShopUse(V3 worldPos, std::int32_t index) override;
     void OpenBalloon(V3 pos, std::int32_t index, ItemAction success) override;

@@ -6,7 +6,6 @@
 #include "core/MasterData.h"
 #include "core/audio/AudioManager.h"
 #include "foundation/EngineEx.h"
-#include "foundation/WidgetEx.h"
 #include "map/Map.h"
 #include "map/objects/MapObject.h"
 #include "platform/base/ErrorSink.h"
@@ -17,6 +16,7 @@
 #include "platform/rx/Subject.h"
 #include "platform/widgets/Tween.h"
 #include "ui/farm/FarmSeam.h"
+#include "ui/farm/views/ViewParts.h"
 #include "ui/framework/MessageDialogs.h"
 
 namespace Tarvel::UI {
@@ -139,10 +139,10 @@ void MapUI::OnInit() {
     movedView = Object().Find("Moved");
     if (SceneObject* moved = movedView.Get()) {
         EngineEx::Hide<TweenAlpha>(moved);
-        WidgetEx::AddClickListener(moved->Find("Cancel"), [] {
+        Farm::OnClick(*moved, "Cancel", [] {
             if (auto* map = Map::Map::Instance()) map->CancelDragging();
         });
-        WidgetEx::AddClickListener(moved->Find("OK"), [] {
+        Farm::OnClick(*moved, "OK", [] {
             if (auto* map = Map::Map::Instance()) map->OkDragging();
         });
     }
@@ -190,11 +190,9 @@ void MapUI::OnInit() {
             keep(heroes->AsObservable().Subscribe([this](const ::Data::Love& love) {
                 if (auto* d = GetDialog("LoveUpDialog")) d->Open(ShowKind::Scale, love);
             }));
-    WidgetEx::AddClickListener(Object().Find("Panel/Other/Like/Like"),
-                               Guard([this] { sendLike(); }));
-    WidgetEx::AddClickListener(Object().Find("Panel/Other/Title/Share"),
-                               Guard([this] { toggleFollow(); }));
-    WidgetEx::AddClickListener(Object().Find("Panel/Other/back"), Guard([this] { goHome(); }));
+    Farm::OnClick(Object(), "Panel/Other/Like/Like", Guard([this] { sendLike(); }));
+    Farm::OnClick(Object(), "Panel/Other/Title/Share", Guard([this] { toggleFollow(); }));
+    Farm::OnClick(Object(), "Panel/Other/back", Guard([this] { goHome(); }));
 }
 
 void MapUI::eventNotice(const ::Data::User& owner) {

@@ -85,9 +85,6 @@ class MapUI : public BaseUI {
         std::function<void()> Stop;
     };
     static MoveParticleHooks& MoveParticles();
-    // Hands the locked-land dialog its success action (installed with the
-    // dialog).
-    static std::function<void(BaseDialog&, std::function<void()>)>& TupleSuccess();
 
     // Category handed over by another screen before it changes to the farm
     // scene; the build menu opens on it. Outlives the screen.
@@ -125,8 +122,6 @@ class MapUI : public BaseUI {
     void OpenTuple(const MapObjects::Tuple::SendParam& param, std::function<void()> onSuccess);
     // Hides both production balloons at once.
     void CloseBalloon();
-    // A viewport point (x, y in 0..1) in the screen's local coordinates.
-    Vector3 WorldToLocalPoint(Vector2 viewport) const;
 
     // ---- production balloons --------------------------------------------------
     void OpenBalloon(Vector3 pos, std::int32_t index, ItemAction success);
@@ -273,7 +268,6 @@ class MapUI : public BaseUI {
     struct Pager;
 
     void refreshStatus();
-    void IntoStorage(MapObjects::MapObject& object);
     void finishBuilding(std::int32_t index);
     void finishSlot(const StatusTarget& target);
     void showPopup(SceneObject* view, Vector3 worldPos, Vector3 offset);

@@ -47,7 +47,10 @@ TutorialCode OwnCode() {
 void ClearGrid(platform::engine::SceneObject* grid, bool deactivate) {
     if (!grid) return;
     if (deactivate) grid->SetActive(false);
-    if (auto* g = grid->GetComponent<Grid>()) g->SetEnabled(true);
+    if (auto* g = grid->GetComponent<Grid>()) {
+        g->SetEnabled(true);
+        g->SetRepositionNow(true);
+    }
     EngineEx::RemoveAllChild(grid->GetTransform());
 }
 
@@ -142,6 +145,7 @@ void MapUI::buildPager(SceneObject* balloon, std::size_t count, bool withSlots,
             g->SetCellSize(143, 144);
             g->SetPivot(platform::widgets::Pivot::TopLeft);
             g->SetEnabled(true);
+            g->SetRepositionNow(true);
         }
         fill(page, i);
     }
@@ -281,7 +285,10 @@ void MapUI::clearSmall() {
     SceneObject* balloon = balloonSView.Get();
     if (!balloon) return;
     for (const char* path : {"Scroll/Grid", "Slot/Grid"})
-        if (SceneObject* g = balloon->Find(path)) EngineEx::RemoveAllChild(g->GetTransform());
+        if (SceneObject* g = balloon->Find(path)) {
+            if (auto* grid = g->GetComponent<Grid>()) grid->SetRepositionNow(true);
+            EngineEx::RemoveAllChild(g->GetTransform());
+        }
 }
 
 namespace {

@@ -59,7 +59,10 @@ std::vector<SceneObject*> LiveChildren(SceneObject* grid) {
 void ClearCells(SceneObject* grid) {
     if (!grid) return;
     grid->SetActive(false);
-    if (auto* g = grid->GetComponent<platform::widgets::Grid>()) g->SetEnabled(true);
+    if (auto* g = grid->GetComponent<platform::widgets::Grid>()) {
+        g->SetEnabled(true);
+        g->SetRepositionNow(true);
+    }
     EngineEx::RemoveAllChild(grid->GetTransform());
 }
 
@@ -135,8 +138,8 @@ void MapUI::BoardOverlayOpen(MissionCategory category) {
         for (SceneObject* c : view->Children())
             if (c->Name() == name && !c->IsDestroyed()) has = true;
         if (has) continue;
-        SceneObject* overlay = InstantiateLayout(
-            std::string("Prefabs/Components/") + BaseDialog::kOverlayName, view);
+        SceneObject* overlay =
+            InstantiateLayout(std::string("Prefabs/Components/") + BaseDialog::kOverlayName, view);
         if (!overlay) continue;
         overlay->SetName(name);
         overlay->SetAsFirstSibling();
@@ -178,9 +181,9 @@ void MapUI::createQuest(std::int32_t index) {
     if (!view) return;
     Ref<SceneObject> viewRef = view;
     Farm::OnClick(*view, "Close", Guard([this, viewRef] {
-                      if (SceneObject* v = viewRef.Get()) EngineEx::Hide<TweenScale>(v);
-                      BoardOverlayDelete(MissionCategory::Solo);
-                  }));
+        if (SceneObject* v = viewRef.Get()) EngineEx::Hide<TweenScale>(v);
+        BoardOverlayDelete(MissionCategory::Solo);
+    }));
     SceneObject* grid = view->Find("Grid");
     ClearCells(grid);
     for (int i = 0; i < 6; ++i) Farm::Show(*view, platform::Format("Detail/offer{0}", i), false);
@@ -199,8 +202,9 @@ void MapUI::createQuest(std::int32_t index) {
                         break;
                     }
             if (count > 0) {
-                auto list = board->Craftings ? board->Craftings
-                                             : std::make_shared<std::vector<::Data::UserCrafting>>();
+                auto list = board->Craftings
+                                ? board->Craftings
+                                : std::make_shared<std::vector<::Data::UserCrafting>>();
                 for (auto& slot : owner->NewQuest(list, count)) list->push_back(slot);
                 board->Craftings = list;
                 owner->Mapping()->Set(index, *board);
@@ -279,8 +283,8 @@ void MapUI::questDetail(SceneObject* cell, const ::Data::Quest& quest, std::int3
             using Effect = platform::widgets::Label::Effect;
             if (bonus > 1.0f) {
                 label->SetEffect(Effect::Outline, platform::engine::Color::White(), 3);
-                label->SetColor(platform::engine::Color{0x1e / 255.0f, 0xc8 / 255.0f,
-                                                        0x50 / 255.0f, 1});
+                label->SetColor(
+                    platform::engine::Color{0x1e / 255.0f, 0xc8 / 255.0f, 0x50 / 255.0f, 1});
             } else {
                 label->SetEffect(Effect::None);
                 label->SetColor(platform::engine::Color::White());
@@ -295,7 +299,8 @@ void MapUI::questDetail(SceneObject* cell, const ::Data::Quest& quest, std::int3
             SceneObject* offer = view->Find(platform::Format("Detail/offer{0}", n));
             const std::int64_t owned = owner->GetItemCount(line.Code);
             if (owned < line.Count)
-                ngItem->push_back(NotItem{line.Code, static_cast<std::int32_t>(line.Count - owned)});
+                ngItem->push_back(
+                    NotItem{line.Code, static_cast<std::int32_t>(line.Count - owned)});
             if (!offer) continue;
             Farm::SetFirstLabel(*offer, Cells::Item::OwnedOfNeeded(owned, line.Count));
             Farm::Show(*offer, "Hint", false);
@@ -308,10 +313,11 @@ void MapUI::questDetail(SceneObject* cell, const ::Data::Quest& quest, std::int3
             }
         }
     Ref<SceneObject> cellRef = cell;
-    Farm::OnClick(*view, "Detail/Negative", Guard([this, cellRef, key] { cancelQuest(cellRef.Get(), key); }));
+    Farm::OnClick(*view, "Detail/Negative",
+                  Guard([this, cellRef, key] { cancelQuest(cellRef.Get(), key); }));
     Farm::OnClick(*view, "Detail/Positive", Guard([this, cellRef, quest, key, ngItem] {
-                      handIn(cellRef.Get(), quest, key, ngItem);
-                  }));
+        handIn(cellRef.Get(), quest, key, ngItem);
+    }));
 }
 
 void MapUI::handIn(SceneObject* cell, const ::Data::Quest& quest, std::int32_t key,
@@ -329,7 +335,8 @@ void MapUI::handIn(SceneObject* cell, const ::Data::Quest& quest, std::int32_t k
         return;
     }
     if (OnMissionSuccess) OnMissionSuccess(key);
-    if (SceneObject* view = boardView[MissionCategory::Solo].Get()) EngineEx::Hide<TweenScale>(view);
+    if (SceneObject* view = boardView[MissionCategory::Solo].Get())
+        EngineEx::Hide<TweenScale>(view);
     BoardOverlayDelete(MissionCategory::Solo);
     auto owner = Owner();
     if (owner && owner->TutorialCode() == TutorialCode::Tutorial17) {
@@ -347,7 +354,8 @@ void MapUI::cancelQuest(SceneObject* cell, std::int32_t key) {
         if (auto* m = cell->GetComponent<Cells::Mission>()) m->SetTimer();
     const auto slots = Slots(OwnEntry(boardSelected.index));
     if (static_cast<std::size_t>(key) < slots.size())
-        Farm::SetText(*view, "Limit/Timer", TimerText(slots[static_cast<std::size_t>(key)].FixTime));
+        Farm::SetText(*view, "Limit/Timer",
+                      TimerText(slots[static_cast<std::size_t>(key)].FixTime));
     boardSelected.key = key;
     Farm::Show(*view, "Detail", false);
     Farm::Show(*view, "Limit", true);
@@ -360,19 +368,19 @@ void MapUI::showTimer(SceneObject* cell, std::int32_t key) {
     if (!cell) return;
     Ref<SceneObject> cellRef = cell;
     Farm::OnClick(*cell, "", Guard([this, cellRef, key] {
-                      SceneObject* view = boardView[MissionCategory::Solo].Get();
-                      if (!view) return;
-                      Select(cellRef.Get());
-                      Farm::Show(*view, "Detail", false);
-                      const auto slots = Slots(OwnEntry(boardSelected.index));
-                      if (static_cast<std::size_t>(key) < slots.size())
-                          Farm::SetText(*view, "Limit/Timer",
-                                        TimerText(slots[static_cast<std::size_t>(key)].FixTime));
-                      Farm::SetText(*view, "Limit/Submit/Value/Label", "1");
-                      Farm::Show(*view, "Limit", true);
-                      Farm::OnClick(*view, "Limit/Submit", Guard([this, key] { renewQuest(key); }));
-                      boardSelected.key = key;
-                  }));
+        SceneObject* view = boardView[MissionCategory::Solo].Get();
+        if (!view) return;
+        Select(cellRef.Get());
+        Farm::Show(*view, "Detail", false);
+        const auto slots = Slots(OwnEntry(boardSelected.index));
+        if (static_cast<std::size_t>(key) < slots.size())
+            Farm::SetText(*view, "Limit/Timer",
+                          TimerText(slots[static_cast<std::size_t>(key)].FixTime));
+        Farm::SetText(*view, "Limit/Submit/Value/Label", "1");
+        Farm::Show(*view, "Limit", true);
+        Farm::OnClick(*view, "Limit/Submit", Guard([this, key] { renewQuest(key); }));
+        boardSelected.key = key;
+    }));
 }
 
 void MapUI::renewQuest(std::int32_t key) {
@@ -412,17 +420,17 @@ void MapUI::createMission(std::int32_t index) {
     const auto slots = Slots(board);
     Ref<SceneObject> viewRef = view;
     Farm::OnClick(*view, "Close", Guard([this, viewRef] {
-                      if (SceneObject* v = viewRef.Get()) EngineEx::Hide<TweenScale>(v);
-                      BoardOverlayDelete(MissionCategory::Multi);
-                  }));
+        if (SceneObject* v = viewRef.Get()) EngineEx::Hide<TweenScale>(v);
+        BoardOverlayDelete(MissionCategory::Multi);
+    }));
     SceneObject* grid = view->Find("Grid");
     ClearCells(grid);
     const ::Data::Quest mission = slots.empty() ? ::Data::Quest{} : slots.front().Quest();
     if (!slots.empty()) Farm::SetText(*view, "Detail/Title", TimerText(slots.front().FixTime));
     Farm::SetText(*view, "Detail/AllExp", platform::Format("{0}", mission.Exp));
-    Farm::SetText(*view, "Detail/AllTicket", mission.Present.Count >= 1
-                                                 ? platform::Format("{0}", mission.Present.Count)
-                                                 : std::string());
+    Farm::SetText(*view, "Detail/AllTicket",
+                  mission.Present.Count >= 1 ? platform::Format("{0}", mission.Present.Count)
+                                             : std::string());
     for (const char* path :
          {"Detail/Coin", "Detail/Exp", "Detail/Icon/Sprite", "Detail/itemcount", "Detail/Delivery"})
         Farm::Show(*view, path, false);
@@ -445,8 +453,8 @@ void MapUI::createMission(std::int32_t index) {
                 Ref<SceneObject> cellRef = cell;
                 const auto n = static_cast<std::int32_t>(i);
                 Farm::OnClick(*cell, "", Guard([this, cellRef, n, line] {
-                                  if (SceneObject* c = cellRef.Get()) offerDetail(c, n, line);
-                              }));
+                    if (SceneObject* c = cellRef.Get()) offerDetail(c, n, line);
+                }));
             } catch (...) {
                 Log::Error("mission line skipped");
             }
@@ -470,8 +478,8 @@ void MapUI::offerDetail(SceneObject* cell, std::int32_t line, const ::Data::Gift
         Farm::Show(*view, path, true);
     Ref<SceneObject> cellRef = cell;
     Farm::OnClick(*view, "Detail/Delivery", Guard([this, cellRef, line, gift] {
-                      deliverOffer(cellRef.Get(), line, gift, true);
-                  }));
+        deliverOffer(cellRef.Get(), line, gift, true);
+    }));
 }
 
 void MapUI::deliverOffer(SceneObject* cell, std::int32_t line, const ::Data::Gift& gift,

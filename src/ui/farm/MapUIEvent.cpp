@@ -1,14 +1,20 @@
-// The event banner and panel of the farm screen.
+// The event banner and panel of the farm screen (built by the farm views).
+#include "platform/rx/Unit.h"
+#include "platform/widgets/Tween.h"
 #include "ui/farm/MapUI.h"
-
-#include "platform/rx/Time.h"
+#include "ui/farm/views/MapUIViews.h"
 
 namespace Tarvel::UI {
 
-void MapUI::initEvent() {}
-void MapUI::showEvent() {}
+void MapUI::initEvent() {
+    ViewsOf(*this).initEvent();
+}
+void MapUI::showEvent() {
+    ViewsOf(*this).showEvent();
+}
 platform::rx::Observable<platform::rx::Unit> MapUI::hideEvent() {
-    return platform::rx::NextFrame();
+    return ViewsOf(*this).hideEvent().Select(
+        [](platform::widgets::Tween*) { return platform::rx::Unit{}; });
 }
 
 }  // namespace Tarvel::UI

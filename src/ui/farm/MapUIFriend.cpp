@@ -1,19 +1,29 @@
-// The friend list, the visit bar and farm visits of the farm screen.
+// The friend list, the visit bar and farm visits (built by the farm views).
 #include "ui/farm/MapUI.h"
+#include "ui/farm/views/MapUIViews.h"
 
 namespace Tarvel::UI {
 
-void MapUI::initFriend() {}
-void MapUI::changeUser() {}
+void MapUI::initFriend() {
+    ViewsOf(*this).initFriend();
+}
+void MapUI::changeUser() {
+    ViewsOf(*this).changeUser();
+}
 void MapUI::changeUser(std::int64_t userId, std::function<void()> afterVisit) {
-    (void)userId;
-    (void)afterVisit;
+    ViewsOf(*this).changeUser(userId, std::move(afterVisit));
 }
 void MapUI::createFriendGrid(const std::vector<std::shared_ptr<::Data::User>>& players) {
-    (void)players;
+    ViewsOf(*this).createFriendGrid(players);
 }
-void MapUI::sendLike() {}
-void MapUI::toggleFollow() {}
-void MapUI::goHome() {}
+void MapUI::sendLike() {
+    ViewsOf(*this).LikeVisited();
+}
+void MapUI::toggleFollow() {
+    ViewsOf(*this).FollowVisited();
+}
+void MapUI::goHome() {
+    ViewsOf(*this).GoHome();
+}
 
 }  // namespace Tarvel::UI

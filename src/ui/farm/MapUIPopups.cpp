@@ -18,6 +18,7 @@
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Tween.h"
 #include "ui/farm/MapUI.h"
+#include "ui/farm/dialogs/FarmDialogs.h"
 #include "ui/farm/views/ViewParts.h"
 
 namespace Tarvel::UI {
@@ -38,22 +39,9 @@ std::int64_t OwnLevel() {
 }
 }  // namespace
 
-MapUI::Vector3 MapUI::WorldToLocalPoint(Vector2 viewport) const {
-    if (auto* root = platform::engine::UiRoot::Current())
-        if (auto* camera = root->UiCamera()) {
-            const Vector3 world = camera->ViewportToWorldPoint({viewport.x, viewport.y, 0});
-            Vector3 local = GetTransform().InverseTransformPoint(world);
-            local.z = 0;
-            return local;
-        }
-    // No UI camera: the design screen, origin at its centre.
-    return {(viewport.x - 0.5f) * platform::engine::UiRoot::kDesignWidth,
-            (viewport.y - 0.5f) * platform::engine::UiRoot::kDesignHeight, 0};
-}
-
 void MapUI::showPopup(SceneObject* view, Vector3 worldPos, Vector3 offset) {
     if (!view) return;
-    Vector3 at = WorldToLocalPoint({worldPos.x, worldPos.y});
+    Vector3 at = WorldToLocalPoint(worldPos.x, worldPos.y);
     at.x += offset.x;
     at.y += offset.y;
     at.z = 0;
@@ -83,7 +71,7 @@ void MapUI::ShowStatus(Vector3 worldPos, std::int32_t index) {
 }
 
 void MapUI::ShowStatus(Vector3 worldPos, std::int32_t index, std::int32_t slot, bool isAll) {
-    Vector3 point = WorldToLocalPoint({worldPos.x, worldPos.y});
+    Vector3 point = WorldToLocalPoint(worldPos.x, worldPos.y);
     if (OwnCode() == ::Data::TutorialCode::Tutorial7)
         if (SceneObject* hint = tapPleaseAnimation.Get()) {
             hint->SetActive(true);
@@ -189,19 +177,6 @@ MapUI::MoveParticleHooks& MapUI::MoveParticles() {
     return hooks;
 }
 
-std::function<void(BaseDialog&, std::function<void()>)>& MapUI::TupleSuccess() {
-    static std::function<void(BaseDialog&, std::function<void()>)> setter;
-    return setter;
-}
-
-void MapUI::IntoStorage(MapObjects::MapObject& object) {
-    // The object leaves the map into the own inventory.
-    object.SetSelected(false);
-    if (auto owner = Owner(); owner && DataManager::IsOwner) owner->MovedCraft(object.Index);
-    if (auto* map = Map::Map::Instance()) map->RemoveLockField(&object.Object());
-    platform::engine::Engine::Destroy(&object.Object());
-}
-
 void MapUI::OpenMoved(MapObjects::MapObject* object, std::int32_t index) {
     (void)index;
     SceneObject* view = movedView.Get();
@@ -212,7 +187,7 @@ void MapUI::OpenMoved(MapObjects::MapObject* object, std::int32_t index) {
     if (deco)
         Farm::OnClick(*view, "Remove", Guard([this, moved] {
             if (auto* map = Map::Map::Instance()) map->ResetMakeObject();
-            if (auto* o = moved.Get()) IntoStorage(*o);
+            if (auto* o = moved.Get()) o->MovedCraft();
             CloseMoved();
         }));
     showPopup(view, object->WorldPoint(), {});
@@ -225,7 +200,7 @@ void MapUI::OpenMoved(MapObjects::MapObject* object, std::int32_t index) {
         SceneObject* b = bar.Get();
         if (!o || !b) return;
         const Vector3 wp = o->WorldPoint();
-        const Vector3 at = WorldToLocalPoint({wp.x, wp.y});
+        const Vector3 at = WorldToLocalPoint(wp.x, wp.y);
         if (*last && **last == at) return;
         *last = at;
         b->GetTransform().SetLocalPosition(at);
@@ -259,7 +234,7 @@ void MapUI::ShowToast(Vector3 worldPos, const std::string& text) {
                                                                            r->ResetToBeginning();
                                                                    });
         });
-    Vector3 at = WorldToLocalPoint({worldPos.x, worldPos.y});
+    Vector3 at = WorldToLocalPoint(worldPos.x, worldPos.y);
     EngineEx::Show<TweenAlpha>(view, at).AsObservable().Subscribe([](TweenAlpha*) {},
                                                                   [riseRef] {
                                                                       if (auto* r = riseRef.Get())
@@ -343,9 +318,9 @@ void MapUI::OpenWarehouse(Vector3 worldPos, std::int32_t index) {
 
 void MapUI::OpenTuple(const MapObjects::Tuple::SendParam& param, std::function<void()> onSuccess) {
     if (IsMapAction()) return;
-    auto* d = GetDialog("TupleDialog");
+    auto* d = GetDialog<TupleDialog>();
     if (!d) return;
-    if (auto& setter = TupleSuccess()) setter(*d, std::move(onSuccess));
+    d->OnSuccess = std::move(onSuccess);
     d->Open(ShowKind::Scale, param);
 }
 

@@ -1,40 +1,31 @@
-// The farm tutorial: its step runner, watchers, hints and level milestones.
-#include "platform/engine/Engine.h"
-#include "platform/engine/SceneObject.h"
+// The farm tutorial: its step runner, watchers, hints and level milestones
+// (built by the farm views).
+#include "map/objects/MapObject.h"
 #include "ui/farm/MapUI.h"
+#include "ui/farm/views/MapUIViews.h"
 
 namespace Tarvel::UI {
 
 void MapUI::showTutorialDialog(double delay) {
-    (void)delay;
+    ViewsOf(*this).showTutorialDialog(delay);
 }
-void MapUI::itemWatcher() {}
-void MapUI::mapWatcher() {}
-void MapUI::levelMilestone() {}
+void MapUI::itemWatcher() {
+    ViewsOf(*this).OnItemChanged();
+}
+void MapUI::mapWatcher() {
+    ViewsOf(*this).OnMappingChanged();
+}
+void MapUI::levelMilestone() {
+    ViewsOf(*this).LevelMilestones();
+}
 void MapUI::ShowBarnFinger(MapObjects::MapObject* barn) {
-    (void)barn;
+    ViewsOf(*this).ShowBarnFinger(barn ? &barn->Object() : nullptr);
 }
-
 void MapUI::showTapPlease(Vector3 position, Vector3 labelOffset) {
-    if (SceneObject* finger = fingerGestureAnimation.Get())
-        platform::engine::Engine::Destroy(finger);
-    fingerGestureAnimation = nullptr;
-    SceneObject* hint = tapPleaseAnimation.Get();
-    if (!hint) return;
-    hint->SetActive(true);
-    hint->GetTransform().SetLocalPosition(position);
-    if (SceneObject* label = hint->Find("Label"))
-        label->GetTransform().SetLocalPosition(labelOffset);
+    ViewsOf(*this).showTapPlease(position, labelOffset);
 }
-
 void MapUI::TutorialHelperDisabled() {
-    if (SceneObject* finger = fingerGestureAnimation.Get())
-        platform::engine::Engine::Destroy(finger);
-    fingerGestureAnimation = nullptr;
-    if (SceneObject* hint = tapPleaseAnimation.Get()) {
-        hint->SetActive(false);
-        hint->GetTransform().SetLocalPosition({0, 0, 0});
-    }
+    ViewsOf(*this).TutorialHelperDisabled();
 }
 
 }  // namespace Tarvel::UI

@@ -3,12 +3,24 @@
 #include "platform/engine/Template.h"
 #include "ui/farm/MapUI.h"
 #include "ui/farm/dialogs/MissionWarningDialog.h"
+#include "ui/farm/views/BoardCells.h"
+#include "ui/farm/views/CraftCells.h"
+#include "ui/farm/views/DragCells.h"
 #include "ui/framework/DialogRegistry.h"
 
 namespace Tarvel::UI {
 
 void RegisterFarmScreen() {
-    platform::engine::ComponentRegistry::Register<MapUI>("MapUI");
+    using platform::engine::ComponentRegistry;
+    ComponentRegistry::Register<MapUI>("MapUI");
+    ComponentRegistry::Register<Cells::Create>("Component.Create");
+    ComponentRegistry::Register<Cells::Slot>("Component.Slot");
+    ComponentRegistry::Register<Cells::Shop>("Component.Shop");
+    ComponentRegistry::Register<Cells::Helper>("Component.Helper");
+    ComponentRegistry::Register<Cells::Seed>("Component.Seed");
+    ComponentRegistry::Register<Cells::Mission>("Component.Mission");
+    ComponentRegistry::Register<Cells::Offer>("Component.Offer");
+    ComponentRegistry::Register<Cells::Notice>("Component.Notice");
     DialogRegistry::Register<MissionWarningDialog>("MissionWarningDialog");
     // Every dialog opening drops an object being dragged over the map.
     BaseUI::DialogOpening() = [](BaseDialog& dialog) {

@@ -4,7 +4,6 @@
 
 #include "foundation/CoreEx.h"
 #include "platform/base/Clock.h"
-#include "platform/physics2d/Physics2D.h"
 
 namespace TarvelTest {
 
@@ -94,8 +93,6 @@ void FarmObjectTest::SetUp() {
     Engine::Reset();
     platform::engine::Application::SetScreenSize(1334, 750);
     Tarvel::Map::RegisterComponents();
-    platform::physics2d::Physics2D::RegisterComponents();
-    platform::skeleton::SkeletonAnimation::RegisterComponents();
     auto& manager = Tarvel::DataManager::Instance();
     savedOwner = manager.Owner;
     manager.Owner = user;
@@ -104,7 +101,7 @@ void FarmObjectTest::SetUp() {
     user->SetMaxSilo(50);
     user->SetMaxWarehouse(50);
 
-    screen = std::make_shared<ScreenLog>();
+    screen = std::make_shared<ProductionScreen>();
     Tarvel::Map::SetMapScreen(screen);
     Tarvel::Map::SetSoundPlayer([this](const std::string& n) { sounds.push_back(n); });
 

@@ -29,7 +29,7 @@
 namespace TarvelTest {
 
 // The farm screen as the objects see it: every call as a short line.
-class ScreenLog : public Tarvel::Map::MapScreen {
+class ProductionScreen : public Tarvel::Map::MapScreen {
   public:
     std::vector<std::string> calls;
     // The action of the last balloon, the last error's retry, the last
@@ -91,6 +91,12 @@ class ScreenLog : public Tarvel::Map::MapScreen {
         lastError = error;
         retry = std::move(r);
         Add("error retry");
+    }
+    std::function<void(std::int32_t)> boardDelivery;
+    void OpenBoard(platform::engine::Vector3, std::int32_t index, ::Data::MissionCategory,
+                   std::function<void(std::int32_t)> delivery) override {
+        Add("board " + std::to_string(index));
+        boardDelivery = std::move(delivery);
     }
     void OpenDialog(const std::string& name, std::any, std::function<void()>) override {
         Add("dialog " + name);
@@ -154,7 +160,7 @@ class FarmObjectTest : public UserTest {
     void Give(const std::string& code, std::int32_t count);
 
     std::shared_ptr<Data::User> savedOwner;
-    std::shared_ptr<ScreenLog> screen;
+    std::shared_ptr<ProductionScreen> screen;
     std::vector<std::string> sounds;
     platform::engine::SceneObject* root = nullptr;
     Tarvel::Map::Map* map = nullptr;

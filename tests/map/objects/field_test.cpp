@@ -143,6 +143,17 @@ TEST_F(FieldTest, AMissingSeedIsShownOnlyForTheFirstFieldOfADrag) {
     EXPECT_EQ(second->state(), State::none);
 }
 
+TEST_F(FieldTest, ARetryAfterTheFieldIsGoneDoesNothing) {
+    map->FirstDrag = true;
+    Pass(*field, "wheat");
+    ASSERT_TRUE(screen->retry);
+    platform::engine::Engine::DestroyImmediate(&field->Object());
+    Give("wheat", 1);
+    screen->retry();
+    EXPECT_EQ(Count("wheat"), 1);
+    EXPECT_TRUE(Entry(index).Craftings == nullptr || Entry(index).Craftings->empty());
+}
+
 TEST_F(FieldTest, TheBasketHarvestsARipeField) {
     Sow();
     Pass(*field, "basket");  // not ripe yet
@@ -158,6 +169,20 @@ TEST_F(FieldTest, TheBasketHarvestsARipeField) {
     EXPECT_EQ(sounds, (std::vector<std::string>{"se_collect"}));
     EXPECT_EQ(screen->calls, (std::vector<std::string>{"hints off", "fly 3 ", "fly 5 wheat"}));
     EXPECT_EQ(Anim(field->init), "null");
+}
+
+TEST_F(FieldTest, AFullSiloLeavesTheFieldRipeAndQuiet) {
+    Sow();
+    At(120);
+    Frames(1);
+    user->SetMaxSilo(1);  // the two grains do not fit
+    sounds.clear();
+    screen->calls.clear();
+    Pass(*field, "basket");
+    EXPECT_EQ(field->state(), State::harvest);
+    EXPECT_EQ(Count("wheat"), 0);
+    EXPECT_TRUE(sounds.empty());
+    EXPECT_EQ(screen->calls, (std::vector<std::string>{"hints off"}));
 }
 
 TEST_F(FieldTest, ReloadedFieldsTakeTheirLookFromTheSlot) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "map/objects/FarmTree.h"
+#include "platform/engine/Ref.h"
 #include "tests/map/objects/FarmObjectFixture.h"
 
 namespace TarvelTest {
@@ -135,6 +136,22 @@ TEST_F(TreeTest, TheBasketNeedsARipeTreeAndTheTreeBalloon) {
     EXPECT_EQ(tree->Craftings().size(), 3u);
 }
 
+TEST_F(TreeTest, APartialHarvestKeepsTheRestRipe) {
+    Until(1800);
+    Frames(3);
+    user->SetMaxSilo(1);  // one apple fits
+    Pass(*tree, "basket");
+    EXPECT_EQ(Count("apple"), 1);
+    EXPECT_EQ(tree->state(), State::harvest);
+    EXPECT_EQ(tree->Craftings().size(), 1u);
+    EXPECT_EQ(Entry(index).OperationCount, 1);
+    user->SetMaxSilo(50);
+    Pass(*tree, "basket");  // the rest, then the next cycle
+    EXPECT_EQ(Count("apple"), 2);
+    EXPECT_EQ(tree->state(), State::wait);
+    EXPECT_EQ(tree->Craftings().size(), 3u);
+}
+
 TEST_F(TreeTest, TheScoopClearsABareTree) {
     Give("scoop", 1);
     Pass(*tree, "scoop");  // still bearing
@@ -147,9 +164,9 @@ TEST_F(TreeTest, TheScoopClearsABareTree) {
     EXPECT_EQ(Count("scoop"), 0);
     EXPECT_EQ(tree->state(), State::remove);
     EXPECT_EQ(sounds, (std::vector<std::string>{"se_scoop"}));
-    auto* object = &tree->Object();
+    platform::engine::Ref<FarmTree> ref(tree);
     Seconds(1.2);  // "7remove" ends: the tree goes
-    EXPECT_TRUE(object->IsDestroyed() || map->foreground()->Object().ChildCount() == 0);
+    EXPECT_EQ(ref.Get(), nullptr);
 }
 
 TEST_F(TreeTest, WithoutAScoopTheRetryClearsAfterBuying) {

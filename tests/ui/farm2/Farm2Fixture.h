@@ -34,13 +34,13 @@ class Farm2Test : public ScreenTest {
         platform::Clock::Instance().SetUnixSeconds(kNow);
         DataManager::isLoad = false;
         DataManager::IsOwner = true;
+        // The manager's first construction loads the tables: make it before
+        // the test's own rows go in.
+        dm = &DataManager::Instance();
         DataManager::SetItems(Items());
         WriteTable("levels.bytes", MakeArray<::Data::Level>({Level(1), Level(10), Level(20)}));
         WriteTable("challenge.bytes", MakeArray<::Data::Badge>());
         RegisterFarmScreen2();
-        dm = &DataManager::Instance();
-        // The manager's first use loads the shop table: the test rows go back.
-        DataManager::SetItems(Items());
         own = dm->Owner;
         // The manager outlives the engine between tests: start from a fresh
         // record each time.
@@ -59,6 +59,11 @@ class Farm2Test : public ScreenTest {
     void TearDown() override {
         DataManager::IsOwner = true;
         dm->Other.reset();
+        // Leave a fresh own record behind for the tests that run next.
+        DataManager::isLoad = true;
+        ::Data::User fresh;
+        own->Copy(fresh);
+        DataManager::isLoad = false;
         ScreenTest::TearDown();
         DataManager::SetItems({});
         platform::Clock::Instance().UseSystemTime();

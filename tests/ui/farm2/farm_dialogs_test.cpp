@@ -98,6 +98,7 @@ TEST_F(WagonDialogTest, PlusStopsAtTheStockMinusAtOneAndTheCoinsFollowTheCount) 
 }
 
 TEST_F(WagonDialogTest, TabsListOnlyTheirStorageAndDisableSubmitUntilAPick) {
+    EXPECT_TRUE(d->Object().Find("Scroll View/UIGrid")->ActiveInHierarchy());
     EXPECT_EQ(Listed(), Codes(own->SiloItem()));
     EXPECT_EQ(Listed().size(), 2u);
     ClickObject(Cell("apple"));
@@ -223,6 +224,76 @@ TEST_F(Farm2Test, ItemDetailPicksThePreviewByExactCategory) {
     EXPECT_EQ(Text(d->Object(), "Name"), "hair_a");
     EXPECT_EQ(Text(d->Object(), "Description"), "ふわふわの髪");
     EXPECT_EQ(d->Object().Find("Sprite")->ChildCount(), 1u);
+}
+
+}  // namespace
+}  // namespace Tarvel::UI::testing
+
+namespace Tarvel::UI::testing {
+namespace {
+
+class TargetHeroTest : public Farm2Test {
+  protected:
+    void SetUp() override {
+        Farm2Test::SetUp();
+        for (const auto& [code, name] : {std::pair{"toy", "トイ"}, std::pair{"mad", "マッド"}}) {
+            ::Data::Hero h;
+            h.Code = String(code);
+            h.Name = String(name);
+            h.Exposition = String(std::string(name) + "の紹介");
+            WriteTable(std::string("Hero/") + code + ".bytes", h);
+            ::Data::UserHero u;
+            u.Id = String(code);
+            u.Code = String(code);
+            own->Characters()->Add(String(code), u);
+        }
+        own->SetTargetHeroCode(String("toy"));
+        screen = MakeScreen();
+        d = Dialog<TargetHeroDialog>(screen);
+    }
+    void Open(const char* code) {
+        d->Open(ShowKind::Scale, own->Characters()->Get(String(code)));
+        Settle();
+    }
+    TestScreen* screen = nullptr;
+    TargetHeroDialog* d = nullptr;
+};
+
+TEST_F(TargetHeroTest, TheFavouriteOffersOnlyRemovalAnotherOnlyChoosing) {
+    Open("toy");
+    EXPECT_EQ(Text(d->Object(), "Label"), "現在のお気に入りはトイ");
+    EXPECT_EQ(Text(d->Object(), "Description"), "トイの紹介");
+    EXPECT_TRUE(Interactable(d->Object(), "Negative"));
+    EXPECT_FALSE(Interactable(d->Object(), "Positive"));
+    Click(*d, "Negative");
+    Settle();
+    EXPECT_TRUE(own->TargetHeroCode().empty());
+    EXPECT_FALSE(d->IsActive());
+
+    Open("mad");
+    EXPECT_EQ(Text(d->Object(), "Label"), "現在のお気に入りはいません");
+    EXPECT_FALSE(Interactable(d->Object(), "Negative"));
+    EXPECT_TRUE(Interactable(d->Object(), "Positive"));
+    Click(*d, "Positive");
+    EXPECT_EQ(own->TargetHeroCode().str(), "mad");
+}
+
+TEST_F(Farm2Test, ChallengeGoalShowsItsTextAndTheMaskFadesInThenResets) {
+    std::vector<std::string> sounds;
+    ScreenServices::Get().PlaySE = [&](const std::string& s) { sounds.push_back(s); };
+    auto* screen = MakeScreen();
+    auto* d = Dialog<ChallengeUpDialog>(screen);
+    ::Data::Goal goal;
+    goal.Description = String("小麦を10回収穫しよう");
+    d->Open(ShowKind::Scale, goal);
+    Settle();
+    Frames(30);
+    EXPECT_EQ(Text(d->Object(), "Message"), "小麦を10回収穫しよう");
+    EXPECT_EQ(sounds, std::vector<std::string>{"se_wishboard_request"});
+    auto* mask = d->Object().Find("Mask")->GetComponent<platform::widgets::Element>();
+    EXPECT_FLOAT_EQ(mask->Alpha(), 1.0f);
+    d->Close();
+    EXPECT_FLOAT_EQ(mask->Alpha(), 0.0f);
 }
 
 }  // namespace

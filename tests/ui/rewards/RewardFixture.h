@@ -104,7 +104,7 @@ class RewardTest : public ScreenTest {
         return o && o->ActiveSelf();
     }
     static void Tap(platform::engine::SceneObject& root, const std::string& path) {
-        auto* o = root.Find(path);
+        auto* o = path.empty() ? &root : root.Find(path);
         ASSERT_NE(o, nullptr) << path;
         o->GetComponent<platform::widgets::Button>()->Click();
     }

@@ -115,7 +115,10 @@ class StoryNoticeTest : public RewardTest {
         ASSERT_NE(release, nullptr);
     }
     bool Enabled(const char* path) {
-        return release->Object().Find(path)->GetComponent<platform::widgets::Button>()->Interactable();
+        return release->Object()
+            .Find(path)
+            ->GetComponent<platform::widgets::Button>()
+            ->Interactable();
     }
     TestScreen* screen = nullptr;
     StoryReleaseDialog* release = nullptr;

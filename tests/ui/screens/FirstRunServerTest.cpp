@@ -232,7 +232,11 @@ class FirstRunServerTest : public ::testing::Test {
 
 TEST_F(FirstRunServerTest, NewPlayerReachesTheFarm) {
     auto& dm = DataManager::Instance();
-    ASSERT_FALSE(dm.Object().IsDestroyed());
+    // The process-wide managers live once per process; an earlier case of
+    // this program that made them has had them destroyed with its engine.
+    // CTest runs every case in a process of its own.
+    if (Engine::FindObject(DataManager::TypeName) != &dm.Object())
+        GTEST_SKIP() << "needs a process of its own (run through ctest or with a filter)";
     ASSERT_EQ(dm.Owner->Id(), 0);
     Scenes::Load("Top");
     Pump(2);

@@ -35,6 +35,8 @@ struct FakeFlow {
     std::size_t cachedMeanwhile = 0;
     int reAssetLists = 0, takeOvers = 0, cacheClears = 0, reloadShops = 0;
     bool loginBonus = false;
+    // Scene changes fail with this error when set.
+    std::exception_ptr sceneError;
     struct Change {
         SceneName scene;
         bool force;
@@ -44,6 +46,7 @@ struct FakeFlow {
     std::vector<std::string> restoreCodes;
     std::vector<::Data::Hero> actors;
     std::vector<std::string> sounds;
+    std::vector<::Data::Banner> banners;
     std::vector<platform::rx::Subject<bool>> voices;
 };
 
@@ -119,6 +122,7 @@ class FlowTest : public ScreenTest {
         s.ChangeScene = [f](SceneName scene, bool force, platform::engine::LoadMode,
                             std::optional<SceneName> back) {
             f->scenes.push_back({scene, force, back});
+            if (f->sceneError) return platform::rx::Throw<Unit>(f->sceneError);
             return platform::rx::Empty<Unit>();
         };
         s.Restore = [f](platform::codec::Bytes code) {
@@ -129,6 +133,7 @@ class FlowTest : public ScreenTest {
         s.CacheClear = [f] { ++f->cacheClears; };
         s.Actors = [f] { return f->actors; };
         s.Version = [] { return std::string("1.0.0"); };
+        s.Banners = [f](::Data::BannerCategory) { return f->banners; };
         s.BGM = [f](const std::string& n) { f->sounds.push_back("bgm " + n); };
         s.SE = [f](const std::string& n) { f->sounds.push_back("se " + n); };
         s.BgmStop = [f] { f->sounds.push_back("bgm stop"); };

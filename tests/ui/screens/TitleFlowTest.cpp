@@ -239,7 +239,7 @@ TEST_F(TitleFlowTest, ReturningPlayerWithNothingToFetchLogsInBehindTheOverlay) {
     flow.manifests.at(0).OnCompleted();
     ASSERT_EQ(flow.logins.size(), 1u);
     EXPECT_TRUE(flow.downloads.empty());
-    EXPECT_NE(top->Object().Find("LoadingOverlay(Clone)") ? 1 : 1, 0);
+    EXPECT_NE(top->Object().Find("LoadingOverlay"), nullptr);
     flow.logins[0].OnError(Failure());
     Settle();
     ASSERT_TRUE(Open<ErrorDialog>(top));
@@ -248,9 +248,31 @@ TEST_F(TitleFlowTest, ReturningPlayerWithNothingToFetchLogsInBehindTheOverlay) {
     ASSERT_EQ(flow.logins.size(), 2u);
     flow.logins[1].OnCompleted();
     Frames(1);
+    EXPECT_EQ(top->Object().Find("LoadingOverlay"), nullptr);
     ASSERT_EQ(flow.scenes.size(), 1u);
     EXPECT_EQ(flow.scenes[0].scene, SceneName::Map);
     EXPECT_FALSE(Open<ConfirmDialog>(top));
+}
+
+TEST_F(TitleFlowTest, FailedStoryChangeShowsTheErrorAndTheNextTapFetchesTheManifest) {
+    owner->SetTutorialCode(TutorialCode::Tutorial1);
+    flow.assets = 0;
+    flow.sceneError = Failure();
+    TopUI* top = ReadyTop();
+    Movie(top)->SetClip("opening", 0.5);
+    Tap(top);
+    flow.downloads.at(0).OnCompleted();
+    flow.logins.at(0).OnCompleted();
+    Seconds(1);
+    ASSERT_EQ(flow.scenes.size(), 1u);
+    EXPECT_EQ(flow.scenes[0].scene, SceneName::Story);
+    Settle();
+    EXPECT_TRUE(Open<ErrorDialog>(top));
+    EXPECT_FALSE(flow.assets.has_value());
+    Dialog<ErrorDialog>(top)->Close();
+    Settle();
+    Tap(top);
+    EXPECT_EQ(flow.manifests.size(), 1u);
 }
 
 TEST_F(TitleFlowTest, SceneAfterLoginFollowsTheTutorialCode) {

@@ -118,19 +118,12 @@ void TupleDialog::createGrid(const SendParam& p) {
     SceneObject* grid = Object().Find("Grid");
     if (!grid) return;
     Farm::ClearGrid(grid);
-    auto own = Own();
     for (const auto& code : DataEx::GetHelperCode(::Data::ItemCategory::Tuple)) {
+        const auto item = DataManager::GetItem(code);
         SceneObject* cell = Farm::AddCell(grid, "Components/exitem");
-        if (!cell) continue;
+        if (!cell || !item) continue;
+        if (auto* c = cell->GetComponent<Cells::Item>()) c->SetTupleItem(*item, p.ItemCount);
         cell->SetName(code.str());
-        std::int64_t held = 0;
-        if (own && own->Item()) {
-            ::Data::UserItem entry;
-            if (own->Item()->TryGetValue(code, entry)) held = entry.Count;
-        }
-        std::int64_t none = 0;
-        if (auto* item = cell->GetComponent<Cells::Item>())
-            item->SetDevote(code.str(), p.ItemCount, held, std::nullopt, none);
     }
     Farm::RevealGrid(Object(), grid, nullptr, 0);
 }

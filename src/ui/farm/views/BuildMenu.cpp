@@ -69,11 +69,11 @@ std::optional<C> FarmViews::SelectedCategory;
 const std::vector<CategorySearch>& FarmViews::categoryList() {
     static const std::vector<CategorySearch> list = [] {
         std::vector<CategorySearch> rows = {
-            {"シンプル", C::Deco_Default},      {"不思議の国", C::Deco_Tarvel},
-            {"ハートの女王", C::Deco_Heart},    {"プリンセス", C::Deco_Gorgeous},
-            {"ゆめかわいい", C::Deco_Yume},     {"ゴシック", C::Deco_Gothic},
-            {"お菓子の家", C::Deco_Sweets},     {"ウィンター", C::Deco_Snow},
-            {"不思議な仲間", C::Deco_Gacha},    {"期間限定", C::Deco_Event},
+            {"シンプル", C::Deco_Default},   {"不思議の国", C::Deco_Tarvel},
+            {"ハートの女王", C::Deco_Heart}, {"プリンセス", C::Deco_Gorgeous},
+            {"ゆめかわいい", C::Deco_Yume},  {"ゴシック", C::Deco_Gothic},
+            {"お菓子の家", C::Deco_Sweets},  {"ウィンター", C::Deco_Snow},
+            {"不思議な仲間", C::Deco_Gacha}, {"期間限定", C::Deco_Event},
         };
         C all{};
         for (const auto& r : rows) all = all | r.Category;
@@ -132,8 +132,8 @@ void FarmViews::initNav() {
     navRef() = nav;
     if (!nav) return;
     nav->GetTransform().SetLocalPosition(kClosed);
-    WidgetEx::AddChangeListener(nav->Find("Tab/btn_craft"), [this] { openNav(selected()); },
-                                false);
+    WidgetEx::AddChangeListener(
+        nav->Find("Tab/btn_craft"), [this] { openNav(selected()); }, false);
     auto own = Own();
     if (SceneObject* friendTab = nav->Find("Tab/btn_friend"))
         friendTab->SetActive(own && own->Lv().Lv > 9);
@@ -148,7 +148,8 @@ void FarmViews::initNav() {
             createShopGrid(false);
         });
         WidgetEx::AddClickListener(ui->Find("btn_prev"), [this, n] {
-            selectedCategoryIndex = selectedCategoryIndex - 1 < 0 ? n - 1 : selectedCategoryIndex - 1;
+            selectedCategoryIndex =
+                selectedCategoryIndex - 1 < 0 ? n - 1 : selectedCategoryIndex - 1;
             createShopGrid(false);
         });
     }
@@ -211,12 +212,13 @@ void FarmViews::openNav(std::optional<C> opCategory) {
             [this, opCategory](auto*) {
                 TutorialHelperDisabled();
                 if (opCategory) {
-                    SceneObject* craft = navRef().Get() ? navRef().Get()->Find("CraftContent") : nullptr;
+                    SceneObject* craft =
+                        navRef().Get() ? navRef().Get()->Find("CraftContent") : nullptr;
                     const C c = *opCategory;
-                    const bool deco = c == C::Deco_Default || c == C::Deco_Tarvel ||
-                                      c == C::Deco_Heart || c == C::Deco_Gorgeous ||
-                                      c == C::Deco_Yume || c == C::Deco_Gothic ||
-                                      c == C::Deco_Sweets || c == C::Deco_Snow || c == C::Deco_Gacha;
+                    const bool deco =
+                        c == C::Deco_Default || c == C::Deco_Tarvel || c == C::Deco_Heart ||
+                        c == C::Deco_Gorgeous || c == C::Deco_Yume || c == C::Deco_Gothic ||
+                        c == C::Deco_Sweets || c == C::Deco_Snow || c == C::Deco_Gacha;
                     if (c == C::Animal) {
                         if (auto* t = ToggleAt(craft, "Tab/Animal")) t->Set(true, false);
                     } else if (deco) {
@@ -280,13 +282,15 @@ void FarmViews::createShopGrid(bool fadeInAnimFlg) {
     if (SceneObject* ui = craft->Find("category_ui")) {
         const bool deco = On(craft, "Tab/Deco");
         ui->SetActive(deco);
-        if (deco && fadeInAnimFlg) EngineEx::Show<platform::widgets::TweenScale>(ui, ui->GetTransform().LocalPosition());
+        if (deco && fadeInAnimFlg)
+            EngineEx::Show<platform::widgets::TweenScale>(ui, ui->GetTransform().LocalPosition());
         SetLabel(*ui, "Label", selectedCategorySearch().Name);
     }
     auto own = Own();
     if (own)
         for (const auto& item : ShopItems(category(), *own))
-            if (SceneObject* cell = AddCell(grid, "Components/shop")) Host().FillShopCell(*cell, item);
+            if (SceneObject* cell = AddCell(grid, "Components/shop"))
+                Host().FillShopCell(*cell, item);
     RevealGrid(Root(), grid, craft->Find("Scroll View"), 1);
 }
 

@@ -48,7 +48,8 @@ void FarmViews::initEvent() {
             if (BaseDialog* d = screen.GetDialog("EventPresentDialog"))
                 d->Open(ShowKind::Scale, *present);
         for (std::int64_t id : own->ExecuteEventStory())
-            if (BaseDialog* d = screen.GetDialog("StoryReleaseDialog")) d->Open(ShowKind::Scale, id);
+            if (BaseDialog* d = screen.GetDialog("StoryReleaseDialog"))
+                d->Open(ShowKind::Scale, id);
     });
     const auto current = own ? own->Event() : std::nullopt;
     if (banner) banner->SetActive(current.has_value());
@@ -83,7 +84,8 @@ void FarmViews::initEvent() {
                 Host().ChangeScene(SceneName::Gacha, false, std::nullopt);
             });
             auto rewards = [this] {
-                if (BaseDialog* d = Host().Screen().GetDialog("EventRewardDialog")) d->Open(ShowKind::Scale);
+                if (BaseDialog* d = Host().Screen().GetDialog("EventRewardDialog"))
+                    d->Open(ShowKind::Scale);
             };
             WidgetEx::AddClickListener(view->Find("open/Reward/btn_reward"), rewards);
             WidgetEx::AddClickListener(view->Find("end/btn/btn_reward"), rewards);
@@ -125,7 +127,8 @@ void FarmViews::showEvent() {
     if (SceneObject* nav = navRef().Get()) nav->SetActive(false);
     Host().ShowFooter(false);
     if (own && own->Event()) FillEventPanel();
-    if (SceneObject* view = events().Get()) EngineEx::Show<platform::widgets::TweenScale>(view, {0, 0, 0});
+    if (SceneObject* view = events().Get())
+        EngineEx::Show<platform::widgets::TweenScale>(view, {0, 0, 0});
 }
 
 void FarmViews::FillEventPanel() {
@@ -153,18 +156,21 @@ void FarmViews::FillEventPanel() {
         });
         SetLabel(*view, "open/Reward_story/NextStoryCount",
                  platform::Format("{0}", next->Exp - current->Point));
-        SetLabel(*view, "open/Reward_story/NextStory",
-                 platform::Format("第{0}章/全{1}章", static_cast<std::int64_t>(reached) + 1, total));
+        SetLabel(
+            *view, "open/Reward_story/NextStory",
+            platform::Format("第{0}章/全{1}章", static_cast<std::int64_t>(reached) + 1, total));
     } else {
         SetLabel(*view, "open/Reward_story/NextStoryCount", "-");
-        SetLabel(*view, "open/Reward_story/NextStory", platform::Format("第{0}章/全{1}章", total, total));
+        SetLabel(*view, "open/Reward_story/NextStory",
+                 platform::Format("第{0}章/全{1}章", total, total));
     }
     const auto reward = current->NextReward();
     if (!reward) {
         SetLabel(*view, "open/Reward/NextRewardCount", "-");
         return;
     }
-    SetLabel(*view, "open/Reward/NextRewardCount", platform::Format("{0}", reward->Point - current->Point));
+    SetLabel(*view, "open/Reward/NextRewardCount",
+             platform::Format("{0}", reward->Point - current->Point));
     if (!reward->Present || reward->Present->empty()) return;
     const ::Data::Gift gift = reward->Present->front();
     const auto item = DataManager::GetItem(gift.Code);
@@ -192,9 +198,8 @@ platform::rx::Observable<platform::widgets::Tween*> FarmViews::hideEvent() {
     SceneObject* view = events().Get();
     if (!view) return platform::rx::Empty<platform::widgets::Tween*>();
     auto hide = EngineEx::Hide<platform::widgets::TweenScale>(view);
-    return hide.AsObservable().Select([](platform::widgets::TweenScale* t) {
-        return static_cast<platform::widgets::Tween*>(t);
-    });
+    return hide.AsObservable().Select(
+        [](platform::widgets::TweenScale* t) { return static_cast<platform::widgets::Tween*>(t); });
 }
 
 }  // namespace Tarvel::UI::Farm

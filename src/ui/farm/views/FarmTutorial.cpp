@@ -15,7 +15,9 @@ using platform::engine::Ref;
 
 namespace {
 
-constexpr int Code(TutorialCode c) { return static_cast<int>(c); }
+constexpr int Code(TutorialCode c) {
+    return static_cast<int>(c);
+}
 
 // How a step continues once its page has closed.
 enum class Then { Nothing, Centre, Corner, BarnFinger, Balloon13, Story, LowerRight };
@@ -75,8 +77,9 @@ std::size_t SlotsOf(const ::Data::User& own, std::string_view code, int which) {
 
 std::size_t EntriesOf(const ::Data::User& own, std::string_view code) {
     if (!own.Mapping()) return 0;
-    return static_cast<std::size_t>(std::count_if(own.Mapping()->begin(), own.Mapping()->end(),
-                                                  [code](const auto& e) { return e.Code.view() == code; }));
+    return static_cast<std::size_t>(
+        std::count_if(own.Mapping()->begin(), own.Mapping()->end(),
+                      [code](const auto& e) { return e.Code.view() == code; }));
 }
 
 }  // namespace
@@ -85,33 +88,46 @@ std::size_t EntriesOf(const ::Data::User& own, std::string_view code) {
 
 std::optional<TutorialCode> FarmViews::MapProgress(const ::Data::User& own) {
     const int code = Code(own.TutorialCode());
-    auto next = [code]() { return std::optional<TutorialCode>(static_cast<TutorialCode>(code + 1)); };
+    auto next = [code]() {
+        return std::optional<TutorialCode>(static_cast<TutorialCode>(code + 1));
+    };
     switch (code) {
-        case 2: return SlotsOf(own, "field", 0) == 0 ? next() : std::nullopt;
-        case 3: return SlotsOf(own, "field", 0) >= 6 ? next() : std::nullopt;
-        case 6: return SlotsOf(own, "chicken_house", 1) >= 4 ? next() : std::nullopt;
-        case 7: return SlotsOf(own, "chicken_house", 2) >= 1 ? next() : std::nullopt;
-        case 9: return EntriesOf(own, "bakery_house") >= 1 ? next() : std::nullopt;
+        case 2:
+            return SlotsOf(own, "field", 0) == 0 ? next() : std::nullopt;
+        case 3:
+            return SlotsOf(own, "field", 0) >= 6 ? next() : std::nullopt;
+        case 6:
+            return SlotsOf(own, "chicken_house", 1) >= 4 ? next() : std::nullopt;
+        case 7:
+            return SlotsOf(own, "chicken_house", 2) >= 1 ? next() : std::nullopt;
+        case 9:
+            return EntriesOf(own, "bakery_house") >= 1 ? next() : std::nullopt;
         case 10:
             for (const auto& e : *own.Mapping())
                 if (e.Code.view() == "bakery_house" && e.Countdown() == 0) return next();
             return std::nullopt;
         case 11:
             for (const auto& e : *own.Mapping())
-                if (e.Code.view() == "bakery_house" && static_cast<int>(e.ToState<MapObjects::Incubator::State>()) == 3)
+                if (e.Code.view() == "bakery_house" &&
+                    static_cast<int>(e.ToState<MapObjects::Incubator::State>()) == 3)
                     return next();
             return std::nullopt;
-        case 12: return SlotsOf(own, "bakery_house", 1) >= 1 ? next() : std::nullopt;
-        case 13: return SlotsOf(own, "bakery_house", 2) >= 1 ? next() : std::nullopt;
+        case 12:
+            return SlotsOf(own, "bakery_house", 1) >= 1 ? next() : std::nullopt;
+        case 13:
+            return SlotsOf(own, "bakery_house", 2) >= 1 ? next() : std::nullopt;
         case 15: {
             int decos = 0;
             for (const auto& e : *own.Mapping())
                 if (auto item = e.Item(); item && item->IsDeco()) ++decos;
             return decos >= 2 ? next() : std::nullopt;
         }
-        case 20: return EntriesOf(own, "field") > 8 ? next() : std::nullopt;
-        case 25: return EntriesOf(own, "mixer_house") >= 1 ? next() : std::nullopt;
-        default: return std::nullopt;
+        case 20:
+            return EntriesOf(own, "field") > 8 ? next() : std::nullopt;
+        case 25:
+            return EntriesOf(own, "mixer_house") >= 1 ? next() : std::nullopt;
+        default:
+            return std::nullopt;
     }
 }
 
@@ -165,14 +181,14 @@ void FarmViews::RunTutorialStep(TutorialCode tutorial) {
     auto own = Own();
     if (code == 2) {
         OpenPage(24, [this] {
-            After(0.4, [this] {
-                OpenPage(1, [this] { Pan(-8, 1.5f, [this] { CentreHint(); }); });
-            });
+            After(0.4,
+                  [this] { OpenPage(1, [this] { Pan(-8, 1.5f, [this] { CentreHint(); }); }); });
         });
         return;
     }
     const auto& steps = Steps();
-    auto it = std::find_if(steps.begin(), steps.end(), [code](const Step& s) { return s.code == code; });
+    auto it =
+        std::find_if(steps.begin(), steps.end(), [code](const Step& s) { return s.code == code; });
     if (it == steps.end()) return;
     const Step step = *it;
     if (code == 3 && own) own->Behavior(String("WheatCollect"), 0);
@@ -182,26 +198,37 @@ void FarmViews::RunTutorialStep(TutorialCode tutorial) {
     const bool hasTarget = !step.target || target.Get();
     auto hint = [this, step] {
         switch (step.then) {
-            case Then::Centre: CentreHint(); break;
-            case Then::Corner: showTapPlease({-480, -330, 0}, {0, 50, 0}); break;
+            case Then::Centre:
+                CentreHint();
+                break;
+            case Then::Corner:
+                showTapPlease({-480, -330, 0}, {0, 50, 0});
+                break;
             case Then::Balloon13:
                 if (SceneObject* h = tapPlease().Get()) {
                     h->SetActive(true);
                     if (Host().IsBalloonShown()) showTapPlease({55, -260, 0}, {0, -90, 0});
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     };
     auto afterPage = [this, step, target, hasTarget, hint] {
         switch (step.then) {
-            case Then::Nothing: return;
+            case Then::Nothing:
+                return;
             case Then::Story:
                 Host().ChangeScene(SceneName::Story, false, SceneName::Map);
                 return;
-            case Then::LowerRight: showTapPlease({530, -280, 0}, {0, 50, 0}); return;
-            case Then::BarnFinger: ShowBarnFinger(target.Get()); return;
-            default: break;
+            case Then::LowerRight:
+                showTapPlease({530, -280, 0}, {0, 50, 0});
+                return;
+            case Then::BarnFinger:
+                ShowBarnFinger(target.Get());
+                return;
+            default:
+                break;
         }
         if (step.point)
             Pan(step.point->x, step.point->y, hint);
@@ -216,7 +243,8 @@ void FarmViews::RunTutorialStep(TutorialCode tutorial) {
     OpenPage(step.page, code == 21 ? std::function<void()>() : std::function<void()>(afterPage));
 }
 
-// ---- level milestones ------------------------------------------------------------------------------
+// ---- level milestones
+// ------------------------------------------------------------------------------
 
 void FarmViews::OnLevelUp() {
     BaseDialog* d = Host().Screen().GetDialog("LevelUpDialog");
@@ -263,10 +291,13 @@ void FarmViews::Milestone(std::int64_t level, std::function<void()> next) {
     switch (level) {
         case 7:
             // Only ever forward: a player past step 27 keeps the code.
-            if (own && Code(own->TutorialCode()) < 27) own->SetTutorialCode(TutorialCode::Tutorial27);
+            if (own && Code(own->TutorialCode()) < 27)
+                own->SetTutorialCode(TutorialCode::Tutorial27);
             next();
             return;
-        case 9: pageThenPan(48, FarmTarget::Pond); return;
+        case 9:
+            pageThenPan(48, FarmTarget::Pond);
+            return;
         case 10:
             if (SceneObject* nav = navRef().Get())
                 if (SceneObject* tab = nav->Find("Tab/btn_friend")) tab->SetActive(true);
@@ -296,15 +327,28 @@ void FarmViews::Milestone(std::int64_t level, std::function<void()> next) {
                 showEvent();
                 next();
             };
-            d->Open(ShowKind::Scale, ErrorDialog::Parameter{"お知らせ", "イベントに参加してみよう。"});
+            d->Open(ShowKind::Scale,
+                    ErrorDialog::Parameter{"お知らせ", "イベントに参加してみよう。"});
             return;
         }
-        case 15: pageThenPan(18, FarmTarget::ShibaPatch); return;
-        case 20: pageThenPan(33, FarmTarget::MissionBoard); return;
-        case 25: pageThenPan(34, FarmTarget::Beach); return;
-        case 30: pageThenPan(35, FarmTarget::Mountain); return;
-        case 37: pageThenPan(36, FarmTarget::Fishing); return;
-        default: next(); return;
+        case 15:
+            pageThenPan(18, FarmTarget::ShibaPatch);
+            return;
+        case 20:
+            pageThenPan(33, FarmTarget::MissionBoard);
+            return;
+        case 25:
+            pageThenPan(34, FarmTarget::Beach);
+            return;
+        case 30:
+            pageThenPan(35, FarmTarget::Mountain);
+            return;
+        case 37:
+            pageThenPan(36, FarmTarget::Fishing);
+            return;
+        default:
+            next();
+            return;
     }
 }
 

@@ -45,8 +45,8 @@ SceneObject* FarmHost::FindTarget(FarmTarget target) {
             default: {
                 // The boards, the wagon and the one-per-farm producers are
                 // found by the object name their templates give them.
-                static const char* const names[] = {"", "", "", "QuestBoard", "MissionBoard",
-                                                    "Wagon", "", "", "Beach", "Mountain",
+                static const char* const names[] = {"",       "", "", "QuestBoard", "MissionBoard",
+                                                    "Wagon",  "", "", "Beach",      "Mountain",
                                                     "Fishing"};
                 if (o.Name() == names[static_cast<int>(target)]) return &o;
             }
@@ -84,7 +84,9 @@ FarmViews& FarmViews::Of(BaseUI& screen) {
     return *o.AddComponent<FarmViews>();
 }
 
-SceneObject& FarmViews::Root() { return Object(); }
+SceneObject& FarmViews::Root() {
+    return Object();
+}
 
 void FarmViews::BindFields(const FarmFields& f) {
     auto pick = [](auto* theirs, auto* mine) { return theirs ? theirs : mine; };
@@ -98,7 +100,9 @@ void FarmViews::BindFields(const FarmFields& f) {
     fields_.selectedCategory = pick(f.selectedCategory, fields_.selectedCategory);
 }
 
-std::shared_ptr<::Data::User> FarmViews::Own() const { return DataManager::Instance().Owner; }
+std::shared_ptr<::Data::User> FarmViews::Own() const {
+    return DataManager::Instance().Owner;
+}
 
 SceneObject* FarmViews::Part(const std::string& name, const std::string& layout) {
     if (SceneObject* o = Root().Find(name)) return o;
@@ -110,12 +114,12 @@ SceneObject* FarmViews::Part(const std::string& name, const std::string& layout)
 void FarmViews::OnTopic(::Data::User::Target topic, std::function<void()> action) {
     auto own = Own();
     if (!own || !own->ObserveProperty()) return;
-    life_.push_back(platform::engine::AddTo(
-        own->ObserveProperty()
-            ->AsObservable()
-            .Where([topic](::Data::User::Target t) { return t == topic; })
-            .Subscribe([action](auto) { action(); }),
-        *this));
+    life_.push_back(
+        platform::engine::AddTo(own->ObserveProperty()
+                                    ->AsObservable()
+                                    .Where([topic](::Data::User::Target t) { return t == topic; })
+                                    .Subscribe([action](auto) { action(); }),
+                                *this));
 }
 
 void FarmViews::OnAnyTopic(std::function<void()> action) {

@@ -96,6 +96,12 @@ class FarmViews : public platform::engine::Component {
     // The component on the screen's object, added on first use.
     static FarmViews& Of(BaseUI& screen);
     void SetHost(FarmHost* host) { host_ = host; }
+    // Takes the host over for the component's life.
+    void AdoptHost(std::unique_ptr<FarmHost> host) {
+        ownedHost_ = std::move(host);
+        host_ = ownedHost_.get();
+    }
+    bool HasHost() const { return host_ != nullptr; }
     FarmHost& Host() const { return *host_; }
     // Points the shared objects at the screen's own fields (null members keep
     // the views' own storage).
@@ -208,12 +214,13 @@ class FarmViews : public platform::engine::Component {
     void ShowLoading(std::function<void()>& destroy);
 
     FarmHost* host_ = nullptr;
+    std::unique_ptr<FarmHost> ownedHost_;
     struct Storage {
         platform::engine::Ref<SceneObject> tapPlease, finger, nav, friends, wagon, events;
         std::int32_t page = 0;
     } own_;
-    FarmFields fields_{&own_.tapPlease, &own_.finger,  &own_.nav, &own_.friends,
-                       &own_.wagon,     &own_.events,  &own_.page, &SelectedCategory};
+    FarmFields fields_{&own_.tapPlease, &own_.finger, &own_.nav,  &own_.friends,
+                       &own_.wagon,     &own_.events, &own_.page, &SelectedCategory};
     std::vector<platform::rx::Disposable> life_;
     platform::rx::Disposable eventTimer_;
     platform::rx::Disposable cameraPan_;

@@ -16,8 +16,8 @@
 #include "platform/engine/Prefs.h"
 #include "platform/rx/Subject.h"
 #include "platform/rx/Time.h"
-#include "platform/widgets/Grid.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/Grid.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/ScrollView.h"
@@ -55,11 +55,15 @@ std::vector<UserPtr> Players(const std::shared_ptr<::Data::User::FriendList>& li
     return out;
 }
 // Other players' texts are shown as typed, never as markup.
-std::string Plain(const Tarvel::String& text) { return platform::widgets::Label::Escape(text.str()); }
+std::string Plain(const Tarvel::String& text) {
+    return platform::widgets::Label::Escape(text.str());
+}
 
 }  // namespace
 
-std::string FarmViews::ShareText() { return Define::SHARE_TEXT(); }
+std::string FarmViews::ShareText() {
+    return Define::SHARE_TEXT();
+}
 
 void FarmViews::ShowLoading(std::function<void()>& destroy) {
     platform::rx::Subject<float> progress;
@@ -101,10 +105,12 @@ void FarmViews::initFriend() {
     WidgetEx::AddClickListener(view->Find("SearchBox/Submit"), [this] { Search(); });
     WidgetEx::AddClickListener(view->Find("InviteBox/Line"), [this] { Invite(true); });
     WidgetEx::AddClickListener(view->Find("InviteBox/Twitter"), [this] { Invite(false); });
-    WidgetEx::AddChangeListener(nav->Find("Tab/btn_friend"), [this] { TabOpened(-1); }, true);
+    WidgetEx::AddChangeListener(
+        nav->Find("Tab/btn_friend"), [this] { TabOpened(-1); }, true);
     const char* tabs[] = {"Tab/Like", "Tab/Follow", "Tab/Follower", "Tab/Search", "Tab/Invite"};
     for (int i = 0; i < 5; ++i)
-        WidgetEx::AddChangeListener(view->Find(tabs[i]), [this, i] { TabOpened(i); }, i != 0);
+        WidgetEx::AddChangeListener(
+            view->Find(tabs[i]), [this, i] { TabOpened(i); }, i != 0);
 }
 
 void FarmViews::TintInviteMarks() {
@@ -198,9 +204,7 @@ void FarmViews::createFriendGrid(const std::vector<UserPtr>& list) {
         if (!cell || !player) continue;
         if (auto* c = cell->GetComponent<Cells::Friend>()) c->SetUser(player);
         const std::int64_t id = player->Id();
-        WidgetEx::AddClickListener(cell, [this, id] {
-            changeUser(id, [this] { WagonStage1(); });
-        });
+        WidgetEx::AddClickListener(cell, [this, id] { changeUser(id, [this] { WagonStage1(); }); });
     }
     Ref<SceneObject> g = grid, s = scroll;
     const bool empty = list.empty();
@@ -229,7 +233,8 @@ void FarmViews::WagonStage1() {
         Ref<SceneObject> wagonObject = Host().FindTarget(FarmTarget::Wagon);
         BaseDialog* page = Host().Screen().GetDialog("TutorialDialog30");
         if (!page) return;
-        page->OnClose += [this, wagonObject] { PanTo(wagonObject.Get(), [this] { CentreHint(); }); };
+        page->OnClose +=
+            [this, wagonObject] { PanTo(wagonObject.Get(), [this] { CentreHint(); }); };
         page->Open(ShowKind::Scale);
     });
 }
@@ -248,7 +253,8 @@ void FarmViews::Search() {
         NetworkManager::Instance().UserSearch(id).Subscribe(
             [this](const HTTPResponse& r) {
                 auto player = NetworkManager::DecodeOther(r);
-                SceneObject* box = friendList().Get() ? friendList().Get()->Find("SearchBox") : nullptr;
+                SceneObject* box =
+                    friendList().Get() ? friendList().Get()->Find("SearchBox") : nullptr;
                 if (!box || !player) return;
                 Cells::Friend* cell = box->GetComponentInChildren<Cells::Friend>();
                 if (!cell) {
@@ -338,8 +344,9 @@ void FarmViews::changeUser() {
     SetLabel(*bar, "Title/Label", Plain(other->Message()));
     if (SceneObject* share = bar->Find("Title/Share"))
         if (auto* b = share->GetComponent<platform::widgets::Button>())
-            b->SetDefaultColor(Cells::Friend::IsFollowed(other->Id()) ? Cells::Friend::kFollowed
-                                                                      : Cells::Friend::kNotFollowed);
+            b->SetDefaultColor(Cells::Friend::IsFollowed(other->Id())
+                                   ? Cells::Friend::kFollowed
+                                   : Cells::Friend::kNotFollowed);
 }
 
 void FarmViews::changeUser(std::int64_t userId, std::function<void()> callback) {
@@ -347,24 +354,25 @@ void FarmViews::changeUser(std::int64_t userId, std::function<void()> callback) 
     Ref<SceneObject> self = &Object();
     SwitchScene::Instance().SwitchSceneStart([this, self, userId, callback] {
         if (!self.Get()) return;
-        life_.push_back(platform::engine::AddTo(
-            NetworkManager::Instance().UserSearch(userId).Subscribe(
-                [this, callback](const HTTPResponse& r) {
-                    auto player = NetworkManager::DecodeOther(r);
-                    if (!player) throw std::runtime_error("empty player record");
-                    DataManager::Instance().OtherDataLoad(player);
-                    changeUser();
-                    Host().ReloadMap();
-                    After(1.0, [callback] {
-                        if (callback) callback();
-                        SwitchScene::Instance().End();
-                    });
-                },
-                [this](std::exception_ptr e) {
-                    SwitchScene::Instance().End();
-                    Host().Screen().ShowError(e);
-                }),
-            *this));
+        life_.push_back(
+            platform::engine::AddTo(NetworkManager::Instance().UserSearch(userId).Subscribe(
+                                        [this, callback](const HTTPResponse& r) {
+                                            auto player = NetworkManager::DecodeOther(r);
+                                            if (!player)
+                                                throw std::runtime_error("empty player record");
+                                            DataManager::Instance().OtherDataLoad(player);
+                                            changeUser();
+                                            Host().ReloadMap();
+                                            After(1.0, [callback] {
+                                                if (callback) callback();
+                                                SwitchScene::Instance().End();
+                                            });
+                                        },
+                                        [this](std::exception_ptr e) {
+                                            SwitchScene::Instance().End();
+                                            Host().Screen().ShowError(e);
+                                        }),
+                                    *this));
     });
 }
 
@@ -385,18 +393,20 @@ void FarmViews::LikeVisited() {
     auto destroy = std::make_shared<std::function<void()>>();
     ShowLoading(*destroy);
     life_.push_back(platform::engine::AddTo(
-        NetworkManager::Instance().Like(other->Id()).Subscribe(
-            [this, destroy](const HTTPResponse& r) {
-                (*destroy)();
-                auto liked = NetworkManager::DecodeOther(r);
-                if (SceneObject* bar = Root().Find("Panel/Other"); bar && liked)
-                    SetLabel(*bar, "Like/Label", platform::Format("{0}", liked->Like()));
-                if (auto own = Own()) own->SetExecLike(own->ExecLike() + 1);
-            },
-            [this, destroy](std::exception_ptr e) {
-                (*destroy)();
-                Host().Screen().ShowError(e);
-            }),
+        NetworkManager::Instance()
+            .Like(other->Id())
+            .Subscribe(
+                [this, destroy](const HTTPResponse& r) {
+                    (*destroy)();
+                    auto liked = NetworkManager::DecodeOther(r);
+                    if (SceneObject* bar = Root().Find("Panel/Other"); bar && liked)
+                        SetLabel(*bar, "Like/Label", platform::Format("{0}", liked->Like()));
+                    if (auto own = Own()) own->SetExecLike(own->ExecLike() + 1);
+                },
+                [this, destroy](std::exception_ptr e) {
+                    (*destroy)();
+                    Host().Screen().ShowError(e);
+                }),
         *this));
 }
 
@@ -407,8 +417,9 @@ void FarmViews::FollowVisited() {
     own->Follow(*other);
     if (SceneObject* share = Root().Find("Panel/Other/Title/Share"))
         if (auto* b = share->GetComponent<platform::widgets::Button>())
-            b->SetDefaultColor(Cells::Friend::IsFollowed(other->Id()) ? Cells::Friend::kFollowed
-                                                                      : Cells::Friend::kNotFollowed);
+            b->SetDefaultColor(Cells::Friend::IsFollowed(other->Id())
+                                   ? Cells::Friend::kFollowed
+                                   : Cells::Friend::kNotFollowed);
 }
 
 }  // namespace Tarvel::UI::Farm

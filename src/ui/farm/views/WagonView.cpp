@@ -43,8 +43,8 @@ void FarmViews::OpenWagon(Vector3 worldPos, std::int32_t index) {
     if (SceneObject* nav = navRef().Get()) nav->SetActive(false);
     Host().ShowFooter(false);
     auto show = EngineEx::Show<platform::widgets::TweenScale>(view, {0, 0, 0});
-    platform::engine::AddTo(show.AsObservable().Take(1).Subscribe([this](auto*) { createWagonGrid(); }),
-                            *this);
+    platform::engine::AddTo(
+        show.AsObservable().Take(1).Subscribe([this](auto*) { createWagonGrid(); }), *this);
 }
 
 void FarmViews::createWagonGrid() {
@@ -103,7 +103,8 @@ void FarmViews::WagonSlotTap(std::int32_t n, const ::Data::Wagon& slot, SceneObj
     if (slot.State == ::Data::WagonState::Sold && owner) {
         if (auto& se = ScreenServices::Get().PlaySE) se("se_wishboard_get");
         if (auto result = own->ExecuteWagonSold(n))
-            screen.createItemParticleManagerLocal(result->itemCode, cell->GetTransform().LocalPosition());
+            screen.createItemParticleManagerLocal(result->itemCode,
+                                                  cell->GetTransform().LocalPosition());
         return;
     }
     if (slot.State == ::Data::WagonState::None && owner) {
@@ -120,40 +121,40 @@ void FarmViews::WagonSlotTap(std::int32_t n, const ::Data::Wagon& slot, SceneObj
     life_.push_back(platform::engine::AddTo(
         DataManager::Instance()
             .Trade(n, slot, [progress](float p) { progress.OnNext(p); })
-            .Subscribe([](auto) {},
-                       [this, destroy](std::exception_ptr e) {
-                           destroy();
-                           Host().Screen().ShowError(e, nullptr, nullptr);
-                       },
-                       [this, destroy, ref, slot] {
-                           destroy();
-                           SceneObject* c = ref.Get();
-                           if (c) {
-                               if (auto* w = c->GetComponent<Cells::Wagon>()) w->Sold();
-                               std::int64_t sale = 0;
-                               try {
-                                   sale = slot.Sale();
-                               } catch (const std::exception&) {
-                                   sale = 0;
-                               }
-                               const auto count = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-                                   sale, 0, std::numeric_limits<std::int32_t>::max()));
-                               Host().Screen().createCostUI(
-                                   ::Data::CostResult{::Cost::COIN, count, 0},
-                                   c->GetTransform().Position());
-                           }
-                           if (Prefs::GetInt("org_home") == 1) {
-                               TutorialHelperDisabled();
-                               if (BaseDialog* page = Host().Screen().GetDialog("TutorialDialog31")) {
-                                   page->OnClose += [this] {
-                                       showTapPlease({-550, 300, 0}, {0, -140, 0});
-                                   };
-                                   page->Open(ShowKind::Scale);
-                               }
-                               Prefs::SetInt("org_home", 2);
-                               Prefs::Save();
-                           }
-                       }),
+            .Subscribe(
+                [](auto) {},
+                [this, destroy](std::exception_ptr e) {
+                    destroy();
+                    Host().Screen().ShowError(e, nullptr, nullptr);
+                },
+                [this, destroy, ref, slot] {
+                    destroy();
+                    SceneObject* c = ref.Get();
+                    if (c) {
+                        if (auto* w = c->GetComponent<Cells::Wagon>()) w->Sold();
+                        std::int64_t sale = 0;
+                        try {
+                            sale = slot.Sale();
+                        } catch (const std::exception&) {
+                            sale = 0;
+                        }
+                        const auto count = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                            sale, 0, std::numeric_limits<std::int32_t>::max()));
+                        Host().Screen().createCostUI(::Data::CostResult{::Cost::COIN, count, 0},
+                                                     c->GetTransform().Position());
+                    }
+                    if (Prefs::GetInt("org_home") == 1) {
+                        TutorialHelperDisabled();
+                        if (BaseDialog* page = Host().Screen().GetDialog("TutorialDialog31")) {
+                            page->OnClose += [this] {
+                                showTapPlease({-550, 300, 0}, {0, -140, 0});
+                            };
+                            page->Open(ShowKind::Scale);
+                        }
+                        Prefs::SetInt("org_home", 2);
+                        Prefs::Save();
+                    }
+                }),
         *this));
 }
 

@@ -83,6 +83,11 @@ void FlowServices::InstallDefaults() {
         }
         return out;
     };
+    s.Banners = [](::Data::BannerCategory c) {
+        const auto& all = DataManager::Instance().Banners;
+        const auto it = all.find(c);
+        return it == all.end() ? std::vector<::Data::Banner>{} : it->second;
+    };
     s.Version = [] { return platform::engine::Application::Version(); };
     s.BGM = [](const std::string& n) { AudioManager::Instance().BGM(n); };
     s.BgmStop = [] { AudioManager::Instance().bgmStop(); };

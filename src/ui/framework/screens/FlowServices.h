@@ -13,6 +13,7 @@
 #include "core/Screens.h"
 #include "core/net/ObservableHttp.h"
 #include "data/player/User.h"
+#include "data/records/ServerPayload.h"
 #include "data/records/Story.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/codec/MsgPack.h"
@@ -62,6 +63,8 @@ struct FlowServices {
     std::function<void()> CacheClear;
     // The characters listed on the title, download and home screens.
     std::function<std::vector<::Data::Hero>()> Actors;
+    // The banners of one category from the login's banner list.
+    std::function<std::vector<::Data::Banner>(::Data::BannerCategory)> Banners;
     // The application version shown on the title.
     std::function<std::string()> Version;
 

@@ -1,10 +1,15 @@
 #include "ui/framework/screens/RegisterScreens.h"
 
+#include "platform/character/CharacterModel.h"
 #include "platform/device/VideoPlayer.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Template.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/screens/FlowServices.h"
+#include "ui/framework/screens/FooterNav.h"
+#include "ui/framework/screens/HomeUI.h"
+#include "ui/framework/screens/PagedViews.h"
+#include "ui/framework/screens/ProfileUI.h"
 #include "ui/framework/screens/SettingDialogs.h"
 #include "ui/framework/screens/TitleDialogs.h"
 #include "ui/framework/screens/TopUI.h"
@@ -13,9 +18,14 @@ namespace Tarvel::UI {
 
 void RegisterScreens() {
     platform::device::RegisterComponents();
+    platform::character::CharacterModel::RegisterComponents();
     RegisterTitleDialogs();
     RegisterTitleScreen();
     RegisterSettingDialogs();
+    RegisterFooterNav();
+    RegisterHomeScreen();
+    RegisterPagedViews();
+    RegisterProfileScreen();
     FlowServices::InstallDefaults();
     // The title scene ships with the application; every other scene comes
     // from a downloaded bundle.

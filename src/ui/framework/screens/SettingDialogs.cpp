@@ -5,8 +5,10 @@
 #include "foundation/EngineEx.h"
 #include "foundation/Exceptions.h"
 #include "foundation/WidgetEx.h"
+#include "map/actors/Snapshot.h"
 #include "platform/base/ErrorSink.h"
 #include "platform/base/Format.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
@@ -16,6 +18,7 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/Slider.h"
+#include "platform/widgets/TextureWidget.h"
 #include "platform/widgets/Toggle.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
@@ -150,6 +153,11 @@ void UserInfoDialog::Fill() {
     if (auto* bar = BarAt(o, "info/Exp Bar")) bar->SetValue(owner->ExpBar());
     SetLabel(o, "info/Exp Bar/exp", platform::Format("{0}/{1}", owner->NowExp(), owner->NextExp()));
     SetLabel(o, "info/id/name", platform::Format("{0}", owner->Id()));
+    if (auto* snap = MapObjects::Snapshot::Instance())
+        if (auto* camera = snap->GetCamera(); camera && camera->TargetTexture())
+            if (SceneObject* icon = o.Find("info/UserIcon/Icon"))
+                if (auto* t = icon->GetComponent<W::TextureWidget>())
+                    t->SetRenderTexture(camera->TargetTexture());
     SetFieldText(o, "info/name/Name", owner->Name().str());
     SetFieldText(o, "info/username/NickName", owner->NickName().str());
     SetFieldText(o, "info/message", owner->Message().str());

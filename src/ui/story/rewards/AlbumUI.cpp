@@ -133,6 +133,7 @@ void AlbumUI::OnInit() {
         return;
     }
     SwitchOn(Object(), "StoryChange/CharaStory");
+    SelectPage = Page::Character;
     const std::string code = *ReaderHero;
     ReaderHero.reset();
     Ref<AlbumUI> self = this;

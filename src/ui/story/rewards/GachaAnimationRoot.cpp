@@ -215,12 +215,8 @@ void GachaAnimationRoot::OnInit() {
     popCallBack = [this] {
         const bool story = gachaType == GachaType::CHARACTER;
         BaseDialog* d = GetDialog(story ? "StoryGachaResultDialog" : "DecoGachaResultDialog");
-        if (auto* deco = dynamic_cast<DecoGachaResultDialog*>(d)) {
-            std::vector<std::string> codes;
-            if (gachaResult && gachaResult->Gachas)
-                for (const auto& g : *gachaResult->Gachas) codes.push_back(g.Code);
-            deco->newCodes = NewCodes(codes, GachaUI::ownedBeforeDraw);
-        }
+        if (auto* deco = dynamic_cast<DecoGachaResultDialog*>(d))
+            deco->marks = GachaUI::ownedBeforeDraw;
         if (d) d->Open(ShowKind::Scale, gachaResult);
     };
     bookSimple_ = Object().Find("bookSimple");

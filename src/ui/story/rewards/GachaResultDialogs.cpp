@@ -10,6 +10,7 @@
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/NewMarks.h"
+#include "ui/framework/cells/FarmCells.h"
 #include "ui/story/rewards/GachaUI.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
@@ -105,21 +106,7 @@ ShowStream DecoGachaResultDialog::Open(ShowKind kind, const UI::Parameter& param
             for (const auto& draw : *result_->Gachas) {
                 SceneObject* cell = BaseUI::InstantiateLayout("Components/decogacha", grid);
                 if (!cell) break;
-                const auto item = Rewards::GetItem(draw.Code);
-                // A code missing from the item table leaves the cell as it is.
-                if (!item) continue;
-                Rewards::SetSprite(*cell, "Icon", draw.Code, true);
-                Rewards::SetSprite(
-                    *cell, "Rare",
-                    platform::Format("img_rarity{0}", static_cast<std::int32_t>(item->Rare)));
-                Rewards::SetActive(*cell, "New", newCodes.count(draw.Code) > 0);
-                const std::string code = draw.Code;
-                WidgetEx::AddClickListener(cell, [code] {
-                    BaseUI* screen = BaseUI::Current();
-                    BaseDialog* d = screen ? screen->GetDialog("ItemDetailDialog") : nullptr;
-                    const auto item = Rewards::GetItem(code);
-                    if (d && item) d->Open(ShowKind::Scale, *item);
-                });
+                if (auto* c = cell->GetComponent<Cells::Gacha>()) c->SetDeco(draw, marks);
             }
         Rewards::RevealGrid(grid, scroll);
     }),

@@ -7,6 +7,7 @@
 
 #include "data/records/ServerPayload.h"
 #include "ui/framework/BaseDialog.h"
+#include "ui/framework/NewMarks.h"
 
 namespace Tarvel::UI {
 
@@ -23,9 +24,9 @@ class StoryGachaResultDialog : public BaseDialog {
 
 class DecoGachaResultDialog : public BaseDialog {
   public:
-    // The codes that get the "New" mark; the gacha screen fills it from the
-    // inventory as it was before the draw.
-    std::set<std::string> newCodes;
+    // The inventory as it was before the draw: the codes not in it get the
+    // "New" mark.
+    NewMarks marks;
     ShowStream Open(ShowKind kind = ShowKind::Scale, const UI::Parameter& parameter = {}) override;
 
   private:

@@ -11,6 +11,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Toggle.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/NewMarks.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
 
@@ -142,9 +143,8 @@ void GachaUI::Submit(Category category, std::int32_t count) {
     platform::rx::Subject<float> progress;
     platform::engine::Ref<SceneObject> overlay = showloadingOverlay(progress.AsObservable());
     auto& s = RewardServices::Get();
-    ownedBeforeDraw.clear();
-    if (auto owner = Rewards::Owner(); owner && owner->Item())
-        for (const auto& code : owner->Item()->Keys()) ownedBeforeDraw.insert(code);
+    ownedBeforeDraw = NewMarks();
+    if (auto owner = Rewards::Owner()) ownedBeforeDraw = NewMarks::Before(*owner);
     platform::engine::Ref<GachaUI> self = this;
     auto done = [self, overlay] {
         if (SceneObject* o = overlay.Get()) platform::engine::Engine::Destroy(o);

@@ -9,6 +9,7 @@
 
 #include "data/records/ServerPayload.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/NewMarks.h"
 #include "ui/story/GachaAnimationRoot.h"
 
 namespace Tarvel::UI {
@@ -20,7 +21,7 @@ class GachaUI : public BaseUI {
     // The answer of the last successful draw.
     static inline std::optional<::Data::GachaResult> gachaResult;
     // The item codes the player held before the last draw was applied.
-    static inline std::set<std::string> ownedBeforeDraw;
+    static inline NewMarks ownedBeforeDraw;
 
     static constexpr std::int64_t kSinglePrice = 200;
     static constexpr std::int64_t kTenPrice = 1800;

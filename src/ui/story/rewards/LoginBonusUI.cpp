@@ -15,6 +15,7 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Tween.h"
 #include "platform/widgets/Typewriter.h"
+#include "platform/widgets/Widget.h"
 #include "ui/effects/Easing.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/story/rewards/RewardKit.h"
@@ -137,7 +138,8 @@ void LoginBonusUI::OnInit() {
             if (SceneObject* s = cell->Find("Sprite/Stamp")) {
                 s->SetActive(true);
                 s->GetTransform().SetLocalScale({1, 1, 1});
-                Rewards::SetSprite(*s, "", "stamp");
+                if (auto* w = s->GetComponent<platform::widgets::Widget>())
+                    w->SetColor({1, 1, 1, 1});
             }
         }
     }

@@ -1,7 +1,5 @@
 #include "ui/story/MailboxDialog.h"
 
-#include <ctime>
-
 #include "foundation/EngineEx.h"
 #include "foundation/WidgetEx.h"
 #include "platform/base/Format.h"
@@ -19,6 +17,7 @@
 #include "platform/widgets/Widget.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/cells/ItemCell.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
 
@@ -28,15 +27,6 @@ using platform::engine::Ref;
 using platform::engine::SceneObject;
 
 namespace {
-
-std::string DayText(std::int64_t unixSeconds) {
-    const std::time_t t = static_cast<std::time_t>(unixSeconds);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y/%m/%d", &tm);
-    return buf;
-}
 
 bool ToggleOn(const Ref<SceneObject>& o) {
     if (SceneObject* s = o.Get())
@@ -116,9 +106,20 @@ ShowStream MailboxDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
             BuildPresents();
         else if (auto* web = webView())
             web->SetVisibility(true);
-        if (tab)
-            if (SceneObject* o = tabs_[static_cast<int>(*tab)].Get())
-                if (auto* t = o->GetComponent<platform::widgets::Toggle>()) t->Set(true, true);
+        if (!tab) return;
+        const int n = static_cast<int>(*tab);
+        if (n < 0 || n > 2) return;
+        SceneObject* o = tabs_[n].Get();
+        auto* t = o ? o->GetComponent<platform::widgets::Toggle>() : nullptr;
+        if (!t) return;
+        if (t->Started()) {
+            t->Set(true, true);
+            return;
+        }
+        // A tab that has not started yet only takes the value; its start
+        // notification is the one its handler skips, so the switch runs here.
+        t->Set(true, false);
+        TabSwitch(n);
     }),
                             Object());
     return shown;
@@ -164,14 +165,7 @@ void MailboxDialog::BuildPresents() {
         const ::Data::Present present = presents[i];
         SceneObject* row = BaseUI::InstantiateLayout("Components/mailbox", grid);
         if (!row) break;
-        row->SetActive(present.State == 0);
-        for (auto* label :
-             row->Find("Title")
-                 ? row->Find("Title")->GetComponentsInChildren<platform::widgets::Label>(true)
-                 : std::vector<platform::widgets::Label*>{})
-            label->SetText(present.Title);
-        SetLabel(*row, "Description", present.Description);
-        SetLabel(*row, "CreatedAt", DayText(present.CreatedTime));
+        if (auto* cell = row->GetComponent<Cells::Item>()) cell->SetPresent(present);
         Ref<SceneObject> r = row;
         const auto index = static_cast<std::int32_t>(i);
         WidgetEx::AddClickListener(row, [this, r, index, present] {

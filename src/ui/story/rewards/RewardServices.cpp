@@ -5,13 +5,18 @@
 #include "core/SwitchScene.h"
 #include "core/audio/AudioManager.h"
 #include "foundation/Define.h"
+#include "map/actors/Snapshot.h"
 #include "platform/device/VideoPlayer.h"
+#include "ui/farm/MapUI.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/cells/FarmCells.h"
 #include "ui/story/AlbumUI.h"
 #include "ui/story/EventPresentDialog.h"
 #include "ui/story/GachaAnimationRoot.h"
 #include "ui/story/MailboxDialog.h"
+#include "ui/story/rewards/DebugAids.h"
+#include "ui/story/rewards/DressUI.h"
 #include "ui/story/rewards/GachaResultDialogs.h"
 #include "ui/story/rewards/GachaUI.h"
 #include "ui/story/rewards/LevelUpDialog.h"
@@ -100,6 +105,15 @@ void InstallRewardDefaults() {
     s.LoadEvents = [] { return MasterData::LoadEvents(); };
     s.LoadLove = [](::Data::StoryCategory c) { return MasterData::LoadLove(c); };
     s.PageUrl = [](bool info) { return info ? Define::INFO_URL() : Define::EVENT_URL(); };
+    s.UploadAvatar = [] {
+        try {
+            if (auto* snapshot = MapObjects::Snapshot::Instance())
+                snapshot->Upload().Subscribe([](const auto&) {}, [](std::exception_ptr) {});
+        } catch (const std::exception&) {
+            // No picture to send: nothing is retried.
+        }
+    };
+    s.SelectBuildCategory = [](::Data::ItemCategory c) { MapUI::SelectedCategory() = c; };
 }
 
 }  // namespace
@@ -121,8 +135,12 @@ void RegisterRewardScreens() {
     R::Register<DecoGachaResultDialog>("DecoGachaResultDialog");
     R::Register<LoginGetItemDialog>("LoginGetItemDialog");
     Cells::RegisterStoryCell();
+    // The decoration result cells.
+    Cells::RegisterFarmCells();
     platform::engine::ComponentRegistry::Register<AlbumUI>("AlbumUI");
     platform::engine::ComponentRegistry::Register<ShopUI>("ShopUI");
+    platform::engine::ComponentRegistry::Register<DressUI>("DressUI");
+    RegisterDebugAids();
     platform::engine::ComponentRegistry::Register<LoginBonusUI>("LoginBonusUI");
     platform::engine::ComponentRegistry::Register<GachaUI>("GachaUI");
     platform::engine::ComponentRegistry::Register<GachaAnimationRoot>("GachaAnimationRoot");

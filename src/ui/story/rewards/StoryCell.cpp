@@ -7,6 +7,7 @@
 #include "platform/engine/Template.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
+#include "platform/widgets/TextureWidget.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
@@ -78,6 +79,23 @@ void Story::SetChapter(const ::Data::Reader& reader) {
 
 void Story::SetAfterStory(const ::Data::Love& love) {
     SetLabel(Object(), "panel/Gem", platform::Format("{0}個", love.Gem));
+}
+
+void Story::SetStillLove(const ::Data::Love& love, bool isEnabled) {
+    if (auto* t = Object().GetComponent<platform::widgets::TextureWidget>())
+        t->LoadAsset(isEnabled ? "Thumbnail/" + love.Still.str() : std::string("Thumbnail/null"));
+}
+
+void Story::SetVoiceLove(const ::Data::Love& love, bool isEnabled) {
+    if (!isEnabled || !love.Profile) {
+        SetTitles("?????");
+        return;
+    }
+    SetTitles(love.Profile->Comment);
+    const std::string audio = love.Profile->Audio.str();
+    WidgetEx::AddClickListener(&Object(), [audio] {
+        if (auto& play = RewardServices::Get().PlayVoice) play(audio).Subscribe();
+    });
 }
 
 void RegisterStoryCell() {

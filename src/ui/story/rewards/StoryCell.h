@@ -1,6 +1,7 @@
 #pragma once
-// The album's story cell: a main-story section, one chapter (by its reader or
-// by the chapter record) or an after-story with its price.
+// The story cell: a main-story section, one chapter (by its reader or by the
+// chapter record), an after-story with its price, or a voice line or still of
+// the character profile.
 #include <vector>
 
 #include "data/records/Story.h"
@@ -21,6 +22,12 @@ class Story : public platform::engine::Component {
     // and reads it over the current screen.
     void SetChapter(const ::Data::Reader& reader);
     void SetAfterStory(const ::Data::Love& love);
+    // A still of the character profile: "Thumbnail/{still}" when enabled,
+    // else "Thumbnail/null"; no tap.
+    void SetStillLove(const ::Data::Love& love, bool isEnabled);
+    // A voice line of the character profile: its comment, and a tap plays it
+    // again each time; "?????" and no tap while locked.
+    void SetVoiceLove(const ::Data::Love& love, bool isEnabled);
 
   private:
     void SetTitles(const std::string& text);

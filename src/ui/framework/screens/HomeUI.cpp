@@ -1,0 +1,257 @@
+#include "ui/framework/screens/HomeUI.h"
+
+#include "foundation/CoreEx.h"
+#include "foundation/Define.h"
+#include "foundation/EngineEx.h"
+#include "foundation/WidgetEx.h"
+#include "platform/base/ErrorSink.h"
+#include "platform/base/Format.h"
+#include "platform/character/CharacterModel.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Template.h"
+#include "platform/rx/Time.h"
+#include "platform/widgets/Grid.h"
+#include "platform/widgets/ScrollView.h"
+#include "platform/widgets/Toggle.h"
+#include "ui/framework/DialogRegistry.h"
+#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/TutorialPages.h"
+#include "ui/framework/cells/ItemCell.h"
+#include "ui/framework/screens/FlowServices.h"
+#include "ui/framework/screens/TitleDialogs.h"
+#include "ui/story/MailboxDialog.h"
+
+namespace Tarvel::UI {
+
+using platform::engine::Ref;
+using platform::engine::SceneObject;
+namespace W = platform::widgets;
+
+// ---- lists ---------------------------------------------------------------------
+
+void RebuildList(SceneObject* grid, const std::string& cellLayout, int count,
+                 const std::function<void(SceneObject&, int)>& fill, bool resetScroll,
+                 bool showGrid) {
+    if (!grid) return;
+    grid->SetActive(false);
+    if (auto* g = grid->GetComponent<W::Grid>()) g->SetEnabled(true);
+    EngineEx::RemoveAllChild(grid->GetTransform());
+    const std::string file = BaseUI::LayoutFile(cellLayout);
+    if (platform::engine::Templates::Exists(file)) {
+        auto tpl = platform::engine::Templates::Load(file);
+        for (int i = 0; i < count; ++i)
+            if (SceneObject* cell = tpl->Instantiate(grid)) {
+                try {
+                    fill(*cell, i);
+                } catch (...) {
+                    platform::ReportException("list cell", std::current_exception());
+                }
+            }
+    }
+    Ref<SceneObject> g = grid;
+    platform::rx::NextFrame().Subscribe([g, showGrid, resetScroll](platform::rx::Unit) {
+        SceneObject* o = g.Get();
+        if (!o) return;
+        if (showGrid) o->SetActive(true);
+        if (auto* layout = o->GetComponent<W::Grid>()) layout->Reposition();
+        if (!resetScroll) return;
+        platform::rx::TimerFrame(2).Subscribe([g](std::int64_t) {
+            if (SceneObject* x = g.Get())
+                if (auto* sv = x->GetComponentInParent<W::ScrollView>()) sv->ResetPosition();
+        });
+    });
+}
+
+// ---- home screen -----------------------------------------------------------------
+
+std::optional<::Data::UserHero> HomeUI::newHero() {
+    auto owner = OwnRecord();
+    if (!owner) return std::nullopt;
+    if (auto chosen = owner->TargetHero()) return chosen;
+    std::vector<::Data::UserHero> shown;
+    if (owner->Characters())
+        for (const auto& e : *owner->Characters()) {
+            try {
+                if (e.Value.Data().IsDisplay) shown.push_back(e.Value);
+            } catch (...) {
+                platform::ReportException("character profile", std::current_exception());
+            }
+        }
+    if (shown.empty()) return std::nullopt;
+    return CoreEx::RandomElementAt(shown);
+}
+
+int HomeUI::OpenPresents(const ::Data::User& owner) {
+    int n = 0;
+    if (owner.Present())
+        for (std::int32_t i = 0; i < owner.Present()->Count(); ++i)
+            if (owner.Present()->Get(i).State == 0) ++n;
+    return n;
+}
+
+platform::character::CharacterModel* HomeUI::Model() const {
+    SceneObject* o = model_.Get();
+    return o ? o->GetComponentInChildren<platform::character::CharacterModel>(true) : nullptr;
+}
+
+void HomeUI::OnInit() {
+    SceneObject& root = Object();
+    model_ = root.Find("CharaA");
+    PlayBGM("bg_daily");
+    hero = newHero();
+    Ref<HomeUI> self = this;
+    if (hero && !hero->Code.empty())
+        platform::engine::AddTo(platform::rx::NextFrame().Subscribe([self](platform::rx::Unit) {
+            HomeUI* h = self.Get();
+            if (!h) return;
+            if (auto* m = h->Model()) {
+                m->Load(h->hero->Code.str());
+                m->SetLipMove(false);
+            }
+            h->PartnerTouch();
+        }),
+                                *this);
+    platform::engine::AddTo(platform::rx::Timer(0.4).Subscribe([self](std::int64_t) {
+        HomeUI* h = self.Get();
+        auto owner = OwnRecord();
+        if (!h || !owner || !owner->IsMailbox()) return;
+        owner->SetIsMailbox(true);
+        if (BaseDialog* d = h->GetDialog("MailboxDialog"))
+            d->Open(ShowKind::Scale, MailboxDialog::MailBoxTabType::Info);
+    }),
+                            *this);
+    RefreshPresents();
+    if (auto owner = OwnRecord(); owner && owner->ObserveProperty())
+        platform::engine::AddTo(
+            owner->ObserveProperty()->AsObservable().Subscribe([self](::Data::User::Target t) {
+                if (t != ::Data::User::Target::Present) return;
+                if (HomeUI* h = self.Get()) h->RefreshPresents();
+            }),
+            *this);
+    OnClick(root, "Mypage/Post", [this] {
+        if (BaseDialog* d = GetDialog("MailboxDialog")) d->Open(ShowKind::Scale);
+    });
+    OnClick(root, "Mypage/Setting", [this] {
+        if (BaseDialog* d = GetDialog("SettingDialog")) d->Open(ShowKind::Scale);
+    });
+    OnClick(root, "Mypage/help", [this] {
+        if (BaseDialog* d = GetDialog("HelpDialog"))
+            d->Open(ShowKind::Scale, std::string(Define::HELP_URL()));
+    });
+    OnClick(root, "Mypage/Partner", [this] { PartnerTouch(); });
+    auto owner = OwnRecord();
+    if (owner && owner->TutorialCode() == ::Data::TutorialCode::Tutorial28)
+        if (auto* page = GetDialog<TutorialDialog<43>>()) {
+            page->OnClose += [] {
+                if (auto o = OwnRecord()) o->SetTutorialCode(::Data::TutorialCode::Tutorial29);
+                GoToScene(SceneName::Top);
+            };
+            page->Open();
+        }
+}
+
+void HomeUI::RefreshPresents() {
+    auto owner = OwnRecord();
+    SceneObject* badge = Object().Find("Mypage/Post/count");
+    if (!owner || !badge) return;
+    const int n = OpenPresents(*owner);
+    badge->SetActive(n > 0);
+    SetAllLabels(badge, platform::Format("{0}", n));
+}
+
+void HomeUI::PartnerTouch() {
+    if (!hero) return;
+    auto* model = Model();
+    if (model && model->IsLipMoving()) return;
+    std::optional<::Data::Voice> line;
+    try {
+        for (const auto& love : hero->Story())
+            if (love.Lv == hero->Lv) {
+                line = love.GetRandomVoice();
+                break;
+            }
+    } catch (...) {
+        platform::ReportException("partner lines", std::current_exception());
+        return;
+    }
+    if (!line) return;
+    if (model && line->Motion)
+        model->SetMotion(
+            {line->Motion->Char.str(), line->Motion->Motion.str(), line->Motion->Face.str()});
+    SetLabel(Object(), "Mypage/Sprite/Label", line->Comment.str());
+    if (model) model->SetLipSync(true);
+    if (voice_) voice_->Dispose();
+    Ref<HomeUI> self = this;
+    voice_ = platform::engine::AddTo(
+        PlayVoiceClip(VoiceClip(line->Audio.str())).Subscribe([self](bool playing) {
+            if (HomeUI* h = self.Get())
+                if (auto* m = h->Model()) m->SetLipMove(playing);
+        }),
+        *this);
+}
+
+// ---- challenge list and silo list ---------------------------------------------------
+
+std::string HomeDialog::Today() {
+    static const char* names[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                  "Thursday", "Friday", "Saturday"};
+    const std::int64_t ticks = DateTime::Now().Ticks();
+    const std::int64_t days = ticks / (10'000'000LL * 86400);
+    return names[(days + 1) % 7];  // 0001-01-01 was a Monday
+}
+
+void HomeDialog::init() {
+    WidgetEx::AddChangeListener(Object().Find("Tab/Daily"), [this] { createGrid(Today()); });
+    WidgetEx::AddChangeListener(Object().Find("Tab/Normal"), [this] { createGrid(""); });
+}
+
+ShowStream HomeDialog::Open(ShowKind kind, const UI::Parameter&) {
+    for (auto [path, on] : {std::pair{"Tab/Daily", true}, std::pair{"Tab/Normal", false}})
+        if (SceneObject* t = Object().Find(path))
+            if (auto* toggle = t->GetComponent<W::Toggle>()) toggle->SetValue(on);
+    auto shown = BaseOpen(kind);
+    Ref<HomeDialog> self = this;
+    shown.Subscribe([self](W::Tween*) {
+        if (HomeDialog* d = self.Get()) d->createGrid(Today());
+    });
+    return shown;
+}
+
+void HomeDialog::createGrid(const std::string& where) {
+    auto owner = OwnRecord();
+    std::vector<::Data::Badge> rows;
+    if (owner && owner->Badges())
+        for (std::int32_t i = 0; i < owner->Badges()->Count(); ++i) {
+            const auto b = owner->Badges()->Get(i);
+            if (b.Week.str() == where) rows.push_back(b);
+        }
+    std::stable_partition(rows.begin(), rows.end(),
+                          [](const ::Data::Badge& b) { return b.IsAchievement(); });
+    RebuildList(Object().Find("Scroll View/UIGrid"), "Components/challenge",
+                static_cast<int>(rows.size()), [&rows](SceneObject& cell, int i) {
+                    cell.SetName(rows[static_cast<std::size_t>(i)].Code.str());
+                    if (auto* c = cell.GetComponent<Cells::Item>())
+                        c->SetBadge(rows[static_cast<std::size_t>(i)]);
+                });
+}
+
+void InfoDialog::init() {
+    auto owner = OwnRecord();
+    const auto items = owner ? owner->SiloItem() : std::vector<::Data::UserItem>{};
+    RebuildList(
+        Object().Find("Scroll View/UIGrid"), "Components/item", static_cast<int>(items.size()),
+        [&items](SceneObject& cell, int i) {
+            if (auto* c = cell.GetComponent<Cells::Item>())
+                c->SetItem(items[static_cast<std::size_t>(i)]);
+        },
+        false);
+}
+
+void RegisterHomeScreen() {
+    platform::engine::ComponentRegistry::Register<HomeUI>("HomeUI");
+    DialogRegistry::Register<HomeDialog>("HomeDialog");
+    DialogRegistry::Register<InfoDialog>("InfoDialog");
+}
+
+}  // namespace Tarvel::UI

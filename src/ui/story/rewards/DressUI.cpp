@@ -1,0 +1,270 @@
+#include "ui/story/rewards/DressUI.h"
+
+#include "data/DataExRows.h"
+#include "foundation/Define.h"
+#include "foundation/EngineEx.h"
+#include "foundation/Exceptions.h"
+#include "foundation/WidgetEx.h"
+#include "map/actors/Player.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Layers.h"
+#include "platform/engine/SceneObject.h"
+#include "platform/engine/Transform.h"
+#include "platform/render/Renderer.h"
+#include "platform/widgets/Tween.h"
+#include "ui/framework/BaseDialog.h"
+#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/bars/HeaderNav.h"
+#include "ui/framework/cells/ItemCell.h"
+#include "ui/framework/screens/SettingDialogs.h"
+#include "ui/story/rewards/RewardKit.h"
+#include "ui/story/rewards/RewardServices.h"
+
+namespace Tarvel::UI {
+
+using C = ::Data::ItemCategory;
+using platform::engine::Ref;
+using platform::engine::SceneObject;
+
+namespace {
+
+C Mask(std::initializer_list<C> cs) {
+    std::uint32_t m = 0;
+    for (C c : cs) m |= static_cast<std::uint32_t>(c);
+    return static_cast<C>(m);
+}
+
+bool IsTutorial27() {
+    auto owner = Rewards::Owner();
+    return owner && owner->TutorialCode() == ::Data::TutorialCode::Tutorial27;
+}
+
+SceneObject* PanelChild(const Ref<SceneObject>& nav, const std::string& path) {
+    SceneObject* n = nav.Get();
+    return n ? n->Find(path) : nullptr;
+}
+
+}  // namespace
+
+const std::array<DressUI::CategorySearch, 7>& DressUI::categoryList() {
+    static const std::array<CategorySearch, 7> list = {{
+        {"全て", Mask({C::Hat, C::Necklace, C::Glasses, C::Earring, C::Hand, C::Bag})},
+        {"ネックレス", C::Necklace},
+        {"帽子", C::Hat},
+        {"メガネ", C::Glasses},
+        {"イヤリング", C::Earring},
+        {"手にもつもの", C::Hand},
+        {"バッグ", C::Bag},
+    }};
+    return list;
+}
+
+bool DressUI::Listed(const ::Data::Item& item, C mask, std::int64_t ownedCount) {
+    const auto flags = static_cast<std::uint32_t>(item.Category);
+    if (!DataEx::IsAvatar(item.Category)) return false;
+    if ((flags & static_cast<std::uint32_t>(mask)) != flags) return false;
+    return item.IsVisible || ownedCount > 0;
+}
+
+void DressUI::OnInit() {
+    Rewards::BGM("bg_daily");
+    Rewards::OnClick(Object(), "Panel/Back", [] { Rewards::ChangeScene(SceneName::Map); });
+    particle_ = Object().Find("User/DressParticle");
+    if (SceneObject* p = particle_.Get()) p->SetActive(false);
+    if (auto* header = Object().GetComponentInChildren<HeaderNav>(true)) header->ShowTicketArea();
+    initAvatar();
+    if (IsTutorial27())
+        if (BaseDialog* page = GetDialog("TutorialDialog17")) {
+            page->OnClose += [this] {
+                SceneObject* h = hint_.Get();
+                if (!h) {
+                    h = BaseUI::InstantiateLayout("Animation/TapPleaseAnimation", &Object());
+                    if (h) h->SetName("TapPleaseAnimation");
+                    hint_ = h;
+                }
+                if (!h) return;
+                h->SetActive(false);
+                h->SetActive(true);
+                MoveHint(-470, -300);
+                if (SceneObject* label = h->Find("Label"))
+                    label->GetTransform().SetLocalPosition({0, 50, 0});
+            };
+            page->Open(ShowKind::Scale);
+        }
+    if (auto owner = Rewards::Owner(); owner && owner->ObserveChallenge())
+        platform::engine::AddTo(owner->ObserveChallenge()->Subscribe([this](const ::Data::Goal& g) {
+            if (BaseDialog* d = GetDialog("ChallengeUpDialog")) d->Open(ShowKind::Scale, g);
+        }),
+                                Object());
+}
+
+void DressUI::MoveHint(float x, float y) {
+    if (SceneObject* h = hint_.Get()) h->GetTransform().SetLocalPosition({x, y, 0});
+}
+
+void DressUI::StepFilter(int delta) {
+    const int n = static_cast<int>(categoryList().size());
+    selectedCategoryIndex_ = ((selectedCategoryIndex_ + delta) % n + n) % n;
+    if (SceneObject* bar = PanelChild(navView_, "category_ui"))
+        SetLabel(*bar, "Label", selectedCategorySearch().Name);
+    changeAvatar(selectedCategorySearch().Category);
+}
+
+void DressUI::initAvatar() {
+    selectedCategoryIndex_ = 0;
+    navView_ = Object().Find("Panel/Nav");
+    if (SceneObject* bar = PanelChild(navView_, "category_ui")) {
+        bar->SetActive(false);
+        SetLabel(*bar, "Label", selectedCategorySearch().Name);
+        Rewards::OnClick(*bar, "btn_next", [this] { StepFilter(1); });
+        Rewards::OnClick(*bar, "btn_prev", [this] { StepFilter(-1); });
+    }
+    if (SceneObject* bg = PanelChild(navView_, "Bg/Background"))
+        WidgetEx::AddClickListener(bg, [this] {
+            SceneObject* nav = navView_.Get();
+            if (!nav) return;
+            const bool up = nav->GetTransform().LocalPosition().y > -100;
+            if (up) {
+                EngineEx::Show<platform::widgets::TweenPosition>(nav, {0, -250, 0});
+                if (IsTutorial27()) MoveHint(-470, -300);
+            } else {
+                if (IsTutorial27()) MoveHint(-260, -150);
+                EngineEx::Show<platform::widgets::TweenPosition>(nav, {0, 0, 0});
+            }
+        });
+    player_ = Object().Find("User/player");
+    if (SceneObject* p = player_.Get()) {
+        if (const auto ui = platform::engine::Layers::NameToLayer("UI"); ui >= 0) p->SetLayer(ui);
+        if (auto* actor = p->GetComponent<MapObjects::Player>())
+            actor->set_state(MapObjects::BaseActor::State::wait);
+    }
+    struct Tab {
+        const char* path;
+        C category;
+        bool dress;
+    };
+    for (const Tab& t : {Tab{"Tab/Hair", C::Hair, false}, Tab{"Tab/Face", C::Face, false},
+                         Tab{"Tab/Dress", C::Dress, true}, Tab{"Tab/Skin", C::Skin, false}}) {
+        const C category = t.category;
+        const bool dress = t.dress;
+        WidgetEx::AddChangeListener(PanelChild(navView_, t.path), [this, category, dress] {
+            if (SceneObject* bar = PanelChild(navView_, "category_ui")) bar->SetActive(false);
+            changeAvatar(category);
+            if (IsTutorial27()) dress ? MoveHint(-550, -270) : MoveHint(-260, -150);
+        });
+    }
+    WidgetEx::AddChangeListener(PanelChild(navView_, "Tab/Accessory"), [this] {
+        if (SceneObject* bar = PanelChild(navView_, "category_ui")) {
+            bar->SetActive(true);
+            EngineEx::TweenTransaction(bar, Define::TweenTransactionType::TweenScaleFadeIn);
+            SetLabel(*bar, "Label", selectedCategorySearch().Name);
+        }
+        changeAvatar(selectedCategorySearch().Category);
+        if (IsTutorial27()) MoveHint(-260, -150);
+    });
+    category_ = C::Hair;
+    createAvatarGrid();
+}
+
+void DressUI::changeAvatar(C category) {
+    category_ = category;
+    createAvatarGrid();
+}
+
+void DressUI::createAvatarGrid() {
+    SceneObject* scroll = PanelChild(navView_, "Content/Scroll View");
+    SceneObject* grid = Rewards::GridUnder(scroll);
+    if (!grid) return;
+    Rewards::ClearGrid(grid);
+    auto owner = Rewards::Owner();
+    auto& s = RewardServices::Get();
+    if (s.Items)
+        for (const auto& item : s.Items()) {
+            const std::int64_t owned = owner ? owner->GetItemCount(item.Code) : 0;
+            if (!Listed(item, category_, owned)) continue;
+            SceneObject* cell = BaseUI::InstantiateLayout(
+                Rewards::CellTemplate("Components/avatar_", item.Category), grid);
+            if (!cell) continue;
+            if (auto* c = cell->GetComponent<Cells::Item>()) c->SetAvatar(item);
+            Ref<SceneObject> ref = cell;
+            WidgetEx::AddClickListener(cell, [this, item, ref] { Tapped(item, ref); });
+        }
+    Rewards::RevealGrid(grid, scroll);
+}
+
+void DressUI::Tapped(const ::Data::Item& item, Ref<SceneObject> cell) {
+    if (SceneObject* p = particle_.Get()) {
+        p->SetActive(true);
+        for (auto* ps : p->GetComponentsInChildren<platform::render::ParticleSystem>(true))
+            ps->Play();
+    }
+    auto* actor = player_.Get() ? player_.Get()->GetComponent<MapObjects::Player>() : nullptr;
+    if (actor) actor->ChangeParts(item.Code, item.Category);
+    auto owner = Rewards::Owner();
+    if (!owner) return;
+    owner->BeginAvatar(item);
+    if (item.Code.str().find("_remove") != std::string::npos) {
+        owner->CommitAvatar();
+        return;
+    }
+    auto* dialog = GetDialog<AvatarDialog>();
+    if (!dialog) return;
+    Ref<SceneObject> p = player_.Get();
+    dialog->OnClose = [p] {
+        auto o = Rewards::Owner();
+        if (SceneObject* s = p.Get(); s && o)
+            if (auto* a = s->GetComponent<MapObjects::Player>()) a->Load(o->Avatar());
+    };
+    dialog->OnSubmit = [this, item, cell] { Submit(item, cell); };
+    dialog->Open(ShowKind::Scale, std::optional<::Data::Item>(item));
+}
+
+void DressUI::Submit(const ::Data::Item& item, Ref<SceneObject> cell) {
+    auto owner = Rewards::Owner();
+    if (!owner) return;
+    if (owner->GetItemCount(item.Code) <= 0) {
+        gemUseCall(item.Gem, [this, item, cell] { Purchase(item, cell); });
+        return;
+    }
+    owner->CommitAvatar();
+    if (auto* d = GetDialog<AvatarDialog>()) d->Close();
+}
+
+void DressUI::Purchase(const ::Data::Item& item, Ref<SceneObject> cell) {
+    auto owner = Rewards::Owner();
+    if (!owner) return;
+    auto* dialog = GetDialog<AvatarDialog>();
+    try {
+        const auto cost = owner->CommitAvatar();
+        if (cost) {
+            owner->BadgeUpdate("get_avatar", 1);
+            if (dialog) createCostUI(*cost, dialog->Object().GetTransform().Position());
+        }
+        if (auto& upload = RewardServices::Get().UploadAvatar) upload();
+        if (SceneObject* c = cell.Get())
+            if (auto* ic = c->GetComponent<Cells::Item>()) ic->SetAvatar(item);
+        if (dialog) dialog->Close();
+        if (IsTutorial27()) {
+            if (SceneObject* h = hint_.Get()) h->SetActive(false);
+            if (BaseDialog* page = GetDialog("TutorialDialog47")) {
+                page->OnClose += [] {
+                    if (auto o = Rewards::Owner())
+                        o->SetTutorialCode(::Data::TutorialCode::Tutorial28);
+                    Rewards::ChangeScene(SceneName::Home);
+                };
+                page->Open(ShowKind::Scale);
+            }
+        }
+    } catch (const NotGemException&) {
+        OpenStore(::Data::StoreCategory::Gem);
+    } catch (const NotCoinException&) {
+        OpenStore(::Data::StoreCategory::Coin);
+    } catch (const NotTicketException&) {
+        OpenStore(::Data::StoreCategory::Ticket);
+    } catch (...) {
+        // Other failures end at the screen's error display.
+        ShowError(std::current_exception(), nullptr, nullptr);
+    }
+}
+
+}  // namespace Tarvel::UI

@@ -1,0 +1,175 @@
+// Farm visits against the stand-in server over real HTTPS on the loopback
+// interface: enter a followed player's farm, follow and like there, go home.
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "FarmViewsFixture.h"
+#include "foundation/Config.h"
+#include "platform/net/HttpClient.h"
+#include "platform/net/TestCertificates.h"
+#include "platform/rx/Scheduler.h"
+#include "tools/server/GameServer.h"
+#include "ui/framework/cells/FarmCells.h"
+
+namespace Tarvel::UI::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kApiKey = "visit-test-key-0123456789abcdefg";
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class VisitServerTest : public Farm2Test {
+  protected:
+    void SetUp() override {
+        Farm2Test::SetUp();
+        using namespace platform;
+        frameRate_ = engine::Engine::TargetFrameRate();
+        engine::Engine::SetTargetFrameRate(1000);  // game time about as fast as real time
+        root_ = folder_.path() / "server";
+        ca_ = std::make_unique<net::TestCertificateAuthority>("Tarvel Visit CA");
+        const net::PemCertificate cert = ca_->IssueLoopback();
+        WriteText(root_ / "server.pem", cert.certificatePem);
+        WriteText(root_ / "server-key.pem", cert.privateKeyPem);
+        WriteText(root_ / "ca.pem", ca_->Root().certificatePem);
+        WriteText(root_ / "content/manifest.json", R"({"entries":[]})");
+        Server::ServerConfig c;
+        c.address = "127.0.0.1";
+        c.port = 0;
+        c.dataFolder = (root_ / "data").string();
+        c.contentFolder = (root_ / "content").string();
+        c.apiKey = kApiKey;
+        c.certFile = (root_ / "server.pem").string();
+        c.keyFile = (root_ / "server-key.pem").string();
+        c.threads = 2;
+        server_ = std::make_unique<Server::GameServer>(c);
+        server_->Start();
+        nlohmann::json j;
+        std::ifstream(Config::DefaultPath()) >> j;
+        j["game_server_base"] = server_->BaseUrl();
+        j["content_host_base"] = server_->BaseUrl();
+        j["apiKey"] = kApiKey;
+        j["caBundle"] = (root_ / "ca.pem").string();
+        WriteText(root_ / "client.json", j.dump());
+        Config::Instance().LoadFile(root_ / "client.json");
+        previousNet_ = net::CurrentTransport();
+        net::HttpClientSettings settings;
+        settings.caBundleFile = (root_ / "ca.pem").string();
+        client_ = std::make_shared<net::HttpClient>(settings);
+        net::InstallTransport(client_);
+        previousHttp_ = ObservableHttp::SetTransport(nullptr);
+    }
+    void TearDown() override {
+        Pump(5);
+        ObservableHttp::SetTransport(previousHttp_);
+        platform::net::InstallTransport(previousNet_);
+        client_.reset();
+        server_.reset();
+        Config::Instance().Reload();
+        platform::engine::Engine::SetTargetFrameRate(frameRate_);
+        Farm2Test::TearDown();
+    }
+
+    // Registers a player with the server and returns the stored record.
+    std::shared_ptr<::Data::User> Register(const std::string& name) {
+        auto u = std::make_shared<::Data::User>();
+        u->SetName(String(name));
+        u->SetLv(Level(12));
+        platform::net::HttpRequest r;
+        r.method = platform::net::HttpMethod::Post;
+        r.url = server_->ApiUrl() + "/users/login";
+        r.headers = {{"X-TARVEL-KEY", kApiKey},
+                     {"X-TARVEL-UUID", ""},
+                     {"X-TARVEL-TICKS", "638000000000000000"},
+                     {"X-TARVEL-PLATFORM", "LinuxPlayer"},
+                     {"X-TARVEL-VERSION", "1.0.0"},
+                     {"X-TARVEL-LANGUAGE", "Japanese"}};
+        const auto bytes = u->SizedByteArray();
+        r.body.assign(bytes.begin(), bytes.end());
+        std::promise<platform::net::HttpResponse> done;
+        auto reply = done.get_future();
+        client_->Send(std::move(r),
+                      [&done](const platform::net::HttpResponse& res) { done.set_value(res); });
+        // The completion arrives through the main-thread queue.
+        for (int i = 0; i < 5000 && reply.wait_for(1ms) != std::future_status::ready; ++i)
+            platform::engine::Engine::Frame();
+        const auto res = reply.get();
+        EXPECT_TRUE(res.IsSuccess()) << res.BodyText();
+        return ::Data::User::Deserialize(res.body, false);
+    }
+    static void Pump(int frames) {
+        for (int i = 0; i < frames; ++i) {
+            platform::rx::Scheduler::WorkerPool().WaitIdle(std::chrono::seconds(5));
+            platform::engine::Engine::Frame();
+        }
+    }
+    static bool PumpUntil(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            Pump(1);
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+
+    std::unique_ptr<Server::GameServer> server_;
+
+  private:
+    fs::path root_;
+    std::unique_ptr<platform::net::TestCertificateAuthority> ca_;
+    std::shared_ptr<platform::net::HttpClient> client_;
+    std::shared_ptr<platform::net::IHttpTransport> previousNet_;
+    ObservableHttp::Transport previousHttp_;
+    int frameRate_ = 30;
+};
+
+TEST_F(VisitServerTest, EnterFollowLikeAndGoHome) {
+    auto me = Register("わたし");
+    auto ann = Register("[b]アン[/b]");
+    ASSERT_TRUE(me && ann);
+    DataManager::isLoad = true;
+    own->SetId(me->Id());
+    own->SetUUID(me->UUID());
+    DataManager::isLoad = false;
+    own->SetLv(Level(12));
+
+    auto* o = platform::engine::Engine::CreateObject("MapUI");
+    auto* farm = o->AddComponent<FarmScreen>();
+    Pump(2);
+    auto& v = farm->Views();
+    bool visited = false;
+    v.changeUser(ann->Id(), [&] { visited = true; });
+    ASSERT_TRUE(PumpUntil([&] { return visited; }));
+    EXPECT_FALSE(DataManager::IsOwner);
+    ASSERT_TRUE(DataManager::Instance().Other);
+    EXPECT_EQ(DataManager::Instance().Other->Id(), ann->Id());
+    auto* bar = farm->Object().Find("Panel/Other");
+    ASSERT_TRUE(bar && bar->ActiveSelf());
+    EXPECT_EQ(LabelText(*bar, "Title/Name"), platform::widgets::Label::Escape("[b]アン[/b]"));
+
+    v.FollowVisited();
+    EXPECT_TRUE(Cells::Friend::IsFollowed(ann->Id()));
+
+    v.LikeVisited();
+    ASSERT_TRUE(PumpUntil([&] { return own->ExecLike() == 1; }));
+    EXPECT_EQ(LabelText(*bar, "Like/Label"), "1");
+
+    v.GoHome();
+    ASSERT_TRUE(PumpUntil([&] { return DataManager::IsOwner; }));
+    Pump(3);
+    EXPECT_FALSE(bar->ActiveSelf());
+    EXPECT_FALSE(DataManager::Instance().Other);
+}
+
+}  // namespace
+}  // namespace Tarvel::UI::testing
