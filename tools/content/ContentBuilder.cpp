@@ -304,6 +304,8 @@ class Builder {
         if (fs::exists(res_ / "server/loginbonus.json"))
             out_.files["tables/loginbonus.bytes"] =
                 EncodeJsonTable<::Data::Bonus>(res_ / "server/loginbonus.json", true);
+        if (fs::exists(res_ / "server/starter.json"))
+            out_.files["tables/starter.json"] = ReadFile(res_ / "server/starter.json");
     }
 
     void Sounds() {
