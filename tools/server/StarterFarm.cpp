@@ -48,7 +48,7 @@ void GiveStarterFarm(::Data::User& u, const ContentTables& t, std::int64_t now) 
     }
     if (t.starter.coin > 0) {
         ::Data::Property coin = u.Coin();
-        coin.nonPurchase = t.starter.coin;
+        coin.SetNonPurchase(t.starter.coin);
         u.SetCoin(coin);
     }
 
