@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "map/Map.h"
+#include "map/MapScreen.h"
 #include "map/Registration.h"
+#include "map/objects/Wagon.h"
 #include "platform/audio/AudioServer.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
@@ -17,12 +20,16 @@
 #include "platform/net/FakeHttpTransport.h"
 #include "platform/physics2d/Collider2D.h"
 #include "platform/render/RenderList.h"
+#include "platform/render/Renderer.h"
 #include "platform/widgets/InputHandler.h"
 #include "platform/widgets/InputRouter.h"
 #include "platform/widgets/Sound.h"
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/TextureWidget.h"
 #include "ui/Services.h"
+#include "ui/effects/Particles.h"
+#include "ui/farm/MapUI.h"
+#include "ui/framework/ShortageDialogs.h"
 
 namespace Tarvel::UI {
 namespace {
@@ -51,6 +58,9 @@ class ClientWiringTest : public ::testing::Test {
         widgets::TextureWidget::SetDownloader(nullptr);
         widgets::Sound::SetPlayer(nullptr);
         render::SortingLayers::Reset();
+        MapUI::MoveParticles() = {};
+        StorageServices::Get().OpenWagon = nullptr;
+        Tarvel::Map::SetMapScreen(nullptr);
     }
     static void Reset() {
         Engine::Reset();
@@ -169,6 +179,57 @@ TEST_F(ClientWiringTest, TextureDownloadWithoutTransportFailsAtOnce) {
     w->Download("https://cdn.example/p.png");
     EXPECT_FALSE(w->IsDownloading());
     EXPECT_EQ(w->Texture(), nullptr);
+}
+
+TEST_F(ClientWiringTest, TheTouchFeedbackIsBuiltOnceAndKeptAcrossScenes) {
+    InstallClient();  // again: still one
+    Engine::Frame();
+    EXPECT_EQ(Engine::FindObjectsOfType<Particle>(true).size(), 1u);
+    auto* feedback = Engine::FindObjectOfType<Particle>();
+    ASSERT_NE(feedback, nullptr);
+    ASSERT_NE(feedback->ClickSystem(), nullptr);
+    engine::Input::Inject({0, engine::TouchPhase::Began, {100, 100}});
+    Engine::Frame();
+    EXPECT_TRUE(feedback->ClickSystem()->IsPlaying());
+}
+
+TEST_F(ClientWiringTest, TheMoveBarSparkleFollowsTheBarUntilItCloses) {
+    auto& hooks = MapUI::MoveParticles();
+    ASSERT_TRUE(hooks.Play && hooks.Stop);
+    SceneObject* bar = Engine::CreateObject("Moved");
+    bar->GetTransform().SetPosition({2, 3, 0});
+    hooks.Play(bar);
+    Engine::Frame();
+    auto* sparkle = BuilMoveParticle::Instance();
+    ASSERT_NE(sparkle, nullptr);
+    EXPECT_TRUE(sparkle->System()->IsPlaying());
+    EXPECT_EQ(sparkle->GetTransform().Position(), (engine::Vector3{2, 3, 0}));
+    hooks.Stop();
+    EXPECT_FALSE(sparkle->System()->IsPlaying());
+}
+
+// The farm screen as the wagon sees it: only the wagon opener counts.
+class WagonScreen : public Tarvel::Map::MapScreen {
+  public:
+    std::vector<std::int32_t> opened;
+    void OpenWagon(engine::Vector3, std::int32_t index) override { opened.push_back(index); }
+};
+
+TEST_F(ClientWiringTest, TheStorageDialogsWayToTheWagonOpensTheMapsWagon) {
+    auto& open = StorageServices::Get().OpenWagon;
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(open());  // no farm map: nothing to open
+    auto screen = std::make_shared<WagonScreen>();
+    Tarvel::Map::SetMapScreen(screen);
+    SceneObject* map = Engine::CreateObject("Map");
+    map->AddComponent<Tarvel::Map::Map>();
+    EXPECT_FALSE(open());  // a map without a wagon
+    auto* wagon = Engine::CreateObject("wagon", map)->AddComponent<MapObjects::Wagon>();
+    wagon->Index = 4;
+    EXPECT_TRUE(open());
+    // The camera glides to the wagon first (0.2 s) when the map has one.
+    for (int i = 0; i < 30; ++i) Engine::Frame();
+    EXPECT_EQ(screen->opened, (std::vector<std::int32_t>{4}));
 }
 
 }  // namespace
