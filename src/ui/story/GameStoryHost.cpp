@@ -229,7 +229,10 @@ void GameStoryHost::StartManifest(std::function<void(float)> progress,
 }
 
 void GameStoryHost::ReLoadShop() {
-    DataManager::Instance().ReLoadShop();
+    if (auto& reload = FlowServices::Get().ReLoadShop)
+        reload();
+    else
+        DataManager::ReLoadShop();
 }
 
 void GameStoryHost::AskUpdate(const std::string& title, const std::string& message,
