@@ -28,6 +28,7 @@
 #include "platform/widgets/TextureWidget.h"
 #include "ui/Services.h"
 #include "ui/effects/Particles.h"
+#include "ui/farm/FarmSeam.h"
 #include "ui/farm/MapUI.h"
 #include "ui/framework/ShortageDialogs.h"
 
@@ -193,7 +194,7 @@ TEST_F(ClientWiringTest, TheTouchFeedbackIsBuiltOnceAndKeptAcrossScenes) {
     EXPECT_TRUE(feedback->ClickSystem()->IsPlaying());
 }
 
-TEST_F(ClientWiringTest, TheMoveBarSparkleFollowsTheBarUntilItCloses) {
+TEST_F(ClientWiringTest, TheMoveSparkleFollowsTheBarAndClearedLandPlaysItsEffect) {
     auto& hooks = MapUI::MoveParticles();
     ASSERT_TRUE(hooks.Play && hooks.Stop);
     SceneObject* bar = Engine::CreateObject("Moved");
@@ -206,6 +207,10 @@ TEST_F(ClientWiringTest, TheMoveBarSparkleFollowsTheBarUntilItCloses) {
     EXPECT_EQ(sparkle->GetTransform().Position(), (engine::Vector3{2, 3, 0}));
     hooks.Stop();
     EXPECT_FALSE(sparkle->System()->IsPlaying());
+    // Cleared land plays the scene's shared effect through the farm screen.
+    FarmSeam(nullptr).PlayGrassRemoveParticle();
+    ASSERT_NE(GrassRemoveParticle::Particle(), nullptr);
+    EXPECT_TRUE(GrassRemoveParticle::Particle()->IsPlaying());
 }
 
 // The farm screen as the wagon sees it: only the wagon opener counts.

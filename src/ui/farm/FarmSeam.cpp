@@ -1,6 +1,8 @@
 #include "ui/farm/FarmSeam.h"
 
 #include "platform/engine/Log.h"
+#include "platform/render/Renderer.h"
+#include "ui/effects/Particles.h"
 #include "ui/effects/TutoriAnimation.h"
 #include "ui/farm/MapUI.h"
 #include "ui/farm/dialogs/MissionWarningDialog.h"
@@ -146,6 +148,11 @@ void FarmSeam::OpenBoard(V3 pos, std::int32_t index, ::Data::MissionCategory cat
 void FarmSeam::CloseBoard(::Data::MissionCategory category) {
     Run(ui(), [&](MapUI& u) { u.CloseBoard(category); });
 }
+void FarmSeam::PlayGrassRemoveParticle() {
+    // The scene's one shared effect of cleared land.
+    if (auto* particle = GrassRemoveParticle::Particle()) particle->Play();
+}
+
 void FarmSeam::OnBoardReward() {
     Run(ui(), [](MapUI& u) { u.OnBoardReward(); });
 }

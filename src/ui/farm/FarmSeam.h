@@ -60,6 +60,7 @@ class FarmSeam : public Map::MapScreen {
     void showTapPlease(V3 position, V3 labelOffset) override;
     void TutorialHelperDisabled() override;
     void ShowBarnFinger(MapObjects::MapObject& barn) override;
+    void PlayGrassRemoveParticle() override;
 
   private:
     MapUI* ui() const;
