@@ -56,6 +56,7 @@ class FarmTest : public ScreenTest {
         RegisterFarmScreen();
         RegisterFarmScreen2();
         RegisterRewardScreens();
+        previousMusic_ = MapUI::MusicPlayer();
         MapUI::MusicPlayer() = [this](const std::string& n) { music.push_back(n); };
         dm = &DataManager::Instance();
         // The manager builds its item table when it is first made.
@@ -91,6 +92,8 @@ class FarmTest : public ScreenTest {
         DataManager::IsOwner = true;
         dm->Other.reset();
         MapUI::SelectedCategory().reset();
+        // The recorder points at this fixture: later tests get the player back.
+        MapUI::MusicPlayer() = previousMusic_;
         ScreenTest::TearDown();
         Map::SetMapScreen(nullptr);
         DataManager::SetItems({});
@@ -250,6 +253,7 @@ class FarmTest : public ScreenTest {
     SceneObject* mapRoot = nullptr;
     Map::Map* map = nullptr;
     std::vector<std::string> music;
+    std::function<void(const std::string&)> previousMusic_;
 };
 
 }  // namespace Tarvel::UI::testing

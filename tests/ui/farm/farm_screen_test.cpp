@@ -50,7 +50,10 @@ TEST_F(FarmTest, IsMapActionFollowsBoardsAndDialogsAndIsFalseWhenAViewIsMissing)
 }
 
 TEST_F(FarmTest, LevelUpsOpenTheNoticeEachTimeOnlyWithTheTutorialSubscriptionsWhenIncomplete) {
+    // One level up: a jump over several levels would also run the milestone
+    // pages of the levels crossed.
     own->SetTutorialCode(TutorialCode::Complete);
+    own->SetLv(Level(13));
     MapUI* ui = MakeFarm();
     own->SetLv(Level(14));
     Frames(2);
