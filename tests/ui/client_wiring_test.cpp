@@ -30,6 +30,7 @@
 #include "ui/effects/Particles.h"
 #include "ui/farm/FarmSeam.h"
 #include "ui/farm/MapUI.h"
+#include "ui/framework/BaseUI.h"
 #include "ui/framework/ShortageDialogs.h"
 
 namespace Tarvel::UI {
@@ -211,6 +212,25 @@ TEST_F(ClientWiringTest, TheMoveSparkleFollowsTheBarAndClearedLandPlaysItsEffect
     FarmSeam(nullptr).PlayGrassRemoveParticle();
     ASSERT_NE(GrassRemoveParticle::Particle(), nullptr);
     EXPECT_TRUE(GrassRemoveParticle::Particle()->IsPlaying());
+}
+
+class PlainScreen : public BaseUI {
+  protected:
+    void OnInit() override {}
+};
+
+TEST_F(ClientWiringTest, APlantedItemDropsOntoItsObjectOverTheScreenAndGoes) {
+    Engine::CreateObject("Screen")->AddComponent<PlainScreen>();
+    Engine::Frame();
+    ASSERT_NE(BaseUI::Current(), nullptr);
+    FarmSeam(nullptr).PlantAnimation("carrot_seed", {100, 50, 0});
+    SceneObject* effect = BaseUI::Current()->Object().Find("PlantAnimationObj");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->Find("Icon")->GetComponent<widgets::Sprite>()->SpriteName(), "carrot_seed");
+    Engine::Frame();
+    EXPECT_GT(effect->GetTransform().LocalPosition().y, 50);
+    for (int i = 0; i < 30; ++i) Engine::Frame();
+    EXPECT_EQ(BaseUI::Current()->Object().Find("PlantAnimationObj"), nullptr);
 }
 
 // The farm screen as the wagon sees it: only the wagon opener counts.

@@ -61,6 +61,7 @@ class FarmSeam : public Map::MapScreen {
     void TutorialHelperDisabled() override;
     void ShowBarnFinger(MapObjects::MapObject& barn) override;
     void PlayGrassRemoveParticle() override;
+    void PlantAnimation(const std::string& code, V3 screen) override;
 
   private:
     MapUI* ui() const;
