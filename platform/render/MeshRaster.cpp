@@ -60,15 +60,18 @@ struct Sampler {
         }
         const std::uint32_t wa = (256 - wx) * (256 - wy), wb = wx * (256 - wy),
                             wc = (256 - wx) * wy, wd = wx * wy;
-        // Two channels at a time in 0x00FF00FF lanes.
-        auto lanes = [&](std::uint32_t mask, int shift) {
-            const std::uint64_t sum = static_cast<std::uint64_t>((a >> shift) & mask) * wa +
-                                      static_cast<std::uint64_t>((b >> shift) & mask) * wb +
-                                      static_cast<std::uint64_t>((c >> shift) & mask) * wc +
-                                      static_cast<std::uint64_t>((d >> shift) & mask) * wd;
-            return static_cast<std::uint32_t>((sum >> 16) & mask);
+        // Two channels at a time, 32 bits apart: a weighted channel takes up
+        // to 24 bits, so narrower lanes would spill one channel into the next.
+        auto spread = [](std::uint32_t px, int shift) {
+            return static_cast<std::uint64_t>((px >> shift) & 255u) |
+                   (static_cast<std::uint64_t>((px >> (shift + 16)) & 255u) << 32);
         };
-        return lanes(0x00FF00FFu, 0) | (lanes(0x00FF00FFu, 8) << 8);
+        auto lanes = [&](int shift) {
+            const std::uint64_t sum = spread(a, shift) * wa + spread(b, shift) * wb +
+                                      spread(c, shift) * wc + spread(d, shift) * wd;
+            return static_cast<std::uint32_t>(((sum >> 16) & 255u) | (((sum >> 48) & 255u) << 16));
+        };
+        return lanes(0) | (lanes(8) << 8);
     }
 };
 
