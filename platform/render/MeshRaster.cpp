@@ -85,15 +85,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
     const auto& v = mesh.vertices;
     const auto& tris = mesh.triangles;
     std::vector<engine::Vector2> p(v.size());
-    // Positions snap to 1/256 pixel. Within the snapped range the edge
-    // functions below are exact in double precision, so two triangles sharing
-    // an edge (even with vertices of their own at the same place) split its
-    // pixels exactly: no gaps, no pixel drawn twice.
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        p[i] = transform.Apply({v[i].x, v[i].y});
-        for (float* c : {&p[i].x, &p[i].y})
-            if (std::fabs(*c) < 32768.0f) *c = std::nearbyint(*c * 256.0f) / 256.0f;
-    }
+    for (std::size_t i = 0; i < v.size(); ++i) p[i] = transform.Apply({v[i].x, v[i].y});
 
     // Bounds of every valid triangle, within the clip.
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
@@ -145,11 +137,10 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         engine::Vector2 b = p[static_cast<std::size_t>(idx[1])];
         engine::Vector2 c = p[static_cast<std::size_t>(idx[2])];
         // Edge function of (p - e0) against (e1 - e0).
-        auto edge = [](engine::Vector2 e0, engine::Vector2 e1, double x, double y) {
-            return (static_cast<double>(e1.x) - e0.x) * (y - e0.y) -
-                   (static_cast<double>(e1.y) - e0.y) * (x - e0.x);
+        auto edge = [](engine::Vector2 e0, engine::Vector2 e1, float x, float y) {
+            return (e1.x - e0.x) * (y - e0.y) - (e1.y - e0.y) * (x - e0.x);
         };
-        double area = edge(a, b, c.x, c.y);
+        float area = edge(a, b, c.x, c.y);
         if (!(std::fabs(area) > 0) || !std::isfinite(area)) continue;
         if (area < 0) {  // make the winding the same for every triangle
             std::swap(b, c);
@@ -182,10 +173,8 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         }
         // Barycentric weights, uv and colour change linearly across the
         // triangle: step them per pixel.
-        const double inv = 1 / area;
-        const double dw0x = -(static_cast<double>(c.y) - b.y),
-                     dw1x = -(static_cast<double>(a.y) - c.y),
-                     dw2x = -(static_cast<double>(b.y) - a.y);
+        const float inv = 1 / area;
+        const float dw0x = -(c.y - b.y), dw1x = -(a.y - c.y), dw2x = -(b.y - a.y);
         const bool sameColor = col[0] == col[1] && col[1] == col[2];
         // Tint and vertex colour as 0..255 factors (alpha scales all four).
         auto factors = [&](const engine::Color& vc, std::uint32_t f[4]) {
@@ -210,36 +199,36 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         for (int y = ty0; y < ty1; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(
                 out + static_cast<std::ptrdiff_t>(y - by0) * outStride);
-            const double py = y + 0.5;
+            const float py = static_cast<float>(y) + 0.5f;
             // The pixels of this row inside all three edges, found from the
             // edge functions' slopes and widened by a pixel on each side; the
             // exact tests below still decide every pixel.
-            double lo = tx0, hi = tx1;
-            const double cx = tx0 + 0.5;
-            const double e[3] = {edge(b, c, cx, py), edge(c, a, cx, py), edge(a, b, cx, py)};
-            const double d[3] = {dw0x, dw1x, dw2x};
+            float lo = static_cast<float>(tx0), hi = static_cast<float>(tx1);
+            const float cx = static_cast<float>(tx0) + 0.5f;
+            const float e[3] = {edge(b, c, cx, py), edge(c, a, cx, py), edge(a, b, cx, py)};
+            const float d[3] = {dw0x, dw1x, dw2x};
             for (int k = 0; k < 3; ++k) {
                 if (d[k] > 0)
-                    lo = std::max(lo, tx0 - e[k] / d[k] - 1);
+                    lo = std::max(lo, static_cast<float>(tx0) - e[k] / d[k] - 1);
                 else if (d[k] < 0)
-                    hi = std::min(hi, tx0 - e[k] / d[k] + 2);
+                    hi = std::min(hi, static_cast<float>(tx0) - e[k] / d[k] + 2);
                 else if (e[k] < 0)
                     hi = lo;
             }
             if (!(hi > lo)) continue;
-            const int sx0 = std::max(tx0, static_cast<int>(std::floor(lo)));
-            const int sx1 = std::min(tx1, static_cast<int>(std::floor(hi)) + 1);
+            const int sx0 = std::max(tx0, FloorInt(lo));
+            const int sx1 = std::min(tx1, FloorInt(hi) + 1);
             if (sx1 <= sx0) continue;
-            // Exact: the sums stay on the 1/256 grid.
-            const double px0 = sx0 + 0.5;
-            double w0 = edge(b, c, px0, py), w1 = edge(c, a, px0, py), w2 = edge(a, b, px0, py);
+            // Step the edge functions from the triangle's left edge as every
+            // pixel did before, so that pixels on shared edges fall the same way.
+            float w0 = e[0], w1 = e[1], w2 = e[2];
+            for (int x = tx0; x < sx0; ++x) w0 += dw0x, w1 += dw1x, w2 += dw2x;
             if (plain) {
                 // Untinted texture: the texel is the source colour.
                 for (int x = sx0; x < sx1; ++x, w0 += dw0x, w1 += dw1x, w2 += dw2x) {
                     if (w0 < 0 || w1 < 0 || w2 < 0) continue;
                     if ((w0 == 0 && !tl0) || (w1 == 0 && !tl1) || (w2 == 0 && !tl2)) continue;
-                    const auto l0 = static_cast<float>(w0 * inv), l1 = static_cast<float>(w1 * inv);
-                    const float l2 = 1 - l0 - l1;
+                    const float l0 = w0 * inv, l1 = w1 * inv, l2 = 1 - l0 - l1;
                     const std::uint32_t t =
                         sampler.Sample(uv[0].x * l0 + uv[1].x * l1 + uv[2].x * l2,
                                        uv[0].y * l0 + uv[1].y * l1 + uv[2].y * l2);
@@ -262,8 +251,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             for (int x = sx0; x < sx1; ++x, w0 += dw0x, w1 += dw1x, w2 += dw2x) {
                 if (w0 < 0 || w1 < 0 || w2 < 0) continue;
                 if ((w0 == 0 && !tl0) || (w1 == 0 && !tl1) || (w2 == 0 && !tl2)) continue;
-                const auto l0 = static_cast<float>(w0 * inv), l1 = static_cast<float>(w1 * inv);
-                const float l2 = 1 - l0 - l1;
+                const float l0 = w0 * inv, l1 = w1 * inv, l2 = 1 - l0 - l1;
                 std::uint32_t f[4] = {fixedF[0], fixedF[1], fixedF[2], fixedF[3]};
                 if (!sameColor) factors(col[0] * l0 + col[1] * l1 + col[2] * l2, f);
                 std::uint32_t sa, sr, sg, sb;
