@@ -150,7 +150,8 @@ void RegisterComponents() {
     ComponentRegistry::Register<Map>("Map");
     ComponentRegistry::Register<Area>("Area");
     ComponentRegistry::Register<Piece>("Piece");
-    ComponentRegistry::Register<Sprite>("Sprite");
+    // Named apart from the widgets' "Sprite", which UI layouts use.
+    ComponentRegistry::Register<Sprite>("MapSprite");
     ComponentRegistry::Register<MapObjects::Field>("Field");
     ComponentRegistry::Register<MapObjects::FarmTree>("FarmTree");
     ComponentRegistry::Register<MapObjects::Barn>("Barn");

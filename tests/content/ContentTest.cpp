@@ -65,7 +65,7 @@ TEST_F(Content, EveryManifestEntryIsItsSignedFileAndEveryBundleOpens) {
         const auto bundle = platform::engine::Bundle::FromBytes(bytes, name);
         ASSERT_NE(bundle, nullptr);
     }
-    EXPECT_EQ(categories, (std::set<int>{0, 1, 3, 4}));
+    EXPECT_EQ(categories, (std::set<int>{0, 1, 3, 4, 5}));
     for (const char* name :
          {"se_tap.mp3", "bgm/bg_daily.mp3", "shop.bytes", "Item/ItemShopAvatar.prefab",
           "Map/apple_tree.spriteatlas", "BackGround/bg_login.png"})

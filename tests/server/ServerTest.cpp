@@ -76,6 +76,11 @@ TEST_F(Server, LoginRegistersANewPlayerOnceAndReturnsTheStoredRecordAfterwards) 
     EXPECT_EQ(back->Id(), a.id);
     EXPECT_EQ(back->Name().str(), "あい");
     EXPECT_EQ(Rows("players"), 2);
+    // Each login reply carries the time of that login.
+    EXPECT_EQ(a.record->LastLoginTime(), clockMs_->load() / 1000);
+    clockMs_->store(clockMs_->load() + 3600 * 1000);
+    const UserPtr later = Decode(Post("login", a.uuid, Str(other->SizedByteArray())).body);
+    EXPECT_EQ(later->LastLoginTime(), clockMs_->load() / 1000);
 }
 
 // Every endpoint refuses a wrong key, an unknown UUID and a body that does not

@@ -1,7 +1,7 @@
 #pragma once
 // A test screen over the own player record of the player-record tests (private
-// folder, fixed clock, small item table), installed as the game-state
-// manager's own record.
+// folder, fixed clock, small item table), handed to the screens as their own
+// record; the game-state manager is never created.
 #include "ScreenFixture.h"
 #include "core/DataManager.h"
 #include "tests/data/player/UserFixture.h"
@@ -25,14 +25,10 @@ class OwnedScreenTest : public ScreenTest {
     void SetUp() override {
         ScreenTest::SetUp();
         record.Begin();
-        saved_ = DataManager::Instance().Owner;
-        // The manager's first use loads the shop table; the tests' rows go back.
-        DataManager::SetItems(TarvelTest::DefaultItems());
-        DataManager::Instance().Owner = record.user;
         ScreenServices::Get().PlaySE = [this](const std::string& se) { sounds.push_back(se); };
+        ScreenServices::Get().OwnRecord = [this] { return record.user; };
     }
     void TearDown() override {
-        DataManager::Instance().Owner = saved_;
         ScreenTest::TearDown();
         record.End();
     }
@@ -46,9 +42,6 @@ class OwnedScreenTest : public ScreenTest {
 
     OwnRecord record;
     std::vector<std::string> sounds;
-
-  private:
-    std::shared_ptr<::Data::User> saved_;
 };
 
 }  // namespace Tarvel::UI::testing

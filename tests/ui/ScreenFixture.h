@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DataManager.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -54,6 +55,9 @@ class ScreenTest : public ::testing::Test {
         s.OpenUrl = [this](const std::string& u) { calls.push_back("url " + u); };
         s.StoreUrl = [] { return std::string("https://store.example/app"); };
         s.PayOption = [this] { return payOption; };
+        // The game-state manager's own record, as in the game; fixtures with
+        // a record of their own replace it.
+        s.OwnRecord = [] { return DataManager::Instance().Owner; };
         StorageServices::Get() = StorageServices{};
         BaseUI::DialogOpening() = nullptr;
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "map/Registration.h"
 #include "platform/audio/AudioServer.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
@@ -19,6 +20,7 @@
 #include "platform/widgets/InputHandler.h"
 #include "platform/widgets/InputRouter.h"
 #include "platform/widgets/Sound.h"
+#include "platform/widgets/Sprite.h"
 #include "platform/widgets/TextureWidget.h"
 #include "ui/Services.h"
 
@@ -111,6 +113,11 @@ TEST_F(ClientWiringTest, ComponentsAndSortingLayersAreRegistered) {
     EXPECT_EQ(render::SortingLayers::Value("Dialog"), 1);
     InstallClient();  // again changes nothing
     EXPECT_EQ(render::SortingLayers::Value("Dialog"), 1);
+    // UI layouts' "Sprite" stays the widget, whatever the map registers.
+    Tarvel::Map::RegisterComponents();
+    EXPECT_NE(
+        std::dynamic_pointer_cast<widgets::Sprite>(engine::ComponentRegistry::Create("Sprite")),
+        nullptr);
 }
 
 TEST_F(ClientWiringTest, WidgetSoundsBecomeOneShotsOfTheAudioBackEnd) {

@@ -146,7 +146,7 @@ TEST_F(ItemCellTest, WardrobeEntriesShowOnePriceMarkOrAHint) {
 TEST_F(ItemCellTest, ToolsPresentsAndInventoryEntries) {
     Hold("wheat", 2);
     auto* tool = Cell({"New:empty", "UISprite/Icon:sprite", "Stock:label"});
-    tool->SetTupleItem(Row("wheat"), 2);
+    tool->SetTupleItem(Row("wheat"), ::MapObjects::Tuple::SendParam{5, 1, 2});
     EXPECT_EQ(Text(tool->Object(), "Stock"), "[505050FF]2/2[-]");
     EXPECT_EQ(tool->Object().Name(), "wheat");
 

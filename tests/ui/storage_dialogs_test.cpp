@@ -29,6 +29,12 @@ class StorageDialogsTest : public OwnedScreenTest {
         user().SetGem(TarvelTest::Amount(0, 10));
         screen = MakeScreen();
     }
+    // The step's materials held in full but for one wheat (1 crystal).
+    void HoldAllButOneWheat() {
+        Hold("wheat", 2);
+        Hold("corn", 3);
+        Hold("egg", 3);
+    }
     std::size_t Cells(BaseDialog& d, const char* grid) {
         return d.Object().Find(grid)->GetTransform().ChildCount();
     }
@@ -58,9 +64,7 @@ TEST_F(StorageDialogsTest, TheContentsListSkipsEmptyEntriesAndTheCountFollowsOnl
 }
 
 TEST_F(StorageDialogsTest, TheNextStepShowsItsMaterialsAndThePriceOfWhatIsMissing) {
-    Hold("wheat", 2);
-    Hold("corn", 3);
-    Hold("egg", 3);
+    HoldAllButOneWheat();
     auto* d = screen->GetDialog<SiloItemDialog>();
     d->Open();
     Settle();
@@ -81,9 +85,7 @@ TEST_F(StorageDialogsTest, TheNextStepShowsItsMaterialsAndThePriceOfWhatIsMissin
 }
 
 TEST_F(StorageDialogsTest, ThePriceIsCountedAgainAtTheSubmit) {
-    Hold("wheat", 2);
-    Hold("corn", 3);
-    Hold("egg", 3);
+    HoldAllButOneWheat();
     auto* d = screen->GetDialog<SiloItemDialog>();
     d->Open();
     Settle();

@@ -32,7 +32,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kData = 0, kAudio = 1, kPrefab = 2, kAtlas = 3, kTexture = 4;
+constexpr int kData = 0, kAudio = 1, kPrefab = 2, kAtlas = 3, kTexture = 4, kScene = 5;
 
 // Sound names the game plays by itself (screens, map objects, the curtain).
 const char* const kEffects[] = {"se_ballon",
@@ -243,6 +243,7 @@ class Builder {
         MapObjects();
         SlotAtlas();
         Banners();
+        Scenes();
         Json entries = Json::array();
         for (const Json& e : manifest_) entries.push_back(e);
         const std::string text = Json{{"entries", entries}}.dump(1) + "\n";
@@ -541,6 +542,30 @@ class Builder {
             }
         }
         AtlasBundle("Slot/Atlas.spriteatlas", "Atlas", names, pictures, kAtlas);
+    }
+
+    // The scenes whose screen has a layout: a bundle "{Scene}.scene" holding
+    // the layout as the scene's object tree.
+    void Scenes() {
+        static const std::pair<const char*, const char*> kScenes[] = {
+            {"Gacha", "Screens/GachaUI.json"}, {"GachaAnimation", "Screens/GachaAnimation.json"},
+            {"Shop", "Screens/ShopUI.json"},   {"LoginBonus", "Screens/LoginBonusUI.json"},
+            {"Album", "Screens/AlbumUI.json"}, {"Dress", "Screens/DressUI.json"},
+            {"Home", "Screens/Home.json"},     {"Profile", "Screens/Profile.json"},
+        };
+        for (const auto& [scene, layout] : kScenes) {
+            const fs::path file = res_ / "layouts/ui" / layout;
+            if (!fs::is_regular_file(file)) continue;
+            platform::engine::BundleWriter w;
+            w.AddSceneFile("Scenes/" + std::string(scene) + ".scene", file);
+            Asset(std::string(scene) + ".scene", kScene, w.Bytes());
+        }
+        // The story screen builds its view from its layout itself.
+        const std::string story =
+            Json{{"name", "StoryUI"}, {"components", {{{"type", "StoryScreen"}}}}}.dump();
+        platform::engine::BundleWriter w;
+        w.AddScene("Scenes/Story.scene", Bytes(story.begin(), story.end()));
+        Asset("Story.scene", kScene, w.Bytes());
     }
 
     void Banners() {

@@ -1,19 +1,31 @@
-// tarvel-play: a headless client session against a running stand-in server.
-// It logs a new player in over verified HTTPS (the core's NetworkManager,
-// trusting only the given CA), downloads the content with a progress bar,
-// loads the player's farm, walks the avatar across it and writes screenshots
-// of the farm map into the output folder.
+// tarvel-play: plays a scenario (by default the first day of a new player)
+// with the headless client against the stand-in server, writing a screenshot
+// of every step that asks for one and index.html into the output folder.
 //
-//   tarvel-play --server https://127.0.0.1:PORT --ca ca.pem --api-key-file KEY
-//               [--out out/play]
-#include <atomic>
+//   tarvel-play [--script F] [--out DIR] [--seed N] [--keep] [--check]
+//               [--server URL --ca CA.pem --api-key-file FILE] [--content DIR]
+//
+// Without --server the stand-in server runs in this process on a free
+// loopback port, with a test CA made for the run, a fresh database under the
+// output folder, the client's virtual clock and the seed; --keep leaves it
+// serving after the day until the process is interrupted. --check plays the
+// scenario twice (in child processes) and compares the player files and the
+// screenshots byte for byte.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
+#include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,34 +33,41 @@
 #include <nlohmann/json.hpp>
 
 #include "core/DataManager.h"
-#include "core/net/NetworkManager.h"
 #include "core/net/ObservableHttp.h"
 #include "foundation/Config.h"
-#include "map/objects/MapObject.h"
+#include "foundation/Define.h"
+#include "platform/base/Random.h"
+#include "platform/device/Services.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/net/HttpClient.h"
-#include "platform/render/Canvas.h"
+#include "platform/net/TestCertificates.h"
 #include "platform/render/RenderList.h"
-#include "platform/rx/Scheduler.h"
-#include "tools/play/FarmScene.h"
+#include "platform/rx/Dispatcher.h"
+#include "tools/play/Driver.h"
+#include "tools/records/RecordsTool.h"
+#include "tools/server/GameServer.h"
 #include "ui/Services.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using platform::engine::Engine;
 
 const char* const kUsage =
-    "usage: tarvel-play --server URL --ca CA.pem --api-key-file FILE [--out DIR]\n";
+    "usage: tarvel-play [--script F] [--out DIR] [--seed N] [--keep] [--check]\n"
+    "                   [--server URL --ca CA.pem --api-key-file FILE] [--content DIR]\n";
 
 struct Options {
+    fs::path script, out = "out/play", content;
+    std::uint64_t seed = 1;
     std::string server, ca, apiKeyFile;
-    fs::path out = "out/play";
+    bool keep = false, check = false;
 };
+
+fs::path ExeDir() {
+    return fs::read_symlink("/proc/self/exe").parent_path();
+}
 
 Options Parse(int argc, char** argv) {
     Options o;
@@ -58,20 +77,37 @@ Options Parse(int argc, char** argv) {
             if (i + 1 >= argc) throw std::runtime_error(flag + " needs a value");
             return argv[++i];
         };
-        if (flag == "--server")
+        if (flag == "--script")
+            o.script = value();
+        else if (flag == "--out")
+            o.out = value();
+        else if (flag == "--seed")
+            o.seed = std::stoull(value());
+        else if (flag == "--server")
             o.server = value();
         else if (flag == "--ca")
             o.ca = value();
         else if (flag == "--api-key-file")
             o.apiKeyFile = value();
-        else if (flag == "--out")
-            o.out = value();
+        else if (flag == "--content")
+            o.content = value();
+        else if (flag == "--keep")
+            o.keep = true;
+        else if (flag == "--check")
+            o.check = true;
         else
             throw std::runtime_error("unknown flag " + flag);
     }
-    if (o.server.empty() || o.ca.empty() || o.apiKeyFile.empty())
-        throw std::runtime_error("--server, --ca and --api-key-file are required");
-    if (o.server.rfind("https://", 0) != 0) throw std::runtime_error("--server must be https://");
+    if (!o.server.empty()) {
+        if (o.server.rfind("https://", 0) != 0)
+            throw std::runtime_error("--server must be https://");
+        if (o.ca.empty() || o.apiKeyFile.empty())
+            throw std::runtime_error("--server needs --ca and --api-key-file");
+    }
+    // The build puts the program in build/bin and the content in build/content;
+    // the scenarios sit in the source tree's resources/play.
+    if (o.content.empty()) o.content = ExeDir().parent_path() / "content";
+    if (o.script.empty()) o.script = fs::path(TARVEL_SOURCE_DIR) / "resources/play/first-day.json";
     return o;
 }
 
@@ -84,159 +120,274 @@ std::string ReadKey(const std::string& path) {
     return key;
 }
 
+void WriteOwnerOnly(const fs::path& file, const std::string& text) {
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
+                    fs::perm_options::replace);
+}
+
+// A key for this run only: it never leaves the process and the owner-only
+// client settings.
+std::string FreshKey() {
+    std::random_device rd;
+    const char* const digits = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string key;
+    for (int i = 0; i < 32; ++i) key += digits[rd() % 36];
+    return key;
+}
+
 // The client's settings: the default configuration with the server, the key
-// and the CA of this session; owner-only, as it holds the key.
-void WriteClientConfig(const Options& o, const fs::path& file) {
+// and the CA of this run; owner-only, as it holds the key.
+void WriteClientConfig(const std::string& base, const std::string& key, const fs::path& ca,
+                       const fs::path& file) {
     nlohmann::json j;
     {
         std::ifstream in(Tarvel::Config::DefaultPath());
         in >> j;
     }
-    j["game_server_base"] = o.server;
-    j["content_host_base"] = o.server;
-    j["apiKey"] = ReadKey(o.apiKeyFile);
-    j["caBundle"] = fs::absolute(o.ca).string();
-    {
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << j.dump();
-    }
-    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write,
-                    fs::perm_options::replace);
+    j["game_server_base"] = base;
+    j["content_host_base"] = base;
+    j["apiKey"] = key;
+    j["caBundle"] = fs::absolute(ca).string();
+    WriteOwnerOnly(file, j.dump());
     Tarvel::Config::Instance().LoadFile(file);
 }
 
-void Frame() {
-    platform::rx::Scheduler::WorkerPool().WaitIdle(std::chrono::milliseconds(50));
-    Engine::Frame();
-}
-
-// Runs frames until the observable ends; its error is thrown.
-template <class T>
-void Await(const platform::rx::Observable<T>& o, const char* what, std::chrono::seconds limit = 60s,
-           const std::function<void()>& eachFrame = {}) {
-    bool done = false;
-    std::exception_ptr error;
-    auto sub = o.Subscribe([](const T&) {}, [&](std::exception_ptr e) { error = e, done = true; },
-                           [&] { done = true; });
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!done) {
-        if (std::chrono::steady_clock::now() > until)
-            throw std::runtime_error(std::string(what) + ": no answer in time");
-        Frame();
-        if (eachFrame) eachFrame();
-        std::this_thread::sleep_for(1ms);
+// The stand-in server has no web pages: the terms page is answered here, and
+// byte progress is left out so that only whole replies reach the client (their
+// frame does not depend on how the bytes happened to arrive).
+class PlayTransport final : public platform::net::IHttpTransport {
+  public:
+    explicit PlayTransport(std::shared_ptr<platform::net::IHttpTransport> inner)
+        : inner_(std::move(inner)) {}
+    std::shared_ptr<platform::net::HttpCall> Send(platform::net::HttpRequest request,
+                                                  platform::net::HttpCompletion done,
+                                                  platform::net::HttpProgress) override {
+        if (request.url.rfind(Tarvel::Define::RULE_URL(), 0) == 0) {
+            platform::rx::MainThreadDispatcher::Instance().Post([done] {
+                done(platform::net::HttpResponse::Ok(
+                    200,
+                    "<html><body><h1>利用規約</h1><p>遊んでくれてありがとう。</p></body></html>"));
+            });
+            return nullptr;
+        }
+        return inner_->Send(std::move(request), std::move(done), {});
     }
-    if (error) std::rethrow_exception(error);
+
+  private:
+    std::shared_ptr<platform::net::IHttpTransport> inner_;
+};
+
+long PeakKilobytes() {
+    rusage r{};
+    getrusage(RUSAGE_SELF, &r);
+    return r.ru_maxrss;
 }
 
-void ProgressBar(float fraction, std::size_t files) {
-    const int width = 30;
-    const int filled = static_cast<int>(fraction * width + 0.5f);
-    std::fprintf(stdout, "\rcontent [%s%s] %3d%% of %zu files",
-                 std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                 std::string(static_cast<std::size_t>(width - filled), '.').c_str(),
-                 static_cast<int>(fraction * 100 + 0.5f), files);
+volatile std::sig_atomic_t g_stop = 0;
+
+// The scene goes first, so that no widget holds a font when the renderer
+// lets go of its caches.
+void Finish(Tarvel::Server::GameServer* server) {
+    platform::engine::Engine::Reset();
+    platform::render::RenderServer::Shutdown();
+    if (server) server->Stop();
     std::fflush(stdout);
 }
 
-// Placed objects whose templates carry no picture yet get a placeholder one,
-// so that the screenshots show where they stand.
-std::size_t DressPlacedObjects(tarvel_play::FarmScene& scene) {
-    std::size_t count = 0;
-    for (auto* o :
-         scene.map->foreground()->Object().GetComponentsInChildren<MapObjects::MapObject>(true)) {
-        ++count;
-        if (o->Object().GetComponentInChildren<platform::render::Renderer>(true)) continue;
-        const auto p = o->GetTransform().Position();
-        tarvel_play::detail::AddPicture(&o->Object(), tarvel_play::detail::ObjectPicture(o->Index),
-                                        Tarvel::Map::MapData(p.x, p.y).SortingOrder());
+int Play(const Options& o) {
+    using namespace platform;
+    const auto scenario = tarvel_play::LoadScenario(o.script);
+    fs::create_directories(o.out);
+    const fs::path client = o.out / "client";
+    fs::remove_all(client);
+    fs::remove_all(o.out / "server-data");
+    fs::create_directories(client / "private");
+    fs::create_directories(client / "cache");
+    // The log goes to play.log while the day runs, and back to its earlier
+    // sink when this function leaves (the file goes with it).
+    auto log = std::make_shared<std::ofstream>(o.out / "play.log", std::ios::trunc);
+    struct SinkGuard {
+        engine::Log::Sink previous;
+        ~SinkGuard() { engine::Log::SetSink(std::move(previous)); }
+    } sinkGuard{engine::Log::SetSink(
+        [log](engine::LogLevel, const std::string& line) { *log << line << '\n'; })};
+    engine::Application::SetPrivateFilesFolder((client / "private").string());
+    engine::Application::SetTemporaryCacheFolder((client / "cache").string());
+    engine::Application::SetScreenSize(1334, 750);
+    engine::Application::SetPlaying(true);
+    Random::Instance().Seed(o.seed);
+
+    std::unique_ptr<Tarvel::Server::GameServer> server;
+    std::string base = o.server, key;
+    fs::path ca = o.ca;
+    if (o.server.empty()) {
+        const fs::path dir = o.out / "ca";
+        fs::create_directories(dir);
+        net::TestCertificateAuthority authority("Tarvel Play CA");
+        const net::PemCertificate cert = authority.IssueLoopback();
+        WriteOwnerOnly(dir / "server.pem", cert.certificatePem);
+        WriteOwnerOnly(dir / "server-key.pem", cert.privateKeyPem);
+        WriteOwnerOnly(dir / "ca.pem", authority.Root().certificatePem);
+        ca = dir / "ca.pem";
+        key = FreshKey();
+        Tarvel::Server::ServerConfig c;
+        c.address = "127.0.0.1";
+        c.port = 0;
+        c.dataFolder = (o.out / "server-data").string();
+        c.contentFolder = o.content.string();
+        c.apiKey = key;
+        c.certFile = (dir / "server.pem").string();
+        c.keyFile = (dir / "server-key.pem").string();
+        c.threads = 64;  // one per open connection: the download opens many at once
+        c.seed = o.seed;
+        c.nowMillis = [] { return tarvel_play::Driver::NowMillis(); };
+        server = std::make_unique<Tarvel::Server::GameServer>(c);
+        server->Start();
+        base = server->BaseUrl();
+    } else {
+        key = ReadKey(o.apiKeyFile);
     }
-    return count;
-}
+    std::cout << "play: " << scenario.name << " (" << scenario.steps.size() << " steps) against "
+              << base << (server ? " (stand-in server in this process)" : "") << std::endl;
 
-fs::path Shot(const fs::path& out, const std::string& name) {
-    Engine::Frame();
-    const auto picture = platform::render::Capture::Screen();
-    const fs::path path = out / (name + ".png");
-    platform::render::Capture::WritePng(*picture, path.string());
-    std::cout << "screenshot " << path.string() << '\n';
-    return path;
-}
-
-int Run(const Options& o) {
-    fs::create_directories(o.out / "client" / "private");
-    fs::create_directories(o.out / "client" / "cache");
-    std::ofstream log(o.out / "play.log", std::ios::trunc);
-    platform::engine::Log::SetSink(
-        [&log](platform::engine::LogLevel, const std::string& line) { log << line << '\n'; });
-    platform::engine::Application::SetPrivateFilesFolder((o.out / "client" / "private").string());
-    platform::engine::Application::SetTemporaryCacheFolder((o.out / "client" / "cache").string());
-    platform::engine::Application::SetScreenSize(1334, 750);
     Tarvel::UI::InstallClient();
-    WriteClientConfig(o, o.out / "client" / "client.json");
-    platform::net::HttpClientSettings http;
-    http.caBundleFile = fs::absolute(o.ca).string();
-    platform::net::InstallTransport(std::make_shared<platform::net::HttpClient>(http));
+    WriteClientConfig(base, key, ca, client / "client.json");
+    net::HttpClientSettings http;
+    http.caBundleFile = fs::absolute(ca).string();
+    auto https = std::make_shared<net::HttpClient>(http);
+    net::InstallTransport(std::make_shared<PlayTransport>(https));
     Tarvel::ObservableHttp::SetTransport(nullptr);
+    device::ResetDeviceServices();
+    render::RenderServer::Install();
 
-    auto& dm = Tarvel::DataManager::Instance();
-    Frame();
-    std::cout << "login " << o.server << " ..." << std::endl;
-    Await(dm.Login(), "login");
-    std::cout << "logged in: player " << dm.Owner->Id() << " \"" << dm.Owner->Name().str()
-              << "\"\n";
-
-    Await(dm.Manifest(dm.Owner->MainChapterId()), "manifest");
-    const auto assets = dm.AssetList() ? *dm.AssetList() : std::vector<::Data::Asset>{};
-    ProgressBar(0, assets.size());
-    if (!assets.empty()) {
-        // One value per stored file, from the download threads; the bar is
-        // drawn from the frame loop.
-        auto stored = std::make_shared<std::atomic<std::size_t>>(0);
-        std::size_t shown = 0;
-        const std::size_t files = assets.size();
-        Await(Tarvel::NetworkManager::Instance().AssetLoad(assets).Do(
-                  [stored](const platform::rx::Unit&) { ++*stored; }),
-              "download", 300s, [&] {
-                  if (stored->load() == shown) return;
-                  shown = stored->load();
-                  ProgressBar(static_cast<float>(shown) / static_cast<float>(files), files);
-              });
+    tarvel_play::DriverOptions d;
+    d.out = o.out;
+    d.seed = o.seed;
+    d.progress = &std::cout;
+    tarvel_play::Driver driver(d, https);
+    tarvel_play::DayFigures figures;
+    try {
+        figures = driver.Run(scenario);
+    } catch (...) {
+        Finish(server.get());
+        throw;
     }
-    ProgressBar(1, assets.size());
-    std::cout << std::endl;
-
-    tarvel_play::FarmSceneOptions options;
-    options.groundRadius = 14;
-    options.objects = 0;
-    auto scene = tarvel_play::BuildFarmScene(options);
-    platform::render::RenderServer::Install();
-    scene.map->Load();
-    Frame();
-    const std::size_t placed = DressPlacedObjects(scene);
-    scene.map->MapCamera()->SetOrthographicSize(5);
-    std::cout << "farm loaded: " << placed << " placed objects, " << scene.map->LockField.size()
-              << " blocked cells\n";
-    Shot(o.out, "farm_0_start");
-
-    // A tap on open ground a few cells away: the avatar runs there.
-    auto* camera = scene.map->MapCamera();
-    const auto goal = tarvel_play::detail::Cell(8, -2);
-    const auto screen = camera->WorldToScreenPoint(goal.Position());
-    platform::engine::Input::Inject({0, platform::engine::TouchPhase::Began, {screen.x, screen.y}});
-    Engine::Frame();
-    platform::engine::Input::Inject({0, platform::engine::TouchPhase::Ended, {screen.x, screen.y}});
-    Engine::Frame();
-    int frames = 0, shots = 1;
-    while (scene.avatar->goalData && frames < 30 * 20) {
-        Engine::Frame();
-        if (++frames % 45 == 0) Shot(o.out, "farm_" + std::to_string(shots++) + "_walk");
+    Tarvel::DataManager::Instance().Owner->Save();
+    const long peak = PeakKilobytes();
+    std::printf(
+        "play: %d steps passed in %.1f s real time; %.0f s of game time (%lld frames), %.1fx real "
+        "time; peak memory %.1f MB; %lld screenshots and index.html in %s\n",
+        figures.steps, figures.realSeconds, figures.gameSeconds,
+        static_cast<long long>(figures.frames),
+        figures.realSeconds > 0 ? figures.gameSeconds / figures.realSeconds : 0.0, peak / 1024.0,
+        static_cast<long long>(figures.shots), o.out.string().c_str());
+    std::ofstream(o.out / "summary.json", std::ios::trunc)
+        << nlohmann::json{{"steps", figures.steps},
+                          {"real_seconds", figures.realSeconds},
+                          {"game_seconds", figures.gameSeconds},
+                          {"frames", figures.frames},
+                          {"peak_kb", peak},
+                          {"screenshots", figures.shots}}
+               .dump(2)
+        << '\n';
+    if (server && o.keep) {
+        std::cout << "play: the server keeps running on " << base << " (CA " << ca.string()
+                  << "); Ctrl-C stops it" << std::endl;
+        std::signal(SIGINT, [](int) { g_stop = 1; });
+        std::signal(SIGTERM, [](int) { g_stop = 1; });
+        while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    const auto at = scene.avatar->data();
-    std::cout << "avatar walked to cell (" << at.X << ", " << at.Y << ") in " << frames
-              << " frames\n";
-    Shot(o.out, "farm_" + std::to_string(shots) + "_end");
-    platform::render::RenderServer::Shutdown();
+    Finish(server.get());
+    return 0;
+}
+
+std::vector<char> ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The server issues the player's UUID and transfer code from a strong random
+// source (they are credentials, so no seed makes them repeat): the comparison
+// of two player files blanks them out, byte for byte in place.
+void MaskCredentials(std::vector<char>& file) {
+    std::istringstream in(std::string(file.begin(), file.end()));
+    std::ostringstream out, err;
+    if (Tarvel::Tools::RunRecordsTool({"decode", "User"}, in, out, err) != 0) return;
+    const auto record = nlohmann::json::parse(out.str());
+    for (const char* key : {"UUID", "ExtendCode"}) {
+        if (!record.contains(key) || !record[key].is_string()) continue;
+        const std::string value = record[key].get<std::string>();
+        if (value.empty()) continue;
+        for (auto it = std::search(file.begin(), file.end(), value.begin(), value.end());
+             it != file.end(); it = std::search(it, file.end(), value.begin(), value.end()))
+            std::fill_n(it, value.size(), '*');
+    }
+}
+
+// Plays twice in child processes and compares what both wrote.
+int Check(int argc, char** argv, const Options& o) {
+    std::vector<fs::path> outs = {o.out / "run-1", o.out / "run-2"};
+    for (const auto& out : outs) {
+        std::vector<std::string> args = {"/proc/self/exe"};
+        for (int i = 1; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--check" || a == "--keep") continue;
+            if (a == "--out") {
+                ++i;
+                continue;
+            }
+            args.push_back(a);
+        }
+        args.push_back("--out");
+        args.push_back(out.string());
+        std::cout << "play --check: run into " << out.string() << std::endl;
+        const pid_t pid = fork();
+        if (pid < 0) throw std::runtime_error("cannot start a run");
+        if (pid == 0) {
+            std::vector<char*> cargs;
+            for (auto& a : args) cargs.push_back(a.data());
+            cargs.push_back(nullptr);
+            execv(cargs[0], cargs.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::cerr << "play --check: the run into " << out.string() << " failed\n";
+            return 1;
+        }
+    }
+    std::vector<fs::path> files = {"client/private/user.bin"};
+    for (const auto& e : fs::directory_iterator(outs[0]))
+        if (e.path().extension() == ".png") files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    int differ = 0;
+    for (const auto& f : files) {
+        auto a = ReadAll(outs[0] / f), b = ReadAll(outs[1] / f);
+        if (f.extension() == ".bin") {
+            MaskCredentials(a);
+            MaskCredentials(b);
+        }
+        if (a.empty() || a != b) {
+            std::cerr << "play --check: " << f.string() << " differs between the runs\n";
+            ++differ;
+        }
+    }
+    std::size_t pictures = 0;
+    for (const auto& e : fs::directory_iterator(outs[1]))
+        if (e.path().extension() == ".png") ++pictures;
+    if (pictures + 1 != files.size()) {
+        std::cerr << "play --check: the runs wrote different numbers of screenshots\n";
+        ++differ;
+    }
+    if (differ) return 1;
+    std::cout << "play --check: both runs wrote the same player file (its server-issued "
+                 "UUID and transfer code aside) and "
+              << files.size() - 1 << " identical screenshots" << std::endl;
     return 0;
 }
 
@@ -244,9 +395,13 @@ int Run(const Options& o) {
 
 int main(int argc, char** argv) {
     try {
-        return Run(Parse(argc, argv));
+        const Options o = Parse(argc, argv);
+        return o.check ? Check(argc, argv, o) : Play(o);
     } catch (const std::exception& e) {
-        std::cerr << "\ntarvel-play: " << e.what() << '\n' << kUsage;
+        std::cerr << "\ntarvel-play: " << e.what() << '\n';
+        if (dynamic_cast<const std::runtime_error*>(&e) &&
+            std::string(e.what()).rfind("unknown flag", 0) == 0)
+            std::cerr << kUsage;
         return 1;
     }
 }

@@ -438,7 +438,7 @@ struct GameServer::Impl {
     std::string Login(Connection& c, const httplib::Request& req) {
         const Bytes body = BodyBytes(req);
         UserPtr sent = DecodeUser(body);
-        if (auto p = OptionalPlayer(c, req)) return Encode(OwnView(c, *p));
+        if (auto p = OptionalPlayer(c, req)) return Encode(LoginView(c, *p));
 
         // A new player: fresh identity, the sent record as its first record.
         Player p;
@@ -464,7 +464,16 @@ struct GameServer::Impl {
         p.record = sent->SizedByteArray();
         StoreRecord(c, p.id, p.record, 0);
         AfterStore(c, p.id, *sent);
-        return Encode(OwnView(c, p));
+        return Encode(LoginView(c, p));
+    }
+
+    // The own record as the login returns it: the time of this login laid
+    // over, from which the client counts the day to its next boundary (left at
+    // 0, every screen found the day over at once and went back to the title).
+    UserPtr LoginView(Connection& c, const Player& p) const {
+        UserPtr u = OwnView(c, p);
+        u->SetLastLoginTime(NowSeconds());
+        return u;
     }
 
     std::string Update(Connection& c, const httplib::Request& req) {

@@ -12,11 +12,11 @@
 #include "platform/engine/Transform.h"
 #include "platform/render/Renderer.h"
 #include "platform/widgets/JsonRead.h"
+#include "ui/framework/BaseUI.h"
 
 using platform::engine::Engine;
 using platform::engine::Ref;
 using platform::engine::SceneObject;
-using platform::engine::Templates;
 using platform::engine::TouchPhase;
 using platform::engine::Vector3;
 using platform::render::ParticleSystem;
@@ -24,12 +24,7 @@ using platform::render::ParticleSystem;
 namespace {
 
 SceneObject* Build(const std::string& layout, SceneObject* parent) {
-    const std::string file = "layouts/ui/" + layout;
-    if (!Templates::Exists(file)) {
-        platform::engine::Log::Warning("layout not found: " + layout);
-        return nullptr;
-    }
-    return Templates::Load(file)->Instantiate(parent);
+    return Tarvel::UI::BaseUI::InstantiateLayout(layout, parent);
 }
 
 ParticleSystem* SystemOf(const Ref<SceneObject>& o) {

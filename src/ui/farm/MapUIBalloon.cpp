@@ -153,7 +153,7 @@ void MapUI::buildPager(SceneObject* balloon, std::size_t count, bool withSlots,
         Farm::Show(b, "Scroll/Grid", true);
         if (withSlots) Farm::Show(b, "Slot/Grid", true);
     });
-    After(3, balloon, [](SceneObject& b) {
+    After(2, balloon, [](SceneObject& b) {
         if (SceneObject* s = b.Find("Scroll"))
             if (auto* view = s->GetComponent<platform::widgets::ScrollView>())
                 view->ResetPosition();

@@ -43,6 +43,11 @@ ScreenServices& ScreenServices::Get() {
     return s;
 }
 
+std::shared_ptr<::Data::User> OwnPlayerRecord() {
+    auto& own = ScreenServices::Get().OwnRecord;
+    return own ? own() : nullptr;
+}
+
 namespace {
 // The map's reaction to a dialog opening over it.
 void TellMap(BaseDialog& dialog) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/Screens.h"
+#include "data/player/User.h"
 #include "data/records/Property.h"
 #include "data/records/Store.h"
 #include "platform/base/Clock.h"
@@ -49,6 +50,10 @@ struct ScreenServices {
     std::function<bool(const ::Data::Store&)> Exchange;
     // The address of the application's store page.
     std::function<std::string()> StoreUrl;
+    // The own player record (null when there is none). The screens' header,
+    // cells and storage dialogs read it here, so that they never create the
+    // game-state manager themselves.
+    std::function<std::shared_ptr<::Data::User>()> OwnRecord;
     // Makes sure the game-state manager exists (from the first screen on).
     std::function<void()> Ping;
     // Plays a sound effect by name.
@@ -205,6 +210,9 @@ class BaseUI : public platform::engine::Component, public Tarvel::IScreen {
     std::vector<std::function<void()>> detach_;
     std::vector<platform::rx::Disposable> lifetime_;
 };
+
+// The own player record through ScreenServices::OwnRecord; null without one.
+std::shared_ptr<::Data::User> OwnPlayerRecord();
 
 // Installs the provider of the application core's current screen.
 void InstallScreensProvider();

@@ -37,6 +37,7 @@ void InstallDefaults() {
     s.StoreUrl = [] { return Define::PLAYSTORE_URL(); };
     s.PlaySE = [](const std::string& name) { AudioManager::Instance().SE(name); };
     s.Ping = [] { DataManager::Instance().Ping(); };
+    s.OwnRecord = [] { return Owner(); };
     s.PlayBgm = [](const std::string& name) { AudioManager::Instance().BGM(name); };
     s.Failures = []() -> std::optional<platform::rx::Observable<std::exception_ptr>> {
         auto owner = Owner();

@@ -27,7 +27,7 @@ using Target = ::Data::User::Target;
 namespace {
 
 std::shared_ptr<::Data::User> Owner() {
-    return DataManager::Instance().Owner;
+    return OwnPlayerRecord();
 }
 
 // Deactivates the grid, enables its layout and removes its cells.

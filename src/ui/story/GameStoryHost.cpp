@@ -9,7 +9,7 @@ namespace Tarvel::UI {
 
 namespace {
 std::shared_ptr<::Data::User> Owner() {
-    return DataManager::Instance().Owner;
+    return OwnPlayerRecord();
 }
 }  // namespace
 

@@ -82,7 +82,7 @@ void StoryScreen::OnInit() {
         host_ = ownHost_.get();
     }
     if (!chapter_) {
-        auto owner = DataManager::Instance().Owner;
+        auto owner = OwnPlayerRecord();
         try {
             chapter_ = MasterData::LoadChapter(owner ? owner->ReadingChapterId() : 0);
         } catch (const std::exception& e) {

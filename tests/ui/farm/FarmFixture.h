@@ -56,6 +56,9 @@ class FarmTest : public ScreenTest {
         RegisterFarmScreen();
         RegisterFarmScreen2();
         RegisterRewardScreens();
+        // No sound reaches the audio manager: it would outlive this engine.
+        savedSound_ = Map::SetSoundPlayer([this](const std::string& n) { sounds.push_back(n); });
+        savedMusic_ = MapUI::MusicPlayer();
         MapUI::MusicPlayer() = [this](const std::string& n) { music.push_back(n); };
         dm = &DataManager::Instance();
         // The manager builds its item table when it is first made.
@@ -91,6 +94,8 @@ class FarmTest : public ScreenTest {
         DataManager::IsOwner = true;
         dm->Other.reset();
         MapUI::SelectedCategory().reset();
+        MapUI::MusicPlayer() = savedMusic_;
+        Map::SetSoundPlayer(savedSound_);
         ScreenTest::TearDown();
         Map::SetMapScreen(nullptr);
         DataManager::SetItems({});
@@ -250,6 +255,9 @@ class FarmTest : public ScreenTest {
     SceneObject* mapRoot = nullptr;
     Map::Map* map = nullptr;
     std::vector<std::string> music;
+    std::vector<std::string> sounds;
+    std::function<void(const std::string&)> savedMusic_;
+    Map::SoundPlayer savedSound_;
 };
 
 }  // namespace Tarvel::UI::testing

@@ -62,9 +62,11 @@ TEST_F(FarmTest, LevelUpsOpenTheNoticeEachTimeOnlyWithTheTutorialSubscriptionsWh
     // No tutorial subscription was made: a later code change opens no page.
     BaseDialog::allClose();
     Settle();
+    BaseDialog::allClose();  // what the milestone opened
+    Settle();
     own->SetTutorialCode(TutorialCode::Tutorial5);
     Frames(60);
-    EXPECT_FALSE(ui->isDialogActive());
+    EXPECT_FALSE(Open(*ui, "TutorialDialog5"));
 }
 
 // ---- status bar ----------------------------------------------------------------

@@ -2,13 +2,10 @@
 // frame, with a screenshot of each.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "platform/engine/Engine.h"
-#include "platform/render/Canvas.h"
-#include "platform/render/Renderer.h"
 #include "platform/widgets/Sprite.h"
 #include "tests/ui/ScreenFixture.h"
+#include "tests/ui/Shots.h"
 #include "ui/story/SpecialScreens.h"
 #include "ui/story/StoryUI.h"
 
@@ -16,18 +13,6 @@ namespace Tarvel::UI::testing {
 namespace {
 
 using platform::engine::Engine;
-
-void Shoot(const std::string& name) {
-    using namespace platform::render;
-    RenderServer::Build();
-    const int w = Capture::kScreenWidth, h = Capture::kScreenHeight;
-    Canvas canvas(w, h);
-    canvas.DrawView(RenderServer::List(),
-                    View::Orthographic({0, 0}, static_cast<float>(h) / 2, w, h));
-    const auto dir = std::filesystem::path(TARVEL_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    Capture::WritePng(*canvas.ToTexture(), (dir / (name + ".png")).string());
-}
 
 class SpecialScreensTest : public ScreenTest {
   protected:
@@ -59,7 +44,7 @@ TEST_F(SpecialScreensTest, TheBookLeafsPageByPageAndClosesAfterTheLast) {
     book->onClick(nullptr);  // too early: the page may be left after 3.5 s
     EXPECT_EQ(Text(*o, "View/Pages/Text"), "むかしむかし");
     Seconds(3.6);
-    Shoot("story_book");
+    WriteShot("story_book");
     book->onClick(nullptr);
     EXPECT_EQ(Text(*o, "View/Pages/Text"), "みかんの森に");
     Seconds(3.6);
@@ -78,7 +63,7 @@ TEST_F(SpecialScreensTest, TheMedicineTurnsTheLiquidAndHandsBackAtItsEnd) {
     auto* drug = o->AddComponent<DrugScreen>();
     Frames(1);
     Seconds(1.8);
-    Shoot("story_medicine");
+    WriteShot("story_medicine");
     auto* contents = o->Find("View/Bottle/Contents")->GetComponent<platform::widgets::Sprite>();
     EXPECT_EQ(contents->Color(), drug->toColors[2]);
     EXPECT_NE(std::find(calls.begin(), calls.end(), "se_medicine"), calls.end());

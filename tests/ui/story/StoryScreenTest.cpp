@@ -8,11 +8,10 @@
 #include "foundation/Config.h"
 #include "foundation/CoreExStory.h"
 #include "platform/engine/Engine.h"
-#include "platform/render/Canvas.h"
-#include "platform/render/Renderer.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
 #include "tests/ui/ScreenFixture.h"
+#include "tests/ui/Shots.h"
 #include "tests/ui/story/StoryFakes.h"
 #include "ui/story/StoryScreen.h"
 
@@ -21,18 +20,6 @@ namespace {
 
 using platform::engine::Engine;
 using platform::engine::SceneObject;
-
-void Shoot(const std::string& name) {
-    using namespace platform::render;
-    RenderServer::Build();
-    const int w = Capture::kScreenWidth, h = Capture::kScreenHeight;
-    View v = View::Orthographic({0, 0}, static_cast<float>(h) / 2, w, h);
-    Canvas canvas(w, h);
-    canvas.DrawView(RenderServer::List(), v);
-    const auto dir = std::filesystem::path(TARVEL_BINARY_DIR) / "screenshots";
-    std::filesystem::create_directories(dir);
-    Capture::WritePng(*canvas.ToTexture(), (dir / (name + ".png")).string());
-}
 
 class StoryScreenTest : public ScreenTest {
   protected:
@@ -73,7 +60,7 @@ TEST_F(StoryScreenTest, TheSampleChapterPlaysThroughTheScreenToItsEnd) {
     Frames(40);  // the start card fades in
     ASSERT_TRUE(Shown("StartCard"));
     EXPECT_EQ(Text(screen->Object(), "View/StartCard/Title"), "果樹園の少年");
-    Shoot("story_start_card");
+    WriteShot("story_start_card");
     Press("StartCard");
     Frames(30);
     ASSERT_TRUE(Shown("Document"));
@@ -82,7 +69,7 @@ TEST_F(StoryScreenTest, TheSampleChapterPlaysThroughTheScreenToItsEnd) {
     std::vector<std::string> lines{Line()};
     for (int guard = 0; guard < 300 && !Shown("EndView"); ++guard) {
         if (Shown("Choice")) {
-            if (shots == 2) Shoot("story_choice");
+            if (shots == 2) WriteShot("story_choice");
             Press("Choice/Select1");
         } else {
             Press("Document/Touch");  // finishes the line, or goes on
@@ -91,13 +78,13 @@ TEST_F(StoryScreenTest, TheSampleChapterPlaysThroughTheScreenToItsEnd) {
         host->voicePlaying = false;
         if (!Shown("EndView") && Line() != lines.back()) {
             lines.push_back(Line());
-            if (shots < 3) Shoot("story_line_" + std::to_string(++shots));
+            if (shots < 3) WriteShot("story_line_" + std::to_string(++shots));
         }
     }
     ASSERT_TRUE(Shown("EndView"));
     EXPECT_EQ(lines.size(), 10u);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "そっか。じゃあ取っておくね。"), 0);
-    Shoot("story_end");
+    WriteShot("story_end");
     Frames(60);
     Press("EndView");
     Frames(2);

@@ -2,6 +2,7 @@
 
 #include "core/DataManager.h"
 #include "foundation/CoreEx.h"
+#include "platform/engine/Ref.h"
 #include "platform/engine/SceneObject.h"
 #include "ui/farm/views/ViewParts.h"
 #include "ui/framework/BaseUI.h"
@@ -52,9 +53,10 @@ void MissionWarningDialog::renew() {
     BaseUI* screen = BaseUI::Current();
     if (!screen || !index_) return;
     const std::int32_t index = *index_;
-    screen->gemUseCall(kRenewPrice, [this, index] {
+    platform::engine::Ref<MissionWarningDialog> self = this;
+    screen->gemUseCall(kRenewPrice, [self, index] {
         if (auto owner = DataManager::Instance().Owner) owner->ExecuteRenewMission(index);
-        userItem = OwnEntry(index);
+        if (auto* d = self.Get()) d->userItem = OwnEntry(index);
     });
 }
 

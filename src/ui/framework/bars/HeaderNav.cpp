@@ -25,7 +25,7 @@ using Target = ::Data::User::Target;
 namespace {
 
 std::shared_ptr<::Data::User> Owner() {
-    return DataManager::Instance().Owner;
+    return OwnPlayerRecord();
 }
 
 constexpr const char* kAreas[] = {"Silo", "WareHouse", "Love"};

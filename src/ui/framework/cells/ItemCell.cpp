@@ -25,7 +25,7 @@ using platform::engine::SceneObject;
 namespace {
 
 std::shared_ptr<::Data::User> Owner() {
-    return DataManager::Instance().Owner;
+    return OwnPlayerRecord();
 }
 
 std::int64_t OwnLevel() {

@@ -12,6 +12,7 @@
 #include "data/records/Store.h"
 #include "data/records/UserItem.h"
 #include "foundation/Exceptions.h"
+#include "map/objects/Tuple.h"
 #include "platform/engine/Component.h"
 
 namespace Tarvel::UI::Cells {
@@ -45,6 +46,9 @@ class Item : public platform::engine::Component {
     void SetStore(const ::Data::Store& store);
     // One watering tool of a locked land patch: owned of the units needed.
     void SetTupleItem(const ::Data::Item& item, std::int64_t itemCount);
+    void SetTupleItem(const ::Data::Item& item, const ::MapObjects::Tuple::SendParam& param) {
+        SetTupleItem(item, param.ItemCount);
+    }
     // One wardrobe entry; nothing for an empty one.
     void SetAvatar(const std::optional<::Data::Item>& item);
     // The item picture of the item detail view.

@@ -1,0 +1,135 @@
+// The driver on a small scene without a network: taps reach buttons the way
+// the input router delivers them, record expectations and waits fail naming
+// their step, and the index page keeps the pictures taken before a failure.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/DataManager.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Scene.h"
+#include "platform/render/RenderList.h"
+#include "platform/widgets/BoxCollider.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/UIEvents.h"
+#include "tools/play/Driver.h"
+
+namespace tarvel_play {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using platform::engine::Engine;
+
+class DriverTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Engine::Reset();
+        platform::engine::Application::ResetSettings();
+        platform::render::RenderServer::Reset();
+        platform::render::RenderServer::Install();
+        std::string pattern = (fs::temp_directory_path() / "tarvel-play-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        fs::create_directories(root_ / "private");
+        platform::engine::Application::SetPrivateFilesFolder((root_ / "private").string());
+        platform::engine::Scenes::Register("DriverTest", [this](platform::engine::Scene&) {
+            auto* r = Engine::CreateObject("Root");
+            auto* b = Engine::CreateObject("Button", r);
+            b->AddComponent<platform::widgets::BoxCollider>();
+            b->AddComponent<platform::widgets::Button>()->OnClick().Add([this] { ++clicks_; });
+            Engine::CreateObject("Plain", r);
+        });
+        platform::widgets::UIEvents::onClick.Add(
+            [this](platform::engine::SceneObject* o) { tapped_.push_back(o ? o->Name() : "-"); });
+        options_.out = root_ / "out";
+    }
+    void TearDown() override {
+        platform::widgets::UIEvents::ClearAll();
+        Engine::Reset();
+        platform::render::RenderServer::Reset();
+        platform::engine::Application::SetPrivateFilesFolder("");
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+
+    // Runs the steps after loading the test scene; the failure text, if any.
+    std::string Play(json steps) {
+        steps.insert(steps.begin(),
+                     json{{"name", "load"}, {"do", "scene"}, {"scene", "DriverTest"}});
+        Driver driver(options_, nullptr);
+        try {
+            figures_ = driver.Run(ParseScenario(json{{"name", "test"}, {"steps", steps}}));
+            return "";
+        } catch (const StepFailure& e) {
+            return e.what();
+        }
+    }
+    std::string Index() const {
+        std::ifstream in(options_.out / "index.html");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    fs::path root_;
+    DriverOptions options_;
+    DayFigures figures_;
+    int clicks_ = 0;
+    std::vector<std::string> tapped_;
+};
+
+TEST_F(DriverTest, ATapClicksTheButtonAndReachesTheScreensWithShotsInTheIndex) {
+    EXPECT_EQ(Play({{{"name", "press"}, {"do", "tap"}, {"path", "Root/Button"}, {"shot", true}},
+                    {{"name", "rest"}, {"do", "wait"}, {"seconds", 2}},
+                    {{"name", "anywhere"}, {"do", "tap"}},
+                    {{"name", "end"}, {"do", "screenshot"}}}),
+              "");
+    EXPECT_EQ(clicks_, 1);
+    EXPECT_EQ(tapped_, (std::vector<std::string>{"Button", "-"}));
+    EXPECT_EQ(figures_.steps, 5);
+    EXPECT_EQ(figures_.shots, 2);
+    EXPECT_GE(figures_.gameSeconds, 2.0);
+    EXPECT_TRUE(fs::exists(options_.out / "02_press.png"));
+    EXPECT_TRUE(fs::exists(options_.out / "05_end.png"));
+    const std::string html = Index();
+    EXPECT_LT(html.find("02_press.png"), html.find("05_end.png"));
+}
+
+TEST_F(DriverTest, FailuresNameTheStepAndKeepThePicturesBeforeThem) {
+    const struct {
+        json step;
+        const char* message;
+    } cases[] = {
+        {{{"name", "plain"}, {"do", "tap"}, {"path", "Root/Plain"}},
+         "step 3 \"plain\" failed: Root/Plain takes no taps (no enabled collider)"},
+        {{{"name", "ghost"}, {"do", "tap"}, {"path", "Root/Ghost"}},
+         "step 3 \"ghost\" failed: no active object Root/Ghost"},
+        {{{"name", "wait"}, {"do", "wait_object"}, {"path", "Root/Ghost"}, {"timeout", 0.5}},
+         "step 3 \"wait\" failed: no active object Root/Ghost after 0.5 s of game time"},
+        {{{"name", "id"}, {"do", "expect"}, {"record", "/Id"}, {"equals", 5}},
+         "step 3 \"id\" failed: expected /Id == 5, found 0"},
+        {{{"name", "nothing"}, {"do", "expect"}, {"record", "/NoSuchKey"}, {"at_least", 1}},
+         "step 3 \"nothing\" failed: expected /NoSuchKey >= 1, found nothing"},
+        {{{"name", "farm"}, {"do", "tap_cell"}, {"cell", {1, 1}}},
+         "step 3 \"farm\" failed: no farm map"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step.dump());
+        const std::string failure = Play({{{"name", "first"}, {"do", "screenshot"}}, c.step});
+        EXPECT_EQ(failure.rfind(c.message, 0), 0u) << failure;
+        EXPECT_NE(Index().find("02_first.png"), std::string::npos);
+        EXPECT_NE(Index().find("stopped at step 3"), std::string::npos);
+        EXPECT_TRUE(fs::exists(options_.out / "objects.txt"));
+    }
+    EXPECT_EQ(Play({{{"name", "id"}, {"do", "expect"}, {"record", "/Id"}, {"equals", 0}}}), "");
+}
+
+}  // namespace
+}  // namespace tarvel_play

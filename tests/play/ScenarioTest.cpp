@@ -1,0 +1,94 @@
+// The scenario format: every shipped scenario reads, a broken step is named by
+// its number and name, screenshot names and the index page.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/play/Scenario.h"
+
+namespace tarvel_play {
+namespace {
+
+using nlohmann::json;
+
+TEST(Scenario, TheShippedScenariosRead) {
+    for (const char* name : {"first-day.json", "grown-farm.json"}) {
+        SCOPED_TRACE(name);
+        const auto sc =
+            LoadScenario(std::filesystem::path(TARVEL_SOURCE_DIR) / "resources/play" / name);
+        ASSERT_FALSE(sc.steps.empty());
+        EXPECT_EQ(sc.steps.front().number, 1);
+        EXPECT_EQ(sc.steps.back().number, static_cast<std::int32_t>(sc.steps.size()));
+        EXPECT_TRUE(
+            std::any_of(sc.steps.begin(), sc.steps.end(), [](const Step& s) { return s.shot; }));
+    }
+}
+
+TEST(Scenario, ABrokenStepIsNamedWithWhatIsWrong) {
+    const json ok = {{"name", "start"}, {"do", "scene"}, {"scene", "Top"}};
+    const struct {
+        json step;
+        const char* message;
+    } cases[] = {
+        {{{"do", "scene"}, {"scene", "Top"}}, "step 2 \"\": needs a \"name\""},
+        {{{"name", "jump"}, {"do", "fly"}}, "step 2 \"jump\": unknown action \"fly\""},
+        {{{"name", "go"}, {"do", "scene"}}, "step 2 \"go\": \"scene\" needs \"scene\""},
+        {{{"name", "go"}, {"do", "scene"}, {"scene", 3}},
+         "step 2 \"go\": field \"scene\" has the wrong kind"},
+        {{{"name", "go"}, {"do", "wait"}, {"seconds", -1}},
+         "step 2 \"go\": field \"seconds\" has the wrong kind"},
+        {{{"name", "walk"}, {"do", "tap_cell"}, {"cell", {1}}},
+         "step 2 \"walk\": field \"cell\" has the wrong kind"},
+        {{{"name", "tap"}, {"do", "tap"}, {"path", "A/B"}, {"paht", "x"}},
+         "step 2 \"tap\": \"tap\" takes no field \"paht\""},
+        {{{"name", "coins"}, {"do", "expect"}, {"record", "/Coin"}},
+         "step 2 \"coins\": needs one of \"equals\" and \"at_least\""},
+        {{{"name", "coins"}, {"do", "expect"}, {"record", "/Coin"}, {"equals", 1}, {"at_least", 1}},
+         "step 2 \"coins\": needs one of \"equals\" and \"at_least\""},
+        {{{"name", "coins"}, {"do", "expect"}, {"record", "Coin"}, {"equals", 1}},
+         "step 2 \"coins\": \"record\" is a JSON pointer (/Key)"},
+        {{{"name", "pic"}, {"do", "wait"}, {"seconds", 1}, {"shot", "yes"}},
+         "step 2 \"pic\": \"shot\" is true or false"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step.dump());
+        try {
+            ParseScenario(json{{"steps", {ok, c.step}}});
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    EXPECT_THROW(ParseScenario(json{{"steps", json::array()}}), std::runtime_error);
+    EXPECT_THROW(ParseScenario(json::array()), std::runtime_error);
+}
+
+TEST(Scenario, ScreenshotsAreNumberedAndNamedSafely) {
+    Step s;
+    s.number = 7;
+    s.name = "Sow the ../Fields, then wait!";
+    EXPECT_EQ(ShotFileName(s), "07_sow_the_fields_then_wait.png");
+    s.name = "はなこ";
+    EXPECT_EQ(ShotFileName(s), "07.png");
+    const auto sc = ParseScenario(
+        json{{"steps", {{{"name", "a"}, {"do", "screenshot"}}, {{"name", "b"}, {"do", "save"}}}}});
+    EXPECT_TRUE(sc.steps[0].shot);
+    EXPECT_FALSE(sc.steps[1].shot);
+}
+
+TEST(Scenario, TheIndexShowsThePicturesInOrderWithEscapedNames) {
+    const std::string html = IndexHtml("Day <1>", {{"01_a.png", "1. a & b", "00:00:01.0"},
+                                                   {"02_b.png", "2. \"b\"", "00:00:02.0"}});
+    EXPECT_NE(html.find("<title>Day &lt;1&gt;</title>"), std::string::npos);
+    const auto first = html.find("src=\"01_a.png\"");
+    const auto second = html.find("src=\"02_b.png\"");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_NE(html.find("1. a &amp; b"), std::string::npos);
+    EXPECT_NE(html.find("2. &quot;b&quot;"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvel_play

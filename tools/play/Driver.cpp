@@ -1,0 +1,539 @@
+#include "tools/play/Driver.h"
+
+#include <cxxabi.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/DataManager.h"
+#include "core/net/NetworkManager.h"
+#include "foundation/Util.h"
+#include "map/Map.h"
+#include "map/objects/MapObject.h"
+#include "platform/base/Clock.h"
+#include "platform/device/WebView.h"
+#include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/Template.h"
+#include "platform/net/HttpClient.h"
+#include "platform/render/Canvas.h"
+#include "platform/render/RenderList.h"
+#include "platform/rx/Scheduler.h"
+#include "platform/widgets/BoxCollider.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/InputField.h"
+#include "platform/widgets/UIEvents.h"
+#include "tools/records/RecordsTool.h"
+#include "ui/framework/BaseUI.h"
+
+namespace tarvel_play {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using platform::engine::Engine;
+using platform::engine::SceneObject;
+
+namespace {
+
+std::atomic<std::int64_t> g_nowMillis{0};
+
+using Steady = std::chrono::steady_clock;
+
+double Since(Steady::time_point t) {
+    return std::chrono::duration<double>(Steady::now() - t).count();
+}
+
+std::string GameClock(double seconds) {
+    const auto whole = static_cast<std::int64_t>(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%04.1f", static_cast<long long>(whole / 3600),
+                  static_cast<long long>(whole / 60 % 60),
+                  seconds - static_cast<double>(whole - whole % 60));
+    return text;
+}
+
+// "Tarvel::UI::TopUI" -> "TopUI".
+std::string TypeName(const std::type_info& type) {
+    int status = 0;
+    char* full = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && full ? full : type.name();
+    std::free(full);
+    const auto colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+std::string CurrentScreen() {
+    auto* screen = Tarvel::UI::BaseUI::Current();
+    return screen ? TypeName(typeid(*screen)) : "(none)";
+}
+
+Tarvel::Map::Map* CurrentMap() {
+    return Engine::FindObjectOfType<Tarvel::Map::Map>();
+}
+
+double Timeout(const Step& step) {
+    return step.args.value("timeout", 30.0);
+}
+
+bool Matches(const json& step, const std::optional<json>& value) {
+    if (!value) return false;
+    if (step.contains("equals")) return *value == step["equals"];
+    return value->is_number() && value->get<double>() >= step["at_least"].get<double>();
+}
+
+std::string Want(const json& step) {
+    return step.contains("equals") ? "== " + step["equals"].dump()
+                                   : ">= " + step["at_least"].dump();
+}
+
+}  // namespace
+
+Driver::Driver(DriverOptions options, std::shared_ptr<platform::net::HttpClient> http)
+    : options_(std::move(options)), http_(std::move(http)) {
+    platform::Clock::Instance().SetUnixSeconds(options_.startTime);
+    g_nowMillis = static_cast<std::int64_t>(options_.startTime * 1000);
+    Engine::SetTargetFrameRate(kFrameRate);
+    platform::rx::Scheduler::WorkerPool().SetMode(platform::rx::WorkerMode::Deterministic);
+}
+
+Driver::~Driver() = default;
+
+std::int64_t Driver::NowMillis() {
+    return g_nowMillis.load();
+}
+
+void Driver::Frame() {
+    // Every reply of the requests sent so far is queued before the frame runs.
+    if (http_) {
+        const auto until = Steady::now() + options_.networkLimit;
+        while (http_->InFlight() > 0) {
+            if (Steady::now() > until) throw StepFailure("the server did not answer in time");
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    auto& clock = platform::Clock::Instance();
+    clock.AdvanceSeconds(1.0 / kFrameRate);
+    g_nowMillis = static_cast<std::int64_t>(std::llround(clock.UnixSeconds() * 1000));
+    Engine::Frame();
+}
+
+json Driver::RecordJson() {
+    auto owner = Tarvel::DataManager::Instance().Owner;
+    if (!owner) return json();
+    const auto bytes = owner->SizedByteArray();
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    std::ostringstream out, err;
+    if (Tarvel::Tools::RunRecordsTool({"decode", "User"}, in, out, err) != 0)
+        throw std::runtime_error("the own record does not decode: " + err.str());
+    return json::parse(out.str());
+}
+
+std::optional<json> Driver::RecordValue(const std::string& pointer) {
+    const json record = RecordJson();
+    const json::json_pointer p(pointer);
+    if (!record.contains(p)) return std::nullopt;
+    return record.at(p);
+}
+
+SceneObject* Driver::FindPath(const std::string& path) {
+    const auto slash = path.find('/');
+    const std::string first = path.substr(0, slash);
+    for (SceneObject* root : Engine::RootObjects()) {
+        if (root->Name() != first) continue;
+        if (slash == std::string::npos) return root;
+        if (SceneObject* found = root->Find(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+void Driver::WaitFor(const Step& step, const std::function<bool()>& done, const std::string& what) {
+    const auto frames = static_cast<std::int64_t>(Timeout(step) * kFrameRate);
+    for (std::int64_t i = 0; !done(); ++i) {
+        if (i >= frames)
+            throw StepFailure("no " + what + " after " + json(Timeout(step)).dump() +
+                              " s of game time (screen " + CurrentScreen() + ", scene " +
+                              platform::engine::Scenes::ActiveScene().Name() + ")");
+        Frame();
+    }
+}
+
+template <class T>
+void Driver::Await(const Step& step, const platform::rx::Observable<T>& o) {
+    bool done = false;
+    std::exception_ptr error;
+    auto sub = o.Subscribe([](const T&) {}, [&](std::exception_ptr e) { error = e, done = true; },
+                           [&] { done = true; });
+    WaitFor(
+        step, [&] { return done; }, "answer");
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            throw StepFailure(e.what());
+        }
+    }
+}
+
+void Driver::Touch(std::int32_t phase, float x, float y) {
+    platform::engine::Input::Inject({0, static_cast<platform::engine::TouchPhase>(phase), {x, y}});
+    Frame();
+}
+
+// A tap on a widget, delivered as the input router delivers one: the widget's
+// own click (a button's handlers), then the global click event that screens
+// listen to. Only a widget a finger can hit (an enabled collider) takes taps.
+void Driver::Tap(const std::string& path) {
+    auto* o = FindPath(path);
+    if (!o || !o->ActiveInHierarchy()) throw StepFailure("no active object " + path);
+    auto* collider = o->GetComponent<platform::widgets::BoxCollider>();
+    if (!collider || !collider->IsActiveAndEnabled())
+        throw StepFailure(path + " takes no taps (no enabled collider)");
+    auto* button = o->GetComponent<platform::widgets::Button>();
+    if (button && !button->Click()) throw StepFailure(path + " is not interactable");
+    platform::widgets::UIEvents::onClick.Invoke(o);
+    Frame();
+}
+
+void Driver::Login(const Step& step) {
+    auto& dm = Tarvel::DataManager::Instance();
+    Await(step, dm.Login());
+    if (options_.progress)
+        *options_.progress << "      logged in: player " << dm.Owner->Id() << " \""
+                           << dm.Owner->Name().str() << "\"\n";
+}
+
+void Driver::Download(const Step& step) {
+    auto& dm = Tarvel::DataManager::Instance();
+    Await(step, dm.Manifest(dm.Owner->MainChapterId()));
+    const auto assets = dm.AssetList() ? *dm.AssetList() : std::vector<::Data::Asset>{};
+    auto stored = std::make_shared<std::size_t>(0);
+    auto bar = [&](std::size_t n) {
+        if (!options_.progress) return;
+        const int width = 30;
+        const double f = assets.empty() ? 1.0 : static_cast<double>(n) / assets.size();
+        const int filled = static_cast<int>(f * width + 0.5);
+        *options_.progress << "\r      content [" << std::string(filled, '#')
+                           << std::string(width - filled, '.') << "] "
+                           << static_cast<int>(f * 100 + 0.5) << "% of " << assets.size()
+                           << " files" << std::flush;
+    };
+    bar(0);
+    if (!assets.empty()) {
+        std::size_t shown = 0;
+        bool done = false;
+        std::exception_ptr error;
+        auto sub = Tarvel::NetworkManager::Instance().AssetLoad(assets).Subscribe(
+            [stored](const platform::rx::Unit&) { ++*stored; },
+            [&](std::exception_ptr e) { error = e, done = true; }, [&] { done = true; });
+        WaitFor(
+            step,
+            [&] {
+                if (*stored != shown) bar(shown = *stored);
+                return done;
+            },
+            "end of the download");
+        if (error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                throw StepFailure(e.what());
+            }
+        }
+    }
+    bar(assets.size());
+    if (options_.progress) *options_.progress << '\n';
+}
+
+// Placed objects whose templates carry no picture yet get a placeholder one,
+// so that the screenshots show where they stand.
+static std::size_t DressPlacedObjects(FarmScene& scene) {
+    std::size_t count = 0;
+    for (auto* o :
+         scene.map->foreground()->Object().GetComponentsInChildren<MapObjects::MapObject>(true)) {
+        ++count;
+        if (o->Object().GetComponentInChildren<platform::render::Renderer>(true)) continue;
+        const auto p = o->GetTransform().Position();
+        detail::AddPicture(&o->Object(), detail::ObjectPicture(o->Index),
+                           Tarvel::Map::MapData(p.x, p.y).SortingOrder());
+    }
+    return count;
+}
+
+// The own farm on a map built in code, in a scene of its own: the player's
+// placed objects come from the record (Map::Load), the ground, the camera and
+// the walkers from FarmScene.
+void Driver::BuildFarm(const Step& step) {
+    FarmSceneOptions o;
+    o.groundRadius = static_cast<std::int32_t>(step.args.value("radius", 14));
+    o.objects = 0;
+    // A grown farm: decorations placed in the own record on every other cell,
+    // spiralling out from the centre, before the map is built from it.
+    const auto grow = static_cast<std::int32_t>(step.args.value("objects", 0));
+    if (grow > 0) {
+        auto owner = Tarvel::DataManager::Instance().Owner;
+        static const char* const kCodes[] = {"bench", "flower_bed", "tree_a"};
+        const auto side = static_cast<std::int32_t>(std::ceil(std::sqrt(grow)));
+        for (std::int32_t i = 0; i < grow; ++i) {
+            ::Data::UserItem e;
+            e.Code = kCodes[i % 3];
+            e.Position = Tarvel::Util::VectorToString(
+                detail::Cell((i % side) * 2 - side + 1, (i / side) * 2 - side + 1).Position());
+            owner->Mapping()->Add(e);
+        }
+    }
+    platform::engine::Scenes::Register(
+        "PlayFarm", [this, o](platform::engine::Scene&) { farm_ = BuildFarmScene(o); });
+    platform::engine::Scenes::Load("PlayFarm");
+    if (!farm_) throw StepFailure("the farm scene did not build");
+    Frame();
+    farm_->map->Load();
+    Frame();
+    if (step.args.value("screen", false)) {
+        // The farm screen over the map, from its layout.
+        if (!platform::engine::Templates::Instantiate(
+                Tarvel::UI::BaseUI::LayoutFile("Screen/MapUI")))
+            throw StepFailure("the farm screen did not build");
+        Frame();
+    }
+    const std::size_t placed = DressPlacedObjects(*farm_);
+    farm_->map->MapCamera()->SetOrthographicSize(5);
+    if (options_.progress)
+        *options_.progress << "      farm: " << placed << " objects, "
+                           << farm_->map->LockField.size() << " blocked cells\n";
+}
+
+void Driver::Measure(const Step& step) {
+    const auto frames = static_cast<std::int32_t>(step.args.value("frames", 30));
+    double update = 0, draw = 0;
+    for (std::int32_t i = 0; i < frames; ++i) {
+        auto t = Steady::now();
+        Frame();
+        update += Since(t);
+        t = Steady::now();
+        (void)Screen();
+        draw += Since(t);
+    }
+    std::size_t objects = 0;
+    if (auto* map = CurrentMap())
+        objects =
+            map->foreground()->Object().GetComponentsInChildren<MapObjects::MapObject>(true).size();
+    if (options_.progress) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "      measure: %zu objects, frame update %.2f ms, draw %.1f ms (mean of "
+                      "%d frames)\n",
+                      objects, update * 1000 / frames, draw * 1000 / frames, frames);
+        *options_.progress << line;
+    }
+    std::ofstream(options_.out / "measure.json", std::ios::trunc)
+        << json{{"objects", objects},
+                {"frames", frames},
+                {"update_ms", update * 1000 / frames},
+                {"draw_ms", draw * 1000 / frames}}
+               .dump(2)
+        << '\n';
+}
+
+void Driver::RunStep(const Step& step) {
+    const json& a = step.args;
+    const std::string& act = step.action;
+    if (act == "scene") {
+        platform::engine::Scenes::Load(a["scene"].get<std::string>());
+        Frame();
+    } else if (act == "change_scene") {
+        const auto want = a["scene"].get<std::string>();
+        std::optional<Tarvel::SceneName> scene;
+        for (std::int32_t i = 0; i <= static_cast<std::int32_t>(Tarvel::SceneName::LoginBonus); ++i)
+            if (Tarvel::ToString(static_cast<Tarvel::SceneName>(i)) == want)
+                scene = static_cast<Tarvel::SceneName>(i);
+        if (!scene) throw StepFailure("no scene named " + want);
+        Await(step, Tarvel::DataManager::Instance().ChangeScene(*scene));
+        WaitFor(
+            step, [&] { return Tarvel::DataManager::IsActiveScene(*scene); }, "scene " + want);
+    } else if (act == "wait_screen") {
+        const auto want = a["screen"].get<std::string>();
+        WaitFor(
+            step, [&] { return CurrentScreen() == want; }, "screen " + want);
+    } else if (act == "wait_scene") {
+        const auto want = a["scene"].get<std::string>();
+        WaitFor(
+            step, [&] { return platform::engine::Scenes::ActiveScene().Name() == want; },
+            "scene " + want);
+    } else if (act == "wait_object") {
+        const auto path = a["path"].get<std::string>();
+        WaitFor(
+            step,
+            [&] {
+                auto* o = FindPath(path);
+                return o && o->ActiveInHierarchy();
+            },
+            "active object " + path);
+    } else if (act == "wait_until") {
+        const auto pointer = a["record"].get<std::string>();
+        WaitFor(
+            step, [&] { return Matches(a, RecordValue(pointer)); },
+            "record value " + pointer + " " + Want(a));
+    } else if (act == "expect") {
+        const auto pointer = a["record"].get<std::string>();
+        const auto value = RecordValue(pointer);
+        if (!Matches(a, value))
+            throw StepFailure("expected " + pointer + " " + Want(a) + ", found " +
+                              (value ? value->dump() : std::string("nothing")));
+    } else if (act == "tap") {
+        if (a.contains("path")) {
+            Tap(a["path"].get<std::string>());
+        } else {
+            platform::widgets::UIEvents::onClick.Invoke(nullptr);
+            Frame();
+        }
+    } else if (act == "type") {
+        const auto path = a["path"].get<std::string>();
+        auto* o = FindPath(path);
+        auto* field = o ? o->GetComponent<platform::widgets::InputField>() : nullptr;
+        if (!field) throw StepFailure("no input field " + path);
+        field->SetText(a["text"].get<std::string>());
+        Frame();
+    } else if (act == "web_message") {
+        bool sent = false;
+        for (auto* view : Engine::FindObjectsOfType<platform::device::WebView>())
+            if (view->Loaded() && view->InjectMessage(a["message"].get<std::string>())) sent = true;
+        if (!sent) throw StepFailure("no loaded web page took the message");
+        Frame();
+    } else if (act == "tap_cell" || act == "drag") {
+        auto* map = CurrentMap();
+        if (!map || !map->MapCamera()) throw StepFailure("no farm map");
+        auto screenOf = [&](const json& cell) {
+            const auto c = detail::Cell(cell[0].get<std::int32_t>(), cell[1].get<std::int32_t>());
+            return map->MapCamera()->WorldToScreenPoint(c.Position());
+        };
+        using platform::engine::TouchPhase;
+        if (act == "tap_cell") {
+            const auto p = screenOf(a["cell"]);
+            Touch(static_cast<std::int32_t>(TouchPhase::Began), p.x, p.y);
+            Touch(static_cast<std::int32_t>(TouchPhase::Ended), p.x, p.y);
+        } else {
+            const auto from = screenOf(a["from"]), to = screenOf(a["to"]);
+            const auto frames = std::max<std::int32_t>(2, a.value("frames", 10));
+            Touch(static_cast<std::int32_t>(TouchPhase::Began), from.x, from.y);
+            for (std::int32_t i = 1; i <= frames; ++i) {
+                const float t = static_cast<float>(i) / static_cast<float>(frames);
+                Touch(static_cast<std::int32_t>(TouchPhase::Moved), from.x + (to.x - from.x) * t,
+                      from.y + (to.y - from.y) * t);
+            }
+            Touch(static_cast<std::int32_t>(TouchPhase::Ended), to.x, to.y);
+        }
+    } else if (act == "wait") {
+        const auto frames = static_cast<std::int64_t>(a["seconds"].get<double>() * kFrameRate);
+        for (std::int64_t i = 0; i < frames; ++i) Frame();
+    } else if (act == "login") {
+        Login(step);
+    } else if (act == "download") {
+        Download(step);
+    } else if (act == "farm") {
+        BuildFarm(step);
+    } else if (act == "measure") {
+        Measure(step);
+    } else if (act == "sync") {
+        auto& dm = Tarvel::DataManager::Instance();
+        Await(step, dm.userUpload());
+    } else if (act == "save") {
+        Tarvel::DataManager::Instance().Owner->Save();
+    } else if (act == "screenshot") {
+        Frame();
+    } else {
+        throw StepFailure("unknown action " + act);
+    }
+}
+
+// The screen: the cameras' world passes (the farm map), then the screens'
+// widgets, which live in design pixels around the origin.
+std::shared_ptr<platform::engine::Texture> Driver::Screen() {
+    using namespace platform::render;
+    RenderServer::Build();
+    const auto w = platform::engine::Application::ScreenWidth();
+    const auto h = platform::engine::Application::ScreenHeight();
+    Canvas canvas(w, h);
+    canvas.Clear(platform::engine::Color::Black());
+    for (View v : RenderServer::Views()) {
+        if (v.target) continue;
+        v.drawUi = false;
+        canvas.DrawView(RenderServer::List(), v);
+    }
+    View ui = View::Orthographic({0, 0}, static_cast<float>(h) / 2, w, h);
+    ui.drawWorld = false;
+    ui.depth = 1000;
+    canvas.DrawView(RenderServer::List(), ui);
+    canvas.DrawGui(RenderServer::List());
+    return canvas.ToTexture();
+}
+
+void Driver::WriteShot(const Step& step) {
+    const std::string file = ShotFileName(step);
+    platform::render::Capture::WritePng(*Screen(), (options_.out / file).string());
+    shots_.push_back(
+        {file, std::to_string(step.number) + ". " + step.name, GameClock(Engine::Time())});
+}
+
+// The active objects by path, one a line, to help with writing the paths of
+// a scenario.
+void Driver::WriteObjects() {
+    std::ofstream out(options_.out / "objects.txt", std::ios::trunc);
+    std::function<void(SceneObject&, const std::string&)> walk = [&](SceneObject& o,
+                                                                     const std::string& at) {
+        if (!o.ActiveInHierarchy()) return;
+        const std::string path = at.empty() ? o.Name() : at + "/" + o.Name();
+        out << path;
+        if (o.GetComponent<platform::widgets::Button>()) out << "  [button]";
+        if (o.GetComponent<platform::widgets::InputField>()) out << "  [input]";
+        out << '\n';
+        for (SceneObject* c : o.Children()) walk(*c, path);
+    };
+    for (SceneObject* root : Engine::RootObjects()) walk(*root, "");
+}
+
+void Driver::WriteIndex(const std::string& title) {
+    std::ofstream(options_.out / "index.html", std::ios::trunc) << IndexHtml(title, shots_);
+}
+
+DayFigures Driver::Run(const Scenario& scenario) {
+    fs::create_directories(options_.out);
+    for (const auto& entry : fs::directory_iterator(options_.out))
+        if (entry.path().extension() == ".png") fs::remove(entry.path());
+    DayFigures figures;
+    const auto start = Steady::now();
+    const double gameStart = Engine::Time();
+    const std::int64_t frameStart = Engine::FrameCount();
+    const auto total = scenario.steps.size();
+    for (const Step& step : scenario.steps) {
+        if (options_.progress) {
+            char line[96];
+            std::snprintf(line, sizeof line, "[%2d/%zu] game %s  real %5.1f s  ", step.number,
+                          total, GameClock(Engine::Time() - gameStart).c_str(), Since(start));
+            *options_.progress << line << step.name << std::endl;
+        }
+        try {
+            RunStep(step);
+            if (step.shot) WriteShot(step);
+        } catch (const std::exception& e) {
+            WriteObjects();
+            WriteIndex(scenario.name + " (stopped at step " + std::to_string(step.number) + ")");
+            throw StepFailure("step " + std::to_string(step.number) + " \"" + step.name +
+                              "\" failed: " + e.what() + " (the active objects are listed in " +
+                              (options_.out / "objects.txt").string() + ")");
+        }
+        ++figures.steps;
+    }
+    WriteIndex(scenario.name);
+    figures.realSeconds = Since(start);
+    figures.gameSeconds = Engine::Time() - gameStart;
+    figures.frames = Engine::FrameCount() - frameStart;
+    figures.shots = static_cast<std::int64_t>(shots_.size());
+    return figures;
+}
+
+}  // namespace tarvel_play

@@ -1,0 +1,109 @@
+#pragma once
+// The play driver: runs a scenario's steps against the client in this
+// process, frame by frame on a virtual clock, and writes a screenshot for every
+// step that asks for one, plus index.html, into the output folder.
+//
+// Determinism: the UTC clock starts at a fixed time and moves 1/30 s a frame
+// with game time; worker work runs in the frame loop (the deterministic worker
+// mode); before each frame the driver waits (in real time) until every HTTPS
+// request in flight has its reply queued, so replies land in the same frame on
+// every run.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/rx/Observable.h"
+#include "tools/play/FarmScene.h"
+#include "tools/play/Scenario.h"
+
+namespace platform::net {
+class HttpClient;
+}
+
+namespace tarvel_play {
+
+// A step that does not pass.
+struct StepFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct DriverOptions {
+    std::filesystem::path out = "out/play";
+    // Unix seconds at the first frame.
+    double startTime = 1767225600.0;  // 2026-01-01 00:00:00 UTC
+    std::uint64_t seed = 1;
+    // Real time the driver waits for one network reply.
+    std::chrono::seconds networkLimit{60};
+    // Progress lines go here (null: none).
+    std::ostream* progress = nullptr;
+};
+
+struct DayFigures {
+    std::int32_t steps = 0;
+    double realSeconds = 0;
+    double gameSeconds = 0;
+    std::int64_t frames = 0;
+    std::int64_t shots = 0;
+};
+
+class Driver {
+  public:
+    static constexpr std::int32_t kFrameRate = 30;
+
+    // The client's HTTPS transport (the driver waits on its requests).
+    Driver(DriverOptions options, std::shared_ptr<platform::net::HttpClient> http);
+    ~Driver();
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+
+    // Runs every step; a failing step throws StepFailure naming it. Writes
+    // index.html also when a step fails (with the pictures taken so far).
+    DayFigures Run(const Scenario& scenario);
+
+    // One frame on the virtual clock.
+    void Frame();
+    // The own record in its JSON form (the records tool's).
+    static nlohmann::json RecordJson();
+    // The value at a JSON pointer of the own record; none when it is absent.
+    static std::optional<nlohmann::json> RecordValue(const std::string& pointer);
+    // The object at "Root/Child/..." from the scene's root objects, active or not.
+    static platform::engine::SceneObject* FindPath(const std::string& path);
+
+    // Unix milliseconds of the virtual clock, readable from any thread (the
+    // in-process server's clock).
+    static std::int64_t NowMillis();
+
+  private:
+    void RunStep(const Step& step);
+    void WaitFor(const Step& step, const std::function<bool()>& done, const std::string& what);
+    void Touch(std::int32_t phase, float x, float y);
+    void Tap(const std::string& path);
+    void WriteShot(const Step& step);
+    static std::shared_ptr<platform::engine::Texture> Screen();
+    void WriteIndex(const std::string& title);
+    void WriteObjects();
+    void Login(const Step& step);
+    void Download(const Step& step);
+    void BuildFarm(const Step& step);
+    void Measure(const Step& step);
+    template <class T>
+    void Await(const Step& step, const platform::rx::Observable<T>& o);
+
+    DriverOptions options_;
+    std::shared_ptr<platform::net::HttpClient> http_;
+    std::optional<FarmScene> farm_;
+    std::vector<Shot> shots_;
+    std::string title_;
+};
+
+}  // namespace tarvel_play

@@ -1,0 +1,84 @@
+#pragma once
+// A play scenario: a JSON file holding a list of steps that the play driver
+// runs in order against the running client.
+//
+//   {"name": "First day", "steps": [
+//     {"name": "title", "do": "wait_screen", "screen": "TopUI", "shot": true},
+//     {"name": "tap the title", "do": "tap", "path": "Top/Title"}, ...]}
+//
+// Every step has a name and an action ("do"); "shot": true writes a screenshot
+// once the step is done (the "screenshot" action always does). The actions
+// and their fields:
+//   scene        scene                         load a scene by name
+//   change_scene scene, timeout?               the client's own scene change
+//                                              (as a menu button makes it), to
+//                                              its end
+//   wait_screen  screen, timeout?              until the current screen is of
+//                                              this type (TopUI, MapUI, ...)
+//   wait_scene   scene, timeout?               until the active scene is this
+//   wait_object  path, timeout?                until the object is active
+//   wait_until   record, equals|at_least, timeout?
+//                                              until the own record holds it
+//   tap          path?                         tap the widget at the path (no
+//                                              path: a tap on no widget)
+//   tap_cell     cell [x, y]                   touch a map cell and let go
+//   drag         from [x, y], to [x, y], frames?
+//                                              drag a finger between map cells
+//   type         path, text                    set the text of an input field
+//   web_message  message                       the open web page sends this
+//   wait         seconds                       let game time pass
+//   expect       record, equals|at_least       a value of the own record
+//   login, download, sync, save                the client's own operations
+//   farm         objects?, radius?, screen?    the own farm on a map built in
+//                                              code; objects first places that
+//                                              many decorations in the own
+//                                              record (a grown farm); screen:
+//                                              the farm screen over it
+//   measure      frames?                       frame update and draw times
+//   screenshot                                 a picture of the screen
+// "path" names an object from a root object of the scene ("Root/Child/...");
+// "record" is a JSON pointer into the own record's JSON form ("/Level").
+// "timeout" counts game seconds (default 30).
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tarvel_play {
+
+struct Step {
+    std::int32_t number = 0;  // from 1
+    std::string name;
+    std::string action;
+    bool shot = false;
+    nlohmann::json args;  // the whole step object
+};
+
+struct Scenario {
+    std::string name;
+    std::vector<Step> steps;
+};
+
+// Throws std::runtime_error naming the step (number and name) whose action is
+// unknown or whose fields are missing or of the wrong kind.
+Scenario ParseScenario(const nlohmann::json& j);
+Scenario LoadScenario(const std::filesystem::path& file);
+
+// The actions ParseScenario accepts.
+const std::vector<std::string>& Actions();
+
+// The file name of a step's screenshot: "NN_name.png" with the name reduced
+// to lower-case letters, digits and underscores.
+std::string ShotFileName(const Step& step);
+
+// index.html of the run: the pictures in order with their step names.
+struct Shot {
+    std::string file;  // relative to the output folder
+    std::string step;  // "3. name"
+    std::string gameTime;
+};
+std::string IndexHtml(const std::string& title, const std::vector<Shot>& shots);
+
+}  // namespace tarvel_play
