@@ -199,9 +199,10 @@ TEST_F(Content, MapObjectTemplatesAndTheirAnimations) {
                 if (comp.at("type") != "SkeletonAnimation" || !comp.contains("skeletonData"))
                     continue;
                 EXPECT_EQ(comp.at("skeletonData"), std::string("Map/") + c.code);
-                if (comp.contains("animation"))
+                if (comp.contains("animation")) {
                     EXPECT_NE(skeleton->FindAnimation(comp.at("animation").get<std::string>()),
                               nullptr);
+                }
             }
         }
     }
