@@ -2,6 +2,8 @@
 // the layer installed behind it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,11 +52,18 @@ class ClientWiringTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Reset();
+        // Screens and the map wake the game-state manager, which saves into
+        // the private folder when the engine resets.
+        folder_ = (std::filesystem::temp_directory_path() / "tarvel-wiring-XXXXXX").string();
+        ASSERT_NE(mkdtemp(folder_.data()), nullptr);
+        engine::Application::SetPrivateFilesFolder(folder_);
         InstallClient();
     }
     void TearDown() override {
         net::InstallTransport(nullptr);
         Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
         // The other tests of this program run without the client's hooks.
         widgets::InputRouter::SetWorldRaycaster(nullptr);
         widgets::TextureWidget::SetDownloader(nullptr);
@@ -97,6 +106,7 @@ class ClientWiringTest : public ::testing::Test {
     }
 
     std::vector<std::string> clicks_;
+    std::string folder_;
 };
 
 TEST_F(ClientWiringTest, TapOnWorldColliderReachesItsHandlerNearestFirst) {
