@@ -157,6 +157,8 @@ void Map::OnCreate() {
         SetLayerRecursively(&Object(), layer);
     }
     if (auto* camera = MapCamera()) camera->GetTransform().SetLocalPosition({3, 0, -10});
+    // The displayed farm is built as soon as the map wakes.
+    Load();
 }
 
 void Map::OnEnable() {

@@ -347,6 +347,8 @@ class Builder {
         if (fs::exists(res_ / "server/loginbonus.json"))
             out_.files["tables/loginbonus.bytes"] =
                 EncodeJsonTable<::Data::Bonus>(res_ / "server/loginbonus.json", true);
+        if (fs::exists(res_ / "server/starter.json"))
+            out_.files["tables/starter.json"] = ReadFile(res_ / "server/starter.json");
     }
 
     void Sounds() {
@@ -560,12 +562,48 @@ class Builder {
             w.AddSceneFile("Scenes/" + std::string(scene) + ".scene", file);
             Asset(std::string(scene) + ".scene", kScene, w.Bytes());
         }
+        MapScene();
         // The story screen builds its view from its layout itself.
         const std::string story =
             Json{{"name", "StoryUI"}, {"components", {{{"type", "StoryScreen"}}}}}.dump();
         platform::engine::BundleWriter w;
         w.AddScene("Scenes/Story.scene", Bytes(story.begin(), story.end()));
         Asset("Story.scene", kScene, w.Bytes());
+    }
+
+    // The farm scene: the map (camera, ground and object areas, the walkers'
+    // spots with the avatar, a gateway) and the farm screen over it. The map
+    // fills its own areas from the player's record when the screen starts.
+    void MapScene() {
+        const fs::path screen = res_ / "layouts/ui/Screen/MapUI.json";
+        if (!fs::is_regular_file(screen)) return;
+        const auto node = [](const std::string& name, Json components, Json children = nullptr) {
+            Json n = {{"name", name}, {"layer", "Map"}, {"components", std::move(components)}};
+            if (!children.is_null()) n["children"] = std::move(children);
+            return n;
+        };
+        const Json camera = node("Camera", {{{"type", "Camera"},
+                                             {"orthographicSize", 5},
+                                             {"depth", -1},
+                                             {"cullingMask", {"Map"}},
+                                             {"backgroundColor", {0.42, 0.68, 0.36, 1}}}});
+        Json cameraNode = camera;
+        cameraNode["tag"] = "MapCamera";
+        cameraNode["transform"] = {{"position", {0, 0, -10}}};
+        Json player =
+            node("player", {{{"type", "Player"}}, {{"type", "CircleCollider2D"}, {"radius", 0.3}}});
+        player["tag"] = "Player";
+        const Json map =
+            node("Map", {{{"type", "Map"}}},
+                 {cameraNode, node("Background", {{{"type", "Area"}, {"category", "Background"}}}),
+                  node("Foreground", {{{"type", "Area"}, {"category", "Foreground"}}}),
+                  node("Spots", {{{"type", "TransportController"}}}, {player}),
+                  node("Gate", {{{"type", "Gateway"}}})});
+        const Json scene = Json::array({map, ReadJson(screen)});
+        const std::string text = scene.dump();
+        platform::engine::BundleWriter w;
+        w.AddScene("Scenes/Map.scene", Bytes(text.begin(), text.end()));
+        Asset("Map.scene", kScene, w.Bytes());
     }
 
     void Banners() {

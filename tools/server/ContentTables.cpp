@@ -40,11 +40,14 @@ ContentTables ContentTables::Load(const std::string& folder) {
     ContentTables t;
     if (folder.empty()) return t;
     const fs::path root(folder);
+    fs::path levelsFile;
 
     if (std::ifstream in(root / "manifest.json"); in) {
         try {
             const auto j = nlohmann::json::parse(in);
             for (const auto& e : j.at("entries")) {
+                if (e.value("name", std::string()) == "levels.bytes")
+                    levelsFile = root / e.at("file").get<std::string>();
                 ManifestEntry m;
                 m.chapter = e.value("chapter", std::int64_t{0});
                 m.asset.Version = e.at("version").get<std::int32_t>();
@@ -70,6 +73,23 @@ ContentTables ContentTables::Load(const std::string& folder) {
     }
     for (auto& day : ReadTable<::Data::Bonus>(root / "tables/loginbonus.bytes"))
         t.loginBonus[day.Category].push_back(std::move(day));
+    if (!levelsFile.empty()) t.levels = ReadTable<::Data::Level>(levelsFile);
+    if (std::ifstream in(root / "tables/starter.json"); in) {
+        try {
+            const auto j = nlohmann::json::parse(in);
+            t.starter.coin = j.value("Coin", std::int64_t{0});
+            for (const auto& o : j.value("Objects", nlohmann::json::array())) {
+                StarterObject s;
+                s.code = o.at("Code").get<std::string>();
+                s.x = o.at("Tile").at(0).get<std::int32_t>();
+                s.y = o.at("Tile").at(1).get<std::int32_t>();
+                s.crop = o.value("Crop", std::string());
+                t.starter.objects.push_back(std::move(s));
+            }
+        } catch (const std::exception& e) {
+            throw std::runtime_error("content: tables/starter.json: " + std::string(e.what()));
+        }
+    }
     return t;
 }
 

@@ -4,6 +4,8 @@
 //   tables/shop.bytes              the item table (trade checks)
 //   tables/gacha/{Deco,Story,Event}.bytes   gacha tables (Gacha[]; Rate is the weight)
 //   tables/loginbonus.bytes        login-bonus days (Bonus[], grouped by Category)
+//   tables/starter.json            a new player's farm, coins (see StarterTables)
+//   levels.bytes (by the manifest) the level table (Level[])
 // Missing files leave their table empty; a file that does not decode is an
 // error at start-up.
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "data/records/Item.h"
+#include "data/records/Quest.h"
 #include "data/records/ServerPayload.h"
 
 namespace Tarvel::Server {
@@ -21,12 +24,27 @@ struct ManifestEntry {
     ::Data::Asset asset;       // Url holds the file name under the content folder
 };
 
+// What a new player starts with besides the first level and the items'
+// initial counts: {"Coin": n, "Objects": [{"Code": c, "Tile": [x, y],
+// "Crop": recipe code (optional, ripe at the start)}]}.
+struct StarterObject {
+    std::string code;
+    std::int32_t x = 0, y = 0;
+    std::string crop;
+};
+struct StarterTables {
+    std::int64_t coin = 0;
+    std::vector<StarterObject> objects;
+};
+
 struct ContentTables {
     std::vector<ManifestEntry> manifest;
     std::map<std::string, ::Data::Item> items;
     std::map<::Data::GachaCategory, std::vector<::Data::Gacha>> gacha;
     // Series in category order, each day list in table order.
     std::map<::Data::BonusCategory, std::vector<::Data::Bonus>> loginBonus;
+    std::vector<::Data::Level> levels;
+    StarterTables starter;
 
     // Reads the folder (an empty path gives empty tables). Throws
     // std::runtime_error naming the file that does not read.

@@ -26,6 +26,7 @@
 #include "serialization/Serializer.h"
 #include "tools/server/ContentTables.h"
 #include "tools/server/Database.h"
+#include "tools/server/StarterFarm.h"
 #include "ui/Services.h"
 
 namespace Tarvel::Server {
@@ -440,7 +441,8 @@ struct GameServer::Impl {
         UserPtr sent = DecodeUser(body);
         if (auto p = OptionalPlayer(c, req)) return Encode(LoginView(c, *p));
 
-        // A new player: fresh identity, the sent record as its first record.
+        // A new player: fresh identity, the sent record with the starting farm
+        // as its first record.
         Player p;
         p.uuid = NewUuid();
         do {
@@ -461,6 +463,7 @@ struct GameServer::Impl {
         sent->SetId(p.id);
         sent->SetUUID(Tarvel::String(p.uuid));
         sent->SetExtendCode(Tarvel::String(p.transferCode));
+        GiveStarterFarm(*sent, tables, NowSeconds());
         p.record = sent->SizedByteArray();
         StoreRecord(c, p.id, p.record, 0);
         AfterStore(c, p.id, *sent);

@@ -1,5 +1,6 @@
 // Registration of the farm screen, its cells and its dialogs.
 #include "map/Map.h"
+#include "map/Registration.h"
 #include "platform/engine/Template.h"
 #include "ui/farm/MapUI.h"
 #include "ui/farm/dialogs/MissionWarningDialog.h"
@@ -12,6 +13,8 @@ namespace Tarvel::UI {
 
 void RegisterFarmScreen() {
     using platform::engine::ComponentRegistry;
+    // The farm scene's map, its layer and its objects' components.
+    Map::RegisterComponents();
     ComponentRegistry::Register<MapUI>("MapUI");
     ComponentRegistry::Register<Cells::Create>("Component.Create");
     ComponentRegistry::Register<Cells::Slot>("Component.Slot");

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "foundation/CoreEx.h"
+#include "foundation/Define.h"
+#include "tools/server/StarterFarm.h"
+#include "ui/Services.h"
+
+namespace {
+
+using Tarvel::Server::ContentTables;
+using Tarvel::Server::GiveStarterFarm;
+
+ContentTables Tables() {
+    ContentTables t;
+    Data::Item field;
+    field.Code = "field";
+    field.Dimension = "2x2";
+    Data::Crafting carrot, wheat;
+    carrot.Code = "carrot";
+    carrot.FixSecond = 600;
+    wheat.Code = "wheat";
+    wheat.FixSecond = 120;
+    field.Craftings = Tarvel::MakeArray<Data::Crafting>();
+    field.Craftings->push_back(carrot);
+    field.Craftings->push_back(wheat);
+    t.items["field"] = field;
+    Data::Item seed;
+    seed.Code = "wheat";
+    seed.InitCount = 6;
+    seed.SaveCategory = Data::SaveCategory::Silo;
+    t.items["wheat"] = seed;
+    Data::Item home;
+    home.Code = "home";
+    home.Dimension = "4x4";
+    t.items["home"] = home;
+    for (std::int64_t lv : {2, 1, 3}) {
+        Data::Level l;
+        l.Lv = lv;
+        l.Exp = (lv - 1) * 40;
+        t.levels.push_back(l);
+    }
+    t.starter.coin = 300;
+    t.starter.objects = {{"home", 2, 3, ""}, {"field", -7, -5, "wheat"}, {"windmill", 0, 0, ""}};
+    return t;
+}
+
+TEST(StarterFarm, AFreshRecordGetsTheFirstLevelCoinsStockAndTheFarm) {
+    Tarvel::UI::InstallServices();  // the recipe codec of the slots
+    Data::User u;
+    GiveStarterFarm(u, Tables(), 1'000'000);
+    EXPECT_EQ(u.Lv().Lv, 1);
+    ASSERT_TRUE(u.NextLv());
+    EXPECT_EQ(u.NextLv()->Lv, 2);
+    EXPECT_EQ(u.Coin().NonPurchase(), 300);
+    ASSERT_TRUE(u.Item() && u.Item()->ContainsKey(Tarvel::String("wheat")));
+    EXPECT_EQ(u.Item()->Get(Tarvel::String("wheat")).Count, 6);
+
+    // The unknown "windmill" is left out; the field holds ripe wheat.
+    ASSERT_EQ(u.Mapping()->Count(), 2);
+    const Data::UserItem home = u.Mapping()->Get(0), field = u.Mapping()->Get(1);
+    EXPECT_EQ(home.Code.str(), "home");
+    EXPECT_TRUE(Tarvel::Length(home.Craftings) == 0);
+    ASSERT_EQ(Tarvel::Length(field.Craftings), 1u);
+    const Data::UserCrafting slot = field.Craftings->front();
+    EXPECT_EQ(slot.Crafting().Code.str(), "wheat");
+    EXPECT_EQ(slot.FixTime, 1'000'000);
+    // Tile (-7, -5) of a 2 x 2 object stands one cell right of the point of
+    // tiles x + y and y - x, as the map places it.
+    const auto p = Tarvel::CoreEx::ToVector(field.Position);
+    ASSERT_TRUE(p);
+    const auto cell = Tarvel::Define::CellSize();
+    EXPECT_NEAR(p->x, -11 * cell.x, 1e-4);
+    EXPECT_NEAR(p->y, 2 * cell.y, 1e-4);
+}
+
+TEST(StarterFarm, ARecordThatAlreadyPlaysIsLeftAsItIs) {
+    Data::User u;
+    Data::Level lv;
+    lv.Lv = 4;
+    u.SetLv(lv);
+    GiveStarterFarm(u, Tables(), 1'000'000);
+    EXPECT_EQ(u.Lv().Lv, 4);
+    EXPECT_EQ(u.Coin().NonPurchase(), 0);
+    EXPECT_TRUE(!u.Mapping() || u.Mapping()->Count() == 0);
+}
+
+}  // namespace
