@@ -6,6 +6,7 @@
 //                 the first step and its obstacle tests; goal under 1%
 //   FrameDraw     the same farm drawn by the software renderer at 1334 x 750
 //                 through the map camera; goal under 16 ms
+//   FrameDrawPanning  the same while the camera pans (no drawing reused)
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -132,6 +133,25 @@ void BM_FrameDraw(benchmark::State& state) {
     state.counters["items"] = static_cast<double>(RenderServer::List().Items().size());
 }
 BENCHMARK(BM_FrameDraw)->Unit(benchmark::kMillisecond);
+
+// The same farm while the camera pans by a fraction of a pixel every frame,
+// so nothing drawn before can be reused.
+void BM_FrameDrawPanning(benchmark::State& state) {
+    auto& farm = TheFarm();
+    using namespace platform::render;
+    RenderServer::Install();
+    Engine::Frame();
+    RenderServer::Build();
+    View view = View::FromCamera(*farm.scene.map->MapCamera());
+    Canvas canvas(Capture::kScreenWidth, Capture::kScreenHeight);
+    canvas.DrawView(RenderServer::List(), view);
+    for (auto _ : state) {
+        view.worldToPixel.x0 += 0.37f;
+        canvas.DrawView(RenderServer::List(), view);
+        benchmark::DoNotOptimize(canvas.Data());
+    }
+}
+BENCHMARK(BM_FrameDrawPanning)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

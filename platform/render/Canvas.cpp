@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "platform/base/Errors.h"
 #include "platform/engine/Application.h"
@@ -75,6 +77,65 @@ cairo_matrix_t PatternMatrix(const Rect& r, double sw, double sh, bool flipX, bo
     const double y0 = flipY ? -r.y * sy : (r.y + r.height) * sy;
     cairo_matrix_init(&pm, xx, 0, 0, yy, x0, y0);
     return pm;
+}
+
+// Meshes drawn unchanged from one frame to the next (the ground while the
+// camera stands still) reuse their rasterised surface. An entry matches only
+// the same mesh data (meshes copy their data on write while it is shared), the
+// same texture contents, placement, colours and clip.
+struct MeshCacheEntry {
+    std::shared_ptr<const MeshData> mesh;
+    std::weak_ptr<engine::Texture> texture;
+    std::int64_t uploads = 0;
+    Affine2D transform;
+    Color tint, black;
+    bool twoColor = false;
+    Filter filter = Filter::Bilinear;
+    detail::IntRect clip;
+    cairo_surface_t* surface = nullptr;
+    engine::Vector2Int origin;
+};
+
+class MeshCache {
+  public:
+    ~MeshCache() { Clear(); }
+    void Clear() {
+        for (auto& e : entries_)
+            if (e.surface) cairo_surface_destroy(e.surface);
+        entries_.clear();
+    }
+    const MeshCacheEntry* Find(const MeshCacheEntry& key) {
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const MeshCacheEntry& e = entries_[i];
+            if (e.mesh != key.mesh || e.transform != key.transform || !(e.tint == key.tint) ||
+                !(e.black == key.black) || e.twoColor != key.twoColor || e.filter != key.filter ||
+                !(e.clip == key.clip) || e.uploads != key.uploads ||
+                e.texture.lock() != key.texture.lock())
+                continue;
+            // Most recently used first.
+            std::rotate(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(i),
+                        entries_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+            return &entries_.front();
+        }
+        return nullptr;
+    }
+    const MeshCacheEntry& Add(MeshCacheEntry entry) {
+        if (entries_.size() >= kEntries) {
+            if (entries_.back().surface) cairo_surface_destroy(entries_.back().surface);
+            entries_.pop_back();
+        }
+        entries_.insert(entries_.begin(), std::move(entry));
+        return entries_.front();
+    }
+
+  private:
+    static constexpr std::size_t kEntries = 4;
+    std::vector<MeshCacheEntry> entries_;
+};
+
+MeshCache& TheMeshCache() {
+    static MeshCache cache;
+    return cache;
 }
 
 }  // namespace
@@ -239,19 +300,35 @@ struct Canvas::Impl {
         const float alpha = Clamp01(item.color.a);
         if (alpha <= 0) return;
         const detail::IntRect clip = ClipBounds();
-        MeshRaster raster;
-        raster.transform = m;
-        raster.tint = item.color;
-        raster.tint.a = 1;
-        raster.twoColor = item.twoColor;
-        raster.black = item.black;
-        raster.filter = ms.filter;
-        if (ms.texture) raster.texture = detail::SurfaceFor(ms.texture);
-        raster.Draw(*ms.mesh, clip);
-        if (raster.Empty()) return;
+        MeshCacheEntry key;
+        key.mesh = ms.mesh;
+        key.texture = ms.texture;
+        key.uploads = ms.texture ? ms.texture->UploadCount() : 0;
+        key.transform = m;
+        key.tint = item.color;
+        key.tint.a = 1;
+        key.black = item.black;
+        key.twoColor = item.twoColor;
+        key.filter = ms.filter;
+        key.clip = clip;
+        const MeshCacheEntry* hit = TheMeshCache().Find(key);
+        if (!hit) {
+            MeshRaster raster;
+            raster.transform = m;
+            raster.tint = key.tint;
+            raster.twoColor = item.twoColor;
+            raster.black = item.black;
+            raster.filter = ms.filter;
+            if (ms.texture) raster.texture = detail::SurfaceFor(ms.texture);
+            raster.Draw(*ms.mesh, clip);
+            if (raster.Empty()) return;
+            key.surface = cairo_surface_reference(raster.Surface());
+            key.origin = raster.Origin();
+            hit = &TheMeshCache().Add(std::move(key));
+        }
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, raster.Surface(), raster.Origin().x, raster.Origin().y);
+        cairo_set_source_surface(cr, hit->surface, hit->origin.x, hit->origin.y);
         cairo_paint_with_alpha(cr, alpha);
         if (ms.cellOutlineWidth > 0) {
             const auto& v = ms.mesh->vertices;

@@ -14,6 +14,12 @@ inline std::uint32_t Div255(std::uint32_t x) {
     return (x + (x >> 8)) >> 8;
 }
 
+// floor for values well inside the int range, without a library call.
+inline int FloorInt(float x) {
+    const int i = static_cast<int>(x);
+    return x < static_cast<float>(i) ? i - 1 : i;
+}
+
 struct Sampler {
     const unsigned char* data = nullptr;
     int w = 0, h = 0, stride = 0;
@@ -32,26 +38,40 @@ struct Sampler {
         const float px = u * static_cast<float>(w);
         const float py = (1 - v) * static_cast<float>(h);
         if (filter == Filter::Nearest)
-            return At(static_cast<int>(std::floor(px)), static_cast<int>(std::floor(py)));
+            return At(FloorInt(std::clamp(px, -1.0f, static_cast<float>(w))),
+                      FloorInt(std::clamp(py, -1.0f, static_cast<float>(h))));
         // 8-bit weights of the four texels around the sample.
         const float fx = std::clamp(px - 0.5f, -1.0f, static_cast<float>(w));
         const float fy = std::clamp(py - 0.5f, -1.0f, static_cast<float>(h));
-        const auto ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
+        const int ix = FloorInt(fx), iy = FloorInt(fy);
         const auto wx = static_cast<std::uint32_t>((fx - static_cast<float>(ix)) * 256.0f);
         const auto wy = static_cast<std::uint32_t>((fy - static_cast<float>(iy)) * 256.0f);
-        const std::uint32_t a = At(ix, iy), b = At(ix + 1, iy), c = At(ix, iy + 1),
-                            d = At(ix + 1, iy + 1);
+        std::uint32_t a, b, c, d;
+        if (ix >= 0 && iy >= 0 && ix + 1 < w && iy + 1 < h) {
+            // Inside the texture: no clamping.
+            const auto* r0 = reinterpret_cast<const std::uint32_t*>(
+                                 data + static_cast<std::ptrdiff_t>(iy) * stride) +
+                             ix;
+            const auto* r1 = reinterpret_cast<const std::uint32_t*>(
+                reinterpret_cast<const unsigned char*>(r0) + stride);
+            a = r0[0], b = r0[1], c = r1[0], d = r1[1];
+        } else {
+            a = At(ix, iy), b = At(ix + 1, iy), c = At(ix, iy + 1), d = At(ix + 1, iy + 1);
+        }
         const std::uint32_t wa = (256 - wx) * (256 - wy), wb = wx * (256 - wy),
                             wc = (256 - wx) * wy, wd = wx * wy;
-        // Two channels at a time in 0x00FF00FF lanes.
-        auto lanes = [&](std::uint32_t mask, int shift) {
-            const std::uint64_t sum = static_cast<std::uint64_t>((a >> shift) & mask) * wa +
-                                      static_cast<std::uint64_t>((b >> shift) & mask) * wb +
-                                      static_cast<std::uint64_t>((c >> shift) & mask) * wc +
-                                      static_cast<std::uint64_t>((d >> shift) & mask) * wd;
-            return static_cast<std::uint32_t>((sum >> 16) & mask);
+        // Two channels at a time, 32 bits apart: a weighted channel takes up
+        // to 24 bits, so narrower lanes would spill one channel into the next.
+        auto spread = [](std::uint32_t px, int shift) {
+            return static_cast<std::uint64_t>((px >> shift) & 255u) |
+                   (static_cast<std::uint64_t>((px >> (shift + 16)) & 255u) << 32);
         };
-        return lanes(0x00FF00FFu, 0) | (lanes(0x00FF00FFu, 8) << 8);
+        auto lanes = [&](int shift) {
+            const std::uint64_t sum = spread(a, shift) * wa + spread(b, shift) * wb +
+                                      spread(c, shift) * wc + spread(d, shift) * wd;
+            return static_cast<std::uint32_t>(((sum >> 16) & 255u) | (((sum >> 48) & 255u) << 16));
+        };
+        return lanes(0) | (lanes(8) << 8);
     }
 };
 
@@ -173,13 +193,62 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             static_cast<std::uint32_t>(std::lround(std::clamp(black.r, 0.0f, 1.0f) * 255.0f)),
             static_cast<std::uint32_t>(std::lround(std::clamp(black.g, 0.0f, 1.0f) * 255.0f)),
             static_cast<std::uint32_t>(std::lround(std::clamp(black.b, 0.0f, 1.0f) * 255.0f))};
+        const bool plain = texture && sameColor && fixedF[0] == 255 && fixedF[1] == 255 &&
+                           fixedF[2] == 255 && fixedF[3] == 255 &&
+                           (!twoColor || (dk[0] == 0 && dk[1] == 0 && dk[2] == 0));
         for (int y = ty0; y < ty1; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(
                 out + static_cast<std::ptrdiff_t>(y - by0) * outStride);
             const float py = static_cast<float>(y) + 0.5f;
-            const float px0 = static_cast<float>(tx0) + 0.5f;
-            float w0 = edge(b, c, px0, py), w1 = edge(c, a, px0, py), w2 = edge(a, b, px0, py);
-            for (int x = tx0; x < tx1; ++x, w0 += dw0x, w1 += dw1x, w2 += dw2x) {
+            // The pixels of this row inside all three edges, found from the
+            // edge functions' slopes and widened by a pixel on each side; the
+            // exact tests below still decide every pixel.
+            float lo = static_cast<float>(tx0), hi = static_cast<float>(tx1);
+            const float cx = static_cast<float>(tx0) + 0.5f;
+            const float e[3] = {edge(b, c, cx, py), edge(c, a, cx, py), edge(a, b, cx, py)};
+            const float d[3] = {dw0x, dw1x, dw2x};
+            for (int k = 0; k < 3; ++k) {
+                if (d[k] > 0)
+                    lo = std::max(lo, static_cast<float>(tx0) - e[k] / d[k] - 1);
+                else if (d[k] < 0)
+                    hi = std::min(hi, static_cast<float>(tx0) - e[k] / d[k] + 2);
+                else if (e[k] < 0)
+                    hi = lo;
+            }
+            if (!(hi > lo)) continue;
+            const int sx0 = std::max(tx0, FloorInt(lo));
+            const int sx1 = std::min(tx1, FloorInt(hi) + 1);
+            if (sx1 <= sx0) continue;
+            // Step the edge functions from the triangle's left edge as every
+            // pixel did before, so that pixels on shared edges fall the same way.
+            float w0 = e[0], w1 = e[1], w2 = e[2];
+            for (int x = tx0; x < sx0; ++x) w0 += dw0x, w1 += dw1x, w2 += dw2x;
+            if (plain) {
+                // Untinted texture: the texel is the source colour.
+                for (int x = sx0; x < sx1; ++x, w0 += dw0x, w1 += dw1x, w2 += dw2x) {
+                    if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+                    if ((w0 == 0 && !tl0) || (w1 == 0 && !tl1) || (w2 == 0 && !tl2)) continue;
+                    const float l0 = w0 * inv, l1 = w1 * inv, l2 = 1 - l0 - l1;
+                    const std::uint32_t t =
+                        sampler.Sample(uv[0].x * l0 + uv[1].x * l1 + uv[2].x * l2,
+                                       uv[0].y * l0 + uv[1].y * l1 + uv[2].y * l2);
+                    const std::uint32_t sa = t >> 24;
+                    if (sa == 0) continue;
+                    std::uint32_t& dst = row[x - bx0];
+                    if (sa == 255 || dst == 0) {
+                        dst = t;
+                        continue;
+                    }
+                    const std::uint32_t k = 255 - sa;
+                    const std::uint32_t da = dst >> 24, dr = (dst >> 16) & 255,
+                                        dg = (dst >> 8) & 255, db = dst & 255;
+                    dst = ((sa + Div255(da * k)) << 24) |
+                          ((((t >> 16) & 255) + Div255(dr * k)) << 16) |
+                          ((((t >> 8) & 255) + Div255(dg * k)) << 8) | ((t & 255) + Div255(db * k));
+                }
+                continue;
+            }
+            for (int x = sx0; x < sx1; ++x, w0 += dw0x, w1 += dw1x, w2 += dw2x) {
                 if (w0 < 0 || w1 < 0 || w2 < 0) continue;
                 if ((w0 == 0 && !tl0) || (w1 == 0 && !tl1) || (w2 == 0 && !tl2)) continue;
                 const float l0 = w0 * inv, l1 = w1 * inv, l2 = 1 - l0 - l1;

@@ -81,8 +81,10 @@ struct ServerState {
 };
 
 ServerState& Server() {
-    static ServerState s;
-    return s;
+    // Never destroyed: drawables still alive at exit unregister from their
+    // destructors, which may run after this file's statics are gone.
+    static ServerState* s = new ServerState;
+    return *s;
 }
 
 }  // namespace

@@ -4,12 +4,20 @@
 
 #include "platform/base/Errors.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Template.h"
 #include "platform/skeleton/Json.h"
+#include "platform/skeleton/SkeletonAssets.h"
 
 namespace platform::skeleton {
 
 namespace {
+
+SkeletonAnimation::DataResolver& Resolver() {
+    static SkeletonAnimation::DataResolver resolver;
+    return resolver;
+}
 
 render::Affine2D ToAffine(const BoneTransform& t) {
     return {t.a, t.c, t.b, t.d, t.tx, t.ty};
@@ -143,6 +151,18 @@ void SkeletonAnimation::Submit(render::RenderList& list) {
 void SkeletonAnimation::ReadProperties(const nlohmann::json& p) {
     Renderer::ReadProperties(p);
     const std::string where = "SkeletonAnimation";
+    if (const std::string name = jsonio::Text(p, "skeletonData", "", where); !name.empty()) {
+        std::shared_ptr<const SkeletonData> data;
+        try {
+            data = Resolver() ? Resolver()(name) : engine::Resources::Load<SkeletonData>(name);
+        } catch (const std::exception& e) {
+            engine::Log::Error("skeleton data \"" + name + "\": " + e.what());
+        }
+        if (data)
+            SetSkeletonData(std::move(data));
+        else
+            engine::Log::Error("skeleton data \"" + name + "\" not found");
+    }
     loop_ = jsonio::Flag(p, "loop", loop_, where);
     timeScale_ = jsonio::Number(p, "timeScale", timeScale_, where);
     if (const std::string skin = jsonio::Text(p, "skin", "", where); !skin.empty()) SetSkin(skin);
@@ -150,8 +170,13 @@ void SkeletonAnimation::ReadProperties(const nlohmann::json& p) {
         SetAnimationName(anim);
 }
 
+void SkeletonAnimation::SetDataResolver(DataResolver resolver) {
+    Resolver() = std::move(resolver);
+}
+
 void SkeletonAnimation::RegisterComponents() {
     engine::ComponentRegistry::Register<SkeletonAnimation>("SkeletonAnimation");
+    RegisterAssetTypes();
 }
 
 }  // namespace platform::skeleton

@@ -12,6 +12,7 @@
 //
 // The animation advances only while the component is enabled on an active
 // object, so a disabled skeleton holds its pose.
+#include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -62,8 +63,15 @@ class SkeletonAnimation : public render::Renderer {
 
     void Submit(render::RenderList& list) override;
 
-    // Adds "skin", "animation", "loop", "timeScale" to the renderer's.
+    // Adds "skeletonData" (the name of the data, found through the data
+    // resolver), "skin", "animation", "loop", "timeScale" to the renderer's.
+    // Data that cannot be found is logged and leaves the skeleton empty.
     void ReadProperties(const nlohmann::json& properties) override;
+
+    // Finds skeleton data by the name a template gives; null for none. The
+    // default loads the SkeletonData asset of that name from the resources.
+    using DataResolver = std::function<std::shared_ptr<const SkeletonData>(const std::string&)>;
+    static void SetDataResolver(DataResolver resolver);
 
     // Registers "SkeletonAnimation" for templates (again is harmless).
     static void RegisterComponents();

@@ -60,7 +60,7 @@ class MasterDataServices final : public CoreServices {
 // The displayed record's names (creating the manager on first use).
 std::pair<String, String> DisplayedNames() {
     const auto& user = DataManager::Instance().User();
-    if (!user) return {String(), String()};
+    if (!user) return {};
     return {user->Name(), user->NickName()};
 }
 

@@ -1,6 +1,7 @@
 #include "map/Registration.h"
 
 #include "core/CoreServices.h"
+#include "core/assets/AssetManager.h"
 #include "map/Area.h"
 #include "map/Map.h"
 #include "map/MapEnums.h"
@@ -34,6 +35,7 @@
 #include "platform/physics2d/Physics2D.h"
 #include "platform/render/Renderer.h"
 #include "platform/skeleton/SkeletonAnimation.h"
+#include "platform/skeleton/SkeletonData.h"
 
 #include "serialization/GeneratedResolver.h"
 
@@ -136,6 +138,13 @@ void RegisterComponents() {
     // for sparkles and flags.
     platform::physics2d::Physics2D::RegisterComponents();
     platform::skeleton::SkeletonAnimation::RegisterComponents();
+    // A template's skeleton names its data as "{folder}/{code}": the skeleton
+    // entry of that code in the sprite atlas bundle of that name.
+    platform::skeleton::SkeletonAnimation::SetDataResolver([](const std::string& name) {
+        return std::shared_ptr<const platform::skeleton::SkeletonData>(
+            AssetManager::Load<platform::skeleton::SkeletonData>(name,
+                                                                 ::Data::AssetCategory::Atlas));
+    });
     using platform::engine::ComponentRegistry;
     ComponentRegistry::Register<platform::render::ParticleSystem>("ParticleSystem");
     ComponentRegistry::Register<Map>("Map");

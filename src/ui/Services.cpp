@@ -4,7 +4,9 @@
 #include <limits>
 #include <memory>
 
+#include "map/Map.h"
 #include "map/Registration.h"
+#include "map/objects/Wagon.h"
 #include "platform/audio/AudioServer.h"
 #include "platform/character/CharacterModel.h"
 #include "platform/engine/Camera.h"
@@ -20,10 +22,12 @@
 #include "platform/widgets/TextureWidget.h"
 #include "serialization/GeneratedResolver.h"
 #include "ui/effects/GetAnimation.h"
+#include "ui/effects/Particles.h"
 #include "ui/effects/SingleMoveStaticInterval.h"
-#include "ui/farm/views/RegisterFarmScreen2.h"
 #include "ui/farm/MapUI.h"
+#include "ui/farm/views/RegisterFarmScreen2.h"
 #include "ui/framework/Install.h"
+#include "ui/framework/ShortageDialogs.h"
 #include "ui/story/AlbumUI.h"
 #include "ui/story/GachaAnimationRoot.h"
 #include "ui/story/MailboxDialog.h"
@@ -139,6 +143,35 @@ void InstallPlatform() {
     widgets::Sound::SetPlayer(&PlayWidgetSound);
 }
 
+// The storage-full dialogs' "go to the wagon": the first active wagon on the
+// farm map centres the camera and opens the farm screen's wagon view.
+bool OpenFarmWagon() {
+    Map::Map* map = Map::Map::Instance();
+    if (!map) return false;
+    auto wagons = map->Object().GetComponentsInChildren<MapObjects::Wagon>();
+    if (wagons.empty()) return false;
+    wagons.front()->OpenWagon();
+    return true;
+}
+
+// The screens' hooks into the shared effects and the map.
+void InstallScreenHooks() {
+    MapUI::MoveParticles().Play = [](platform::engine::SceneObject* target) {
+        if (auto* sparkle = BuilMoveParticle::Instance()) sparkle->Play(target);
+    };
+    MapUI::MoveParticles().Stop = [] {
+        if (auto* sparkle = BuilMoveParticle::Instance()) sparkle->Stop();
+    };
+    StorageServices::Get().OpenWagon = &OpenFarmWagon;
+}
+
+// The touch feedback lives across scene loads: it is built once, and again
+// only when the engine was reset.
+void StartTouchFeedback() {
+    if (platform::engine::Engine::FindObjectOfType<Particle>(true)) return;
+    Particle::Initialize();
+}
+
 }  // namespace
 
 void InstallServices() {
@@ -153,6 +186,8 @@ void InstallClient() {
     InstallPlatform();
     RegisterFarmScreen2();
     RegisterRewardScreens();
+    InstallScreenHooks();
+    StartTouchFeedback();
 }
 
 }  // namespace Tarvel::UI

@@ -14,7 +14,9 @@ void InstallServices();
 // layers ("Dialog" above "Default"); and the hooks of the widget toolkit into
 // the layers beside it: the input router's world hit test on the 2D physics,
 // texture downloads on the installed HTTPS transport, and widget sounds on the
-// audio back-end. Calling it again changes nothing.
+// audio back-end; the farm screen's move sparkle and the storage-full dialogs'
+// way to the wagon; and the touch feedback (built once, kept across scene
+// loads). Calling it again changes nothing.
 void InstallClient();
 
 }  // namespace Tarvel::UI

@@ -15,6 +15,9 @@
 #include "data/records/ServerPayload.h"
 #include "foundation/Config.h"
 #include "platform/engine/Bundle.h"
+#include "platform/skeleton/SkeletonAnimation.h"
+#include "platform/skeleton/SkeletonAssets.h"
+#include "platform/skeleton/SkeletonData.h"
 #include "serialization/Serializer.h"
 #include "tools/content/Art.h"
 #include "tools/content/ContentBuilder.h"
@@ -30,6 +33,7 @@ class Content : public ::testing::Test {
     static void SetUpTestSuite() {
         resources_ = fs::path(TARVEL_SOURCE_DIR) / "resources";
         Tarvel::Config::Instance().LoadFile(resources_ / "config/default.json");
+        platform::skeleton::RegisterAssetTypes();
         built_ = new Tarvel::Content::BuiltContent(Tarvel::Content::BuildContent(resources_));
     }
     static void TearDownTestSuite() {
@@ -183,23 +187,90 @@ TEST_F(Content, MapObjectTemplatesAndTheirAnimations) {
         ASSERT_NE(it, built_->files.end());
         const auto bundle = platform::engine::Bundle::FromBytes(it->second, name);
         ASSERT_NE(bundle, nullptr);
-        platform::engine::AssetBytes bytes;
-        ASSERT_TRUE(bundle->ReadBytes(std::string(c.code) + ".skeleton", bytes));
-        std::set<std::string> known;
-        const Json skeleton = Json::parse(std::string(bytes.begin(), bytes.end()));
-        for (const Json& a : skeleton.at("animations"))
-            known.insert(a.at("name").get<std::string>());
-        for (const auto& a : c.animations) EXPECT_TRUE(known.count(a)) << a;
+        const auto skeleton = bundle->Load<platform::skeleton::SkeletonData>(c.code);
+        ASSERT_NE(skeleton, nullptr);
+        for (const auto& a : c.animations) EXPECT_NE(skeleton->FindAnimation(a), nullptr) << a;
         if (std::string(c.code) == "home") {
-            EXPECT_EQ(skeleton.at("skins"), (Json{"normal", "event"}));
+            EXPECT_NE(skeleton->FindSkin("normal"), nullptr);
+            EXPECT_NE(skeleton->FindSkin("event"), nullptr);
         }
         for (const Json& child : t.at("children")) {
             for (const Json& comp : child.at("components")) {
-                if (comp.at("type") != "SkeletonAnimation") continue;
-                EXPECT_TRUE(known.count(comp.at("animation").get<std::string>()));
+                if (comp.at("type") != "SkeletonAnimation" || !comp.contains("skeletonData"))
+                    continue;
+                EXPECT_EQ(comp.at("skeletonData"), std::string("Map/") + c.code);
+                if (comp.contains("animation")) {
+                    EXPECT_NE(skeleton->FindAnimation(comp.at("animation").get<std::string>()),
+                              nullptr);
+                }
             }
         }
     }
+}
+
+// Every skeleton a map template names decodes from its bundle with the
+// template's animation, and shows a picture of its own in that animation.
+TEST_F(Content, EveryTemplateSkeletonDecodesAndDrawsAPicture) {
+    std::size_t named = 0;
+    for (const auto& file : fs::directory_iterator(resources_ / "templates/map")) {
+        const Json t = Json::parse(std::ifstream(file.path()));
+        std::vector<const Json*> stack = {&t};
+        while (!stack.empty()) {
+            const Json& node = *stack.back();
+            stack.pop_back();
+            if (node.contains("children"))
+                for (const Json& c : node.at("children")) stack.push_back(&c);
+            for (const Json& comp : node.value("components", Json::array())) {
+                if (comp.at("type") != "SkeletonAnimation" || !comp.contains("skeletonData"))
+                    continue;
+                const std::string name = comp.at("skeletonData");
+                SCOPED_TRACE(file.path().filename().string() + ": " + name);
+                ++named;
+                const auto it = built_->files.find(
+                    "assets/" + Tarvel::AssetManager::SignText(name + ".spriteatlas"));
+                ASSERT_NE(it, built_->files.end());
+                const auto bundle = platform::engine::Bundle::FromBytes(it->second, name);
+                ASSERT_NE(bundle, nullptr);
+                const auto data = bundle->Load<platform::skeleton::SkeletonData>(
+                    platform::engine::AssetNames::LastSegment(name));
+                ASSERT_NE(data, nullptr);
+                platform::skeleton::Skeleton skeleton(data);
+                if (comp.contains("animation")) {
+                    const auto* anim = data->FindAnimation(comp.at("animation").get<std::string>());
+                    ASSERT_NE(anim, nullptr);
+                    platform::skeleton::AnimationState state(data);
+                    state.SetAnimation(anim->name, true);
+                    state.Apply(skeleton);
+                }
+                const auto* body = skeleton.FindSlot("body");
+                ASSERT_NE(body, nullptr);
+                ASSERT_NE(body->attachment, nullptr);
+                EXPECT_NE(body->attachment->texture, nullptr);
+                EXPECT_GT(body->attachment->width, 0.5f);
+            }
+        }
+    }
+    EXPECT_GT(named, 40u);
+}
+
+// Fruit and product pictures for the product places.
+TEST_F(Content, SlotAtlasHoldsProductAndFruitPictures) {
+    const auto& bytes =
+        built_->files.at("assets/" + Tarvel::AssetManager::SignText("Slot/Atlas.spriteatlas"));
+    const auto bundle = platform::engine::Bundle::FromBytes(bytes, "Slot/Atlas");
+    ASSERT_NE(bundle, nullptr);
+    const auto atlas = bundle->Load<platform::skeleton::AtlasAsset>("Atlas");
+    ASSERT_NE(atlas, nullptr);
+    for (const char* region : {"apple", "img_tree_apple", "egg", "milk"})
+        EXPECT_NE(atlas->GetAtlas().FindRegion(region), nullptr) << region;
+    const auto& page = *atlas->Materials().at(0).mainTexture;
+    const auto* apple = atlas->GetAtlas().FindRegion("apple");
+    ASSERT_NE(apple, nullptr);
+    // The picture is drawn: its centre is not transparent.
+    EXPECT_GT(page.GetPixel32(apple->x + apple->width / 2,
+                              page.Height() - 1 - (apple->y + apple->height / 2))
+                  .a,
+              0);
 }
 
 }  // namespace
@@ -208,19 +279,20 @@ TEST_F(Content, MapObjectTemplatesAndTheirAnimations) {
 namespace contenttest {
 namespace {
 
-// The animation list and product places of a map object's skeleton.
+// The animation names and product places of a map object's skeleton.
 std::pair<std::set<std::string>, std::vector<std::string>> SkeletonList(
     const Tarvel::Content::BuiltContent& built, const std::string& code) {
     const auto& bytes =
         built.files.at("assets/" + Tarvel::AssetManager::SignText("Map/" + code + ".spriteatlas"));
     const auto bundle = platform::engine::Bundle::FromBytes(bytes, code);
-    platform::engine::AssetBytes raw;
-    EXPECT_TRUE(bundle && bundle->ReadBytes(code + ".skeleton", raw)) << code;
-    const Json j = Json::parse(std::string(raw.begin(), raw.end()));
+    const auto data = bundle ? bundle->Load<platform::skeleton::SkeletonData>(code) : nullptr;
+    EXPECT_NE(data, nullptr) << code;
     std::set<std::string> names;
-    for (const Json& a : j.at("animations")) names.insert(a.at("name").get<std::string>());
     std::vector<std::string> slots;
-    if (j.contains("slots")) slots = j.at("slots").get<std::vector<std::string>>();
+    if (!data) return {names, slots};
+    for (const auto& a : data->Animations()) names.insert(a.name);
+    for (const auto& s : data->Slots())
+        if (s.name.rfind("empty", 0) == 0) slots.push_back(s.name);
     return {names, slots};
 }
 

@@ -2,11 +2,16 @@
 // the layer installed behind it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "map/Map.h"
+#include "map/MapScreen.h"
 #include "map/Registration.h"
+#include "map/objects/Wagon.h"
 #include "platform/audio/AudioServer.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
@@ -17,12 +22,18 @@
 #include "platform/net/FakeHttpTransport.h"
 #include "platform/physics2d/Collider2D.h"
 #include "platform/render/RenderList.h"
+#include "platform/render/Renderer.h"
 #include "platform/widgets/InputHandler.h"
 #include "platform/widgets/InputRouter.h"
 #include "platform/widgets/Sound.h"
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/TextureWidget.h"
 #include "ui/Services.h"
+#include "ui/effects/Particles.h"
+#include "ui/farm/FarmSeam.h"
+#include "ui/farm/MapUI.h"
+#include "ui/framework/BaseUI.h"
+#include "ui/framework/ShortageDialogs.h"
 
 namespace Tarvel::UI {
 namespace {
@@ -41,16 +52,26 @@ class ClientWiringTest : public ::testing::Test {
   protected:
     void SetUp() override {
         Reset();
+        // Screens and the map wake the game-state manager, which saves into
+        // the private folder when the engine resets.
+        folder_ = (std::filesystem::temp_directory_path() / "tarvel-wiring-XXXXXX").string();
+        ASSERT_NE(mkdtemp(folder_.data()), nullptr);
+        engine::Application::SetPrivateFilesFolder(folder_);
         InstallClient();
     }
     void TearDown() override {
         net::InstallTransport(nullptr);
         Reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
         // The other tests of this program run without the client's hooks.
         widgets::InputRouter::SetWorldRaycaster(nullptr);
         widgets::TextureWidget::SetDownloader(nullptr);
         widgets::Sound::SetPlayer(nullptr);
         render::SortingLayers::Reset();
+        MapUI::MoveParticles() = {};
+        StorageServices::Get().OpenWagon = nullptr;
+        Tarvel::Map::SetMapScreen(nullptr);
     }
     static void Reset() {
         Engine::Reset();
@@ -85,6 +106,7 @@ class ClientWiringTest : public ::testing::Test {
     }
 
     std::vector<std::string> clicks_;
+    std::string folder_;
 };
 
 TEST_F(ClientWiringTest, TapOnWorldColliderReachesItsHandlerNearestFirst) {
@@ -169,6 +191,80 @@ TEST_F(ClientWiringTest, TextureDownloadWithoutTransportFailsAtOnce) {
     w->Download("https://cdn.example/p.png");
     EXPECT_FALSE(w->IsDownloading());
     EXPECT_EQ(w->Texture(), nullptr);
+}
+
+TEST_F(ClientWiringTest, TheTouchFeedbackIsBuiltOnceAndKeptAcrossScenes) {
+    InstallClient();  // again: still one
+    Engine::Frame();
+    EXPECT_EQ(Engine::FindObjectsOfType<Particle>(true).size(), 1u);
+    auto* feedback = Engine::FindObjectOfType<Particle>();
+    ASSERT_NE(feedback, nullptr);
+    ASSERT_NE(feedback->ClickSystem(), nullptr);
+    engine::Input::Inject({0, engine::TouchPhase::Began, {100, 100}});
+    Engine::Frame();
+    EXPECT_TRUE(feedback->ClickSystem()->IsPlaying());
+}
+
+TEST_F(ClientWiringTest, TheMoveSparkleFollowsTheBarAndClearedLandPlaysItsEffect) {
+    auto& hooks = MapUI::MoveParticles();
+    ASSERT_TRUE(hooks.Play && hooks.Stop);
+    SceneObject* bar = Engine::CreateObject("Moved");
+    bar->GetTransform().SetPosition({2, 3, 0});
+    hooks.Play(bar);
+    Engine::Frame();
+    auto* sparkle = BuilMoveParticle::Instance();
+    ASSERT_NE(sparkle, nullptr);
+    EXPECT_TRUE(sparkle->System()->IsPlaying());
+    EXPECT_EQ(sparkle->GetTransform().Position(), (engine::Vector3{2, 3, 0}));
+    hooks.Stop();
+    EXPECT_FALSE(sparkle->System()->IsPlaying());
+    // Cleared land plays the scene's shared effect through the farm screen.
+    FarmSeam(nullptr).PlayGrassRemoveParticle();
+    ASSERT_NE(GrassRemoveParticle::Particle(), nullptr);
+    EXPECT_TRUE(GrassRemoveParticle::Particle()->IsPlaying());
+}
+
+class PlainScreen : public BaseUI {
+  protected:
+    void OnInit() override {}
+};
+
+TEST_F(ClientWiringTest, APlantedItemDropsOntoItsObjectOverTheScreenAndGoes) {
+    Engine::CreateObject("Screen")->AddComponent<PlainScreen>();
+    Engine::Frame();
+    ASSERT_NE(BaseUI::Current(), nullptr);
+    FarmSeam(nullptr).PlantAnimation("carrot_seed", {100, 50, 0});
+    SceneObject* effect = BaseUI::Current()->Object().Find("PlantAnimationObj");
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->Find("Icon")->GetComponent<widgets::Sprite>()->SpriteName(), "carrot_seed");
+    Engine::Frame();
+    EXPECT_GT(effect->GetTransform().LocalPosition().y, 50);
+    for (int i = 0; i < 30; ++i) Engine::Frame();
+    EXPECT_EQ(BaseUI::Current()->Object().Find("PlantAnimationObj"), nullptr);
+}
+
+// The farm screen as the wagon sees it: only the wagon opener counts.
+class WagonScreen : public Tarvel::Map::MapScreen {
+  public:
+    std::vector<std::int32_t> opened;
+    void OpenWagon(engine::Vector3, std::int32_t index) override { opened.push_back(index); }
+};
+
+TEST_F(ClientWiringTest, TheStorageDialogsWayToTheWagonOpensTheMapsWagon) {
+    auto& open = StorageServices::Get().OpenWagon;
+    ASSERT_TRUE(open);
+    EXPECT_FALSE(open());  // no farm map: nothing to open
+    auto screen = std::make_shared<WagonScreen>();
+    Tarvel::Map::SetMapScreen(screen);
+    SceneObject* map = Engine::CreateObject("Map");
+    map->AddComponent<Tarvel::Map::Map>();
+    EXPECT_FALSE(open());  // a map without a wagon
+    auto* wagon = Engine::CreateObject("wagon", map)->AddComponent<MapObjects::Wagon>();
+    wagon->Index = 4;
+    EXPECT_TRUE(open());
+    // The camera glides to the wagon first (0.2 s) when the map has one.
+    for (int i = 0; i < 30; ++i) Engine::Frame();
+    EXPECT_EQ(screen->opened, (std::vector<std::int32_t>{4}));
 }
 
 }  // namespace

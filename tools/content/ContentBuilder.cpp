@@ -186,6 +186,48 @@ Shape ShapeOf(const ::Data::Item& item) {
     return Shape::RoundedSquare;
 }
 
+// The skeleton of a map object: one "body" slot showing the picture of the
+// current animation, standing on the object's footprint (flat on it for fields
+// and patches), and the product places "empty1".. spread over the picture.
+// A cell of the diamond grid is 2 x 0.9247 wide and 2 x 0.4759 high.
+Json SkeletonOf(const ::Data::Item& item, const std::string& code, int cells,
+                const std::vector<std::string>& anims) {
+    constexpr double kHalfW = 0.9247, kHalfH = 0.4759;
+    const bool flat = ShapeOf(item) == Shape::Diamond;
+    const double w = 2 * kHalfW * cells * (flat ? 1.0 : 0.9);
+    const double h = flat ? 2 * kHalfH * cells : w;
+    const double y = flat ? 0.0 : -kHalfH * cells * 0.6 + h / 2;
+    Json bones = Json::array({{{"name", "root"}}});
+    Json slots = Json::array({{{"name", "body"}, {"bone", "root"}, {"attachment", anims.front()}}});
+    const int places = ProductPlacesOf(item);
+    for (int i = 1; i <= places; ++i) {
+        const std::string name = "empty" + std::to_string(i);
+        const double t = places == 1 ? 0.5 : (i - 1) / static_cast<double>(places - 1);
+        bones.push_back({{"name", name},
+                         {"parent", "root"},
+                         {"x", (t - 0.5) * w * 0.7},
+                         {"y", y + h * (i % 2 ? 0.05 : 0.2)}});
+        slots.push_back({{"name", name}, {"bone", name}});
+    }
+    Json body = Json::object();
+    Json animations = Json::object();
+    for (const std::string& a : anims) {
+        body[a] = {{"region", a}, {"x", 0}, {"y", y}, {"width", w}, {"height", h}};
+        animations[a] = {
+            {"length", 1.0},
+            {"slots", {{"body", {{"attachment", Json::array({{{"time", 0}, {"name", a}}})}}}}}};
+    }
+    Json skins = {{"default", {{"body", body}}}};
+    // The house dresses for events.
+    if (code == "home") {
+        skins["normal"] = Json::object();
+        skins["event"] = Json::object();
+    }
+    return {{"pixelsPerUnit", 100}, {"atlases", Json::array({code})},
+            {"bones", bones},       {"slots", slots},
+            {"skins", skins},       {"animations", animations}};
+}
+
 class Builder {
   public:
     explicit Builder(fs::path resources) : res_(std::move(resources)) {}
@@ -199,6 +241,7 @@ class Builder {
         ItemAtlas();
         UiAtlas();
         MapObjects();
+        SlotAtlas();
         Banners();
         Scenes();
         Json entries = Json::array();
@@ -375,15 +418,16 @@ class Builder {
     // An atlas bundle: the layout and its page.
     void AtlasBundle(const std::string& bundleName, const std::string& name,
                      const std::vector<std::string>& names, const std::vector<Picture>& pictures,
-                     int category, const std::string& extraName = {}, const Json& extra = {}) {
+                     int category, const std::string& skeletonName = {},
+                     const Json& skeleton = {}) {
         const PackedAtlas atlas = PackAtlas(name + ".png", names, pictures);
         const std::string layout = atlas.layout.dump();
         platform::engine::BundleWriter w;
         w.Add("atlas", name, Bytes(layout.begin(), layout.end()));
         w.Add("texture", name + ".png", atlas.page);
-        if (!extraName.empty()) {
-            const std::string text = extra.dump();
-            w.Add("bytes", extraName, Bytes(text.begin(), text.end()));
+        if (!skeletonName.empty()) {
+            const std::string text = skeleton.dump();
+            w.Add("bytes", skeletonName, Bytes(text.begin(), text.end()));
         }
         Asset(bundleName, category, w.Bytes());
     }
@@ -475,20 +519,31 @@ class Builder {
                 p.sublabel = a;
                 frames.push_back(p);
             }
-            Json skeleton = {{"skeleton", code}, {"atlas", code}, {"animations", Json::array()}};
-            for (const std::string& a : anims)
-                skeleton["animations"].push_back({{"name", a}, {"region", a}});
-            // The house dresses for events.
-            if (code == "home") skeleton["skins"] = {"normal", "event"};
-            // The places where fruits and finished products are shown.
-            if (const int places = ProductPlacesOf(item); places > 0) {
-                skeleton["slots"] = Json::array();
-                for (int i = 1; i <= places; ++i)
-                    skeleton["slots"].push_back("empty" + std::to_string(i));
-            }
-            AtlasBundle("Map/" + code + ".spriteatlas", code, anims, frames, kAtlas,
-                        code + ".skeleton", skeleton);
+            const Json skeleton = SkeletonOf(item, code, cells, anims);
+            AtlasBundle("Map/" + code + ".spriteatlas", code, anims, frames, kAtlas, code,
+                        skeleton);
         }
+    }
+
+    // The pictures shown in the product places of map objects ("Slot/Atlas"):
+    // every product by its code, and as fruit on a tree by "img_tree_{code}".
+    void SlotAtlas() {
+        std::vector<std::string> names;
+        std::vector<Picture> pictures;
+        for (const ::Data::Item& item : items_) {
+            if (IsMapObject(item)) continue;
+            const std::string code = item.Code.str();
+            for (const bool fruit : {false, true}) {
+                Picture p;
+                p.width = p.height = fruit ? 40 : 48;
+                p.shape = Shape::Circle;
+                p.fill = ColourOf(code);
+                p.label = Prefix(item.Name.str(), 2);
+                names.push_back(fruit ? "img_tree_" + code : code);
+                pictures.push_back(p);
+            }
+        }
+        AtlasBundle("Slot/Atlas.spriteatlas", "Atlas", names, pictures, kAtlas);
     }
 
     // The scenes whose screen has a layout: a bundle "{Scene}.scene" holding

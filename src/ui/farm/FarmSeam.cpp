@@ -1,12 +1,19 @@
 #include "ui/farm/FarmSeam.h"
 
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/render/Renderer.h"
+#include "platform/widgets/Sprite.h"
+#include "platform/widgets/Tween.h"
+#include "ui/effects/Particles.h"
 #include "ui/effects/TutoriAnimation.h"
 #include "ui/farm/MapUI.h"
 #include "ui/farm/dialogs/MissionWarningDialog.h"
 #include "ui/framework/MessageDialogs.h"
 
 namespace Tarvel::UI {
+
+using platform::engine::SceneObject;
 
 namespace {
 // Runs an opener of the farm screen; what it throws is shown on the screen
@@ -146,6 +153,41 @@ void FarmSeam::OpenBoard(V3 pos, std::int32_t index, ::Data::MissionCategory cat
 void FarmSeam::CloseBoard(::Data::MissionCategory category) {
     Run(ui(), [&](MapUI& u) { u.CloseBoard(category); });
 }
+void FarmSeam::PlayGrassRemoveParticle() {
+    // The scene's one shared effect of cleared land.
+    if (auto* particle = GrassRemoveParticle::Particle()) particle->Play();
+}
+
+void FarmSeam::PlantAnimation(const std::string& code, V3 position) {
+    // The item drops 70 units onto the object over the current screen; the
+    // effect goes when its fall ends.
+    BaseUI* current = BaseUI::Current();
+    if (!current) return;
+    SceneObject* effect =
+        BaseUI::InstantiateLayout("Particle/PlantAnimationObj", &current->Object());
+    if (!effect) return;
+    for (SceneObject* child : effect->Children())
+        if (auto* icon = child->GetComponent<platform::widgets::Sprite>()) {
+            icon->SetSpriteName(code);
+            break;
+        }
+    auto* fall = effect->GetComponent<platform::widgets::TweenPosition>();
+    if (!fall) {
+        platform::engine::Engine::Destroy(effect);
+        return;
+    }
+    fall->SetFrom(position + V3{0, 70, 0});
+    fall->SetTo(position);
+    platform::engine::Ref<SceneObject> self = effect;
+    fall->AddOnFinished(
+        [self] {
+            if (SceneObject* o = self.Get()) platform::engine::Engine::Destroy(o);
+        },
+        true);
+    fall->ResetToBeginning();
+    fall->Play(true);
+}
+
 void FarmSeam::OnBoardReward() {
     Run(ui(), [](MapUI& u) { u.OnBoardReward(); });
 }

@@ -60,6 +60,8 @@ class FarmSeam : public Map::MapScreen {
     void showTapPlease(V3 position, V3 labelOffset) override;
     void TutorialHelperDisabled() override;
     void ShowBarnFinger(MapObjects::MapObject& barn) override;
+    void PlayGrassRemoveParticle() override;
+    void PlantAnimation(const std::string& code, V3 screen) override;
 
   private:
     MapUI* ui() const;

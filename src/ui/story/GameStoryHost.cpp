@@ -1,16 +1,54 @@
 #include "ui/story/GameStoryHost.h"
 
+#include <optional>
+#include <utility>
+
 #include "core/DataManager.h"
 #include "platform/engine/Log.h"
+#include "platform/rx/Dispatcher.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/screens/FlowServices.h"
+#include "ui/framework/screens/TitleDialogs.h"
 
 namespace Tarvel::UI {
 
 namespace {
+
+// The chapter whose manifest lists what the game needs after the first
+// tutorial chapters.
+constexpr std::int64_t kManifestChapter = 10001;
+
 std::shared_ptr<::Data::User> Owner() {
     return OwnPlayerRecord();
 }
+
+// Progress values reach the story on the main thread, and only while its host
+// lives.
+Progress OnMain(std::function<void(float)> progress, std::shared_ptr<bool> alive) {
+    if (!progress) return nullptr;
+    return [progress = std::move(progress), alive = std::move(alive)](float f) {
+        auto run = [progress, alive, f] {
+            if (*alive) progress(f);
+        };
+        auto& main = platform::rx::MainThreadDispatcher::Instance();
+        if (main.IsMainThread())
+            run();
+        else
+            main.Post(run);
+    };
+}
+
+std::string MessageOf(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
 }  // namespace
 
 std::int32_t GameStoryHost::TutorialCode() const {
@@ -107,20 +145,94 @@ void GameStoryHost::Bgm(const std::string& name) {
     AudioManager::Instance().BGM(name);
 }
 
-void GameStoryHost::StartAssetLoad(std::function<void(float)> progress, StoryAction,
-                                   std::function<void(const std::string&)>, StoryAction completed) {
-    if (progress) progress(1);
-    if (completed) completed();
+std::optional<std::size_t> GameStoryHost::AssetListSize() const {
+    auto& count = FlowServices::Get().AssetCount;
+    return count ? count() : std::nullopt;
+}
+
+void GameStoryHost::ReAssetList() {
+    if (auto& re = FlowServices::Get().ReAssetList) re();
+}
+
+std::function<void(std::exception_ptr)> GameStoryHost::failWith(
+    std::function<void(const std::string&)> failed) {
+    return [this, failed = std::move(failed)](std::exception_ptr e) {
+        failure_ = e;
+        const std::string text = MessageOf(e);
+        platform::engine::Log::Warning("story assets: " + text);
+        if (failed) failed(text);
+    };
+}
+
+void GameStoryHost::StartAssetLoad(std::function<void(float)> progress, StoryAction fileDone,
+                                   std::function<void(const std::string&)> failed,
+                                   StoryAction completed) {
+    // The download starts at the call: the running one goes first.
+    screen_.SetNetworkTask("asset", nullptr);
+    auto& load = FlowServices::Get().AssetLoad;
+    if (!load) {
+        if (completed) completed();
+        return;
+    }
+    auto alive = alive_;
+    auto fail = failWith(std::move(failed));
+    std::optional<platform::rx::Observable<platform::rx::Unit>> files;
+    try {
+        files.emplace(load(OnMain(std::move(progress), alive)));
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    // A stream that ends during the subscription may have started the next
+    // task already; that one stays.
+    const auto run = ++assetRun_;
+    auto task = files->ObserveOnMainThread().Subscribe(
+        [alive, fileDone](const platform::rx::Unit&) {
+            if (*alive && fileDone) fileDone();
+        },
+        [alive, fail](std::exception_ptr e) {
+            if (*alive) fail(e);
+        },
+        [alive, completed] {
+            if (*alive && completed) completed();
+        });
+    if (run == assetRun_) screen_.SetNetworkTask("asset", task);
 }
 
 void GameStoryHost::StartManifest(std::function<void(float)> progress,
-                                  std::function<void(const std::string&)>, StoryAction completed) {
-    if (progress) progress(1);
-    if (completed) completed();
+                                  std::function<void(const std::string&)> failed,
+                                  StoryAction completed) {
+    screen_.SetNetworkTask("manifest", nullptr);
+    auto& manifest = FlowServices::Get().Manifest;
+    if (!manifest) {
+        if (completed) completed();
+        return;
+    }
+    auto alive = alive_;
+    auto fail = failWith(std::move(failed));
+    std::optional<platform::rx::Observable<platform::rx::Unit>> request;
+    try {
+        request.emplace(manifest(kManifestChapter, OnMain(std::move(progress), alive)));
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    const auto run = ++manifestRun_;
+    auto task = request->ObserveOnMainThread().Subscribe([](const platform::rx::Unit&) {},
+                                                         [alive, fail](std::exception_ptr e) {
+                                                             if (*alive) fail(e);
+                                                         },
+                                                         [alive, completed] {
+                                                             if (*alive && completed) completed();
+                                                         });
+    if (run == manifestRun_) screen_.SetNetworkTask("manifest", task);
 }
 
 void GameStoryHost::ReLoadShop() {
-    DataManager::Instance().ReLoadShop();
+    if (auto& reload = FlowServices::Get().ReLoadShop)
+        reload();
+    else
+        DataManager::ReLoadShop();
 }
 
 void GameStoryHost::AskUpdate(const std::string& title, const std::string& message,
@@ -144,7 +256,29 @@ void GameStoryHost::OpenDownloadDialog(StoryAction closed) {
     d->Open();
 }
 
+DownloadDialog* GameStoryHost::downloadDialog() {
+    return dynamic_cast<DownloadDialog*>(screen_.GetDialog("DownloadDialog"));
+}
+
+void GameStoryHost::DownloadProgress(float fraction) {
+    if (auto* d = downloadDialog()) d->Progress(fraction);
+}
+
+void GameStoryHost::DownloadRefresh(std::int32_t count) {
+    if (auto* d = downloadDialog()) d->Refresh(count);
+}
+
+void GameStoryHost::DownloadComplete() {
+    if (auto* d = downloadDialog()) d->Complete();
+}
+
 void GameStoryHost::ShowError(const std::string& error, StoryAction closed) {
+    // A download failure goes through the error display like every network
+    // failure; other texts are shown as they are.
+    if (auto failure = std::exchange(failure_, nullptr)) {
+        screen_.ShowError(failure, nullptr, closed);
+        return;
+    }
     screen_.ShowError("エラー", error, closed);
 }
 

@@ -2,6 +2,8 @@
 // render textures, texture refresh, meshes, materials and particles.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <set>
 
 #include "platform/engine/Application.h"
@@ -335,6 +337,47 @@ TEST_F(RenderTest, RenderersHearWhenACameraStartsAndStopsSeeingThem) {
     r->SetEnabled(false);
     EXPECT_EQ(heard, (std::vector<std::string>{"visible", "invisible", "visible", "invisible"}));
     EXPECT_FALSE(r->IsVisible());
+}
+
+}  // namespace
+
+namespace {
+
+std::uint32_t PixelAt(cairo_surface_t* s, int x, int y) {
+    const auto* data = cairo_image_surface_get_data(s);
+    return reinterpret_cast<const std::uint32_t*>(data + y * cairo_image_surface_get_stride(s))[x];
+}
+
+// Bilinear sampling between texels of different colours blends each channel
+// on its own: no channel takes bits of its neighbour.
+TEST(MeshRasterTest, BilinearBlendKeepsChannelsApart) {
+    cairo_surface_t* tex = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 2);
+    cairo_surface_flush(tex);
+    auto* data = cairo_image_surface_get_data(tex);
+    const int stride = cairo_image_surface_get_stride(tex);
+    auto* top = reinterpret_cast<std::uint32_t*>(data);
+    auto* bottom = reinterpret_cast<std::uint32_t*>(data + stride);
+    top[0] = bottom[1] = 0xFF6EB450u;  // 110, 180, 80
+    top[1] = bottom[0] = 0xFF64A848u;  // 100, 168, 72
+    cairo_surface_mark_dirty(tex);
+    MeshData m;
+    m.vertices = {{0, 0, 0}, {37, 0, 0}, {37, 23, 0}, {0, 23, 0}};
+    m.uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    m.triangles = {0, 1, 2, 0, 2, 3};
+    MeshRaster r;
+    r.texture = tex;
+    r.Draw(m, {0, 0, 64, 64});
+    ASSERT_FALSE(r.Empty());
+    for (int y = 0; y < cairo_image_surface_get_height(r.Surface()); ++y)
+        for (int x = 0; x < cairo_image_surface_get_width(r.Surface()); ++x) {
+            const std::uint32_t p = PixelAt(r.Surface(), x, y);
+            SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+            EXPECT_GE(p & 255u, 72u);
+            EXPECT_LE(p & 255u, 80u);
+            EXPECT_GE((p >> 16) & 255u, 100u);
+            EXPECT_LE((p >> 16) & 255u, 110u);
+        }
+    cairo_surface_destroy(tex);
 }
 
 }  // namespace

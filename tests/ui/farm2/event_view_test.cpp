@@ -2,6 +2,8 @@
 // the one reward cell and the end notice.
 #include "FarmViewsFixture.h"
 #include "foundation/CoreEx.h"
+#include "ui/story/AlbumUI.h"
+#include "ui/story/rewards/GachaUI.h"
 
 namespace Tarvel::UI::testing {
 namespace {
@@ -83,6 +85,27 @@ TEST_F(EventViewTest, PastTheEndTheCountdownStaysAtZeroAndTheWindowsCloseLeadsTo
     EXPECT_EQ(std::count(farm->log.begin(), farm->log.end(), "scene Top"), 1);
     Seconds(2.0);  // the notice opens once
     EXPECT_FALSE(notice->IsActive());
+}
+
+TEST_F(EventViewTest, TheEventStoryAndGachaButtonsOpenTheirScreensOnTheEventPage) {
+    auto& v = farm->Views();
+    v.showEvent();
+    Settle();
+    auto* panel = v.events().Get();
+    AlbumUI::SelectPage = AlbumUI::Page::Main;
+    GachaUI::gachaType = GachaAnimationRoot::GachaType::DECORATION;
+    panel->Find("open/Reward_story/btn_eventStory")
+        ->GetComponent<platform::widgets::Button>()
+        ->Click();
+    EXPECT_EQ(AlbumUI::SelectPage, AlbumUI::Page::Event);
+    panel->Find("open/Eventpoint/btn_bonuscheck")
+        ->GetComponent<platform::widgets::Button>()
+        ->Click();
+    EXPECT_EQ(GachaUI::gachaType, GachaAnimationRoot::GachaType::EVENT);
+    EXPECT_EQ(std::count(farm->log.begin(), farm->log.end(), "scene Album"), 1);
+    EXPECT_EQ(std::count(farm->log.begin(), farm->log.end(), "scene Gacha"), 1);
+    AlbumUI::SelectPage = AlbumUI::Page::Main;
+    GachaUI::gachaType.reset();
 }
 
 }  // namespace

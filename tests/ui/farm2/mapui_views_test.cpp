@@ -1,4 +1,7 @@
 // The farm screen controller with the farm views bound to its fields.
+#include <functional>
+#include <utility>
+
 #include "FarmViewsFixture.h"
 #include "ui/farm/MapUI.h"
 #include "ui/farm/views/MapUIViews.h"
@@ -18,6 +21,14 @@ TEST_F(FarmViewsTest, TheControllerSharesItsFieldsWithTheViews) {
     placed.Code = String("wagon");
     own->Mapping()->Add(placed);
     RegisterFarmScreen();
+    // No music: the process-wide audio object may be gone with an earlier
+    // test's engine reset.
+    auto music = std::exchange(MapUI::MusicPlayer(), [](const std::string&) {});
+    struct Restore {
+        std::function<void(const std::string&)>& slot;
+        std::function<void(const std::string&)> saved;
+        ~Restore() { slot = std::move(saved); }
+    } restore{MapUI::MusicPlayer(), std::move(music)};
     auto* o = platform::engine::Engine::CreateObject("MapUI");
     auto* ui = o->AddComponent<MapUI>();
     Frames(2);

@@ -12,6 +12,8 @@
 #include "platform/widgets/Tween.h"
 #include "ui/farm/views/FarmViews.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/story/AlbumUI.h"
+#include "ui/story/rewards/GachaUI.h"
 
 namespace Tarvel::UI::Farm {
 
@@ -62,7 +64,11 @@ void FarmViews::initEvent() {
                 platform::rx::Interval(1.0).Subscribe([this](auto) { EventTick(); }), *this);
         }
         if (view) {
-            auto album = [this] { Host().ChangeScene(SceneName::Album, false, std::nullopt); };
+            // The album opens on its event page, the gacha screen on its limited tab.
+            auto album = [this] {
+                AlbumUI::SelectPage = AlbumUI::Page::Event;
+                Host().ChangeScene(SceneName::Album, false, std::nullopt);
+            };
             WidgetEx::AddClickListener(view->Find("open/Reward_story/btn_eventStory"), album);
             WidgetEx::AddClickListener(view->Find("end/btn/btn_eventStory"), album);
             WidgetEx::AddClickListener(view->Find("open/btn_wishBoard"), [this] {
@@ -81,6 +87,7 @@ void FarmViews::initEvent() {
                 }
             });
             WidgetEx::AddClickListener(view->Find("open/Eventpoint/btn_bonuscheck"), [this] {
+                GachaUI::gachaType = GachaAnimationRoot::GachaType::EVENT;
                 Host().ChangeScene(SceneName::Gacha, false, std::nullopt);
             });
             auto rewards = [this] {
