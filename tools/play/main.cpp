@@ -311,21 +311,18 @@ std::vector<char> ReadAll(const fs::path& p) {
 }
 
 // The server issues the player's UUID and transfer code from a strong random
-// source (they are credentials, so no seed makes them repeat): the comparison
-// of two player files blanks them out, byte for byte in place.
+// source (they are credentials, so no seed makes them repeat). The player
+// file is compressed, so other bytes shift with them as well: two player
+// files are compared as their whole decoded records with those two blanked.
 void MaskCredentials(std::vector<char>& file) {
     std::istringstream in(std::string(file.begin(), file.end()));
     std::ostringstream out, err;
     if (Tarvel::Tools::RunRecordsTool({"decode", "User"}, in, out, err) != 0) return;
-    const auto record = nlohmann::json::parse(out.str());
-    for (const char* key : {"UUID", "ExtendCode"}) {
-        if (!record.contains(key) || !record[key].is_string()) continue;
-        const std::string value = record[key].get<std::string>();
-        if (value.empty()) continue;
-        for (auto it = std::search(file.begin(), file.end(), value.begin(), value.end());
-             it != file.end(); it = std::search(it, file.end(), value.begin(), value.end()))
-            std::fill_n(it, value.size(), '*');
-    }
+    auto record = nlohmann::json::parse(out.str());
+    for (const char* key : {"UUID", "ExtendCode"})
+        if (record.contains(key) && record[key].is_string()) record[key] = "*";
+    const std::string text = record.dump();
+    file.assign(text.begin(), text.end());
 }
 
 // Plays twice in child processes and compares what both wrote.
