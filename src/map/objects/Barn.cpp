@@ -108,9 +108,7 @@ void Barn::OnEnter() {
     for (auto* a : animal) a->Object().SetActive(false);
     if (init) {
         Parts::Show(init, true);
-        if (init->State())
-            platform::engine::AddTo(init->State()->Complete.Add([this](auto&) { onComplete(); }),
-                                    *this);
+        Parts::OnComplete(init, *this, [this] { onComplete(); });
         Parts::Show(init, false);
     }
     const auto shop = Shop();

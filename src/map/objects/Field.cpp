@@ -62,8 +62,7 @@ void Field::lookUpInit() {
     if (!init) init = Parts::FirstSkeleton(*this);
     if (init && !subscribed_ && init->State()) {
         subscribed_ = true;
-        platform::engine::AddTo(init->State()->Complete.Add([this](auto&) { onComplete(); }),
-                                *this);
+        Parts::OnComplete(init, *this, [this] { onComplete(); });
     }
 }
 

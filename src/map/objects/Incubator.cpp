@@ -101,9 +101,7 @@ void Incubator::OnEnter() {
     SkeletonEx::SetAnimation(fix, "1wait", true);
     if (init) {
         Parts::Show(init, true);
-        if (init->State())
-            platform::engine::AddTo(init->State()->Complete.Add([this](auto&) { onComplete(); }),
-                                    *this);
+        Parts::OnComplete(init, *this, [this] { onComplete(); });
         Parts::Show(init, false);
     }
     const auto shop = Shop();

@@ -93,11 +93,9 @@ void UniqueIncubator::OnEnter() {
     lookUp();
     if (init) {
         Parts::Show(init, true);
-        if (init->State())
-            platform::engine::AddTo(init->State()->Complete.Add([this](auto&) {
-                if (stateSave == State::open) SetState(State::wait);
-            }),
-                                    *this);
+        Parts::OnComplete(init, *this, [this] {
+            if (stateSave == State::open) SetState(State::wait);
+        });
     }
     const auto shop = Shop();
     if (!shop) return;
