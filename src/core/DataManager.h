@@ -139,8 +139,11 @@ class DataManager : public Singleton<DataManager> {
     // overdue mission (its remaining time plus the waiting time) or, without a
     // slot, opens a new one. Failures are logged.
     static void FixUpMissionBoards(::Data::User& user);
-    // Behaviour records waiting to be posted (the first one is being sent).
+    // Behaviour records waiting to be posted (the first one is being sent,
+    // unless they wait for the player's account).
     std::size_t PendingBehaviors() const { return behaviorQueue.size(); }
+    // At most this many records wait for the account; older ones are dropped.
+    static constexpr std::size_t kMaxHeldBehaviors = 64;
     // True while the sync timer runs.
     bool IsSyncRunning() const { return static_cast<bool>(sync); }
 
@@ -196,6 +199,8 @@ class DataManager : public Singleton<DataManager> {
   private:
     void PostBehavior(const ::Data::Payload& payload);
     void SendNextBehavior();
+    // Sends the records held back for want of an account, once it exists.
+    void ResumeBehaviors();
     void ShowSyncError(std::exception_ptr error);
     void DeleteSnapshots();
     void LoadScene(UnitSubject result, SceneName sceneName, bool animation,
@@ -207,6 +212,7 @@ class DataManager : public Singleton<DataManager> {
     platform::rx::CompositeDisposable subscriptions;  // writer and sender
     platform::rx::Disposable behaviorTask;
     std::deque<platform::codec::Bytes> behaviorQueue;
+    bool behaviorHeld = false;  // the queue waits for the player's account
     platform::rx::Disposable updateTask;
     platform::rx::Disposable sync;
     platform::rx::Disposable syncTask;

@@ -93,6 +93,7 @@ Observable<DataManager::Unit> DataManager::Login(Progress progress) {
                         switch ((*counter)++) {
                             case 0:
                                 Load(r.Bytes, Owner);
+                                ResumeBehaviors();
                                 break;
                             case 1: {
                                 const auto list =

@@ -209,11 +209,20 @@ void DataManager::PostBehavior(const ::Data::Payload& payload) {
         platform::engine::Log::Error(std::string("cannot encode a behaviour record: ") + e.what());
         return;
     }
+    if (behaviorHeld) {
+        while (behaviorQueue.size() > kMaxHeldBehaviors) behaviorQueue.pop_front();
+        return;
+    }
     if (behaviorQueue.size() == 1) SendNextBehavior();
 }
 
 void DataManager::SendNextBehavior() {
     if (behaviorQueue.empty()) return;
+    // A record is posted under the player's account; before the first login
+    // has made one (a new player's title, movie and download) the server would
+    // refuse it, so the records wait for that login.
+    behaviorHeld = !Owner || Owner->UUID().IsNullOrEmpty();
+    if (behaviorHeld) return;
     auto next = [this] {
         if (!behaviorQueue.empty()) behaviorQueue.pop_front();
         SendNextBehavior();
@@ -222,6 +231,10 @@ void DataManager::SendNextBehavior() {
         NetworkManager::Instance()
             .Behavior(behaviorQueue.front())
             .Subscribe([](const HTTPResponse&) {}, [next](std::exception_ptr) { next(); }, next);
+}
+
+void DataManager::ResumeBehaviors() {
+    if (behaviorHeld) SendNextBehavior();
 }
 
 // ---- sync ------------------------------------------------------------------------

@@ -174,6 +174,45 @@ TEST_F(CoreTest, BehaviourRecordsArePostedOnceEachInOrder) {
     EXPECT_EQ(dm_->PendingBehaviors(), 0u);
 }
 
+// A new player's records (title, movie, download) wait for the login that
+// gives the player an account, then go out in order under it.
+TEST_F(CoreTest, BehaviourRecordsWaitForTheAccountOfANewPlayer) {
+    Tarvel::DataManager::isLoad = true;
+    dm_->Owner->SetId(0);
+    dm_->Owner->SetUUID(Tarvel::String());
+    Tarvel::DataManager::isLoad = false;
+    ::Data::User registered;
+    registered.SetId(9);
+    registered.SetUUID(Tarvel::String("uuid-9"));
+    const auto reply = registered.SizedByteArray();
+    transport_.respond = [&](const HttpCall& call) {
+        if (call.url.find("users/login") != std::string::npos) return Ok(reply);
+        return Ok(platform::codec::Bytes{0xc0});  // nil: no banners
+    };
+    for (const char* action : {"LoadingComplete", "TutorialCode"}) {
+        ::Data::Payload p;
+        p.action = Tarvel::String(action);
+        dm_->Owner->ObserveBehavior()->OnNext(p);
+    }
+    Pump(3);
+    EXPECT_TRUE(transport_.Calls().empty());
+    EXPECT_EQ(dm_->PendingBehaviors(), 2u);
+
+    Outcome login;
+    login.Watch(dm_->Login());
+    Pump(12);
+    EXPECT_TRUE(login.completed);
+    std::vector<std::string> sent;
+    for (const auto& call : transport_.Calls()) {
+        if (call.url.find("users/behavior") == std::string::npos) continue;
+        EXPECT_EQ(*call.headers.Find("X-TARVEL-UUID"), "uuid-9");
+        sent.push_back(
+            Tarvel::MessagePackSerializer::Deserialize<::Data::Payload>(call.body).action.str());
+    }
+    EXPECT_EQ(sent, (std::vector<std::string>{"LoadingComplete", "TutorialCode"}));
+    EXPECT_EQ(dm_->PendingBehaviors(), 0u);
+}
+
 class RecordingScreen : public Tarvel::IScreen {
   public:
     int errors = 0;

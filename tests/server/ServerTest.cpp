@@ -399,6 +399,7 @@ TEST_F(Server, OtherPlayersRecordsGoOutWithoutUuidAndTransferCode) {
 
 TEST_F(Server, LoginBonusGrantsOneDayPerDayAsAPresent) {
     Client a = Register();
+    EXPECT_EQ(Rows("presents"), 0);  // the creating login grants nothing
     auto days = [&](const Reply& r) {
         return MessagePackSerializer::Deserialize<Tarvel::Array<Data::Bonus>>(
             Bytes(r.body.begin(), r.body.end()));
@@ -408,7 +409,11 @@ TEST_F(Server, LoginBonusGrantsOneDayPerDayAsAPresent) {
     ASSERT_EQ(first->size(), 3u);
     EXPECT_TRUE((*first)[0].Currently);
     EXPECT_FALSE((*first)[1].Currently);
-    EXPECT_EQ(days(Get("loginbonus", a.uuid))->size(), 0u);  // same day
+    // Later the same day: the same answer, nothing granted again.
+    const auto again = days(Get("loginbonus", a.uuid));
+    ASSERT_EQ(again->size(), 3u);
+    EXPECT_TRUE((*again)[0].Currently);
+    EXPECT_EQ(Rows("presents"), 1);
 
     UserPtr synced = Sync(a);
     ASSERT_EQ(synced->Present()->Count(), 1);
@@ -426,6 +431,38 @@ TEST_F(Server, LoginBonusGrantsOneDayPerDayAsAPresent) {
     ASSERT_EQ(second->size(), 3u);
     EXPECT_TRUE((*second)[1].Currently);
     EXPECT_EQ(Sync(a)->Present()->Get(1).Count, 200);
+}
+
+// The login of a known player grants the day before it answers, so the
+// record it returns already holds the present the login-bonus screen shows;
+// the day turns at 18:00 UTC, with the client's return to the title.
+TEST_F(Server, LoginOfAKnownPlayerCarriesTheDaysPresent) {
+    Client a = Register();
+    auto login = [&] {
+        const Reply r = Post("login", a.uuid, Str(a.record->SizedByteArray()));
+        EXPECT_EQ(r.status, 200) << r.body;
+        return Decode(r.body);
+    };
+    UserPtr mine = login();
+    ASSERT_TRUE(mine->Present());
+    ASSERT_EQ(mine->Present()->Count(), 1);
+    EXPECT_EQ(mine->Present()->Get(0).Count, 100);
+    EXPECT_EQ(login()->Present()->Count(), 1);  // once a day
+    const auto bonus = MessagePackSerializer::Deserialize<Tarvel::Array<Data::Bonus>>([&] {
+        const Reply r = Get("loginbonus", a.uuid);
+        return Bytes(r.body.begin(), r.body.end());
+    }());
+    ASSERT_EQ(bonus->size(), 3u);
+    EXPECT_TRUE((*bonus)[0].Currently);
+
+    // The fixture's clock stands at 22:13 UTC: 17:00 UTC the next day is
+    // still the same bonus day, 18:00 is the next one.
+    *clockMs_ += (18 * 3600 + 47 * 60) * 1000LL;
+    EXPECT_EQ(login()->Present()->Count(), 1);
+    *clockMs_ += 3600 * 1000LL;
+    const UserPtr next = login();
+    ASSERT_EQ(next->Present()->Count(), 2);
+    EXPECT_EQ(next->Present()->Get(1).Count, 200);
 }
 
 TEST_F(Server, ValidateChecksNamesWithoutStoring) {

@@ -439,7 +439,10 @@ struct GameServer::Impl {
     std::string Login(Connection& c, const httplib::Request& req) {
         const Bytes body = BodyBytes(req);
         UserPtr sent = DecodeUser(body);
-        if (auto p = OptionalPlayer(c, req)) return Encode(LoginView(c, *p));
+        if (auto p = OptionalPlayer(c, req)) {
+            GrantLoginBonus(c, *p);
+            return Encode(LoginView(c, *p));
+        }
 
         // A new player: fresh identity, the sent record with the starting farm
         // as its first record.
@@ -511,34 +514,53 @@ struct GameServer::Impl {
         return Encode(OwnView(c, p));
     }
 
-    std::string LoginBonus(Connection& c, const httplib::Request& req) {
-        const Player p = RequirePlayer(c, req);
-        const std::int64_t now = NowSeconds();
-        const std::int64_t today = now / 86400;
-        std::vector<::Data::Bonus> reply;
+    // The day of the login bonus at `now`: days change at 18:00 UTC, the
+    // boundary at which the client sends the player back to the title.
+    static std::int64_t BonusDay(std::int64_t now) {
+        constexpr std::int64_t kDay = 86400, kShift = 6 * 3600;
+        const std::int64_t t = now + kShift;
+        return t >= 0 ? t / kDay : (t - kDay + 1) / kDay;
+    }
+
+    // The login-bonus series still running at `now`, by category.
+    template <class F>
+    void EachRunningSeries(std::int64_t now, F&& f) const {
         for (const auto& [category, days] : tables.loginBonus) {
             if (days.empty()) continue;
             if (days.front().EndTime > 0 && now >= days.front().EndTime) continue;
-            std::int64_t day = 0, lastDay = -1;
-            {
-                auto s = c.Prepare(
-                    "SELECT day, last_day FROM login_bonus WHERE player = ?1 AND series = ?2");
-                s.Bind(1, p.id).Bind(2, static_cast<std::int64_t>(category));
-                if (s.Step()) {
-                    day = s.Int(0);
-                    lastDay = s.Int(1);
-                }
-            }
-            if (lastDay >= today) continue;  // granted today already
+            f(category, days);
+        }
+    }
+
+    // Where a player stands in one series: the days granted so far and the
+    // day number (days since the epoch) of the last grant; none before the
+    // first.
+    std::optional<std::pair<std::int64_t, std::int64_t>> BonusProgress(
+        Connection& c, std::int64_t player, ::Data::BonusCategory category) const {
+        auto s =
+            c.Prepare("SELECT day, last_day FROM login_bonus WHERE player = ?1 AND series = ?2");
+        s.Bind(1, player).Bind(2, static_cast<std::int64_t>(category));
+        if (!s.Step()) return std::nullopt;
+        return std::make_pair(s.Int(0), s.Int(1));
+    }
+
+    // Grants today's day of every running series once a day: its gifts go to
+    // the mailbox (delivered with the own record from now on). The login does
+    // it, so that its reply already holds the presents the login-bonus screen
+    // then shows; the login-bonus request does it too for a player who asks
+    // without logging in first.
+    void GrantLoginBonus(Connection& c, const Player& p) {
+        const std::int64_t now = NowSeconds();
+        const std::int64_t today = BonusDay(now);
+        EachRunningSeries(now, [&](::Data::BonusCategory category,
+                                   const std::vector<::Data::Bonus>& days) {
+            const auto progress = BonusProgress(c, p.id, category);
+            const std::int64_t day = progress ? progress->first : 0;
+            if (progress && progress->second >= today) return;  // granted today already
             const auto size = static_cast<std::int64_t>(days.size());
             // The beginner series runs once; the others start again.
-            if (category == ::Data::BonusCategory::Beginner && day >= size) continue;
+            if (category == ::Data::BonusCategory::Beginner && day >= size) return;
             const std::int64_t index = day % size;
-            for (std::int64_t i = 0; i < size; ++i) {
-                ::Data::Bonus b = days[static_cast<std::size_t>(i)];
-                b.Currently = i == index;
-                reply.push_back(b);
-            }
             const ::Data::Bonus& granted = days[static_cast<std::size_t>(index)];
             if (granted.Present) {
                 for (const auto& gift : *granted.Present) {
@@ -561,7 +583,31 @@ struct GameServer::Impl {
                 .Bind(3, day + 1)
                 .Bind(4, today)
                 .Run();
-        }
+        });
+    }
+
+    // The series granted today, whole, with today's day marked current. Every
+    // login of the day gets the same answer, so the login-bonus screen shows
+    // on the first title visit after the tutorial too, not only on a login
+    // that happened while the tutorial still ran.
+    std::string LoginBonus(Connection& c, const httplib::Request& req) {
+        const Player p = RequirePlayer(c, req);
+        GrantLoginBonus(c, p);
+        const std::int64_t now = NowSeconds();
+        const std::int64_t today = BonusDay(now);
+        std::vector<::Data::Bonus> reply;
+        EachRunningSeries(
+            now, [&](::Data::BonusCategory category, const std::vector<::Data::Bonus>& days) {
+                const auto progress = BonusProgress(c, p.id, category);
+                if (!progress || progress->second != today || progress->first <= 0) return;
+                const auto size = static_cast<std::int64_t>(days.size());
+                const std::int64_t index = (progress->first - 1) % size;
+                for (std::int64_t i = 0; i < size; ++i) {
+                    ::Data::Bonus b = days[static_cast<std::size_t>(i)];
+                    b.Currently = i == index;
+                    reply.push_back(b);
+                }
+            });
         return Encode(MakeArray(std::move(reply)));
     }
 
