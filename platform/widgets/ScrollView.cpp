@@ -53,13 +53,25 @@ engine::Vector3 ScrollView::Mask(engine::Vector3 v) const {
     return {v.x, v.y, 0};
 }
 
+// A widget's transform relative to the scroll view, made of the local
+// transforms between them: going through world space and back fails while an
+// ancestor is scaled to nothing (a dialog at the start of its scale-in), whose
+// world matrix has no inverse.
+static engine::Matrix4x4 RelativeTo(const engine::Transform& view, const engine::Transform& t) {
+    engine::Matrix4x4 m = engine::Matrix4x4::Identity();
+    for (const engine::Transform* at = &t; at; at = at->Parent()) {
+        if (at == &view) return m;
+        m = at->LocalMatrix() * m;
+    }
+    return view.WorldToLocal() * t.LocalToWorld();
+}
+
 engine::Rect ScrollView::ContentBounds() const {
-    const auto toLocal = GetTransform().WorldToLocal();
     bool any = false;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     for (const Widget* w : Object().GetComponentsInChildren<Widget>()) {
         if (!w->Enabled()) continue;
-        const auto m = toLocal * w->GetTransform().LocalToWorld();
+        const auto m = RelativeTo(GetTransform(), w->GetTransform());
         const auto r = w->LocalRect();
         const engine::Vector3 corners[4] = {{r.x, r.y, 0},
                                             {r.x + r.width, r.y, 0},

@@ -267,6 +267,18 @@ TEST_F(ScrollTest, DragMovesTheContentAndSpringsBackInsideItsBounds) {
     EXPECT_NEAR(X(), 0, 1e-3);
 }
 
+// A dialog opens with a scale-in from nothing; a list reset in its first
+// frame still lands on its first page.
+TEST_F(ScrollTest, ResetPositionWorksUnderAnAncestorScaledToNothing) {
+    list_->GetTransform().SetLocalPosition({-300, 0, 0});
+    list_->GetComponent<Panel>()->SetClipOffset({300, 0});
+    root_->GetTransform().SetLocalScale({0, 0, 0});
+    view_->ResetPosition();
+    EXPECT_NEAR(X(), 0, 1e-3);
+    EXPECT_NEAR(list_->GetComponent<Panel>()->ClipOffset().x, 0, 1e-3);
+    root_->GetTransform().SetLocalScale({1, 1, 1});
+}
+
 TEST_F(ScrollTest, PagingSettlesOnWholePages) {
     view_->SetPageSize(200);
     Touch(TouchPhase::Began, 0, 0);
