@@ -41,6 +41,7 @@ ContentTables Tables() {
         t.levels.push_back(l);
     }
     t.starter.coin = 300;
+    t.starter.gem = 10;
     t.starter.maxSilo = 50;
     t.starter.maxWarehouse = 40;
     t.starter.objects = {
@@ -56,6 +57,8 @@ TEST(StarterFarm, AFreshRecordGetsTheFirstLevelCoinsStockAndTheFarm) {
     ASSERT_TRUE(u.NextLv());
     EXPECT_EQ(u.NextLv()->Lv, 2);
     EXPECT_EQ(u.Coin().NonPurchase(), 300);
+    EXPECT_EQ(u.Gem().NonPurchase(), 10);
+    EXPECT_EQ(u.Gem().Purchase(), 0);
     EXPECT_EQ(u.MaxSilo(), 50);
     EXPECT_EQ(u.MaxWarehouse(), 40);
     ASSERT_TRUE(u.Item() && u.Item()->ContainsKey(Tarvel::String("wheat")));

@@ -239,7 +239,10 @@ void Driver::DragWidget(const Step& step) {
         // as the finger heads for it.
         for (std::int32_t i = 1; i <= frames; ++i) {
             const auto c = detail::Cell(cell[0].get<std::int32_t>(), cell[1].get<std::int32_t>());
-            const auto p = map->MapCamera()->WorldToScreenPoint(c.Position());
+            // The dragged picture floats above the finger: the finger goes
+            // where the picture lands on the cell.
+            const auto p = map->MapCamera()->WorldToScreenPoint(c.Position()) -
+                           Tarvel::Map::Map::offsetPosition;
             const float t = static_cast<float>(i) / static_cast<float>(frames);
             const platform::engine::Vector2 next{at.x + (p.x - at.x) * t, at.y + (p.y - at.y) * t};
             Touch(static_cast<std::int32_t>(TouchPhase::Moved), next.x, next.y);
@@ -482,6 +485,12 @@ void Driver::RunStep(const Step& step) {
     } else if (act == "wait") {
         const auto frames = static_cast<std::int64_t>(a["seconds"].get<double>() * kFrameRate);
         for (std::int64_t i = 0; i < frames; ++i) Frame();
+    } else if (act == "skip") {
+        // The virtual date moves on at once; the frame after it lets the
+        // objects see the new time.
+        platform::Clock::Instance().AdvanceSeconds(a["seconds"].get<double>());
+        skipped_ += a["seconds"].get<double>();
+        Frame();
     } else if (act == "login") {
         Login(step);
     } else if (act == "download") {
@@ -527,8 +536,8 @@ std::shared_ptr<platform::engine::Texture> Driver::Screen() {
 void Driver::WriteShot(const Step& step) {
     const std::string file = ShotFileName(step);
     platform::render::Capture::WritePng(*Screen(), (options_.out / file).string());
-    shots_.push_back(
-        {file, std::to_string(step.number) + ". " + step.name, GameClock(Engine::Time())});
+    shots_.push_back({file, std::to_string(step.number) + ". " + step.name,
+                      GameClock(Engine::Time() + skipped_)});
 }
 
 // The active objects by path, one a line, to help with writing the paths of
@@ -565,7 +574,8 @@ DayFigures Driver::Run(const Scenario& scenario) {
         if (options_.progress) {
             char line[96];
             std::snprintf(line, sizeof line, "[%2d/%zu] game %s  real %5.1f s  ", step.number,
-                          total, GameClock(Engine::Time() - gameStart).c_str(), Since(start));
+                          total, GameClock(Engine::Time() - gameStart + skipped_).c_str(),
+                          Since(start));
             *options_.progress << line << step.name << std::endl;
         }
         try {
@@ -582,7 +592,7 @@ DayFigures Driver::Run(const Scenario& scenario) {
     }
     WriteIndex(scenario.name);
     figures.realSeconds = Since(start);
-    figures.gameSeconds = Engine::Time() - gameStart;
+    figures.gameSeconds = Engine::Time() - gameStart + skipped_;
     figures.frames = Engine::FrameCount() - frameStart;
     figures.shots = static_cast<std::int64_t>(shots_.size());
     return figures;

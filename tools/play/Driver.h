@@ -89,6 +89,8 @@ class Driver {
     void Touch(std::int32_t phase, float x, float y);
     void Tap(const std::string& path);
     void DragWidget(const Step& step);
+    // Seconds the date jumped ahead by "skip" steps (counted as game time).
+    double skipped_ = 0;
     void WriteShot(const Step& step);
     static std::shared_ptr<platform::engine::Texture> Screen();
     void WriteIndex(const std::string& title);

@@ -43,6 +43,7 @@ const std::map<std::string, std::vector<Field>>& Table() {
         {"type", {{"path", Kind::Text, true}, {"text", Kind::Text, true}}},
         {"web_message", {{"message", Kind::Text, true}}},
         {"wait", {{"seconds", Kind::Number, true}}},
+        {"skip", {{"seconds", Kind::Number, true}}},
         {"expect",
          {{"record", Kind::Text, true},
           {"equals", Kind::Value, false},

@@ -35,6 +35,10 @@
 //   type         path, text                    set the text of an input field
 //   web_message  message                       the open web page sends this
 //   wait         seconds                       let game time pass
+//   skip         seconds                       the date and time jump ahead
+//                                              (crops ripen, production ends,
+//                                              the server sees the later time);
+//                                              animations go on one frame
 //   expect       record, equals|at_least       a value of the own record
 //   login, download, sync, save                the client's own operations
 //   farm         objects?, radius?, screen?    the own farm on a map built in

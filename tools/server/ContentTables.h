@@ -36,6 +36,8 @@ struct StarterObject {
 };
 struct StarterTables {
     std::int64_t coin = 0;
+    // Free crystals of a new player.
+    std::int64_t gem = 0;
     // Storage capacities of a new player (0: left as the record has them).
     std::int64_t maxSilo = 0;
     std::int64_t maxWarehouse = 0;

@@ -52,6 +52,11 @@ void GiveStarterFarm(::Data::User& u, const ContentTables& t, std::int64_t now) 
         u.SetCoin(coin);
     }
 
+    if (t.starter.gem > 0) {
+        ::Data::Property gem = u.Gem();
+        gem.SetNonPurchase(t.starter.gem);
+        u.SetGem(gem);
+    }
     // Without room in the silo the first harvest would fail.
     if (t.starter.maxSilo > 0) u.SetMaxSilo(t.starter.maxSilo);
     if (t.starter.maxWarehouse > 0) u.SetMaxWarehouse(t.starter.maxWarehouse);
