@@ -40,6 +40,8 @@ ContentTables Tables() {
         t.levels.push_back(l);
     }
     t.starter.coin = 300;
+    t.starter.maxSilo = 50;
+    t.starter.maxWarehouse = 40;
     t.starter.objects = {{"home", 2, 3, ""}, {"field", -7, -5, "wheat"}, {"windmill", 0, 0, ""}};
     return t;
 }
@@ -52,6 +54,8 @@ TEST(StarterFarm, AFreshRecordGetsTheFirstLevelCoinsStockAndTheFarm) {
     ASSERT_TRUE(u.NextLv());
     EXPECT_EQ(u.NextLv()->Lv, 2);
     EXPECT_EQ(u.Coin().NonPurchase(), 300);
+    EXPECT_EQ(u.MaxSilo(), 50);
+    EXPECT_EQ(u.MaxWarehouse(), 40);
     ASSERT_TRUE(u.Item() && u.Item()->ContainsKey(Tarvel::String("wheat")));
     EXPECT_EQ(u.Item()->Get(Tarvel::String("wheat")).Count, 6);
 

@@ -28,6 +28,7 @@
 #include "platform/widgets/BoxCollider.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/InputField.h"
+#include "platform/widgets/InputRouter.h"
 #include "platform/widgets/UIEvents.h"
 #include "tools/play/Seed.h"
 #include "tools/records/RecordsTool.h"
@@ -101,9 +102,18 @@ Driver::Driver(DriverOptions options, std::shared_ptr<platform::net::HttpClient>
     g_nowMillis = static_cast<std::int64_t>(options_.startTime * 1000);
     Engine::SetTargetFrameRate(kFrameRate);
     platform::rx::Scheduler::WorkerPool().SetMode(platform::rx::WorkerMode::Deterministic);
+    // The screens are drawn one pixel per unit around the origin (Screen()),
+    // so a finger finds their widgets at the same place.
+    platform::widgets::InputRouter::SetScreenMapping([](platform::engine::Vector2 p) {
+        return platform::engine::Vector3{
+            p.x - static_cast<float>(platform::engine::Application::ScreenWidth()) / 2,
+            p.y - static_cast<float>(platform::engine::Application::ScreenHeight()) / 2, 0};
+    });
 }
 
-Driver::~Driver() = default;
+Driver::~Driver() {
+    platform::widgets::InputRouter::SetScreenMapping(nullptr);
+}
 
 std::int64_t Driver::NowMillis() {
     return g_nowMillis.load();
@@ -199,6 +209,41 @@ void Driver::Tap(const std::string& path) {
     if (button && !button->Click()) throw StepFailure(path + " is not interactable");
     platform::widgets::UIEvents::onClick.Invoke(o);
     Frame();
+}
+
+// A finger pressed on a widget (a balloon's tool, a build-menu cell) and drawn
+// over map cells, as a player drags a seed or the basket across the fields:
+// the input router sees the press on the widget and the drag leaving it, the
+// map sees the finger moving over its objects.
+void Driver::DragWidget(const Step& step) {
+    const auto path = step.args["path"].get<std::string>();
+    auto* o = FindPath(path);
+    if (!o || !o->ActiveInHierarchy()) throw StepFailure("no active object " + path);
+    auto* map = CurrentMap();
+    if (!map || !map->MapCamera()) throw StepFailure("no farm map");
+    const auto w = o->GetTransform().Position();
+    const platform::engine::Vector2 start{
+        w.x + static_cast<float>(platform::engine::Application::ScreenWidth()) / 2,
+        w.y + static_cast<float>(platform::engine::Application::ScreenHeight()) / 2};
+    if (platform::widgets::InputRouter::RaycastUi(start) == nullptr)
+        throw StepFailure(path + " is not under the finger (covered or without a collider)");
+    using platform::engine::TouchPhase;
+    const auto frames = std::max<std::int32_t>(1, step.args.value("frames", 6));
+    Touch(static_cast<std::int32_t>(TouchPhase::Began), start.x, start.y);
+    platform::engine::Vector2 at = start;
+    for (const json& cell : step.args["cells"]) {
+        // The camera may glide while the finger moves: each cell is looked up
+        // as the finger heads for it.
+        for (std::int32_t i = 1; i <= frames; ++i) {
+            const auto c = detail::Cell(cell[0].get<std::int32_t>(), cell[1].get<std::int32_t>());
+            const auto p = map->MapCamera()->WorldToScreenPoint(c.Position());
+            const float t = static_cast<float>(i) / static_cast<float>(frames);
+            const platform::engine::Vector2 next{at.x + (p.x - at.x) * t, at.y + (p.y - at.y) * t};
+            Touch(static_cast<std::int32_t>(TouchPhase::Moved), next.x, next.y);
+            if (i == frames) at = next;
+        }
+    }
+    Touch(static_cast<std::int32_t>(TouchPhase::Ended), at.x, at.y);
 }
 
 void Driver::Login(const Step& step) {
@@ -482,6 +527,8 @@ void Driver::RunStep(const Step& step) {
             }
             Touch(static_cast<std::int32_t>(TouchPhase::Ended), to.x, to.y);
         }
+    } else if (act == "drag_widget") {
+        DragWidget(step);
     } else if (act == "wait") {
         const auto frames = static_cast<std::int64_t>(a["seconds"].get<double>() * kFrameRate);
         for (std::int64_t i = 0; i < frames; ++i) Frame();

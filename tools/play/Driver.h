@@ -88,6 +88,7 @@ class Driver {
     void WaitFor(const Step& step, const std::function<bool()>& done, const std::string& what);
     void Touch(std::int32_t phase, float x, float y);
     void Tap(const std::string& path);
+    void DragWidget(const Step& step);
     void WriteShot(const Step& step);
     static std::shared_ptr<platform::engine::Texture> Screen();
     void WriteIndex(const std::string& title);

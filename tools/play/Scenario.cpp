@@ -11,7 +11,7 @@ namespace {
 
 using nlohmann::json;
 
-enum class Kind { Text, Number, Cell, Flag, Value, Level, Goods };
+enum class Kind { Text, Number, Cell, Cells, Flag, Value, Level, Goods };
 
 struct Field {
     const char* name;
@@ -35,6 +35,10 @@ const std::map<std::string, std::vector<Field>>& Table() {
         {"tap_cell", {{"cell", Kind::Cell, true}}},
         {"drag",
          {{"from", Kind::Cell, true}, {"to", Kind::Cell, true}, {"frames", Kind::Number, false}}},
+        {"drag_widget",
+         {{"path", Kind::Text, true},
+          {"cells", Kind::Cells, true},
+          {"frames", Kind::Number, false}}},
         {"type", {{"path", Kind::Text, true}, {"text", Kind::Text, true}}},
         {"web_message", {{"message", Kind::Text, true}}},
         {"wait", {{"seconds", Kind::Number, true}}},
@@ -90,6 +94,10 @@ bool Fits(const json& v, Kind kind) {
         case Kind::Cell:
             return v.is_array() && v.size() == 2 && v[0].is_number_integer() &&
                    v[1].is_number_integer();
+        case Kind::Cells:
+            return v.is_array() && !v.empty() && std::all_of(v.begin(), v.end(), [](const json& c) {
+                       return Fits(c, Kind::Cell);
+                   });
         case Kind::Flag:
             return v.is_boolean();
         case Kind::Value:

@@ -24,6 +24,11 @@
 //   tap_cell     cell [x, y]                   touch a map cell and let go
 //   drag         from [x, y], to [x, y], frames?
 //                                              drag a finger between map cells
+//   drag_widget  path, cells [[x, y], ...], frames?
+//                                              press the widget at the path and
+//                                              drag the finger from it over the
+//                                              map cells in turn (frames per
+//                                              cell, default 6), then let go
 //   type         path, text                    set the text of an input field
 //   web_message  message                       the open web page sends this
 //   wait         seconds                       let game time pass

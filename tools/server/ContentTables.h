@@ -34,6 +34,9 @@ struct StarterObject {
 };
 struct StarterTables {
     std::int64_t coin = 0;
+    // Storage capacities of a new player (0: left as the record has them).
+    std::int64_t maxSilo = 0;
+    std::int64_t maxWarehouse = 0;
     std::vector<StarterObject> objects;
 };
 

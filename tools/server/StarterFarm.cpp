@@ -52,6 +52,10 @@ void GiveStarterFarm(::Data::User& u, const ContentTables& t, std::int64_t now) 
         u.SetCoin(coin);
     }
 
+    // Without room in the silo the first harvest would fail.
+    if (t.starter.maxSilo > 0) u.SetMaxSilo(t.starter.maxSilo);
+    if (t.starter.maxWarehouse > 0) u.SetMaxWarehouse(t.starter.maxWarehouse);
+
     if (!u.Item()) u.SetItem(std::make_shared<::Data::User::ItemDictionary>());
     for (const auto& [code, item] : t.items) {
         if (item.InitCount <= 0) continue;
