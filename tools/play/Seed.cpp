@@ -43,20 +43,31 @@ void ApplySeed(::Data::User& record, const SeedSpec& seed, const SeedTables& tab
         record.SetNextLv(next ? std::optional<::Data::Level>(*next) : std::nullopt);
     }
     if (seed.wagon.empty()) return;
-    auto slots = std::make_shared<::Data::User::WagonList>();
+    // The goods go into the empty slots in order (their ids kept); more goods
+    // than empty slots get slots of their own.
+    auto slots = record.Wagon() ? record.Wagon() : std::make_shared<::Data::User::WagonList>();
+    std::int32_t next = 0;
     for (const SeedGoods& g : seed.wagon) {
         const auto storage = tables.storage ? tables.storage(g.code) : std::nullopt;
         if (!storage) throw std::runtime_error("the item table has no \"" + g.code + "\"");
         if (*storage != ::Data::SaveCategory::Silo && *storage != ::Data::SaveCategory::Warehouse)
             throw std::runtime_error("\"" + g.code + "\" is kept in neither silo nor warehouse");
+        while (next < slots->Count() && slots->Get(next).State != ::Data::WagonState::None) ++next;
         ::Data::Wagon w;
-        w.Id = Tarvel::String(::Data::NewTimeGuid());
+        if (next < slots->Count())
+            w.Id = slots->Get(next).Id;
+        else
+            w.Id = Tarvel::String(::Data::NewTimeGuid());
         w.Code = Tarvel::String(g.code);
         w.Count = g.count;
         w.Coin = g.price;
         w.CreatedTime = nowSeconds;
         w.State = ::Data::WagonState::Shipping;
-        slots->Add(w);
+        if (next < slots->Count())
+            slots->Set(next, w);
+        else
+            slots->Add(w);
+        ++next;
     }
     record.SetWagon(slots);
 }

@@ -48,9 +48,10 @@ struct SeedTables {
 };
 
 // Puts the seed over the record the server registered: the level row (and
-// the next one), the wagon slots on sale since `nowSeconds`, with fresh slot
-// ids. Throws std::runtime_error naming a level or item the tables do not
-// have, or goods that no storage takes (no one could buy them).
+// the next one), the goods on sale since `nowSeconds` in the wagon's empty
+// slots in order (more goods than empty slots get slots of their own). Throws std::runtime_error
+// naming a level or item the tables do not have, or goods that no storage takes (no one could buy
+// them).
 void ApplySeed(::Data::User& record, const SeedSpec& seed, const SeedTables& tables,
                std::int64_t nowSeconds);
 
