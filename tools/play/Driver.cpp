@@ -405,28 +405,36 @@ void Driver::SeedPlayer(const Step& step) {
                         .Do([&reply](const HTTPResponse& r) { reply = r; }));
         return reply;
     };
-    const auto player = ::Data::User::Deserialize(
-        call("users/login", HttpMethod::POST, RegistrationRecord(seed)->SizedByteArray(), "").Bytes,
-        false);
-    if (!player || player->Id() <= 0) throw StepFailure("the server registered no player");
+    // Everything the seed needs is checked before the server registers anyone.
+    const auto own = Tarvel::DataManager::Instance().Owner;
+    if (seed.follow && (!own || own->Id() <= 0))
+        throw StepFailure("\"follow\" needs the own player logged in");
     SeedTables tables;
-    if (const auto levels = Tarvel::MasterData::LoadLevel()) tables.levels = *levels;
+    try {
+        if (seed.level)
+            if (const auto levels = Tarvel::MasterData::LoadLevel()) tables.levels = *levels;
+    } catch (const std::exception&) {
+        throw StepFailure("the level table cannot be read (seed_player runs after the download)");
+    }
     tables.storage = [](const std::string& code) -> std::optional<::Data::SaveCategory> {
         const auto item = Tarvel::DataManager::GetItem(Tarvel::String(code));
         if (!item) return std::nullopt;
         return item->SaveCategory;
     };
     try {
-        ApplySeed(*player, seed, tables,
-                  static_cast<std::int64_t>(platform::Clock::Instance().UnixSeconds()));
+        CheckSeed(seed, tables);
     } catch (const std::runtime_error& e) {
         throw StepFailure(e.what());
     }
+    const auto player = ::Data::User::Deserialize(
+        call("users/login", HttpMethod::POST, RegistrationRecord(seed)->SizedByteArray(), "").Bytes,
+        false);
+    if (!player || player->Id() <= 0) throw StepFailure("the server registered no player");
+    ApplySeed(*player, seed, tables,
+              static_cast<std::int64_t>(platform::Clock::Instance().UnixSeconds()));
     call("users/update/Lv.NextLv.Wagon", HttpMethod::POST, player->SizedByteArray(),
          player->UUID().str());
     if (seed.follow) {
-        const auto own = Tarvel::DataManager::Instance().Owner;
-        if (!own || own->Id() <= 0) throw StepFailure("\"follow\" needs the own player logged in");
         const auto found =
             NetworkManager::DecodeOther(call("users/search/" + std::to_string(player->Id()),
                                              HttpMethod::GET, {}, own->UUID().str()));

@@ -47,11 +47,14 @@ struct SeedTables {
     std::function<std::optional<::Data::SaveCategory>(const std::string&)> storage;
 };
 
+// Throws std::runtime_error naming a level or item the tables do not have, or
+// goods that no storage takes (no one could buy them).
+void CheckSeed(const SeedSpec& seed, const SeedTables& tables);
+
 // Puts the seed over the record the server registered: the level row (and
 // the next one), the goods on sale since `nowSeconds` in the wagon's empty
-// slots in order (more goods than empty slots get slots of their own). Throws std::runtime_error
-// naming a level or item the tables do not have, or goods that no storage takes (no one could buy
-// them).
+// slots in order (more goods than empty slots get slots of their own). Throws
+// as CheckSeed does, before changing anything.
 void ApplySeed(::Data::User& record, const SeedSpec& seed, const SeedTables& tables,
                std::int64_t nowSeconds);
 
