@@ -32,6 +32,7 @@ ContentTables Tables() {
     Data::Item home;
     home.Code = "home";
     home.Dimension = "4x4";
+    home.FixSecond = 90;
     t.items["home"] = home;
     for (std::int64_t lv : {2, 1, 3}) {
         Data::Level l;
@@ -43,7 +44,8 @@ ContentTables Tables() {
     t.starter.maxSilo = 50;
     t.starter.maxWarehouse = 40;
     t.starter.wagonSlots = 3;
-    t.starter.objects = {{"home", 2, 3, ""}, {"field", -7, -5, "wheat"}, {"windmill", 0, 0, ""}};
+    t.starter.objects = {
+        {"home", 2, 3, "", true}, {"field", -7, -5, "wheat"}, {"windmill", 0, 0, ""}};
     return t;
 }
 
@@ -72,6 +74,9 @@ TEST(StarterFarm, AFreshRecordGetsTheFirstLevelCoinsStockAndTheFarm) {
     const Data::UserItem home = u.Mapping()->Get(0), field = u.Mapping()->Get(1);
     EXPECT_EQ(home.Code.str(), "home");
     EXPECT_TRUE(Tarvel::Length(home.Craftings) == 0);
+    // The home is placed under construction, done after its build time.
+    EXPECT_EQ(home.FixTime, 1'000'000 + 90);
+    EXPECT_EQ(field.FixTime, 0);
     ASSERT_EQ(Tarvel::Length(field.Craftings), 1u);
     const Data::UserCrafting slot = field.Craftings->front();
     EXPECT_EQ(slot.Crafting().Code.str(), "wheat");

@@ -231,6 +231,11 @@ void Driver::DragWidget(const Step& step) {
     const auto frames = std::max<std::int32_t>(1, step.args.value("frames", 6));
     Touch(static_cast<std::int32_t>(TouchPhase::Began), start.x, start.y);
     platform::engine::Vector2 at = start;
+    if (const auto lift = static_cast<float>(step.args.value("lift", 0.0)); lift > 0) {
+        for (int i = 1; i <= 3; ++i)
+            Touch(static_cast<std::int32_t>(TouchPhase::Moved), at.x, at.y + lift * i / 3);
+        at.y += lift;
+    }
     for (const json& cell : step.args["cells"]) {
         // The camera may glide while the finger moves: each cell is looked up
         // as the finger heads for it.

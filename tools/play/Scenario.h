@@ -24,11 +24,14 @@
 //   tap_cell     cell [x, y]                   touch a map cell and let go
 //   drag         from [x, y], to [x, y], frames?
 //                                              drag a finger between map cells
-//   drag_widget  path, cells [[x, y], ...], frames?
+//   drag_widget  path, cells [[x, y], ...], frames?, lift?
 //                                              press the widget at the path and
 //                                              drag the finger from it over the
 //                                              map cells in turn (frames per
-//                                              cell, default 6), then let go
+//                                              cell, default 6), then let go;
+//                                              lift: pixels straight up first
+//                                              (out of a list that scrolls
+//                                              sideways)
 //   type         path, text                    set the text of an input field
 //   web_message  message                       the open web page sends this
 //   wait         seconds                       let game time pass

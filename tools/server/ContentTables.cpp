@@ -87,6 +87,7 @@ ContentTables ContentTables::Load(const std::string& folder) {
                 s.x = o.at("Tile").at(0).get<std::int32_t>();
                 s.y = o.at("Tile").at(1).get<std::int32_t>();
                 s.crop = o.value("Crop", std::string());
+                s.building = o.value("Building", false);
                 t.starter.objects.push_back(std::move(s));
             }
         } catch (const std::exception& e) {

@@ -31,6 +31,8 @@ struct StarterObject {
     std::string code;
     std::int32_t x = 0, y = 0;
     std::string crop;
+    // Placed under construction: done the item's build time after the start.
+    bool building = false;
 };
 struct StarterTables {
     std::int64_t coin = 0;

@@ -87,6 +87,7 @@ void GiveStarterFarm(::Data::User& u, const ContentTables& t, std::int64_t now) 
         placed.Code = Tarvel::String(o.code);
         placed.Position = Tarvel::Util::VectorToString(TilePosition(o.x, o.y, item));
         placed.SaveCategory = item->SaveCategory;
+        if (o.building) placed.FixTime = now + item->FixSecond;
         if (!o.crop.empty() && item->Craftings) {
             for (const auto& recipe : *item->Craftings) {
                 if (recipe.Code.str() != o.crop) continue;

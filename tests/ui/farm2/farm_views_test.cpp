@@ -65,6 +65,22 @@ TEST_F(FarmViewsTest, StepRunsAfterTheDelayAndNotOnceTheScreenIsGone) {
     Seconds(0.6);
     EXPECT_TRUE(DialogOpen(farm, "TutorialDialog25"));
 
+    // Two code changes within the delay open the later step's page once.
+    BaseDialog::allClose();
+    Settle();
+    own->SetTutorialCode(TC::Tutorial4);
+    farm->Views().showTutorialDialog(1.4);
+    Seconds(0.5);
+    own->SetTutorialCode(TC::Tutorial5);
+    farm->Views().showTutorialDialog(1.4);
+    Seconds(1.0);
+    EXPECT_FALSE(DialogOpen(farm, "TutorialDialog3"));
+    Seconds(0.6);
+    EXPECT_TRUE(DialogOpen(farm, "TutorialDialog3"));
+    farm->GetDialog("TutorialDialog3")->Close();
+    Seconds(2.0);
+    EXPECT_FALSE(DialogOpen(farm, "TutorialDialog3"));
+
     // A step whose screen went away before the delay does nothing.
     BaseDialog::allClose();
     Settle();
