@@ -44,6 +44,7 @@ ContentTables Tables() {
     t.starter.gem = 10;
     t.starter.maxSilo = 50;
     t.starter.maxWarehouse = 40;
+    t.starter.wagonSlots = 3;
     t.starter.objects = {
         {"home", 2, 3, "", true}, {"field", -7, -5, "wheat"}, {"windmill", 0, 0, ""}};
     return t;
@@ -61,6 +62,13 @@ TEST(StarterFarm, AFreshRecordGetsTheFirstLevelCoinsStockAndTheFarm) {
     EXPECT_EQ(u.Gem().Purchase(), 0);
     EXPECT_EQ(u.MaxSilo(), 50);
     EXPECT_EQ(u.MaxWarehouse(), 40);
+    ASSERT_TRUE(u.Wagon());
+    ASSERT_EQ(u.Wagon()->Count(), 3);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(u.Wagon()->Get(i).State, Data::WagonState::None);
+        EXPECT_FALSE(u.Wagon()->Get(i).Id.IsNullOrEmpty());
+    }
+    EXPECT_NE(u.Wagon()->Get(0).Id, u.Wagon()->Get(1).Id);
     ASSERT_TRUE(u.Item() && u.Item()->ContainsKey(Tarvel::String("wheat")));
     EXPECT_EQ(u.Item()->Get(Tarvel::String("wheat")).Count, 6);
 

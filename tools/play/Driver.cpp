@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/DataManager.h"
+#include "core/MasterData.h"
 #include "core/net/NetworkManager.h"
 #include "foundation/Util.h"
 #include "map/Map.h"
@@ -29,6 +30,7 @@
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/InputRouter.h"
 #include "platform/widgets/UIEvents.h"
+#include "tools/play/Seed.h"
 #include "tools/records/RecordsTool.h"
 #include "ui/framework/BaseUI.h"
 
@@ -392,6 +394,67 @@ void Driver::Measure(const Step& step) {
         << '\n';
 }
 
+// A second player, made through the server's API as a client would make
+// them: the registration (the server gives the starting farm), then the
+// upload of their record with the level and the wagon goods. With "follow"
+// the own player looks them up by id and follows them.
+void Driver::SeedPlayer(const Step& step) {
+    using Tarvel::HttpMethod;
+    using Tarvel::HTTPResponse;
+    using Tarvel::NetworkManager;
+    const SeedSpec seed = SeedOf(step.args);
+    auto call = [&](const std::string& path, HttpMethod method, platform::codec::Bytes body,
+                    const std::string& uuid) {
+        auto headers = NetworkManager::headers();
+        headers.Set("X-TARVEL-UUID", uuid);
+        HTTPResponse reply;
+        Await(step, Tarvel::ObservableHttp::Request(NetworkManager::ApiUrl(path), method,
+                                                    std::move(body), std::move(headers))
+                        .Do([&reply](const HTTPResponse& r) { reply = r; }));
+        return reply;
+    };
+    // Everything the seed needs is checked before the server registers anyone.
+    const auto own = Tarvel::DataManager::Instance().Owner;
+    if (seed.follow && (!own || own->Id() <= 0))
+        throw StepFailure("\"follow\" needs the own player logged in");
+    SeedTables tables;
+    try {
+        if (seed.level)
+            if (const auto levels = Tarvel::MasterData::LoadLevel()) tables.levels = *levels;
+    } catch (const std::exception&) {
+        throw StepFailure("the level table cannot be read (seed_player runs after the download)");
+    }
+    tables.storage = [](const std::string& code) -> std::optional<::Data::SaveCategory> {
+        const auto item = Tarvel::DataManager::GetItem(Tarvel::String(code));
+        if (!item) return std::nullopt;
+        return item->SaveCategory;
+    };
+    try {
+        CheckSeed(seed, tables);
+    } catch (const std::runtime_error& e) {
+        throw StepFailure(e.what());
+    }
+    const auto player = ::Data::User::Deserialize(
+        call("users/login", HttpMethod::POST, RegistrationRecord(seed)->SizedByteArray(), "").Bytes,
+        false);
+    if (!player || player->Id() <= 0) throw StepFailure("the server registered no player");
+    ApplySeed(*player, seed, tables,
+              static_cast<std::int64_t>(platform::Clock::Instance().UnixSeconds()));
+    call("users/update/Lv.NextLv.Wagon", HttpMethod::POST, player->SizedByteArray(),
+         player->UUID().str());
+    if (seed.follow) {
+        const auto found =
+            NetworkManager::DecodeOther(call("users/search/" + std::to_string(player->Id()),
+                                             HttpMethod::GET, {}, own->UUID().str()));
+        if (!found || !own->Follow(*found))
+            throw StepFailure("the own player cannot follow " + std::to_string(player->Id()));
+    }
+    if (options_.progress)
+        *options_.progress << "      seeded: player " << player->Id() << " \"" << seed.name
+                           << "\", level " << player->Lv().Lv << ", " << seed.wagon.size()
+                           << " goods on sale" << (seed.follow ? ", followed" : "") << '\n';
+}
+
 void Driver::RunStep(const Step& step) {
     const json& a = step.args;
     const std::string& act = step.action;
@@ -499,6 +562,8 @@ void Driver::RunStep(const Step& step) {
         BuildFarm(step);
     } else if (act == "measure") {
         Measure(step);
+    } else if (act == "seed_player") {
+        SeedPlayer(step);
     } else if (act == "sync") {
         auto& dm = Tarvel::DataManager::Instance();
         Await(step, dm.userUpload());

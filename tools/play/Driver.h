@@ -99,6 +99,7 @@ class Driver {
     void Download(const Step& step);
     void BuildFarm(const Step& step);
     void Measure(const Step& step);
+    void SeedPlayer(const Step& step);
     template <class T>
     void Await(const Step& step, const platform::rx::Observable<T>& o);
 

@@ -11,7 +11,7 @@ namespace {
 
 using nlohmann::json;
 
-enum class Kind { Text, Number, Cell, Cells, Flag, Value };
+enum class Kind { Text, Number, Cell, Cells, Flag, Value, Level, Goods };
 
 struct Field {
     const char* name;
@@ -56,11 +56,35 @@ const std::map<std::string, std::vector<Field>>& Table() {
           {"radius", Kind::Number, false},
           {"screen", Kind::Flag, false}}},
         {"measure", {{"frames", Kind::Number, false}}},
+        {"seed_player",
+         {{"player", Kind::Text, true},
+          {"farm", Kind::Text, false},
+          {"message", Kind::Text, false},
+          {"level", Kind::Level, false},
+          {"wagon", Kind::Goods, false},
+          {"follow", Kind::Flag, false}}},
         {"sync", {}},
         {"save", {}},
         {"screenshot", {}},
     };
     return table;
+}
+
+// A whole number of at least `least`.
+bool WholeAtLeast(const json& v, std::int64_t least) {
+    return (v.is_number_integer() || v.is_number_unsigned()) && v.get<std::int64_t>() >= least;
+}
+
+// A list of goods: [{"code": "wheat", "count": 2, "price": 10}, ...].
+bool IsGoods(const json& v) {
+    if (!v.is_array() || v.empty()) return false;
+    for (const json& g : v) {
+        if (!g.is_object() || g.size() != 3 || !g.contains("code") || !g["code"].is_string() ||
+            g["code"].get<std::string>().empty() || !g.contains("count") ||
+            !WholeAtLeast(g["count"], 1) || !g.contains("price") || !WholeAtLeast(g["price"], 0))
+            return false;
+    }
+    return true;
 }
 
 bool Fits(const json& v, Kind kind) {
@@ -80,6 +104,10 @@ bool Fits(const json& v, Kind kind) {
             return v.is_boolean();
         case Kind::Value:
             return true;
+        case Kind::Level:
+            return WholeAtLeast(v, 1);
+        case Kind::Goods:
+            return IsGoods(v);
     }
     return false;
 }

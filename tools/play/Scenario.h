@@ -41,6 +41,20 @@
 //                                              animations go on one frame
 //   expect       record, equals|at_least       a value of the own record
 //   login, download, sync, save                the client's own operations
+//   seed_player  player, farm?, message?, level?, wagon?, follow?
+//                                              registers a second player with
+//                                              the server (the starting farm),
+//                                              then uploads their record with
+//                                              the level and the wagon goods
+//                                              on sale: "wagon": [{"code":
+//                                              "wheat", "count": 2, "price":
+//                                              10}, ...]; "follow": true makes
+//                                              the own player follow them (as a
+//                                              visit's follow button does), so
+//                                              the wagon view offers their
+//                                              farm. Runs after the download
+//                                              (it reads the level and item
+//                                              tables); follow after the login
 //   farm         objects?, radius?, screen?    the own farm on a map built in
 //                                              code; objects first places that
 //                                              many decorations in the own

@@ -81,6 +81,7 @@ ContentTables ContentTables::Load(const std::string& folder) {
             t.starter.gem = j.value("Gem", std::int64_t{0});
             t.starter.maxSilo = j.value("MaxSilo", std::int64_t{0});
             t.starter.maxWarehouse = j.value("MaxWarehouse", std::int64_t{0});
+            t.starter.wagonSlots = j.value("WagonSlots", std::int64_t{0});
             for (const auto& o : j.value("Objects", nlohmann::json::array())) {
                 StarterObject s;
                 s.code = o.at("Code").get<std::string>();

@@ -41,6 +41,8 @@ struct StarterTables {
     // Storage capacities of a new player (0: left as the record has them).
     std::int64_t maxSilo = 0;
     std::int64_t maxWarehouse = 0;
+    // Empty sale slots of a new player's wagon.
+    std::int64_t wagonSlots = 0;
     std::vector<StarterObject> objects;
 };
 
