@@ -167,6 +167,7 @@ struct RouterState {
     float dragThreshold = 10;
     double doubleClickInterval = 0.25;
     InputRouter::WorldRaycaster world;
+    InputRouter::ScreenMapping screen;
     std::uint64_t generation = 0;
 };
 
@@ -416,13 +417,27 @@ SceneObject* InputRouter::RaycastUi(Vector2 screen) {
         SceneObject& o = root->Object();
         search.Walk(o, o.GetTransform().LocalToWorld(), Panel::SortKey{INT_MIN, INT_MIN, INT_MIN});
     }
+    if (const auto& mapping = R().screen) {
+        search.point = mapping(screen);
+        for (SceneObject* o : engine::Engine::RootObjects()) {
+            if (!o->ActiveInHierarchy() || !o->GetComponent<Panel>() ||
+                o->GetComponent<engine::UiRoot>())
+                continue;
+            search.Walk(*o, o->GetTransform().LocalToWorld(),
+                        Panel::SortKey{INT_MIN, INT_MIN, INT_MIN});
+        }
+    }
     return search.best;
 }
 
 bool InputRouter::ScreenToUiWorld(Vector2 screen, Vector3& world) {
     const engine::UiRoot* root = engine::UiRoot::Current();
     const engine::Camera* camera = root ? root->UiCamera() : nullptr;
-    if (!camera) return false;
+    if (!camera) {
+        if (!R().screen) return false;
+        world = R().screen(screen);
+        return true;
+    }
     world = camera->ScreenToWorldPoint({screen.x, screen.y, 0});
     return true;
 }
@@ -438,6 +453,10 @@ SceneObject* InputRouter::Raycast(Vector2 screen) {
 
 void InputRouter::SetWorldRaycaster(WorldRaycaster raycaster) {
     R().world = std::move(raycaster);
+}
+
+void InputRouter::SetScreenMapping(ScreenMapping mapping) {
+    R().screen = std::move(mapping);
 }
 
 void InputRouter::InjectKey(KeyCode key) {

@@ -74,6 +74,16 @@ class InputRouter {
     using WorldRaycaster = std::function<engine::SceneObject*(engine::Vector2 screen)>;
     static void SetWorldRaycaster(WorldRaycaster raycaster);
 
+    // Screens laid out without a UI root, straight in world units that a host
+    // maps to screen pixels itself (the headless client draws its screens with
+    // one pixel per unit around the origin). When a mapping is set, every
+    // active scene root that carries a Panel and no UiRoot is hit tested too,
+    // a screen point taken to the world point the mapping names, and
+    // ScreenToUiWorld uses the mapping while no UI root is current. Empty
+    // (the default): only UI roots are hit tested.
+    using ScreenMapping = std::function<engine::Vector3(engine::Vector2 screen)>;
+    static void SetScreenMapping(ScreenMapping mapping);
+
     // Keys and wheel input from outside the touch stream: a key goes to the
     // selected object (arrows and tab are also navigation), a scroll or pan
     // to the object under the point.
@@ -96,7 +106,8 @@ class InputRouter {
     static std::vector<TouchInfo> ActiveTouches();
     static engine::SceneObject* Selected();
 
-    // Tests: forgets touches, selection, settings and the world hit test.
+    // Tests: forgets touches, selection, settings, the world hit test and the
+    // screen mapping.
     static void Reset();
 };
 

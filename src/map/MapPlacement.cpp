@@ -12,6 +12,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
+#include "platform/physics2d/Collider2D.h"
 
 namespace Tarvel::Map {
 
@@ -48,7 +49,18 @@ MapObjects::MapObject* Map::MovedObject() {
     return nullptr;
 }
 
+namespace {
+// A dragged object's areas move with the finger: only moving areas meet the
+// standing ones (a barn, a field) in the trigger pass.
+void SetAreasMoving(SceneObject* object, bool moving) {
+    if (!object || object->IsDestroyed()) return;
+    for (auto* c : object->GetComponentsInChildren<platform::physics2d::Collider2D>(true))
+        c->SetMoving(moving);
+}
+}  // namespace
+
 void Map::clearSelection() {
+    SetAreasMoving(selectedObject.Get(), false);
     isStopDraging_ = false;
     selectedItem.reset();
     selectedObject.Reset();
@@ -66,6 +78,7 @@ void Map::StartDragging(SceneObject* object, const ::Data::Item& item) {
     }
     FirstDrag = true;
     selectedObject = object;
+    SetAreasMoving(object, true);
     auto* mo = object ? object->GetComponent<MapObjects::MapObject>() : nullptr;
     isDragSmooth = mo ? mo->IsDragSmooth() : true;
     selectedItem = item;

@@ -15,8 +15,9 @@ void Sprite::ReadProperties(const nlohmann::json& properties) {
 }
 
 void Sprite::OnStart() {
+    // A drag picture made from a template brings no renderer of its own.
     auto* renderer = Object().GetComponent<platform::render::SpriteRenderer>();
-    if (!renderer) return;
+    if (!renderer) renderer = Object().AddComponent<platform::render::SpriteRenderer>();
     if (!Atlas) Atlas = platform::widgets::UIAtlas::Load(std::string(Define::ItemAtlasName));
     const auto* entry = Atlas ? Atlas->Find(SpriteName) : nullptr;
     if (entry && Atlas->Texture()) {

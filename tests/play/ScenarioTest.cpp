@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/play/Scenario.h"
+#include "tools/play/Seed.h"
 
 namespace tarvel_play {
 namespace {
@@ -51,6 +52,39 @@ TEST(Scenario, ABrokenStepIsNamedWithWhatIsWrong) {
          "step 2 \"coins\": \"record\" is a JSON pointer (/Key)"},
         {{{"name", "pic"}, {"do", "wait"}, {"seconds", 1}, {"shot", "yes"}},
          "step 2 \"pic\": \"shot\" is true or false"},
+        {{{"name", "seed"}, {"do", "seed_player"}, {"level", 3}},
+         "step 2 \"seed\": \"seed_player\" needs \"player\""},
+        {{{"name", "seed"}, {"do", "seed_player"}, {"player", "a"}, {"level", 0}},
+         "step 2 \"seed\": field \"level\" has the wrong kind"},
+        {{{"name", "seed"}, {"do", "seed_player"}, {"player", "a"}, {"level", 2.5}},
+         "step 2 \"seed\": field \"level\" has the wrong kind"},
+        {{{"name", "seed"}, {"do", "seed_player"}, {"player", "a"}, {"wagon", json::array()}},
+         "step 2 \"seed\": field \"wagon\" has the wrong kind"},
+        {{{"name", "seed"},
+          {"do", "seed_player"},
+          {"player", "a"},
+          {"wagon", {{{"code", "wheat"}, {"count", 0}, {"price", 1}}}}},
+         "step 2 \"seed\": field \"wagon\" has the wrong kind"},
+        {{{"name", "seed"},
+          {"do", "seed_player"},
+          {"player", "a"},
+          {"wagon", {{{"code", "wheat"}, {"count", 2}, {"price", -1}}}}},
+         "step 2 \"seed\": field \"wagon\" has the wrong kind"},
+        {{{"name", "seed"},
+          {"do", "seed_player"},
+          {"player", "a"},
+          {"wagon", {{{"code", ""}, {"count", 2}, {"price", 1}}}}},
+         "step 2 \"seed\": field \"wagon\" has the wrong kind"},
+        {{{"name", "seed"},
+          {"do", "seed_player"},
+          {"player", "a"},
+          {"wagon", {{{"code", "wheat"}, {"count", 2}}}}},
+         "step 2 \"seed\": field \"wagon\" has the wrong kind"},
+        {{{"name", "seed"},
+          {"do", "seed_player"},
+          {"player", "a"},
+          {"wagon", {{{"code", "wheat"}, {"count", 2}, {"price", 1}, {"colour", "red"}}}}},
+         "step 2 \"seed\": field \"wagon\" has the wrong kind"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step.dump());
@@ -63,6 +97,23 @@ TEST(Scenario, ABrokenStepIsNamedWithWhatIsWrong) {
     }
     EXPECT_THROW(ParseScenario(json{{"steps", json::array()}}), std::runtime_error);
     EXPECT_THROW(ParseScenario(json::array()), std::runtime_error);
+}
+
+TEST(Scenario, ASeedNamesThePlayerTheGoodsAndTheFollow) {
+    const auto sc = ParseScenario(json::parse(R"({"steps": [{"name": "neighbour",
+        "do": "seed_player", "player": "さくら", "farm": "さくら農園", "level": 5,
+        "wagon": [{"code": "wheat", "count": 2, "price": 10}], "follow": true}]})"));
+    const SeedSpec seed = SeedOf(sc.steps[0].args);
+    EXPECT_EQ(seed.name, "さくら");
+    EXPECT_EQ(seed.nickname, "さくら農園");
+    EXPECT_EQ(seed.level, 5);
+    ASSERT_EQ(seed.wagon.size(), 1u);
+    EXPECT_EQ(seed.wagon[0].code, "wheat");
+    EXPECT_EQ(seed.wagon[0].count, 2);
+    EXPECT_EQ(seed.wagon[0].price, 10);
+    EXPECT_TRUE(seed.follow);
+    // The farm's name defaults to the player's.
+    EXPECT_EQ(SeedOf(json{{"player", "a"}}).nickname, "a");
 }
 
 TEST(Scenario, ScreenshotsAreNumberedAndNamedSafely) {

@@ -32,6 +32,7 @@ ContentTables Tables() {
     Data::Item home;
     home.Code = "home";
     home.Dimension = "4x4";
+    home.FixSecond = 90;
     t.items["home"] = home;
     for (std::int64_t lv : {2, 1, 3}) {
         Data::Level l;
@@ -40,7 +41,12 @@ ContentTables Tables() {
         t.levels.push_back(l);
     }
     t.starter.coin = 300;
-    t.starter.objects = {{"home", 2, 3, ""}, {"field", -7, -5, "wheat"}, {"windmill", 0, 0, ""}};
+    t.starter.gem = 10;
+    t.starter.maxSilo = 50;
+    t.starter.maxWarehouse = 40;
+    t.starter.wagonSlots = 3;
+    t.starter.objects = {
+        {"home", 2, 3, "", true}, {"field", -7, -5, "wheat"}, {"windmill", 0, 0, ""}};
     return t;
 }
 
@@ -52,6 +58,17 @@ TEST(StarterFarm, AFreshRecordGetsTheFirstLevelCoinsStockAndTheFarm) {
     ASSERT_TRUE(u.NextLv());
     EXPECT_EQ(u.NextLv()->Lv, 2);
     EXPECT_EQ(u.Coin().NonPurchase(), 300);
+    EXPECT_EQ(u.Gem().NonPurchase(), 10);
+    EXPECT_EQ(u.Gem().Purchase(), 0);
+    EXPECT_EQ(u.MaxSilo(), 50);
+    EXPECT_EQ(u.MaxWarehouse(), 40);
+    ASSERT_TRUE(u.Wagon());
+    ASSERT_EQ(u.Wagon()->Count(), 3);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(u.Wagon()->Get(i).State, Data::WagonState::None);
+        EXPECT_FALSE(u.Wagon()->Get(i).Id.IsNullOrEmpty());
+    }
+    EXPECT_NE(u.Wagon()->Get(0).Id, u.Wagon()->Get(1).Id);
     ASSERT_TRUE(u.Item() && u.Item()->ContainsKey(Tarvel::String("wheat")));
     EXPECT_EQ(u.Item()->Get(Tarvel::String("wheat")).Count, 6);
 
@@ -60,6 +77,9 @@ TEST(StarterFarm, AFreshRecordGetsTheFirstLevelCoinsStockAndTheFarm) {
     const Data::UserItem home = u.Mapping()->Get(0), field = u.Mapping()->Get(1);
     EXPECT_EQ(home.Code.str(), "home");
     EXPECT_TRUE(Tarvel::Length(home.Craftings) == 0);
+    // The home is placed under construction, done after its build time.
+    EXPECT_EQ(home.FixTime, 1'000'000 + 90);
+    EXPECT_EQ(field.FixTime, 0);
     ASSERT_EQ(Tarvel::Length(field.Craftings), 1u);
     const Data::UserCrafting slot = field.Craftings->front();
     EXPECT_EQ(slot.Crafting().Code.str(), "wheat");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/DataManager.h"
+#include "core/MasterData.h"
 #include "core/net/NetworkManager.h"
 #include "foundation/Util.h"
 #include "map/Map.h"
@@ -27,7 +28,9 @@
 #include "platform/widgets/BoxCollider.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/InputField.h"
+#include "platform/widgets/InputRouter.h"
 #include "platform/widgets/UIEvents.h"
+#include "tools/play/Seed.h"
 #include "tools/records/RecordsTool.h"
 #include "ui/framework/BaseUI.h"
 
@@ -99,9 +102,18 @@ Driver::Driver(DriverOptions options, std::shared_ptr<platform::net::HttpClient>
     g_nowMillis = static_cast<std::int64_t>(options_.startTime * 1000);
     Engine::SetTargetFrameRate(kFrameRate);
     platform::rx::Scheduler::WorkerPool().SetMode(platform::rx::WorkerMode::Deterministic);
+    // The screens are drawn one pixel per unit around the origin (Screen()),
+    // so a finger finds their widgets at the same place.
+    platform::widgets::InputRouter::SetScreenMapping([](platform::engine::Vector2 p) {
+        return platform::engine::Vector3{
+            p.x - static_cast<float>(platform::engine::Application::ScreenWidth()) / 2,
+            p.y - static_cast<float>(platform::engine::Application::ScreenHeight()) / 2, 0};
+    });
 }
 
-Driver::~Driver() = default;
+Driver::~Driver() {
+    platform::widgets::InputRouter::SetScreenMapping(nullptr);
+}
 
 std::int64_t Driver::NowMillis() {
     return g_nowMillis.load();
@@ -197,6 +209,49 @@ void Driver::Tap(const std::string& path) {
     if (button && !button->Click()) throw StepFailure(path + " is not interactable");
     platform::widgets::UIEvents::onClick.Invoke(o);
     Frame();
+}
+
+// A finger pressed on a widget (a balloon's tool, a build-menu cell) and drawn
+// over map cells, as a player drags a seed or the basket across the fields:
+// the input router sees the press on the widget and the drag leaving it, the
+// map sees the finger moving over its objects.
+void Driver::DragWidget(const Step& step) {
+    const auto path = step.args["path"].get<std::string>();
+    auto* o = FindPath(path);
+    if (!o || !o->ActiveInHierarchy()) throw StepFailure("no active object " + path);
+    auto* map = CurrentMap();
+    if (!map || !map->MapCamera()) throw StepFailure("no farm map");
+    const auto w = o->GetTransform().Position();
+    const platform::engine::Vector2 start{
+        w.x + static_cast<float>(platform::engine::Application::ScreenWidth()) / 2,
+        w.y + static_cast<float>(platform::engine::Application::ScreenHeight()) / 2};
+    if (platform::widgets::InputRouter::RaycastUi(start) == nullptr)
+        throw StepFailure(path + " is not under the finger (covered or without a collider)");
+    using platform::engine::TouchPhase;
+    const auto frames = std::max<std::int32_t>(1, step.args.value("frames", 6));
+    Touch(static_cast<std::int32_t>(TouchPhase::Began), start.x, start.y);
+    platform::engine::Vector2 at = start;
+    if (const auto lift = static_cast<float>(step.args.value("lift", 0.0)); lift > 0) {
+        for (int i = 1; i <= 3; ++i)
+            Touch(static_cast<std::int32_t>(TouchPhase::Moved), at.x, at.y + lift * i / 3);
+        at.y += lift;
+    }
+    for (const json& cell : step.args["cells"]) {
+        // The camera may glide while the finger moves: each cell is looked up
+        // as the finger heads for it.
+        for (std::int32_t i = 1; i <= frames; ++i) {
+            const auto c = detail::Cell(cell[0].get<std::int32_t>(), cell[1].get<std::int32_t>());
+            // The dragged picture floats above the finger: the finger goes
+            // where the picture lands on the cell.
+            const auto p = map->MapCamera()->WorldToScreenPoint(c.Position()) -
+                           Tarvel::Map::Map::offsetPosition;
+            const float t = static_cast<float>(i) / static_cast<float>(frames);
+            const platform::engine::Vector2 next{at.x + (p.x - at.x) * t, at.y + (p.y - at.y) * t};
+            Touch(static_cast<std::int32_t>(TouchPhase::Moved), next.x, next.y);
+            if (i == frames) at = next;
+        }
+    }
+    Touch(static_cast<std::int32_t>(TouchPhase::Ended), at.x, at.y);
 }
 
 void Driver::Login(const Step& step) {
@@ -339,6 +394,67 @@ void Driver::Measure(const Step& step) {
         << '\n';
 }
 
+// A second player, made through the server's API as a client would make
+// them: the registration (the server gives the starting farm), then the
+// upload of their record with the level and the wagon goods. With "follow"
+// the own player looks them up by id and follows them.
+void Driver::SeedPlayer(const Step& step) {
+    using Tarvel::HttpMethod;
+    using Tarvel::HTTPResponse;
+    using Tarvel::NetworkManager;
+    const SeedSpec seed = SeedOf(step.args);
+    auto call = [&](const std::string& path, HttpMethod method, platform::codec::Bytes body,
+                    const std::string& uuid) {
+        auto headers = NetworkManager::headers();
+        headers.Set("X-TARVEL-UUID", uuid);
+        HTTPResponse reply;
+        Await(step, Tarvel::ObservableHttp::Request(NetworkManager::ApiUrl(path), method,
+                                                    std::move(body), std::move(headers))
+                        .Do([&reply](const HTTPResponse& r) { reply = r; }));
+        return reply;
+    };
+    // Everything the seed needs is checked before the server registers anyone.
+    const auto own = Tarvel::DataManager::Instance().Owner;
+    if (seed.follow && (!own || own->Id() <= 0))
+        throw StepFailure("\"follow\" needs the own player logged in");
+    SeedTables tables;
+    try {
+        if (seed.level)
+            if (const auto levels = Tarvel::MasterData::LoadLevel()) tables.levels = *levels;
+    } catch (const std::exception&) {
+        throw StepFailure("the level table cannot be read (seed_player runs after the download)");
+    }
+    tables.storage = [](const std::string& code) -> std::optional<::Data::SaveCategory> {
+        const auto item = Tarvel::DataManager::GetItem(Tarvel::String(code));
+        if (!item) return std::nullopt;
+        return item->SaveCategory;
+    };
+    try {
+        CheckSeed(seed, tables);
+    } catch (const std::runtime_error& e) {
+        throw StepFailure(e.what());
+    }
+    const auto player = ::Data::User::Deserialize(
+        call("users/login", HttpMethod::POST, RegistrationRecord(seed)->SizedByteArray(), "").Bytes,
+        false);
+    if (!player || player->Id() <= 0) throw StepFailure("the server registered no player");
+    ApplySeed(*player, seed, tables,
+              static_cast<std::int64_t>(platform::Clock::Instance().UnixSeconds()));
+    call("users/update/Lv.NextLv.Wagon", HttpMethod::POST, player->SizedByteArray(),
+         player->UUID().str());
+    if (seed.follow) {
+        const auto found =
+            NetworkManager::DecodeOther(call("users/search/" + std::to_string(player->Id()),
+                                             HttpMethod::GET, {}, own->UUID().str()));
+        if (!found || !own->Follow(*found))
+            throw StepFailure("the own player cannot follow " + std::to_string(player->Id()));
+    }
+    if (options_.progress)
+        *options_.progress << "      seeded: player " << player->Id() << " \"" << seed.name
+                           << "\", level " << player->Lv().Lv << ", " << seed.wagon.size()
+                           << " goods on sale" << (seed.follow ? ", followed" : "") << '\n';
+}
+
 void Driver::RunStep(const Step& step) {
     const json& a = step.args;
     const std::string& act = step.action;
@@ -427,9 +543,17 @@ void Driver::RunStep(const Step& step) {
             }
             Touch(static_cast<std::int32_t>(TouchPhase::Ended), to.x, to.y);
         }
+    } else if (act == "drag_widget") {
+        DragWidget(step);
     } else if (act == "wait") {
         const auto frames = static_cast<std::int64_t>(a["seconds"].get<double>() * kFrameRate);
         for (std::int64_t i = 0; i < frames; ++i) Frame();
+    } else if (act == "skip") {
+        // The virtual date moves on at once; the frame after it lets the
+        // objects see the new time.
+        platform::Clock::Instance().AdvanceSeconds(a["seconds"].get<double>());
+        skipped_ += a["seconds"].get<double>();
+        Frame();
     } else if (act == "login") {
         Login(step);
     } else if (act == "download") {
@@ -438,6 +562,8 @@ void Driver::RunStep(const Step& step) {
         BuildFarm(step);
     } else if (act == "measure") {
         Measure(step);
+    } else if (act == "seed_player") {
+        SeedPlayer(step);
     } else if (act == "sync") {
         auto& dm = Tarvel::DataManager::Instance();
         Await(step, dm.userUpload());
@@ -475,8 +601,8 @@ std::shared_ptr<platform::engine::Texture> Driver::Screen() {
 void Driver::WriteShot(const Step& step) {
     const std::string file = ShotFileName(step);
     platform::render::Capture::WritePng(*Screen(), (options_.out / file).string());
-    shots_.push_back(
-        {file, std::to_string(step.number) + ". " + step.name, GameClock(Engine::Time())});
+    shots_.push_back({file, std::to_string(step.number) + ". " + step.name,
+                      GameClock(Engine::Time() + skipped_)});
 }
 
 // The active objects by path, one a line, to help with writing the paths of
@@ -513,7 +639,8 @@ DayFigures Driver::Run(const Scenario& scenario) {
         if (options_.progress) {
             char line[96];
             std::snprintf(line, sizeof line, "[%2d/%zu] game %s  real %5.1f s  ", step.number,
-                          total, GameClock(Engine::Time() - gameStart).c_str(), Since(start));
+                          total, GameClock(Engine::Time() - gameStart + skipped_).c_str(),
+                          Since(start));
             *options_.progress << line << step.name << std::endl;
         }
         try {
@@ -530,7 +657,7 @@ DayFigures Driver::Run(const Scenario& scenario) {
     }
     WriteIndex(scenario.name);
     figures.realSeconds = Since(start);
-    figures.gameSeconds = Engine::Time() - gameStart;
+    figures.gameSeconds = Engine::Time() - gameStart + skipped_;
     figures.frames = Engine::FrameCount() - frameStart;
     figures.shots = static_cast<std::int64_t>(shots_.size());
     return figures;

@@ -88,6 +88,9 @@ class Driver {
     void WaitFor(const Step& step, const std::function<bool()>& done, const std::string& what);
     void Touch(std::int32_t phase, float x, float y);
     void Tap(const std::string& path);
+    void DragWidget(const Step& step);
+    // Seconds the date jumped ahead by "skip" steps (counted as game time).
+    double skipped_ = 0;
     void WriteShot(const Step& step);
     static std::shared_ptr<platform::engine::Texture> Screen();
     void WriteIndex(const std::string& title);
@@ -96,6 +99,7 @@ class Driver {
     void Download(const Step& step);
     void BuildFarm(const Step& step);
     void Measure(const Step& step);
+    void SeedPlayer(const Step& step);
     template <class T>
     void Await(const Step& step, const platform::rx::Observable<T>& o);
 

@@ -11,7 +11,7 @@ namespace {
 
 using nlohmann::json;
 
-enum class Kind { Text, Number, Cell, Flag, Value };
+enum class Kind { Text, Number, Cell, Cells, Flag, Value, Level, Goods };
 
 struct Field {
     const char* name;
@@ -35,9 +35,15 @@ const std::map<std::string, std::vector<Field>>& Table() {
         {"tap_cell", {{"cell", Kind::Cell, true}}},
         {"drag",
          {{"from", Kind::Cell, true}, {"to", Kind::Cell, true}, {"frames", Kind::Number, false}}},
+        {"drag_widget",
+         {{"path", Kind::Text, true},
+          {"cells", Kind::Cells, true},
+          {"frames", Kind::Number, false},
+          {"lift", Kind::Number, false}}},
         {"type", {{"path", Kind::Text, true}, {"text", Kind::Text, true}}},
         {"web_message", {{"message", Kind::Text, true}}},
         {"wait", {{"seconds", Kind::Number, true}}},
+        {"skip", {{"seconds", Kind::Number, true}}},
         {"expect",
          {{"record", Kind::Text, true},
           {"equals", Kind::Value, false},
@@ -50,11 +56,35 @@ const std::map<std::string, std::vector<Field>>& Table() {
           {"radius", Kind::Number, false},
           {"screen", Kind::Flag, false}}},
         {"measure", {{"frames", Kind::Number, false}}},
+        {"seed_player",
+         {{"player", Kind::Text, true},
+          {"farm", Kind::Text, false},
+          {"message", Kind::Text, false},
+          {"level", Kind::Level, false},
+          {"wagon", Kind::Goods, false},
+          {"follow", Kind::Flag, false}}},
         {"sync", {}},
         {"save", {}},
         {"screenshot", {}},
     };
     return table;
+}
+
+// A whole number of at least `least`.
+bool WholeAtLeast(const json& v, std::int64_t least) {
+    return (v.is_number_integer() || v.is_number_unsigned()) && v.get<std::int64_t>() >= least;
+}
+
+// A list of goods: [{"code": "wheat", "count": 2, "price": 10}, ...].
+bool IsGoods(const json& v) {
+    if (!v.is_array() || v.empty()) return false;
+    for (const json& g : v) {
+        if (!g.is_object() || g.size() != 3 || !g.contains("code") || !g["code"].is_string() ||
+            g["code"].get<std::string>().empty() || !g.contains("count") ||
+            !WholeAtLeast(g["count"], 1) || !g.contains("price") || !WholeAtLeast(g["price"], 0))
+            return false;
+    }
+    return true;
 }
 
 bool Fits(const json& v, Kind kind) {
@@ -66,10 +96,18 @@ bool Fits(const json& v, Kind kind) {
         case Kind::Cell:
             return v.is_array() && v.size() == 2 && v[0].is_number_integer() &&
                    v[1].is_number_integer();
+        case Kind::Cells:
+            return v.is_array() && !v.empty() && std::all_of(v.begin(), v.end(), [](const json& c) {
+                       return Fits(c, Kind::Cell);
+                   });
         case Kind::Flag:
             return v.is_boolean();
         case Kind::Value:
             return true;
+        case Kind::Level:
+            return WholeAtLeast(v, 1);
+        case Kind::Goods:
+            return IsGoods(v);
     }
     return false;
 }

@@ -24,11 +24,37 @@
 //   tap_cell     cell [x, y]                   touch a map cell and let go
 //   drag         from [x, y], to [x, y], frames?
 //                                              drag a finger between map cells
+//   drag_widget  path, cells [[x, y], ...], frames?, lift?
+//                                              press the widget at the path and
+//                                              drag the finger from it over the
+//                                              map cells in turn (frames per
+//                                              cell, default 6), then let go;
+//                                              lift: pixels straight up first
+//                                              (out of a list that scrolls
+//                                              sideways)
 //   type         path, text                    set the text of an input field
 //   web_message  message                       the open web page sends this
 //   wait         seconds                       let game time pass
+//   skip         seconds                       the date and time jump ahead
+//                                              (crops ripen, production ends,
+//                                              the server sees the later time);
+//                                              animations go on one frame
 //   expect       record, equals|at_least       a value of the own record
 //   login, download, sync, save                the client's own operations
+//   seed_player  player, farm?, message?, level?, wagon?, follow?
+//                                              registers a second player with
+//                                              the server (the starting farm),
+//                                              then uploads their record with
+//                                              the level and the wagon goods
+//                                              on sale: "wagon": [{"code":
+//                                              "wheat", "count": 2, "price":
+//                                              10}, ...]; "follow": true makes
+//                                              the own player follow them (as a
+//                                              visit's follow button does), so
+//                                              the wagon view offers their
+//                                              farm. Runs after the download
+//                                              (it reads the level and item
+//                                              tables); follow after the login
 //   farm         objects?, radius?, screen?    the own farm on a map built in
 //                                              code; objects first places that
 //                                              many decorations in the own

@@ -78,12 +78,17 @@ ContentTables ContentTables::Load(const std::string& folder) {
         try {
             const auto j = nlohmann::json::parse(in);
             t.starter.coin = j.value("Coin", std::int64_t{0});
+            t.starter.gem = j.value("Gem", std::int64_t{0});
+            t.starter.maxSilo = j.value("MaxSilo", std::int64_t{0});
+            t.starter.maxWarehouse = j.value("MaxWarehouse", std::int64_t{0});
+            t.starter.wagonSlots = j.value("WagonSlots", std::int64_t{0});
             for (const auto& o : j.value("Objects", nlohmann::json::array())) {
                 StarterObject s;
                 s.code = o.at("Code").get<std::string>();
                 s.x = o.at("Tile").at(0).get<std::int32_t>();
                 s.y = o.at("Tile").at(1).get<std::int32_t>();
                 s.crop = o.value("Crop", std::string());
+                s.building = o.value("Building", false);
                 t.starter.objects.push_back(std::move(s));
             }
         } catch (const std::exception& e) {

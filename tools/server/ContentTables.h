@@ -31,9 +31,18 @@ struct StarterObject {
     std::string code;
     std::int32_t x = 0, y = 0;
     std::string crop;
+    // Placed under construction: done the item's build time after the start.
+    bool building = false;
 };
 struct StarterTables {
     std::int64_t coin = 0;
+    // Free crystals of a new player.
+    std::int64_t gem = 0;
+    // Storage capacities of a new player (0: left as the record has them).
+    std::int64_t maxSilo = 0;
+    std::int64_t maxWarehouse = 0;
+    // Empty sale slots of a new player's wagon.
+    std::int64_t wagonSlots = 0;
     std::vector<StarterObject> objects;
 };
 

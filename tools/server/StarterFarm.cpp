@@ -52,6 +52,26 @@ void GiveStarterFarm(::Data::User& u, const ContentTables& t, std::int64_t now) 
         u.SetCoin(coin);
     }
 
+    if (t.starter.gem > 0) {
+        ::Data::Property gem = u.Gem();
+        gem.SetNonPurchase(t.starter.gem);
+        u.SetGem(gem);
+    }
+    // Without room in the silo the first harvest would fail.
+    if (t.starter.maxSilo > 0) u.SetMaxSilo(t.starter.maxSilo);
+    if (t.starter.maxWarehouse > 0) u.SetMaxWarehouse(t.starter.maxWarehouse);
+
+    // Without a slot the wagon could never put anything on sale.
+    if (t.starter.wagonSlots > 0 && (!u.Wagon() || u.Wagon()->Count() == 0)) {
+        auto slots = std::make_shared<::Data::User::WagonList>();
+        for (std::int64_t i = 0; i < t.starter.wagonSlots; ++i) {
+            ::Data::Wagon slot;
+            slot.Id = ::Data::NewTimeGuid();
+            slots->Add(slot);
+        }
+        u.SetWagon(slots);
+    }
+
     if (!u.Item()) u.SetItem(std::make_shared<::Data::User::ItemDictionary>());
     for (const auto& [code, item] : t.items) {
         if (item.InitCount <= 0) continue;
@@ -72,6 +92,7 @@ void GiveStarterFarm(::Data::User& u, const ContentTables& t, std::int64_t now) 
         placed.Code = Tarvel::String(o.code);
         placed.Position = Tarvel::Util::VectorToString(TilePosition(o.x, o.y, item));
         placed.SaveCategory = item->SaveCategory;
+        if (o.building) placed.FixTime = now + item->FixSecond;
         if (!o.crop.empty() && item->Craftings) {
             for (const auto& recipe : *item->Craftings) {
                 if (recipe.Code.str() != o.crop) continue;

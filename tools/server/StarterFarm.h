@@ -1,9 +1,9 @@
 #pragma once
 // The first record of a new player: the starting farm (placed buildings,
-// fields with ripe wheat), the first level, the starting coins and the
-// starting stock of every item with an initial count. The farm tutorial
-// begins on this farm: it has the player harvest the wheat, sow again and
-// feed the chickens.
+// fields with ripe wheat), the first level, the starting coins, the storage
+// capacities, the empty wagon slots and the starting stock of every item with
+// an initial count. The farm tutorial begins on this farm: it has the player
+// harvest the wheat, sow again and feed the chickens.
 #include <cstdint>
 
 #include "data/player/User.h"

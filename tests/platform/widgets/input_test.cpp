@@ -261,6 +261,35 @@ TEST_F(InputTest, WorldHitsComeAfterTheUi) {
               (Log{"Tree press", "Tree unpress", "Tree click", "A press", "A unpress", "A click"}));
 }
 
+// A screen without a UI root (a panel at a scene root, in one unit per pixel
+// around the origin) takes touches only through a screen mapping, and then
+// also converts drags to world units.
+TEST_F(InputTest, PanelRootsWithoutAUiRootNeedAScreenMapping) {
+    auto* screen = Engine::CreateObject("Screen");
+    screen->AddComponent<Panel>();
+    Box("Plain", 400, 0, 100, 100, screen);
+    Engine::Destroy(root_);
+    Engine::Frame();
+    Play({{TouchPhase::Began, 400, 0}, {TouchPhase::Ended, 400, 0}});
+    EXPECT_TRUE(events_.empty());
+    engine::Vector3 world;
+    EXPECT_FALSE(InputRouter::ScreenToUiWorld({667 + 400, 375}, world));
+
+    InputRouter::SetScreenMapping([](Vector2 p) {
+        return engine::Vector3{p.x - 667, p.y - 375, 0};
+    });
+    Play({{TouchPhase::Began, 400, 0}, {TouchPhase::Ended, 400, 0}});
+    EXPECT_EQ(events_, (Log{"Plain press", "Plain unpress", "Plain click"}));
+    ASSERT_TRUE(InputRouter::ScreenToUiWorld({667 + 400, 375 + 20}, world));
+    EXPECT_FLOAT_EQ(world.x, 400);
+    EXPECT_FLOAT_EQ(world.y, 20);
+    // A root without a panel is not a screen.
+    events_.clear();
+    Box("Loose", -400, 0, 100, 100, Engine::CreateObject("World"));
+    Play({{TouchPhase::Began, -400, 0}, {TouchPhase::Ended, -400, 0}});
+    EXPECT_TRUE(events_.empty());
+}
+
 TEST_F(InputTest, DragsGoToTheNearestParentThatWantsThem) {
     auto* list = Box("List", 0, 0, 600, 200);
     list->GetComponent<Probe>()->drags = true;

@@ -1,6 +1,8 @@
 // The farm screen's second half on a stand-in screen: tutorial steps and
 // level milestones, build menu gates and filters, wagon view shortcuts and
 // trades, visits, invitations and the event banner.
+#include <set>
+
 #include "FarmViewsFixture.h"
 #include "foundation/CoreEx.h"
 #include "map/objects/Barn.h"
@@ -62,6 +64,22 @@ TEST_F(FarmViewsTest, StepRunsAfterTheDelayAndNotOnceTheScreenIsGone) {
     EXPECT_FALSE(DialogOpen(farm, "TutorialDialog25"));
     Seconds(0.6);
     EXPECT_TRUE(DialogOpen(farm, "TutorialDialog25"));
+
+    // Two code changes within the delay open the later step's page once.
+    BaseDialog::allClose();
+    Settle();
+    own->SetTutorialCode(TC::Tutorial4);
+    farm->Views().showTutorialDialog(1.4);
+    Seconds(0.5);
+    own->SetTutorialCode(TC::Tutorial5);
+    farm->Views().showTutorialDialog(1.4);
+    Seconds(1.0);
+    EXPECT_FALSE(DialogOpen(farm, "TutorialDialog3"));
+    Seconds(0.6);
+    EXPECT_TRUE(DialogOpen(farm, "TutorialDialog3"));
+    farm->GetDialog("TutorialDialog3")->Close();
+    Seconds(2.0);
+    EXPECT_FALSE(DialogOpen(farm, "TutorialDialog3"));
 
     // A step whose screen went away before the delay does nothing.
     BaseDialog::allClose();
@@ -268,6 +286,26 @@ TEST_F(WagonViewTest, CollectingAddsTheProceedsAndEmptySlotsOpenTheSaleDialog) {
     ClickObject(Slot(0));
     Settle();
     EXPECT_TRUE(DialogOpen(farm, "WagonDialog"));
+}
+
+// Every rebuild lays its cells out again: a grid that has laid out once
+// before (the view's first opening) does not leave the new cells stacked on
+// the first one.
+TEST_F(WagonViewTest, ARebuiltGridLaysItsCellsOutAgain) {
+    auto places = [this] {
+        std::set<std::pair<float, float>> at;
+        for (int n = 0; Slot(n); ++n) {
+            const auto p = Slot(n)->GetTransform().LocalPosition();
+            at.insert({p.x, p.y});
+        }
+        return at.size();
+    };
+    EXPECT_EQ(places(), 2u);
+    own->Wagon()->Add(
+        ::Data::Wagon{String("w2"), String("milk"), 1, 5, 0, ::Data::WagonState::Sold});
+    Settle();
+    ASSERT_TRUE(Slot(2));
+    EXPECT_EQ(places(), 3u);
 }
 
 TEST_F(WagonViewTest, ShortcutsPageInStepsOfTwoAndIgnoreAStaleIndex) {

@@ -1,5 +1,6 @@
 // Farm visits against the stand-in server over real HTTPS on the loopback
-// interface: enter a followed player's farm, follow and like there, go home.
+// interface: enter a followed player's farm, follow and like there, go home;
+// a play scenario's neighbour made through the server's API.
 #include <chrono>
 #include <fstream>
 #include <future>
@@ -12,6 +13,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/TestCertificates.h"
 #include "platform/rx/Scheduler.h"
+#include "tools/play/Driver.h"
 #include "tools/server/GameServer.h"
 #include "ui/framework/cells/FarmCells.h"
 
@@ -123,11 +125,11 @@ class VisitServerTest : public Farm2Test {
     }
 
     std::unique_ptr<Server::GameServer> server_;
+    std::shared_ptr<platform::net::HttpClient> client_;
 
   private:
     fs::path root_;
     std::unique_ptr<platform::net::TestCertificateAuthority> ca_;
-    std::shared_ptr<platform::net::HttpClient> client_;
     std::shared_ptr<platform::net::IHttpTransport> previousNet_;
     ObservableHttp::Transport previousHttp_;
     int frameRate_ = 30;
@@ -169,6 +171,50 @@ TEST_F(VisitServerTest, EnterFollowLikeAndGoHome) {
     Pump(3);
     EXPECT_FALSE(bar->ActiveSelf());
     EXPECT_FALSE(DataManager::Instance().Other);
+}
+
+// The neighbour of a play scenario: registered and uploaded through the
+// server's API, then followed by the own player. The snapshot the follow keeps
+// is the server's answer, so the level and the goods made it to the server.
+TEST_F(VisitServerTest, APlayScenarioSeedsAFollowedNeighbourThroughTheServer) {
+    auto me = Register("わたし");
+    ASSERT_TRUE(me);
+    DataManager::isLoad = true;
+    own->SetId(me->Id());
+    own->SetUUID(me->UUID());
+    DataManager::isLoad = false;
+    const auto mode = platform::rx::Scheduler::WorkerPool().Mode();
+    {
+        tarvel_play::DriverOptions o;
+        o.out = folder_.path() / "play";
+        o.startTime = kNow;
+        tarvel_play::Driver driver(o, client_);
+        driver.Run(tarvel_play::ParseScenario(nlohmann::json::parse(R"({"steps": [
+            {"name": "neighbour", "do": "seed_player", "player": "アン", "farm": "アン農園",
+             "level": 10, "wagon": [{"code": "apple", "count": 2, "price": 7},
+                                    {"code": "milk", "count": 1, "price": 20}],
+             "follow": true}]})")));
+    }
+    platform::rx::Scheduler::WorkerPool().SetMode(mode);
+
+    ASSERT_TRUE(own->Follows());
+    ASSERT_EQ(own->Follows()->Count(), 1);
+    const auto seen = own->Follows()->Get(0).User();
+    ASSERT_TRUE(seen);
+    EXPECT_GT(seen->Id(), me->Id());
+    EXPECT_EQ(seen->Name().str(), "アン");
+    EXPECT_EQ(seen->NickName().str(), "アン農園");
+    EXPECT_EQ(seen->Lv().Lv, 10);
+    EXPECT_TRUE(seen->UUID().IsNullOrEmpty());
+    ASSERT_TRUE(seen->Wagon());
+    ASSERT_EQ(seen->Wagon()->Count(), 2);
+    const ::Data::Wagon apple = seen->Wagon()->Get(0), milk = seen->Wagon()->Get(1);
+    EXPECT_EQ(apple.Code.str(), "apple");
+    EXPECT_EQ(apple.Count, 2);
+    EXPECT_EQ(apple.Coin, 7);
+    EXPECT_EQ(apple.State, ::Data::WagonState::Shipping);
+    EXPECT_EQ(milk.Code.str(), "milk");
+    EXPECT_EQ(milk.Sale(), 20);
 }
 
 }  // namespace

@@ -170,7 +170,9 @@ void FarmViews::OnItemChanged() {
 void FarmViews::showTutorialDialog(double delay) {
     Host().ClosePopups();
     TutorialHelperDisabled();
-    After(delay, [this] {
+    const std::uint64_t request = ++tutorialRequest_;
+    After(delay, [this, request] {
+        if (request != tutorialRequest_) return;
         if (auto own = Own()) RunTutorialStep(own->TutorialCode());
     });
 }

@@ -143,6 +143,9 @@ class FarmViews : public platform::engine::Component {
     // own level now, in order; a page of one waits for the previous to close.
     void LevelMilestones();
     std::int64_t milestoneLevel = 0;
+    // Counts the tutorial page requests: of several code changes within the
+    // page delay only the last one opens a page.
+    std::uint64_t tutorialRequest_ = 0;
     // Opens the level-up dialog with the milestones as its close action.
     void OnLevelUp();
 

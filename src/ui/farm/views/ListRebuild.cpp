@@ -16,7 +16,12 @@ using platform::engine::SceneObject;
 void ClearGrid(SceneObject* grid) {
     if (!grid) return;
     grid->SetActive(false);
-    if (auto* g = grid->GetComponent<platform::widgets::Grid>()) g->SetEnabled(true);
+    // The layout runs again once the grid is back: a grid that laid out
+    // before would otherwise leave every new cell where its layout put it.
+    if (auto* g = grid->GetComponent<platform::widgets::Grid>()) {
+        g->SetEnabled(true);
+        g->SetRepositionNow(true);
+    }
     EngineEx::RemoveAllChild(grid->GetTransform());
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The farm lists' rebuild from nothing: the grid goes inactive with its layout
-// on and its old cells destroyed at the end of the frame; cells are added; the
-// grid comes back on the next frame (so it lays out once), and the scroll view
+// on (a layout pass asked for) and its old cells destroyed at the end of the
+// frame; cells are added; the grid comes back on the next frame (so it lays out
+// once, every rebuild), and the scroll view
 // returns to its start then or some frames later.
 #include <string>
 
