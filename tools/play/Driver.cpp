@@ -29,6 +29,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/InputRouter.h"
+#include "platform/widgets/Toggle.h"
 #include "platform/widgets/UIEvents.h"
 #include "tools/play/Seed.h"
 #include "tools/records/RecordsTool.h"
@@ -197,7 +198,7 @@ void Driver::Touch(std::int32_t phase, float x, float y) {
 }
 
 // A tap on a widget, delivered as the input router delivers one: the widget's
-// own click (a button's handlers), then the global click event that screens
+// own click (a button's or a toggle's handlers), then the global click event that screens
 // listen to. Only a widget a finger can hit (an enabled collider) takes taps.
 void Driver::Tap(const std::string& path) {
     auto* o = FindPath(path);
@@ -207,26 +208,41 @@ void Driver::Tap(const std::string& path) {
         throw StepFailure(path + " takes no taps (no enabled collider)");
     auto* button = o->GetComponent<platform::widgets::Button>();
     if (button && !button->Click()) throw StepFailure(path + " is not interactable");
+    // A toggle already on in its group stays on: not a failure.
+    if (auto* toggle = o->GetComponent<platform::widgets::Toggle>()) toggle->Click();
     platform::widgets::UIEvents::onClick.Invoke(o);
     Frame();
 }
 
 // A finger pressed on a widget (a balloon's tool, a build-menu cell) and drawn
-// over map cells, as a player drags a seed or the basket across the fields:
-// the input router sees the press on the widget and the drag leaving it, the
-// map sees the finger moving over its objects.
+// over map cells (or onto another widget), as a player drags a seed or the basket across the
+// fields: the input router sees the press on the widget and the drag leaving it, the map sees the
+// finger moving over its objects.
 void Driver::DragWidget(const Step& step) {
     const auto path = step.args["path"].get<std::string>();
-    auto* o = FindPath(path);
-    if (!o || !o->ActiveInHierarchy()) throw StepFailure("no active object " + path);
-    auto* map = CurrentMap();
-    if (!map || !map->MapCamera()) throw StepFailure("no farm map");
-    const auto w = o->GetTransform().Position();
-    const platform::engine::Vector2 start{
-        w.x + static_cast<float>(platform::engine::Application::ScreenWidth()) / 2,
-        w.y + static_cast<float>(platform::engine::Application::ScreenHeight()) / 2};
+    const auto start = WidgetPoint(path);
     if (platform::widgets::InputRouter::RaycastUi(start) == nullptr)
         throw StepFailure(path + " is not under the finger (covered or without a collider)");
+    auto* map = CurrentMap();
+    // Each target is looked up as the finger heads for it: the camera may
+    // glide while the finger moves.
+    std::vector<std::function<platform::engine::Vector2()>> targets;
+    if (step.args.contains("to")) {
+        const auto to = step.args["to"].get<std::string>();
+        targets.push_back([this, to] { return WidgetPoint(to); });
+    } else {
+        if (!map || !map->MapCamera()) throw StepFailure("no farm map");
+        for (const json& cell : step.args["cells"]) {
+            const auto c = detail::Cell(cell[0].get<std::int32_t>(), cell[1].get<std::int32_t>());
+            targets.push_back([map, c] {
+                // The dragged picture floats above the finger: the finger
+                // goes where the picture lands on the cell.
+                const auto p = map->MapCamera()->WorldToScreenPoint(c.Position()) -
+                               Tarvel::Map::Map::offsetPosition;
+                return platform::engine::Vector2{p.x, p.y};
+            });
+        }
+    }
     using platform::engine::TouchPhase;
     const auto frames = std::max<std::int32_t>(1, step.args.value("frames", 6));
     Touch(static_cast<std::int32_t>(TouchPhase::Began), start.x, start.y);
@@ -236,22 +252,27 @@ void Driver::DragWidget(const Step& step) {
             Touch(static_cast<std::int32_t>(TouchPhase::Moved), at.x, at.y + lift * i / 3);
         at.y += lift;
     }
-    for (const json& cell : step.args["cells"]) {
-        // The camera may glide while the finger moves: each cell is looked up
-        // as the finger heads for it.
+    for (const auto& target : targets) {
+        platform::engine::Vector2 next = at;
         for (std::int32_t i = 1; i <= frames; ++i) {
-            const auto c = detail::Cell(cell[0].get<std::int32_t>(), cell[1].get<std::int32_t>());
-            // The dragged picture floats above the finger: the finger goes
-            // where the picture lands on the cell.
-            const auto p = map->MapCamera()->WorldToScreenPoint(c.Position()) -
-                           Tarvel::Map::Map::offsetPosition;
+            const auto p = target();
             const float t = static_cast<float>(i) / static_cast<float>(frames);
-            const platform::engine::Vector2 next{at.x + (p.x - at.x) * t, at.y + (p.y - at.y) * t};
+            next = {at.x + (p.x - at.x) * t, at.y + (p.y - at.y) * t};
             Touch(static_cast<std::int32_t>(TouchPhase::Moved), next.x, next.y);
-            if (i == frames) at = next;
         }
+        at = next;
     }
     Touch(static_cast<std::int32_t>(TouchPhase::Ended), at.x, at.y);
+}
+
+// The screen point of a widget: the screens are laid out one pixel per unit
+// around the centre of the screen.
+platform::engine::Vector2 Driver::WidgetPoint(const std::string& path) {
+    auto* o = FindPath(path);
+    if (!o || !o->ActiveInHierarchy()) throw StepFailure("no active object " + path);
+    const auto w = o->GetTransform().Position();
+    return {w.x + static_cast<float>(platform::engine::Application::ScreenWidth()) / 2,
+            w.y + static_cast<float>(platform::engine::Application::ScreenHeight()) / 2};
 }
 
 void Driver::Login(const Step& step) {

@@ -89,6 +89,7 @@ class Driver {
     void Touch(std::int32_t phase, float x, float y);
     void Tap(const std::string& path);
     void DragWidget(const Step& step);
+    static platform::engine::Vector2 WidgetPoint(const std::string& path);
     // Seconds the date jumped ahead by "skip" steps (counted as game time).
     double skipped_ = 0;
     void WriteShot(const Step& step);

@@ -37,7 +37,8 @@ const std::map<std::string, std::vector<Field>>& Table() {
          {{"from", Kind::Cell, true}, {"to", Kind::Cell, true}, {"frames", Kind::Number, false}}},
         {"drag_widget",
          {{"path", Kind::Text, true},
-          {"cells", Kind::Cells, true},
+          {"cells", Kind::Cells, false},
+          {"to", Kind::Text, false},
           {"frames", Kind::Number, false},
           {"lift", Kind::Number, false}}},
         {"type", {{"path", Kind::Text, true}, {"text", Kind::Text, true}}},
@@ -163,6 +164,8 @@ Scenario ParseScenario(const json& j) {
         if ((s.action == "expect" || s.action == "wait_until") &&
             item.contains("equals") == item.contains("at_least"))
             Fail(s, "needs one of \"equals\" and \"at_least\"");
+        if (s.action == "drag_widget" && item.contains("cells") == item.contains("to"))
+            Fail(s, "needs one of \"cells\" and \"to\"");
         if (item.contains("record")) {
             const auto pointer = item["record"].get<std::string>();
             if (pointer.empty() || pointer[0] != '/')

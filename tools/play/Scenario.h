@@ -24,11 +24,13 @@
 //   tap_cell     cell [x, y]                   touch a map cell and let go
 //   drag         from [x, y], to [x, y], frames?
 //                                              drag a finger between map cells
-//   drag_widget  path, cells [[x, y], ...], frames?, lift?
+//   drag_widget  path, cells [[x, y], ...] | to, frames?, lift?
 //                                              press the widget at the path and
 //                                              drag the finger from it over the
 //                                              map cells in turn (frames per
-//                                              cell, default 6), then let go;
+//                                              cell, default 6), or onto the
+//                                              widget at the path "to", then
+//                                              let go;
 //                                              lift: pixels straight up first
 //                                              (out of a list that scrolls
 //                                              sideways)
