@@ -11,12 +11,15 @@
 #include <nlohmann/json.hpp>
 
 #include "core/DataManager.h"
+#include "platform/base/Clock.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Scene.h"
 #include "platform/render/RenderList.h"
 #include "platform/widgets/BoxCollider.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/InputRouter.h"
+#include "platform/widgets/Panel.h"
 #include "platform/widgets/UIEvents.h"
 #include "tools/play/Driver.h"
 
@@ -34,6 +37,8 @@ class DriverTest : public ::testing::Test {
         platform::engine::Application::ResetSettings();
         platform::render::RenderServer::Reset();
         platform::render::RenderServer::Install();
+        platform::widgets::InputRouter::Reset();
+        platform::widgets::InputRouter::Install();
         std::string pattern = (fs::temp_directory_path() / "tarvel-play-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
@@ -45,6 +50,18 @@ class DriverTest : public ::testing::Test {
             b->AddComponent<platform::widgets::BoxCollider>();
             b->AddComponent<platform::widgets::Button>()->OnClick().Add([this] { ++clicks_; });
             Engine::CreateObject("Plain", r);
+            // A screen laid out without a UI root: two cells of one name and
+            // a target to the right.
+            auto* screen = Engine::CreateObject("Screen");
+            screen->AddComponent<platform::widgets::Panel>();
+            for (float x : {-300.0f, -100.0f}) {
+                auto* cell = Engine::CreateObject("Cell", screen);
+                cell->GetTransform().SetLocalPosition({x, 0, 0});
+                cell->AddComponent<platform::widgets::BoxCollider>()->SetSize({80, 80, 0});
+            }
+            auto* target = Engine::CreateObject("Target", screen);
+            target->GetTransform().SetLocalPosition({300, 0, 0});
+            target->AddComponent<platform::widgets::BoxCollider>()->SetSize({80, 80, 0});
         });
         platform::widgets::UIEvents::onClick.Add(
             [this](platform::engine::SceneObject* o) { tapped_.push_back(o ? o->Name() : "-"); });
@@ -100,6 +117,43 @@ TEST_F(DriverTest, ATapClicksTheButtonAndReachesTheScreensWithShotsInTheIndex) {
     EXPECT_TRUE(fs::exists(options_.out / "05_end.png"));
     const std::string html = Index();
     EXPECT_LT(html.find("02_press.png"), html.find("05_end.png"));
+}
+
+// A drag from the second of two cells sharing a name onto another widget goes
+// through the input router, and a skip moves the date by its seconds.
+TEST_F(DriverTest, AFingerDragsTheNamedCellOntoTheTargetAndTheDateSkips) {
+    std::vector<std::string> drags;
+    platform::widgets::UIEvents::onDragStart.Add([&](platform::engine::SceneObject* o) {
+        drags.push_back("start " + std::to_string(o ? o->GetTransform().LocalPosition().x : 0));
+    });
+    platform::widgets::UIEvents::onDragOver.Add(
+        [&](platform::engine::SceneObject* over, platform::engine::SceneObject*) {
+            if (over) drags.push_back("over " + over->Name());
+        });
+    double before = 0;
+    platform::widgets::UIEvents::onClick.Add([&](platform::engine::SceneObject*) {
+        before = platform::Clock::Instance().UnixSeconds();
+    });
+    EXPECT_EQ(Play({{{"name", "drag"},
+                     {"do", "drag_widget"},
+                     {"path", "Screen/Cell#2"},
+                     {"to", "Screen/Target"}},
+                    {{"name", "mark"}, {"do", "tap"}},
+                    {{"name", "an hour later"}, {"do", "skip"}, {"seconds", 3600}}}),
+              "");
+    ASSERT_FALSE(drags.empty());
+    EXPECT_EQ(drags.front(), "start -100.000000");
+    EXPECT_EQ(drags.back(), "over Target");
+    // The tap's frame and the skip's frame run 1/30 s each.
+    EXPECT_NEAR(platform::Clock::Instance().UnixSeconds() - before, 3600 + 2.0 / 30, 1e-3);
+    EXPECT_GE(figures_.gameSeconds, 3600.0);
+    // A third cell of that name is no object.
+    EXPECT_EQ(Play({{{"name", "drag"},
+                     {"do", "drag_widget"},
+                     {"path", "Screen/Cell#3"},
+                     {"to", "Screen/Target"}}})
+                  .rfind("step 2 \"drag\" failed: no active object Screen/Cell#3", 0),
+              0u);
 }
 
 TEST_F(DriverTest, FailuresNameTheStepAndKeepThePicturesBeforeThem) {

@@ -132,7 +132,9 @@ void Driver::Frame() {
     auto& clock = platform::Clock::Instance();
     clock.AdvanceSeconds(1.0 / kFrameRate);
     g_nowMillis = static_cast<std::int64_t>(std::llround(clock.UnixSeconds() * 1000));
+    const auto start = Steady::now();
     Engine::Frame();
+    lastFrameSeconds_ = Since(start);
 }
 
 json Driver::RecordJson() {
@@ -415,10 +417,11 @@ void Driver::Measure(const Step& step) {
     const auto frames = static_cast<std::int32_t>(step.args.value("frames", 30));
     double update = 0, draw = 0;
     for (std::int32_t i = 0; i < frames; ++i) {
-        auto t = Steady::now();
+        // The engine's frame only: waiting for the server is not the client's
+        // update.
         Frame();
-        update += Since(t);
-        t = Steady::now();
+        update += lastFrameSeconds_;
+        const auto t = Steady::now();
         (void)Screen();
         draw += Since(t);
     }

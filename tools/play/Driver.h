@@ -92,6 +92,8 @@ class Driver {
     static platform::engine::Vector2 WidgetPoint(const std::string& path);
     // Seconds the date jumped ahead by "skip" steps (counted as game time).
     double skipped_ = 0;
+    // Real seconds the engine took for the last frame.
+    double lastFrameSeconds_ = 0;
     void WriteShot(const Step& step);
     static std::shared_ptr<platform::engine::Texture> Screen();
     void WriteIndex(const std::string& title);
