@@ -282,8 +282,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
     const int texW = sampler.w, texH = sampler.h;
     const auto* texels = reinterpret_cast<const std::uint32_t*>(sampler.data);
     const std::ptrdiff_t pitch = sampler.stride / 4;
-    float w0s[kSpanChunk], w1s[kSpanChunk];
-    int xs[kSpanChunk];
+    float w0s[kSpanChunk], w1s[kSpanChunk], w2s[kSpanChunk];
     Footprint foot;
     const bool hasUv = mesh.uv.size() == v.size();
     const bool hasColors = mesh.colors.size() == v.size();
@@ -394,30 +393,37 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             // pixel did before, so that pixels on shared edges fall the same way.
             float w0 = e[0], w1 = e[1], w2 = e[2];
             for (int x = tx0; x < sx0; ++x) w0 += dw0x, w1 += dw1x, w2 += dw2x;
-            if (plain && fast) {
-                // Untinted bilinear texture: the pixels inside are gathered,
-                // their texture coordinates found a few at a time, then the
-                // texels blended and composited.
-                int n = 0;
-                auto flush = [&] {
-                    coords.Compute(w0s, w1s, n, foot);
-                    for (int i = 0; i < n; ++i) {
-                        const auto* r0 = texels + static_cast<std::ptrdiff_t>(foot.y0[i]) * pitch;
-                        const auto* r1 = texels + static_cast<std::ptrdiff_t>(foot.y1[i]) * pitch;
-                        const std::uint32_t t =
-                            Bilinear(r0[foot.x0[i]], r0[foot.x1[i]], r1[foot.x0[i]], r1[foot.x1[i]],
-                                     foot.wx[i], foot.wy[i]);
-                        Over(row[xs[i] - bx0], t);
-                    }
-                    n = 0;
+            if (fast) {
+                // Untinted bilinear texture. Stepping an edge function only
+                // ever moves it one way, so the pixels inside all three edges
+                // are one run: its ends are found from both sides, then the
+                // run's texture coordinates are found a few at a time and
+                // its texels blended and composited.
+                auto outside = [&](int i) {
+                    return (tl0 ? w0s[i] < 0 : w0s[i] <= 0) || (tl1 ? w1s[i] < 0 : w1s[i] <= 0) ||
+                           (tl2 ? w2s[i] < 0 : w2s[i] <= 0);
                 };
-                for (int x = sx0; x < sx1; ++x, w0 += dw0x, w1 += dw1x, w2 += dw2x) {
-                    if (w0 < 0 || w1 < 0 || w2 < 0) continue;
-                    if ((w0 == 0 && !tl0) || (w1 == 0 && !tl1) || (w2 == 0 && !tl2)) continue;
-                    w0s[n] = w0, w1s[n] = w1, xs[n] = x;
-                    if (++n == kSpanChunk) flush();
+                for (int x = sx0; x < sx1;) {
+                    const int n = std::min(kSpanChunk, sx1 - x);
+                    for (int i = 0; i < n; ++i, w0 += dw0x, w1 += dw1x, w2 += dw2x)
+                        w0s[i] = w0, w1s[i] = w1, w2s[i] = w2;
+                    int first = 0, end = n;
+                    while (first < end && outside(first)) ++first;
+                    while (end > first && outside(end - 1)) --end;
+                    if (end > first) {
+                        coords.Compute(w0s + first, w1s + first, end - first, foot);
+                        std::uint32_t* out = row + (x + first - bx0);
+                        for (int i = 0; i < end - first; ++i) {
+                            const auto* r0 =
+                                texels + static_cast<std::ptrdiff_t>(foot.y0[i]) * pitch;
+                            const auto* r1 =
+                                texels + static_cast<std::ptrdiff_t>(foot.y1[i]) * pitch;
+                            Over(out[i], Bilinear(r0[foot.x0[i]], r0[foot.x1[i]], r1[foot.x0[i]],
+                                                  r1[foot.x1[i]], foot.wx[i], foot.wy[i]));
+                        }
+                    }
+                    x += n;
                 }
-                if (n > 0) flush();
                 continue;
             }
             if (plain) {

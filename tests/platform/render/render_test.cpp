@@ -401,6 +401,7 @@ TEST(MeshRasterTest, SpanSamplingMatchesPerPixelSampling) {
         float scaleLo, scaleHi;  // target pixels per mesh unit
         float uvLo, uvHi;
         detail::IntRect clip;
+        bool grid = false;
     };
     const Case cases[] = {
         {"magnified", 8, 6, 20, 40, 0, 1, {0, 0, 200, 200}},
@@ -408,6 +409,7 @@ TEST(MeshRasterTest, SpanSamplingMatchesPerPixelSampling) {
         {"uv past the edges", 16, 16, 8, 16, -0.5f, 1.5f, {0, 0, 200, 200}},
         {"clipped", 32, 16, 10, 20, 0, 1, {37, 21, 90, 70}},
         {"one texel", 1, 1, 10, 20, 0, 1, {0, 0, 200, 200}},
+        {"tiles on pixel centres", 64, 32, 1, 1, 0, 1, {0, 0, 200, 200}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,20 +429,30 @@ TEST(MeshRasterTest, SpanSamplingMatchesPerPixelSampling) {
             }
         cairo_surface_mark_dirty(tex);
         MeshData m;
-        for (int i = 0; i < 24; ++i) {
+        if (c.grid) {
+            // Diamond tiles whose corners and shared edges fall on pixel centres.
+            for (int ty = -3; ty <= 3; ++ty)
+                for (int tx = -3; tx <= 3; ++tx) {
+                    const float x = 8.0f * static_cast<float>(tx + ty) + 0.5f,
+                                y = 4.0f * static_cast<float>(ty - tx) + 0.5f;
+                    const auto n = static_cast<std::int32_t>(m.vertices.size());
+                    m.triangles.insert(m.triangles.end(), {n, n + 1, n + 2, n, n + 3, n + 1});
+                    m.vertices.insert(m.vertices.end(),
+                                      {{x - 8, y, 0}, {x + 8, y, 0}, {x, y - 4, 0}, {x, y + 4, 0}});
+                    m.uv.insert(m.uv.end(), {{0, 0}, {1, 1}, {1, 0}, {0, 1}});
+                }
+        }
+        for (int i = 0; !c.grid && i < 24; ++i) {
             m.vertices.push_back({uniform(-4, 4), uniform(-4, 4), 0});
             m.uv.push_back({uniform(c.uvLo, c.uvHi), uniform(c.uvLo, c.uvHi)});
         }
-        for (int i = 0; i < 30; ++i)
+        for (int i = 0; !c.grid && i < 30; ++i)
             for (int k = 0; k < 3; ++k)
                 m.triangles.push_back(static_cast<std::int32_t>(rng() % 24));
         const float turn = uniform(0, 6.28f), scale = uniform(c.scaleLo, c.scaleHi);
-        const Affine2D place{scale * std::cos(turn),
-                             scale * std::sin(turn),
-                             -scale * std::sin(turn) * 0.8f,
-                             scale * std::cos(turn) * 0.8f,
-                             100.37f,
-                             99.71f};
+        const float cs = scale * std::cos(turn), sn = scale * std::sin(turn);
+        const Affine2D place = c.grid ? Affine2D::Translation(100, 99)
+                                      : Affine2D{cs, sn, -sn * 0.8f, cs * 0.8f, 100.37f, 99.71f};
         auto draw = [&](bool perPixel) {
             MeshRaster r;
             r.transform = place;
