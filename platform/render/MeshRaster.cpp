@@ -283,6 +283,9 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
     const auto* texels = reinterpret_cast<const std::uint32_t*>(sampler.data);
     const std::ptrdiff_t pitch = sampler.stride / 4;
     float w0s[kSpanChunk], w1s[kSpanChunk], w2s[kSpanChunk];
+#if defined(__SSE2__)
+    float rowW[3][4][kSpanChunk];  // edge, row of four, pixel
+#endif
     Footprint foot;
     const bool hasUv = mesh.uv.size() == v.size();
     const bool hasColors = mesh.colors.size() == v.size();
@@ -317,6 +320,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         const int ty0 = std::max(by0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
         const int tx1 = std::min(bx1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
         const int ty1 = std::min(by1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
+        if (tx1 <= tx0 || ty1 <= ty0) continue;  // outside the clip
         engine::Color col[3];
         engine::Vector2 uv[3];
         for (int k = 0; k < 3; ++k) {
@@ -366,16 +370,14 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                           uv[0].y,
                           uv[1].y,
                           uv[2].y};
-        for (int y = ty0; y < ty1; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(
-                out + static_cast<std::ptrdiff_t>(y - by0) * outStride);
+        // The pixels of row y inside all three edges, found from the edge
+        // functions' slopes and widened by a pixel on each side (the exact
+        // tests still decide every pixel), and the edge functions at tx0.
+        auto rowSpan = [&](int y, float e[3], int& sx0, int& sx1) {
             const float py = static_cast<float>(y) + 0.5f;
-            // The pixels of this row inside all three edges, found from the
-            // edge functions' slopes and widened by a pixel on each side; the
-            // exact tests below still decide every pixel.
             float lo = static_cast<float>(tx0), hi = static_cast<float>(tx1);
             const float cx = static_cast<float>(tx0) + 0.5f;
-            const float e[3] = {edge(b, c, cx, py), edge(c, a, cx, py), edge(a, b, cx, py)};
+            e[0] = edge(b, c, cx, py), e[1] = edge(c, a, cx, py), e[2] = edge(a, b, cx, py);
             const float d[3] = {dw0x, dw1x, dw2x};
             for (int k = 0; k < 3; ++k) {
                 if (d[k] > 0)
@@ -385,43 +387,107 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                 else if (e[k] < 0)
                     hi = lo;
             }
-            if (!(hi > lo)) continue;
-            const int sx0 = std::max(tx0, FloorInt(lo));
-            const int sx1 = std::min(tx1, FloorInt(hi) + 1);
-            if (sx1 <= sx0) continue;
+            if (!(hi > lo)) return false;
+            sx0 = std::max(tx0, FloorInt(lo));
+            sx1 = std::min(tx1, FloorInt(hi) + 1);
+            return sx1 > sx0;
+        };
+        auto rowAt = [&](int y) {
+            return reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y - by0) *
+                                                              outStride);
+        };
+        // Untinted bilinear texture: composites the pixels inside all three
+        // edges among n pixels of a row from x, given their edge functions.
+        // Stepping an edge function only ever moves it one way, so those
+        // pixels are one run: its ends are found from both sides, then its
+        // texture coordinates are found a few at a time and its texels
+        // blended and composited.
+        auto blendRun = [&](std::uint32_t* row, int x, int n, const float* w0s, const float* w1s,
+                            const float* w2s) {
+            auto outside = [&](int i) {
+                return (tl0 ? w0s[i] < 0 : w0s[i] <= 0) || (tl1 ? w1s[i] < 0 : w1s[i] <= 0) ||
+                       (tl2 ? w2s[i] < 0 : w2s[i] <= 0);
+            };
+            int first = 0, end = n;
+            while (first < end && outside(first)) ++first;
+            while (end > first && outside(end - 1)) --end;
+            if (end <= first) return;
+            coords.Compute(w0s + first, w1s + first, end - first, foot);
+            std::uint32_t* o = row + (x + first - bx0);
+            for (int i = 0; i < end - first; ++i) {
+                const auto* r0 = texels + static_cast<std::ptrdiff_t>(foot.y0[i]) * pitch;
+                const auto* r1 = texels + static_cast<std::ptrdiff_t>(foot.y1[i]) * pitch;
+                Over(o[i], Bilinear(r0[foot.x0[i]], r0[foot.x1[i]], r1[foot.x0[i]], r1[foot.x1[i]],
+                                    foot.wx[i], foot.wy[i]));
+            }
+        };
+#if defined(__SSE2__)
+        if (fast) {
+            // Four rows at a time: their edge functions step side by side in
+            // one register, each lane exactly as its row alone would, so the
+            // steps do not wait on one another.
+            for (int y = ty0; y < ty1; y += 4) {
+                float e[4][3] = {};
+                int s0[4] = {}, s1[4] = {};
+                int xa = tx1, xb = tx0;  // the union of the rows' spans
+                for (int r = 0; r < 4; ++r) {
+                    if (y + r < ty1 && rowSpan(y + r, e[r], s0[r], s1[r])) {
+                        xa = std::min(xa, s0[r]), xb = std::max(xb, s1[r]);
+                    } else {
+                        e[r][0] = e[r][1] = e[r][2] = 0;
+                        s0[r] = s1[r] = 0;
+                    }
+                }
+                if (xb <= xa) continue;
+                __m128 W0 = _mm_setr_ps(e[0][0], e[1][0], e[2][0], e[3][0]);
+                __m128 W1 = _mm_setr_ps(e[0][1], e[1][1], e[2][1], e[3][1]);
+                __m128 W2 = _mm_setr_ps(e[0][2], e[1][2], e[2][2], e[3][2]);
+                const __m128 D0 = _mm_set1_ps(dw0x), D1 = _mm_set1_ps(dw1x), D2 = _mm_set1_ps(dw2x);
+                for (int x = tx0; x < xa; ++x)
+                    W0 = _mm_add_ps(W0, D0), W1 = _mm_add_ps(W1, D1), W2 = _mm_add_ps(W2, D2);
+                for (int x = xa; x < xb;) {
+                    const int n = std::min(kSpanChunk, xb - x);
+                    // Four steps, then turned so that each register holds
+                    // four pixels of one row.
+                    for (int i = 0; i < n; i += 4) {
+                        __m128 q[3][4];
+                        for (int k = 0; k < 4; ++k) {
+                            q[0][k] = W0, q[1][k] = W1, q[2][k] = W2;
+                            W0 = _mm_add_ps(W0, D0), W1 = _mm_add_ps(W1, D1),
+                            W2 = _mm_add_ps(W2, D2);
+                        }
+                        for (int f = 0; f < 3; ++f) {
+                            _MM_TRANSPOSE4_PS(q[f][0], q[f][1], q[f][2], q[f][3]);
+                            for (int r = 0; r < 4; ++r) _mm_storeu_ps(&rowW[f][r][i], q[f][r]);
+                        }
+                    }
+                    for (int r = 0; r < 4; ++r) {
+                        const int lo = std::max(s0[r], x), hi = std::min(s1[r], x + n);
+                        if (hi > lo)
+                            blendRun(rowAt(y + r), lo, hi - lo, &rowW[0][r][lo - x],
+                                     &rowW[1][r][lo - x], &rowW[2][r][lo - x]);
+                    }
+                    x += n;
+                }
+            }
+            continue;
+        }
+#endif
+        for (int y = ty0; y < ty1; ++y) {
+            auto* row = rowAt(y);
+            float e[3];
+            int sx0 = 0, sx1 = 0;
+            if (!rowSpan(y, e, sx0, sx1)) continue;
             // Step the edge functions from the triangle's left edge as every
             // pixel did before, so that pixels on shared edges fall the same way.
             float w0 = e[0], w1 = e[1], w2 = e[2];
             for (int x = tx0; x < sx0; ++x) w0 += dw0x, w1 += dw1x, w2 += dw2x;
             if (fast) {
-                // Untinted bilinear texture. Stepping an edge function only
-                // ever moves it one way, so the pixels inside all three edges
-                // are one run: its ends are found from both sides, then the
-                // run's texture coordinates are found a few at a time and
-                // its texels blended and composited.
-                auto outside = [&](int i) {
-                    return (tl0 ? w0s[i] < 0 : w0s[i] <= 0) || (tl1 ? w1s[i] < 0 : w1s[i] <= 0) ||
-                           (tl2 ? w2s[i] < 0 : w2s[i] <= 0);
-                };
                 for (int x = sx0; x < sx1;) {
                     const int n = std::min(kSpanChunk, sx1 - x);
                     for (int i = 0; i < n; ++i, w0 += dw0x, w1 += dw1x, w2 += dw2x)
                         w0s[i] = w0, w1s[i] = w1, w2s[i] = w2;
-                    int first = 0, end = n;
-                    while (first < end && outside(first)) ++first;
-                    while (end > first && outside(end - 1)) --end;
-                    if (end > first) {
-                        coords.Compute(w0s + first, w1s + first, end - first, foot);
-                        std::uint32_t* out = row + (x + first - bx0);
-                        for (int i = 0; i < end - first; ++i) {
-                            const auto* r0 =
-                                texels + static_cast<std::ptrdiff_t>(foot.y0[i]) * pitch;
-                            const auto* r1 =
-                                texels + static_cast<std::ptrdiff_t>(foot.y1[i]) * pitch;
-                            Over(out[i], Bilinear(r0[foot.x0[i]], r0[foot.x1[i]], r1[foot.x0[i]],
-                                                  r1[foot.x1[i]], foot.wx[i], foot.wy[i]));
-                        }
-                    }
+                    blendRun(row, x, n, w0s, w1s, w2s);
                     x += n;
                 }
                 continue;
