@@ -31,6 +31,7 @@ inline float ClampCoord(float x, float limit) {
     return x < limit ? x : limit;
 }
 
+// Pixels of one row the span path takes at a time (a multiple of four).
 constexpr int kSpanChunk = 128;
 
 // Composites a premultiplied source pixel over a premultiplied target pixel.
