@@ -153,13 +153,41 @@ std::optional<json> Driver::RecordValue(const std::string& pointer) {
     return record.at(p);
 }
 
+// "Root/Child/..."; a part "name#N" is the N-th (from 1) child of that name,
+// for lists whose cells share one name.
 SceneObject* Driver::FindPath(const std::string& path) {
-    const auto slash = path.find('/');
-    const std::string first = path.substr(0, slash);
+    std::vector<std::pair<std::string, std::size_t>> parts;
+    for (std::size_t at = 0; at <= path.size();) {
+        const auto slash = std::min(path.find('/', at), path.size());
+        std::string part = path.substr(at, slash - at);
+        std::size_t nth = 1;
+        if (const auto hash = part.rfind('#'); hash != std::string::npos) {
+            try {
+                nth = std::stoul(part.substr(hash + 1));
+            } catch (const std::exception&) {
+                return nullptr;
+            }
+            part.resize(hash);
+        }
+        parts.emplace_back(part, nth);
+        at = slash + 1;
+    }
+    std::function<SceneObject*(SceneObject&, std::size_t)> walk = [&](SceneObject& o,
+                                                                      std::size_t i) {
+        if (i == parts.size()) return &o;
+        std::size_t seen = 0;
+        for (SceneObject* c : o.Children())
+            if (c->Name() == parts[i].first && ++seen == parts[i].second) return walk(*c, i + 1);
+        return static_cast<SceneObject*>(nullptr);
+    };
+    // Without a number the first root of the name that holds the path wins.
+    const bool numbered = path.substr(0, path.find('/')).find('#') != std::string::npos;
+    std::size_t seen = 0;
     for (SceneObject* root : Engine::RootObjects()) {
-        if (root->Name() != first) continue;
-        if (slash == std::string::npos) return root;
-        if (SceneObject* found = root->Find(path.substr(slash + 1))) return found;
+        if (root->Name() != parts[0].first) continue;
+        if (numbered && ++seen != parts[0].second) continue;
+        if (SceneObject* found = walk(*root, 1)) return found;
+        if (numbered) return nullptr;
     }
     return nullptr;
 }

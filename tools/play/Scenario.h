@@ -64,7 +64,8 @@
 //                                              the farm screen over it
 //   measure      frames?                       frame update and draw times
 //   screenshot                                 a picture of the screen
-// "path" names an object from a root object of the scene ("Root/Child/...");
+// "path" names an object from a root object of the scene ("Root/Child/...";
+// "Cell#2" is the second child named "Cell");
 // "record" is a JSON pointer into the own record's JSON form ("/Level").
 // "timeout" counts game seconds (default 30).
 #include <cstdint>
