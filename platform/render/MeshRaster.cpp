@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/engine/Log.h"
 
@@ -18,6 +23,156 @@ inline std::uint32_t Div255(std::uint32_t x) {
 inline int FloorInt(float x) {
     const int i = static_cast<int>(x);
     return x < static_cast<float>(i) ? i - 1 : i;
+}
+
+// Clamps a texel coordinate to -1..limit; NaN gives -1.
+inline float ClampCoord(float x, float limit) {
+    x = x > -1.0f ? x : -1.0f;
+    return x < limit ? x : limit;
+}
+
+// Pixels of one row the span path takes at a time (a multiple of four).
+constexpr int kSpanChunk = 128;
+
+// Composites a premultiplied source pixel over a premultiplied target pixel.
+inline void Over(std::uint32_t& dst, std::uint32_t t) {
+    const std::uint32_t sa = t >> 24;
+    if (sa == 0) return;
+    if (sa == 255 || dst == 0) {
+        dst = t;
+        return;
+    }
+    const std::uint32_t k = 255 - sa;
+    const std::uint32_t da = dst >> 24, dr = (dst >> 16) & 255, dg = (dst >> 8) & 255,
+                        db = dst & 255;
+    dst = ((sa + Div255(da * k)) << 24) | ((((t >> 16) & 255) + Div255(dr * k)) << 16) |
+          ((((t >> 8) & 255) + Div255(dg * k)) << 8) | ((t & 255) + Div255(db * k));
+}
+
+// Bilinear footprint of one sample: the texel columns and rows around it
+// (clamped to the texture), and the weights as pairs (w << 16 | 256 - w) of
+// the right or lower texel's weight w, 0..256.
+struct Footprint {
+    std::int32_t x0[kSpanChunk], x1[kSpanChunk], y0[kSpanChunk], y1[kSpanChunk];
+    std::int32_t wx[kSpanChunk], wy[kSpanChunk];
+};
+
+inline std::int32_t WeightPair(std::int32_t w) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(w) << 16) |
+                                     static_cast<std::uint32_t>(256 - w));
+}
+
+// Texture coordinates of a run of pixels of one triangle from their edge
+// function values: the same arithmetic, in the same order, as
+// Sampler::Sample fed with the interpolated uv, so both give identical texels
+// and weights.
+struct SpanCoords {
+    float inv, fw, fh;
+    float u0, u1, u2, v0, v1, v2;
+
+    void Compute(const float* w0, const float* w1, int n, Footprint& out) const {
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128 inv4 = _mm_set1_ps(inv), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f),
+                     lo = _mm_set1_ps(-1.0f), zero = _mm_setzero_ps(), k256 = _mm_set1_ps(256.0f);
+        const __m128 U0 = _mm_set1_ps(u0), U1 = _mm_set1_ps(u1), U2 = _mm_set1_ps(u2);
+        const __m128 V0 = _mm_set1_ps(v0), V1 = _mm_set1_ps(v1), V2 = _mm_set1_ps(v2);
+        const __m128i w256 = _mm_set1_epi32(256);
+        // Floors f, clamps it and the next texel to 0..size-1 and stores the
+        // weight pair of the next texel.
+        auto split = [&](__m128 f, float size, std::int32_t* first, std::int32_t* second,
+                         std::int32_t* weight) {
+            const __m128 last = _mm_set1_ps(size - 1);
+            __m128i t = _mm_cvttps_epi32(f);
+            t = _mm_add_epi32(t, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(t))));
+            const __m128 whole = _mm_cvtepi32_ps(t);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(first),
+                             _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(whole, zero), last)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(second),
+                _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(whole, one), zero), last)));
+            const __m128i w = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(f, whole), k256));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(weight),
+                             _mm_or_si128(_mm_slli_epi32(w, 16), _mm_sub_epi32(w256, w)));
+        };
+        const __m128 fw4 = _mm_set1_ps(fw), fh4 = _mm_set1_ps(fh);
+        for (; i + 4 <= n; i += 4) {
+            const __m128 l0 = _mm_mul_ps(_mm_loadu_ps(w0 + i), inv4);
+            const __m128 l1 = _mm_mul_ps(_mm_loadu_ps(w1 + i), inv4);
+            const __m128 l2 = _mm_sub_ps(_mm_sub_ps(one, l0), l1);
+            const __m128 u =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(U0, l0), _mm_mul_ps(U1, l1)), _mm_mul_ps(U2, l2));
+            const __m128 v =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(V0, l0), _mm_mul_ps(V1, l1)), _mm_mul_ps(V2, l2));
+            const __m128 px = _mm_mul_ps(u, fw4), py = _mm_mul_ps(_mm_sub_ps(one, v), fh4);
+            // max before min: a NaN coordinate becomes -1, as in ClampCoord.
+            const __m128 fx = _mm_min_ps(_mm_max_ps(_mm_sub_ps(px, half), lo), fw4);
+            const __m128 fy = _mm_min_ps(_mm_max_ps(_mm_sub_ps(py, half), lo), fh4);
+            split(fx, fw, out.x0 + i, out.x1 + i, out.wx + i);
+            split(fy, fh, out.y0 + i, out.y1 + i, out.wy + i);
+        }
+#endif
+        const int wi = static_cast<int>(fw), hi = static_cast<int>(fh);
+        for (; i < n; ++i) {
+            const float l0 = w0[i] * inv, l1 = w1[i] * inv, l2 = 1 - l0 - l1;
+            const float u = u0 * l0 + u1 * l1 + u2 * l2;
+            const float v = v0 * l0 + v1 * l1 + v2 * l2;
+            const float px = u * fw, py = (1 - v) * fh;
+            const float fx = ClampCoord(px - 0.5f, fw), fy = ClampCoord(py - 0.5f, fh);
+            const int ix = FloorInt(fx), iy = FloorInt(fy);
+            out.x0[i] = std::clamp(ix, 0, wi - 1), out.x1[i] = std::clamp(ix + 1, 0, wi - 1);
+            out.y0[i] = std::clamp(iy, 0, hi - 1), out.y1[i] = std::clamp(iy + 1, 0, hi - 1);
+            out.wx[i] =
+                WeightPair(static_cast<std::int32_t>((fx - static_cast<float>(ix)) * 256.0f));
+            out.wy[i] =
+                WeightPair(static_cast<std::int32_t>((fy - static_cast<float>(iy)) * 256.0f));
+        }
+    }
+};
+
+// The bilinear blend of four premultiplied texels (a b above, c d below) with
+// weight pairs from WeightPair: first along the rows, then down. This is
+// exactly sum(texel * its weight product) >> 16 per channel, as the sampler
+// computes it.
+inline std::uint32_t Bilinear(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d,
+                              std::int32_t wxPair, std::int32_t wyPair) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wx = _mm_shuffle_epi32(_mm_cvtsi32_si128(wxPair), 0);
+    const __m128i wy = _mm_shuffle_epi32(_mm_cvtsi32_si128(wyPair), 0);
+    auto texel = [](std::uint32_t p) { return _mm_cvtsi32_si128(static_cast<int>(p)); };
+    // Channel by channel, each texel beside its right neighbour: a row blend
+    // is one multiply-add per channel, at most 255 * 256.
+    const __m128i ab = _mm_unpacklo_epi8(_mm_unpacklo_epi8(texel(a), texel(b)), zero);
+    const __m128i cd = _mm_unpacklo_epi8(_mm_unpacklo_epi8(texel(c), texel(d)), zero);
+    const __m128i rows =
+        _mm_or_si128(_mm_madd_epi16(ab, wx), _mm_slli_epi32(_mm_madd_epi16(cd, wx), 16));
+    // The column blend of the 16-bit row values, as high and low bytes so the
+    // multiply-add stays within its signed lanes.
+    const __m128i high = _mm_madd_epi16(_mm_srli_epi16(rows, 8), wy);
+    const __m128i low = _mm_madd_epi16(_mm_and_si128(rows, _mm_set1_epi16(0xff)), wy);
+    const __m128i sum = _mm_srli_epi32(_mm_add_epi32(_mm_slli_epi32(high, 8), low), 16);
+    const __m128i packed = _mm_packs_epi32(sum, sum);
+    return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(packed, packed)));
+#else
+    const auto wxp = static_cast<std::uint32_t>(wxPair), wyp = static_cast<std::uint32_t>(wyPair);
+    const std::uint32_t wx = wxp >> 16, ix = wxp & 0xffffu;
+    // Two channels 16 bits apart: a row blend stays below 255 * 256.
+    const std::uint32_t topRb = (a & 0xff00ffu) * ix + (b & 0xff00ffu) * wx;
+    const std::uint32_t topAg = ((a >> 8) & 0xff00ffu) * ix + ((b >> 8) & 0xff00ffu) * wx;
+    const std::uint32_t botRb = (c & 0xff00ffu) * ix + (d & 0xff00ffu) * wx;
+    const std::uint32_t botAg = ((c >> 8) & 0xff00ffu) * ix + ((d >> 8) & 0xff00ffu) * wx;
+    // Then 32 bits apart: the column blend takes up to 24 bits.
+    auto spread = [](std::uint32_t x) {
+        return static_cast<std::uint64_t>(x & 0xffffu) |
+               (static_cast<std::uint64_t>(x >> 16) << 32);
+    };
+    const std::uint64_t wy = wyp >> 16, iy = wyp & 0xffffu;
+    const std::uint64_t rb = spread(topRb) * iy + spread(botRb) * wy;
+    const std::uint64_t ag = spread(topAg) * iy + spread(botAg) * wy;
+    return static_cast<std::uint32_t>(((rb >> 16) & 255u) | (((rb >> 48) & 255u) << 16) |
+                                      (((ag >> 16) & 255u) << 8) | (((ag >> 48) & 255u) << 24));
+#endif
 }
 
 struct Sampler {
@@ -125,6 +280,14 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         sampler.stride = cairo_image_surface_get_stride(texture);
         sampler.filter = filter;
     }
+    const int texW = sampler.w, texH = sampler.h;
+    const auto* texels = reinterpret_cast<const std::uint32_t*>(sampler.data);
+    const std::ptrdiff_t pitch = sampler.stride / 4;
+    float w0s[kSpanChunk], w1s[kSpanChunk], w2s[kSpanChunk];
+#if defined(__SSE2__)
+    float rowW[3][4][kSpanChunk];  // edge, row of four, pixel
+#endif
+    Footprint foot;
     const bool hasUv = mesh.uv.size() == v.size();
     const bool hasColors = mesh.colors.size() == v.size();
 
@@ -158,6 +321,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         const int ty0 = std::max(by0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
         const int tx1 = std::min(bx1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
         const int ty1 = std::min(by1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
+        if (tx1 <= tx0 || ty1 <= ty0) continue;  // outside the clip
         engine::Color col[3];
         engine::Vector2 uv[3];
         for (int k = 0; k < 3; ++k) {
@@ -196,16 +360,25 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         const bool plain = texture && sameColor && fixedF[0] == 255 && fixedF[1] == 255 &&
                            fixedF[2] == 255 && fixedF[3] == 255 &&
                            (!twoColor || (dk[0] == 0 && dk[1] == 0 && dk[2] == 0));
-        for (int y = ty0; y < ty1; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(
-                out + static_cast<std::ptrdiff_t>(y - by0) * outStride);
+        const bool fast =
+            plain && !perPixelSampling && filter == Filter::Bilinear && texW > 0 && texH > 0;
+        SpanCoords coords{inv,
+                          static_cast<float>(texW),
+                          static_cast<float>(texH),
+                          uv[0].x,
+                          uv[1].x,
+                          uv[2].x,
+                          uv[0].y,
+                          uv[1].y,
+                          uv[2].y};
+        // The pixels of row y inside all three edges, found from the edge
+        // functions' slopes and widened by a pixel on each side (the exact
+        // tests still decide every pixel), and the edge functions at tx0.
+        auto rowSpan = [&](int y, float e[3], int& sx0, int& sx1) {
             const float py = static_cast<float>(y) + 0.5f;
-            // The pixels of this row inside all three edges, found from the
-            // edge functions' slopes and widened by a pixel on each side; the
-            // exact tests below still decide every pixel.
             float lo = static_cast<float>(tx0), hi = static_cast<float>(tx1);
             const float cx = static_cast<float>(tx0) + 0.5f;
-            const float e[3] = {edge(b, c, cx, py), edge(c, a, cx, py), edge(a, b, cx, py)};
+            e[0] = edge(b, c, cx, py), e[1] = edge(c, a, cx, py), e[2] = edge(a, b, cx, py);
             const float d[3] = {dw0x, dw1x, dw2x};
             for (int k = 0; k < 3; ++k) {
                 if (d[k] > 0)
@@ -215,14 +388,111 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                 else if (e[k] < 0)
                     hi = lo;
             }
-            if (!(hi > lo)) continue;
-            const int sx0 = std::max(tx0, FloorInt(lo));
-            const int sx1 = std::min(tx1, FloorInt(hi) + 1);
-            if (sx1 <= sx0) continue;
+            if (!(hi > lo)) return false;
+            sx0 = std::max(tx0, FloorInt(lo));
+            sx1 = std::min(tx1, FloorInt(hi) + 1);
+            return sx1 > sx0;
+        };
+        auto rowAt = [&](int y) {
+            return reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y - by0) *
+                                                              outStride);
+        };
+        // Untinted bilinear texture: composites the pixels inside all three
+        // edges among n pixels of a row from x, given their edge functions.
+        // Stepping an edge function only ever moves it one way, so those
+        // pixels are one run: its ends are found from both sides, then its
+        // texture coordinates are found a few at a time and its texels
+        // blended and composited.
+        auto blendRun = [&](std::uint32_t* row, int x, int n, const float* w0s, const float* w1s,
+                            const float* w2s) {
+            auto outside = [&](int i) {
+                return (tl0 ? w0s[i] < 0 : w0s[i] <= 0) || (tl1 ? w1s[i] < 0 : w1s[i] <= 0) ||
+                       (tl2 ? w2s[i] < 0 : w2s[i] <= 0);
+            };
+            int first = 0, end = n;
+            while (first < end && outside(first)) ++first;
+            while (end > first && outside(end - 1)) --end;
+            if (end <= first) return;
+            coords.Compute(w0s + first, w1s + first, end - first, foot);
+            std::uint32_t* o = row + (x + first - bx0);
+            for (int i = 0; i < end - first; ++i) {
+                const auto* r0 = texels + static_cast<std::ptrdiff_t>(foot.y0[i]) * pitch;
+                const auto* r1 = texels + static_cast<std::ptrdiff_t>(foot.y1[i]) * pitch;
+                Over(o[i], Bilinear(r0[foot.x0[i]], r0[foot.x1[i]], r1[foot.x0[i]], r1[foot.x1[i]],
+                                    foot.wx[i], foot.wy[i]));
+            }
+        };
+#if defined(__SSE2__)
+        if (fast) {
+            // Four rows at a time: their edge functions step side by side in
+            // one register, each lane exactly as its row alone would, so the
+            // steps do not wait on one another.
+            for (int y = ty0; y < ty1; y += 4) {
+                float e[4][3] = {};
+                int s0[4] = {}, s1[4] = {};
+                int xa = tx1, xb = tx0;  // the union of the rows' spans
+                for (int r = 0; r < 4; ++r) {
+                    if (y + r < ty1 && rowSpan(y + r, e[r], s0[r], s1[r])) {
+                        xa = std::min(xa, s0[r]), xb = std::max(xb, s1[r]);
+                    } else {
+                        e[r][0] = e[r][1] = e[r][2] = 0;
+                        s0[r] = s1[r] = 0;
+                    }
+                }
+                if (xb <= xa) continue;
+                __m128 W0 = _mm_setr_ps(e[0][0], e[1][0], e[2][0], e[3][0]);
+                __m128 W1 = _mm_setr_ps(e[0][1], e[1][1], e[2][1], e[3][1]);
+                __m128 W2 = _mm_setr_ps(e[0][2], e[1][2], e[2][2], e[3][2]);
+                const __m128 D0 = _mm_set1_ps(dw0x), D1 = _mm_set1_ps(dw1x), D2 = _mm_set1_ps(dw2x);
+                for (int x = tx0; x < xa; ++x)
+                    W0 = _mm_add_ps(W0, D0), W1 = _mm_add_ps(W1, D1), W2 = _mm_add_ps(W2, D2);
+                for (int x = xa; x < xb;) {
+                    const int n = std::min(kSpanChunk, xb - x);
+                    // Four steps, then turned so that each register holds
+                    // four pixels of one row.
+                    for (int i = 0; i < n; i += 4) {
+                        __m128 q[3][4];
+                        for (int k = 0; k < 4; ++k) {
+                            q[0][k] = W0, q[1][k] = W1, q[2][k] = W2;
+                            W0 = _mm_add_ps(W0, D0), W1 = _mm_add_ps(W1, D1),
+                            W2 = _mm_add_ps(W2, D2);
+                        }
+                        for (int f = 0; f < 3; ++f) {
+                            _MM_TRANSPOSE4_PS(q[f][0], q[f][1], q[f][2], q[f][3]);
+                            for (int r = 0; r < 4; ++r) _mm_storeu_ps(&rowW[f][r][i], q[f][r]);
+                        }
+                    }
+                    for (int r = 0; r < 4; ++r) {
+                        const int lo = std::max(s0[r], x), hi = std::min(s1[r], x + n);
+                        if (hi > lo)
+                            blendRun(rowAt(y + r), lo, hi - lo, &rowW[0][r][lo - x],
+                                     &rowW[1][r][lo - x], &rowW[2][r][lo - x]);
+                    }
+                    x += n;
+                }
+            }
+            continue;
+        }
+#endif
+        for (int y = ty0; y < ty1; ++y) {
+            auto* row = rowAt(y);
+            float e[3];
+            int sx0 = 0, sx1 = 0;
+            if (!rowSpan(y, e, sx0, sx1)) continue;
             // Step the edge functions from the triangle's left edge as every
             // pixel did before, so that pixels on shared edges fall the same way.
             float w0 = e[0], w1 = e[1], w2 = e[2];
             for (int x = tx0; x < sx0; ++x) w0 += dw0x, w1 += dw1x, w2 += dw2x;
+            if (fast) {
+                for (int x = sx0; x < sx1;) {
+                    const int n = std::min(kSpanChunk, sx1 - x);
+                    for (int i = 0; i < n; ++i, w0 += dw0x, w1 += dw1x, w2 += dw2x)
+                        w0s[i] = w0, w1s[i] = w1, w2s[i] = w2;
+                    blendRun(row, x, n, w0s, w1s, w2s);
+                    x += n;
+                }
+                continue;
+            }
             if (plain) {
                 // Untinted texture: the texel is the source colour.
                 for (int x = sx0; x < sx1; ++x, w0 += dw0x, w1 += dw1x, w2 += dw2x) {
@@ -232,19 +502,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                     const std::uint32_t t =
                         sampler.Sample(uv[0].x * l0 + uv[1].x * l1 + uv[2].x * l2,
                                        uv[0].y * l0 + uv[1].y * l1 + uv[2].y * l2);
-                    const std::uint32_t sa = t >> 24;
-                    if (sa == 0) continue;
-                    std::uint32_t& dst = row[x - bx0];
-                    if (sa == 255 || dst == 0) {
-                        dst = t;
-                        continue;
-                    }
-                    const std::uint32_t k = 255 - sa;
-                    const std::uint32_t da = dst >> 24, dr = (dst >> 16) & 255,
-                                        dg = (dst >> 8) & 255, db = dst & 255;
-                    dst = ((sa + Div255(da * k)) << 24) |
-                          ((((t >> 16) & 255) + Div255(dr * k)) << 16) |
-                          ((((t >> 8) & 255) + Div255(dg * k)) << 8) | ((t & 255) + Div255(db * k));
+                    Over(row[x - bx0], t);
                 }
                 continue;
             }

@@ -24,6 +24,9 @@ class MeshRaster {
     engine::Color tint = engine::Color::White();
     bool twoColor = false;
     engine::Color black = engine::Color::Black();
+    // Untinted bilinear textures are sampled a run of pixels at a time; true
+    // samples every pixel on its own instead (slower, the same pixels).
+    bool perPixelSampling = false;
 
     // Rasterises inside the clip (target pixels). Triangles with indices
     // outside the vertices are skipped and logged once.

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include <array>
+#include <random>
 #include <set>
 
 #include "platform/engine/Application.h"
@@ -378,6 +380,102 @@ TEST(MeshRasterTest, BilinearBlendKeepsChannelsApart) {
             EXPECT_LE((p >> 16) & 255u, 110u);
         }
     cairo_surface_destroy(tex);
+}
+
+}  // namespace
+
+namespace {
+
+// Sampling a run of pixels at a time gives exactly the pixels of sampling each
+// pixel on its own: meshes turned, stretched and shrunk at fractional
+// positions, uv past the texture's edges (clamped), overlapping half-clear
+// triangles (composited) and a clip cutting through them.
+TEST(MeshRasterTest, SpanSamplingMatchesPerPixelSampling) {
+    std::mt19937 rng(7);
+    auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(rng);
+    };
+    struct Case {
+        const char* name;
+        int texW, texH;
+        float scaleLo, scaleHi;  // target pixels per mesh unit
+        float uvLo, uvHi;
+        detail::IntRect clip;
+        bool grid = false;
+    };
+    const Case cases[] = {
+        {"magnified", 8, 6, 20, 40, 0, 1, {0, 0, 200, 200}},
+        {"shrunk", 64, 32, 2, 6, 0, 1, {0, 0, 200, 200}},
+        {"uv past the edges", 16, 16, 8, 16, -0.5f, 1.5f, {0, 0, 200, 200}},
+        {"clipped", 32, 16, 10, 20, 0, 1, {37, 21, 90, 70}},
+        {"one texel", 1, 1, 10, 20, 0, 1, {0, 0, 200, 200}},
+        {"tiles on pixel centres", 64, 32, 1, 1, 0, 1, {0, 0, 200, 200}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cairo_surface_t* tex = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, c.texW, c.texH);
+        cairo_surface_flush(tex);
+        auto* data = cairo_image_surface_get_data(tex);
+        const int stride = cairo_image_surface_get_stride(tex);
+        for (int y = 0; y < c.texH; ++y)
+            for (int x = 0; x < c.texW; ++x) {
+                // Premultiplied: opaque, clear and half-clear texels.
+                const std::uint32_t a = std::array<std::uint32_t, 4>{255, 0, 128, 255}[rng() % 4];
+                auto channel = [&] {
+                    return a == 0 ? 0u : static_cast<std::uint32_t>(rng() % (a + 1));
+                };
+                reinterpret_cast<std::uint32_t*>(data + y * stride)[x] =
+                    (a << 24) | (channel() << 16) | (channel() << 8) | channel();
+            }
+        cairo_surface_mark_dirty(tex);
+        MeshData m;
+        if (c.grid) {
+            // Diamond tiles whose corners and shared edges fall on pixel centres.
+            for (int ty = -3; ty <= 3; ++ty)
+                for (int tx = -3; tx <= 3; ++tx) {
+                    const float x = 8.0f * static_cast<float>(tx + ty) + 0.5f,
+                                y = 4.0f * static_cast<float>(ty - tx) + 0.5f;
+                    const auto n = static_cast<std::int32_t>(m.vertices.size());
+                    m.triangles.insert(m.triangles.end(), {n, n + 1, n + 2, n, n + 3, n + 1});
+                    m.vertices.insert(m.vertices.end(),
+                                      {{x - 8, y, 0}, {x + 8, y, 0}, {x, y - 4, 0}, {x, y + 4, 0}});
+                    m.uv.insert(m.uv.end(), {{0, 0}, {1, 1}, {1, 0}, {0, 1}});
+                }
+        }
+        for (int i = 0; !c.grid && i < 24; ++i) {
+            m.vertices.push_back({uniform(-4, 4), uniform(-4, 4), 0});
+            m.uv.push_back({uniform(c.uvLo, c.uvHi), uniform(c.uvLo, c.uvHi)});
+        }
+        for (int i = 0; !c.grid && i < 30; ++i)
+            for (int k = 0; k < 3; ++k)
+                m.triangles.push_back(static_cast<std::int32_t>(rng() % 24));
+        const float turn = uniform(0, 6.28f), scale = uniform(c.scaleLo, c.scaleHi);
+        const float cs = scale * std::cos(turn), sn = scale * std::sin(turn);
+        const Affine2D place = c.grid ? Affine2D::Translation(100, 99)
+                                      : Affine2D{cs, sn, -sn * 0.8f, cs * 0.8f, 100.37f, 99.71f};
+        auto draw = [&](bool perPixel) {
+            MeshRaster r;
+            r.transform = place;
+            r.texture = tex;
+            r.perPixelSampling = perPixel;
+            r.Draw(m, c.clip);
+            std::vector<std::uint32_t> px;
+            if (r.Empty()) return px;
+            cairo_surface_t* s = r.Surface();
+            for (int y = 0; y < cairo_image_surface_get_height(s); ++y)
+                for (int x = 0; x < cairo_image_surface_get_width(s); ++x)
+                    px.push_back(PixelAt(s, x, y));
+            return px;
+        };
+        const auto spans = draw(false), pixels = draw(true);
+        ASSERT_FALSE(pixels.empty());
+        ASSERT_EQ(spans.size(), pixels.size());
+        std::size_t differ = 0, first = 0;
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            if (spans[i] != pixels[i] && differ++ == 0) first = i;
+        EXPECT_EQ(differ, 0u) << "first at pixel " << first;
+        cairo_surface_destroy(tex);
+    }
 }
 
 }  // namespace
