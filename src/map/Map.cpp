@@ -215,7 +215,15 @@ void Map::OnDestroy() {
 void Map::Load() {
     auto* area = foreground();
     if (area) {
-        for (auto* child : area->Object().Children()) Engine::Destroy(child);
+        // The objects of the farm shown before are switched off at once: they
+        // would otherwise run the rest of this frame against the record shown
+        // now (a visited barn finishing its building wrote its state into the
+        // own record's entry of the same index on the way home).
+        const auto children = area->Object().Children();
+        for (auto* child : children) {
+            child->SetActive(false);
+            Engine::Destroy(child);
+        }
     }
     ResetMakeObject();
     selectedObject.Reset();

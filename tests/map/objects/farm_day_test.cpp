@@ -190,5 +190,31 @@ TEST_F(FarmDayOnTheMapTest, SowGrowHarvestFeedCollectProduceDeliver) {
     EXPECT_FALSE(screen->Has("error"));
 }
 
+// Going home from a visited farm: the visited farm's objects still run the
+// frame in which the own record is displayed again, and a visited barn that
+// finishes its building then must not write its state into the own record's
+// entry of the same index.
+TEST_F(FarmDayOnTheMapTest, GoingHomeFromAVisitLeavesTheOwnObjectsStatesAlone) {
+    auto other = Data::User::Deserialize(user->SizedByteArray(), false);
+    ASSERT_TRUE(other);
+    auto entry = other->Mapping()->Get(barn);
+    entry.State = static_cast<std::int32_t>(MapObjects::Barn::State::koujichu);
+    entry.FixTime = 0;  // its building time is over
+    other->Mapping()->Set(barn, entry);
+    Tarvel::DataManager::Instance().OtherDataLoad(other);
+    map->Load();
+    Frames(2);
+    ASSERT_NE(Loaded<MapObjects::Barn>(barn), nullptr);
+
+    Tarvel::DataManager::Instance().ChangeOwner();
+    map->Load();
+    Frames(2);
+    EXPECT_EQ(user->Mapping()->Get(barn).State,
+              static_cast<std::int32_t>(MapObjects::Barn::State::wait));
+    auto* home = Loaded<MapObjects::Barn>(barn);
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->stateSave, MapObjects::Barn::State::wait);
+}
+
 }  // namespace
 }  // namespace TarvelTest
