@@ -161,19 +161,11 @@ void Animal::collect() {
     std::string product;
     {
         std::lock_guard lock(thisLock);
-        if (const auto slot = userCrafting()) {
-            try {
-                product = slot->Crafting().Code.str();
-            } catch (const std::exception&) {
-            }
-        }
+        if (const auto slot = userCrafting()) product = kit::ProductOf(*slot);
         result = owner->Harvest(b->Index, Index);
     }
     if (!result) return;
-    Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
-    Screen().CreateItemParticle(FlyTarget::WAREHOUSE, product, WorldPoint());
-    if (!result->bonusItem.IsNullOrEmpty())
-        Screen().CreateItemParticle(FlyTarget::WAREHOUSE, result->bonusItem.str(), WorldPoint());
+    kit::FlyHarvest(*this, product, *result);
     SetState(State::wait);
 }
 

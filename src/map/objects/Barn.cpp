@@ -113,13 +113,7 @@ void Barn::OnEnter() {
     }
     const auto shop = Shop();
     if (!shop) return;
-    State stored = State::none;
-    try {
-        stored = shop->ToState<State>();
-    } catch (const Tarvel::NotStateException&) {
-        stored = State::none;
-    }
-    SetState(stored);
+    SetState(kit::StoredState(*shop, State::none));
     if (stateSave == State::none)
         SetState(shop->Countdown() > 0 ? State::koujichu : State::wait);
     else if (stateSave == State::open)

@@ -106,12 +106,7 @@ void Incubator::OnEnter() {
     }
     const auto shop = Shop();
     if (!shop) return;
-    State stored = State::none;
-    try {
-        stored = shop->ToState<State>();
-    } catch (const Tarvel::NotStateException&) {
-    }
-    SetState(stored);
+    SetState(kit::StoredState(*shop, State::none));
     if (stateSave == State::none)
         SetState(shop->Countdown() > 0 ? State::koujichu : State::wait);
     else if (stateSave == State::open)
@@ -210,17 +205,8 @@ bool Incubator::collectOne() {
         if (!Finished(slot)) continue;
         const auto result = owner->Harvest(Index, slot, 0);
         if (!result) continue;
-        std::string product;
-        try {
-            product = slot.Crafting().Code.str();
-        } catch (const std::exception&) {
-        }
         Tarvel::Map::PlaySE("se_collect_goods");
-        Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
-        Screen().CreateItemParticle(FlyTarget::WAREHOUSE, product, WorldPoint());
-        if (!result->bonusItem.IsNullOrEmpty())
-            Screen().CreateItemParticle(FlyTarget::WAREHOUSE, result->bonusItem.str(),
-                                        WorldPoint());
+        kit::FlyHarvest(*this, kit::ProductOf(slot), *result);
         return true;
     }
     return false;

@@ -18,6 +18,25 @@ bool IsOwner() {
     return Tarvel::DataManager::IsOwner;
 }
 
+std::string ProductOf(const ::Data::UserCrafting& slot) {
+    try {
+        return slot.Crafting().Code.str();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void FlyHarvest(const MapObject& object, const std::string& product,
+                const ::Data::HarvestResult& result) {
+    using Tarvel::Map::FlyTarget;
+    auto& screen = Tarvel::Map::Screen();
+    screen.CreateItemParticle(FlyTarget::EXP, "", object.WorldPoint());
+    screen.CreateItemParticle(FlyTarget::WAREHOUSE, product, object.WorldPoint());
+    if (!result.bonusItem.IsNullOrEmpty())
+        screen.CreateItemParticle(FlyTarget::WAREHOUSE, result.bonusItem.str(),
+                                  object.WorldPoint());
+}
+
 std::int32_t OrderOf(const SkeletonAnimation* skeleton) {
     return skeleton ? skeleton->SortingOrder() : 0;
 }

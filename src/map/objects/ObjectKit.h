@@ -46,6 +46,24 @@ inline std::vector<::Data::Material> Materials(const ::Data::Crafting& recipe) {
     return recipe.Materials ? *recipe.Materials : std::vector<::Data::Material>{};
 }
 
+// The state an object stored in its placed entry; `fallback` when the entry's
+// State is outside TState.
+template <class TState>
+TState StoredState(const ::Data::UserItem& entry, TState fallback) {
+    try {
+        return entry.ToState<TState>();
+    } catch (const Tarvel::NotStateException&) {
+        return fallback;
+    }
+}
+
+// The product code of a slot's recipe; empty when the recipe does not read.
+std::string ProductOf(const ::Data::UserCrafting& slot);
+// The flying icons of a harvest at a map object: the experience, the product
+// into the warehouse and the bonus item when one came.
+void FlyHarvest(const MapObject& object, const std::string& product,
+                const ::Data::HarvestResult& result);
+
 // The renderer order of a skeleton (0 without one).
 std::int32_t OrderOf(const SkeletonAnimation* skeleton);
 void SetOrder(SkeletonAnimation* skeleton, std::int32_t order);

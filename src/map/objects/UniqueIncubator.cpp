@@ -99,12 +99,7 @@ void UniqueIncubator::OnEnter() {
     }
     const auto shop = Shop();
     if (!shop) return;
-    State stored = State::nouse;
-    try {
-        stored = shop->ToState<State>();
-    } catch (const Tarvel::NotStateException&) {
-    }
-    SetState(stored);
+    SetState(kit::StoredState(*shop, State::nouse));
     if (stateSave == State::open) SetState(State::wait);
     craftingTimer();
 }
@@ -168,17 +163,8 @@ void UniqueIncubator::collect() {
     if (!slots.empty()) {
         const ::Data::UserCrafting first = slots.front();
         if (const auto result = owner->Harvest(Index, first, 1)) {
-            std::string product;
-            try {
-                product = first.Crafting().Code.str();
-            } catch (const std::exception&) {
-            }
             Tarvel::Map::PlaySE("se_collect_goods");
-            Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
-            Screen().CreateItemParticle(FlyTarget::WAREHOUSE, product, WorldPoint());
-            if (!result->bonusItem.IsNullOrEmpty())
-                Screen().CreateItemParticle(FlyTarget::WAREHOUSE, result->bonusItem.str(),
-                                            WorldPoint());
+            kit::FlyHarvest(*this, kit::ProductOf(first), *result);
         }
     }
     const auto remaining = Craftings();
