@@ -51,6 +51,23 @@ struct UserAccess {
 namespace TarvelTest {
 
 namespace fs = std::filesystem;
+
+// Where the game-table loaders read a table: the cached copy, named by the
+// cache key of its file name.
+inline fs::path CachedTablePath(const std::string& name) {
+    return fs::path(platform::engine::Application::TemporaryCacheFolder()) /
+           Tarvel::AssetManager::Sign(name);
+}
+// Writes a game table there, LZ4-compressed as the shipped tables are.
+template <class T>
+void WriteCachedTable(const std::string& name, const T& value) {
+    const fs::path path = CachedTablePath(name);
+    fs::create_directories(path.parent_path());
+    const auto bytes = Tarvel::LZ4MessagePackSerializer::Serialize(value);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
 using Data::User;
 using Target = Data::User::Target;
 
@@ -204,20 +221,10 @@ class UserTest : public ::testing::Test {
 
     std::int64_t Count(const char* code) const { return user->GetItemCount(code); }
 
-    // Writes a game table where the game-table loaders read it: the cached
-    // copy, named by the cache key of its file name.
-    static fs::path TablePath(const std::string& name) {
-        return fs::path(platform::engine::Application::TemporaryCacheFolder()) /
-               Tarvel::AssetManager::Sign(name);
-    }
+    static fs::path TablePath(const std::string& name) { return CachedTablePath(name); }
     template <class T>
     void WriteTable(const std::string& name, const T& value) const {
-        const fs::path path = TablePath(name);
-        fs::create_directories(path.parent_path());
-        const auto bytes = Tarvel::LZ4MessagePackSerializer::Serialize(value);
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
+        WriteCachedTable(name, value);
     }
     void RemoveTable(const std::string& name) const { fs::remove(TablePath(name)); }
 

@@ -161,14 +161,7 @@ class FarmTest : public ScreenTest {
 
     template <class T>
     void WriteTable(const std::string& name, const T& value) const {
-        const auto path =
-            std::filesystem::path(platform::engine::Application::TemporaryCacheFolder()) /
-            AssetManager::Sign(name);
-        std::filesystem::create_directories(path.parent_path());
-        const auto bytes = LZ4MessagePackSerializer::Serialize(value);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        TarvelTest::WriteCachedTable(name, value);
     }
 
     // The farm screen from its layout, after its first frames.

@@ -94,14 +94,7 @@ class Farm2Test : public ScreenTest {
 
     template <class T>
     void WriteTable(const std::string& name, const T& value) const {
-        const auto path =
-            std::filesystem::path(platform::engine::Application::TemporaryCacheFolder()) /
-            AssetManager::Sign(name);
-        std::filesystem::create_directories(path.parent_path());
-        const auto bytes = LZ4MessagePackSerializer::Serialize(value);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        TarvelTest::WriteCachedTable(name, value);
     }
 
     void Give(const char* code, std::int32_t count) { own->ExecuteItemGet(code, count); }
