@@ -13,6 +13,7 @@
 #include "platform/net/HttpClient.h"
 #include "platform/net/TestCertificates.h"
 #include "platform/rx/Scheduler.h"
+#include "tests/ui/LoopbackServer.h"
 #include "tools/play/Driver.h"
 #include "tools/server/GameServer.h"
 #include "ui/framework/cells/FarmCells.h"
@@ -39,20 +40,8 @@ class VisitServerTest : public Farm2Test {
         engine::Engine::SetTargetFrameRate(1000);  // game time about as fast as real time
         root_ = folder_.path() / "server";
         ca_ = std::make_unique<net::TestCertificateAuthority>("Tarvel Visit CA");
-        const net::PemCertificate cert = ca_->IssueLoopback();
-        WriteText(root_ / "server.pem", cert.certificatePem);
-        WriteText(root_ / "server-key.pem", cert.privateKeyPem);
-        WriteText(root_ / "ca.pem", ca_->Root().certificatePem);
         WriteText(root_ / "content/manifest.json", R"({"entries":[]})");
-        Server::ServerConfig c;
-        c.address = "127.0.0.1";
-        c.port = 0;
-        c.dataFolder = (root_ / "data").string();
-        c.contentFolder = (root_ / "content").string();
-        c.apiKey = kApiKey;
-        c.certFile = (root_ / "server.pem").string();
-        c.keyFile = (root_ / "server-key.pem").string();
-        c.threads = 2;
+        const Server::ServerConfig c = LoopbackServerConfig(root_, *ca_, kApiKey, 2);
         server_ = std::make_unique<Server::GameServer>(c);
         server_->Start();
         nlohmann::json j;

@@ -33,6 +33,7 @@
 #include "platform/widgets/Registration.h"
 #include "platform/widgets/UIEvents.h"
 #include "serialization/Serializer.h"
+#include "tests/ui/LoopbackServer.h"
 #include "tests/ui/Shots.h"
 #include "tools/server/GameServer.h"
 #include "ui/framework/Install.h"
@@ -118,19 +119,7 @@ class FirstRunServerTest : public ::testing::Test {
         Clock::Instance().SetUnixSeconds(1700000000.0);
         WriteContent(root_ / "content");
         ca_ = std::make_unique<net::TestCertificateAuthority>("Tarvel First Run CA");
-        const net::PemCertificate cert = ca_->IssueLoopback();
-        WriteText(root_ / "server.pem", cert.certificatePem);
-        WriteText(root_ / "server-key.pem", cert.privateKeyPem);
-        WriteText(root_ / "ca.pem", ca_->Root().certificatePem);
-        Server::ServerConfig c;
-        c.address = "127.0.0.1";
-        c.port = 0;
-        c.dataFolder = (root_ / "data").string();
-        c.contentFolder = (root_ / "content").string();
-        c.apiKey = kApiKey;
-        c.certFile = (root_ / "server.pem").string();
-        c.keyFile = (root_ / "server-key.pem").string();
-        c.threads = 4;
+        Server::ServerConfig c = LoopbackServerConfig(root_, *ca_, kApiKey, 4);
         c.seed = 7;
         server_ = std::make_unique<Server::GameServer>(c);
         server_->Start();

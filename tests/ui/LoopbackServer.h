@@ -1,0 +1,41 @@
+#pragma once
+// The stand-in game server for screen tests over real HTTPS on the loopback
+// interface: a certificate of the test CA for 127.0.0.1, the CA file the
+// client is to trust, and the server's settings on a free port with its data
+// and content folders under one root.
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/net/TestCertificates.h"
+#include "tools/server/ServerConfig.h"
+
+namespace Tarvel::UI::testing {
+
+inline void WriteTextFile(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Writes server.pem, server-key.pem and ca.pem into root; the CA file is
+// root / "ca.pem".
+inline Server::ServerConfig LoopbackServerConfig(const std::filesystem::path& root,
+                                                 platform::net::TestCertificateAuthority& ca,
+                                                 const std::string& apiKey, int threads) {
+    const platform::net::PemCertificate cert = ca.IssueLoopback();
+    WriteTextFile(root / "server.pem", cert.certificatePem);
+    WriteTextFile(root / "server-key.pem", cert.privateKeyPem);
+    WriteTextFile(root / "ca.pem", ca.Root().certificatePem);
+    Server::ServerConfig c;
+    c.address = "127.0.0.1";
+    c.port = 0;
+    c.dataFolder = (root / "data").string();
+    c.contentFolder = (root / "content").string();
+    c.apiKey = apiKey;
+    c.certFile = (root / "server.pem").string();
+    c.keyFile = (root / "server-key.pem").string();
+    c.threads = threads;
+    return c;
+}
+
+}  // namespace Tarvel::UI::testing
