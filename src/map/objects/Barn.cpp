@@ -113,11 +113,7 @@ void Barn::OnEnter() {
     }
     const auto shop = Shop();
     if (!shop) return;
-    SetState(kit::StoredState(*shop, State::none));
-    if (stateSave == State::none)
-        SetState(shop->Countdown() > 0 ? State::koujichu : State::wait);
-    else if (stateSave == State::open)
-        SetState(State::wait);
+    kit::RestoreBuildingState(*this, *shop);
     showAnimals(Tarvel::DataManager::GetItem(AnimalCode()));
 }
 

@@ -106,11 +106,7 @@ void Incubator::OnEnter() {
     }
     const auto shop = Shop();
     if (!shop) return;
-    SetState(kit::StoredState(*shop, State::none));
-    if (stateSave == State::none)
-        SetState(shop->Countdown() > 0 ? State::koujichu : State::wait);
-    else if (stateSave == State::open)
-        SetState(State::wait);
+    kit::RestoreBuildingState(*this, *shop);
     if (Tarvel::Length(shop->Craftings) > 0) {
         std::int32_t k = 0;
         for (const auto& slot : kit::Slots(shop->Craftings)) {

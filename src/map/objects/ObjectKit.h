@@ -57,6 +57,19 @@ TState StoredState(const ::Data::UserItem& entry, TState fallback) {
     }
 }
 
+// A building's state when its farm is shown (barns and producers): the stored
+// one; one never stored is under construction while its build time runs and
+// waiting after it; one left while opening waits.
+template <class TBuilding>
+void RestoreBuildingState(TBuilding& building, const ::Data::UserItem& entry) {
+    using State = typename TBuilding::State;
+    building.SetState(StoredState(entry, State::none));
+    if (building.stateSave == State::none)
+        building.SetState(entry.Countdown() > 0 ? State::koujichu : State::wait);
+    else if (building.stateSave == State::open)
+        building.SetState(State::wait);
+}
+
 // The product code of a slot's recipe; empty when the recipe does not read.
 std::string ProductOf(const ::Data::UserCrafting& slot);
 // The flying icons of a harvest at a map object: the experience, the product

@@ -19,6 +19,7 @@
 #include "platform/widgets/Tween.h"
 #include "ui/farm/MapUI.h"
 #include "ui/farm/dialogs/FarmDialogs.h"
+#include "ui/farm/views/OwnPlayer.h"
 #include "ui/farm/views/ViewParts.h"
 
 namespace Tarvel::UI {
@@ -33,10 +34,7 @@ namespace {
     auto owner = DataManager::Instance().Owner;
     return owner ? owner->TutorialCode() : ::Data::TutorialCode::Complete;
 }
-std::int64_t OwnLevel() {
-    auto owner = DataManager::Instance().Owner;
-    return owner ? owner->Lv().Lv : 0;
-}
+using Farm::OwnLevel;
 }  // namespace
 
 void MapUI::showPopup(SceneObject* view, Vector3 worldPos, Vector3 offset) {

@@ -16,6 +16,8 @@
 #include "platform/widgets/Toggle.h"
 #include "platform/widgets/Tween.h"
 #include "ui/farm/views/ListRebuild.h"
+#include "ui/farm/views/OwnPlayer.h"
+#include "ui/farm/views/ViewParts.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/MessageDialogs.h"
@@ -27,28 +29,9 @@ using platform::engine::SceneObject;
 
 namespace {
 
-std::shared_ptr<::Data::User> Own() {
-    return DataManager::Instance().Owner;
-}
-
-void Show(SceneObject& root, const std::string& path, bool on) {
-    if (SceneObject* o = root.Find(path)) o->SetActive(on);
-}
-void SetSprite(SceneObject& root, const std::string& path, const std::string& name) {
-    if (SceneObject* o = root.Find(path))
-        if (auto* s = o->GetComponent<platform::widgets::Sprite>()) {
-            s->SetSpriteName(name);
-            s->MakePixelPerfect();
-        }
-}
-void SetButtonEnabled(SceneObject& root, const std::string& path, bool on) {
-    if (SceneObject* o = root.Find(path))
-        if (auto* b = o->GetComponent<platform::widgets::Button>()) b->SetInteractable(on);
-}
-void SetColor(SceneObject& root, const std::string& path, platform::engine::Color c) {
-    if (SceneObject* o = root.Find(path))
-        if (auto* w = o->GetComponent<platform::widgets::Widget>()) w->SetColor(c);
-}
+using Farm::Own;
+using Farm::SetSprite;
+using Farm::Show;
 // Runs `step` when the show stream hands over the starting tween.
 ShowStream OnShown(ShowStream stream, BaseDialog& dialog, std::function<void()> step) {
     platform::engine::AddTo(stream.Take(1).Subscribe([step](auto*) { step(); }), dialog);
@@ -177,7 +160,7 @@ ShowStream WagonDialog::Open(ShowKind kind, const Parameter& parameter) {
 
 void WagonDialog::createGrid() {
     SceneObject& o = Object();
-    SetButtonEnabled(o, "Submit", false);
+    Farm::SetButton(o, "Submit", false);
     Show(o, "Coin", false);
     Show(o, "Count", false);
     Show(o, "Icon", false);
@@ -206,7 +189,7 @@ void WagonDialog::ShowPrice(const ::Data::UserItem& entry) {
 
 void WagonDialog::Pick(const ::Data::UserItem& entry) {
     SceneObject& o = Object();
-    SetButtonEnabled(o, "Submit", true);
+    Farm::SetButton(o, "Submit", true);
     saleCount = 1;
     SetSprite(o, "Icon", entry.Code);
     Show(o, "Icon", true);
@@ -254,17 +237,17 @@ ShowStream TargetHeroDialog::Open(ShowKind kind, const Parameter& parameter) {
     SetLabel(o, "Description", hero.Exposition);
     if (auto fav = own->TargetHero()) {
         const ::Data::Hero favourite = fav->Data();
-        SetColor(o, "favChara", DataEx::Color(favourite));
+        Farm::Tint(o, "favChara", DataEx::Color(favourite));
         SetLabel(o, "Label", platform::Format("現在のお気に入りは{0}", favourite.Name));
     } else {
-        SetColor(o, "favChara",
-                 platform::engine::Color{209 / 255.0f, 160 / 255.0f, 127 / 255.0f, 1});
+        Farm::Tint(o, "favChara",
+                   platform::engine::Color{209 / 255.0f, 160 / 255.0f, 127 / 255.0f, 1});
         SetLabel(o, "Label", "現在のお気に入りはいません");
     }
     const auto& current = own->TargetHeroCode();
     const bool isFavourite = !current.empty() && current.str() == hero.Code.str();
-    SetButtonEnabled(o, "Negative", isFavourite);
-    SetButtonEnabled(o, "Positive", !isFavourite);
+    Farm::SetButton(o, "Negative", isFavourite);
+    Farm::SetButton(o, "Positive", !isFavourite);
     std::weak_ptr<::Data::User> owner = own;
     WidgetEx::AddClickListener(o.Find("Negative"), [this, owner] {
         if (auto u = owner.lock()) u->SetTargetHeroCode(Tarvel::String(""));

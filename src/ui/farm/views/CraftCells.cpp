@@ -15,6 +15,7 @@
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Sprite.h"
 #include "ui/farm/MapUI.h"
+#include "ui/farm/views/OwnPlayer.h"
 #include "ui/farm/views/ViewParts.h"
 
 namespace Tarvel::UI::Cells {
@@ -24,13 +25,8 @@ using platform::engine::SceneObject;
 using platform::widgets::DragDropItem;
 
 namespace {
-std::shared_ptr<::Data::User> Own() {
-    return DataManager::Instance().Owner;
-}
-std::int64_t OwnLevel() {
-    auto u = Own();
-    return u ? u->Lv().Lv : 0;
-}
+using Farm::Own;
+using Farm::OwnLevel;
 std::int64_t Owned(const Tarvel::String& code) {
     auto u = Own();
     return u ? u->GetItemCount(code) : 0;

@@ -11,6 +11,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/Tween.h"
 #include "ui/farm/MapUI.h"
+#include "ui/farm/views/OwnPlayer.h"
 #include "ui/farm/views/ViewParts.h"
 
 namespace Tarvel::UI::Cells {
@@ -19,13 +20,8 @@ using platform::engine::Log;
 using platform::engine::SceneObject;
 
 namespace {
-std::shared_ptr<::Data::User> Own() {
-    return DataManager::Instance().Owner;
-}
-std::int64_t OwnLevel() {
-    auto u = Own();
-    return u ? u->Lv().Lv : 0;
-}
+using Farm::Own;
+using Farm::OwnLevel;
 void StartDragging(const ::Data::Item& item) {
     if (auto* map = Map::Map::Instance()) map->StartDragging(item);
 }
