@@ -55,6 +55,14 @@ class MasterDataServices final : public CoreServices {
         std::string_view name) const override {
         return AssetManager::Load<platform::engine::Template>(name, ::Data::AssetCategory::Prefab);
     }
+    std::shared_ptr<platform::engine::Texture> LoadTexture(std::string_view name) const override {
+        return AssetManager::Load<platform::engine::Texture>(name, ::Data::AssetCategory::Texture,
+                                                             false);
+    }
+    std::shared_ptr<platform::audio::AudioClip> LoadAudio(std::string_view name) const override {
+        return AssetManager::Load<platform::audio::AudioClip>(name, ::Data::AssetCategory::Audio,
+                                                              false);
+    }
 };
 
 // The displayed record's names (creating the manager on first use).

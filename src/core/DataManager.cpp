@@ -69,6 +69,11 @@ void DataManager::MyDataLoad(std::shared_ptr<::Data::User>& slot) {
     ReLoadShop();
     if (slot) slot->Dispose();
     slot = ::Data::User::Load();
+    // A player file that did not decode was kept aside and a new record
+    // started: say where, so the kept file is never lost from sight.
+    if (!slot->KeptPlayerFile().empty())
+        platform::engine::Log::Warning("the player file could not be read and is kept as " +
+                                       slot->KeptPlayerFile() + "; a new record was started");
 }
 
 void DataManager::OtherDataLoad(std::shared_ptr<::Data::User> user) {

@@ -18,6 +18,11 @@
 #include "foundation/Types.h"
 #include "platform/base/Format.h"
 #include "platform/engine/Template.h"
+#include "platform/engine/Texture.h"
+
+namespace platform::audio {
+class AudioClip;
+}
 
 namespace Tarvel {
 
@@ -43,6 +48,14 @@ class CoreServices {
     // entry "field", else the built-in "Prefabs/map/field"); null when none.
     virtual std::shared_ptr<const platform::engine::Template> LoadTemplate(
         std::string_view name) const = 0;
+    // A texture asset by logical name ("avatar/hat_01": the bundle
+    // "avatar/hat_01.png", else the built-in "Textures/avatar/hat_01"), read
+    // anew and not kept in the asset cache; null when none.
+    virtual std::shared_ptr<platform::engine::Texture> LoadTexture(std::string_view name) const = 0;
+    // An audio asset by logical name ("voice/mad_001": the bundle
+    // "voice/mad_001.mp3", else the built-in "Audio/voice/mad_001"), not kept in
+    // the asset cache; null when none.
+    virtual std::shared_ptr<platform::audio::AudioClip> LoadAudio(std::string_view name) const = 0;
 
     // The cache key of a value's text form ("{0}"), as AssetManager::Sign.
     template <class T>

@@ -1,19 +1,14 @@
 #include "data/DataExAvatar.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <vector>
 
 #include "data/CoreServices.h"
 #include "data/player/User.h"
-#include "foundation/Config.h"
 #include "foundation/Define.h"
 #include "foundation/EngineEx.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
-#include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 
 namespace Tarvel::DataEx {
@@ -22,7 +17,6 @@ namespace {
 
 using ::Data::ItemCategory;
 using platform::engine::Texture;
-namespace fs = std::filesystem;
 
 constexpr const char* kPictureName = "avatar/{0}{1}";
 
@@ -71,35 +65,11 @@ bool IsPictureCode(const Tarvel::String& code) {
     return true;
 }
 
-std::shared_ptr<Texture> DecodePicture(const fs::path& path, const std::string& name) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
-    try {
-        auto texture = Texture::FromPNG(bytes);
-        if (texture) texture->SetName(name);
-        return texture;
-    } catch (const std::exception& e) {
-        platform::engine::Log::Error("unreadable picture " + name + ": " + e.what());
-        return nullptr;
-    }
-}
-
-// A texture asset by logical name, not kept in any cache: the downloaded file
-// named Sign("{name}.png") in the cache folder, else the built-in
-// "textures/{name}.png". The name is made of a checked code, so the built-in
-// path stays inside its folder.
+// A part picture through the asset manager (a texture asset, downloaded or
+// built-in), read anew each time. The name is made of a checked code, so it
+// names no other folder.
 std::shared_ptr<Texture> LoadPicture(const std::string& name) {
-    const std::string cached =
-        platform::Format("{0}/{1}", platform::engine::Application::TemporaryCacheFolder(),
-                         Tarvel::CoreServices::Get()->Sign(platform::Format("{0}.png", name)));
-    std::error_code ec;
-    if (fs::is_regular_file(cached, ec)) return DecodePicture(cached, name);
-    const fs::path builtIn = Tarvel::Config::ResourcesRoot() / "textures" / (name + ".png");
-    if (fs::is_regular_file(builtIn, ec)) return DecodePicture(builtIn, name);
-    platform::engine::Log::Error("該当asset なし:" + name + "@" + cached);
-    return nullptr;
+    return Tarvel::CoreServices::Get()->LoadTexture(name);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "data/CoreServices.h"
 #include "foundation/Exceptions.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/Log.h"
@@ -186,6 +187,10 @@ Tarvel::SeType getSeType(const ::Data::Document& document) {
 
 Tarvel::String getSePath(const ::Data::Document& document) {
     return document.Se;
+}
+
+std::shared_ptr<platform::audio::AudioClip> AudioClip(const ::Data::Voice& voice) {
+    return Tarvel::CoreServices::Get()->LoadAudio(voice.Audio.view());
 }
 
 }  // namespace Tarvel::DataEx

@@ -2,6 +2,7 @@
 // DataEx lookups over the game-table rows: item categories, prices, recipes,
 // clearing tools, character colours and story sounds.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "data/records/Crafting.h"
@@ -9,6 +10,10 @@
 #include "data/records/Story.h"
 #include "foundation/Types.h"
 #include "platform/engine/Math.h"
+
+namespace platform::audio {
+class AudioClip;
+}
 
 namespace Tarvel::DataEx {
 
@@ -43,5 +48,9 @@ platform::engine::Color TintColor(const ::Data::Hero& hero);
 // VOICE when the first "_"-separated part of Se is exactly "voice".
 Tarvel::SeType getSeType(const ::Data::Document& document);
 Tarvel::String getSePath(const ::Data::Document& document);
+// The clip of a character's voice line: the audio asset named voice.Audio,
+// loaded through the asset manager without keeping it in the asset cache;
+// null when no such asset exists (logged by the asset manager).
+std::shared_ptr<platform::audio::AudioClip> AudioClip(const ::Data::Voice& voice);
 
 }  // namespace Tarvel::DataEx

@@ -233,6 +233,13 @@ class SelectableList : public ISelectable {
         onChanged();
     }
 
+    // Stores `value` at `index` without reporting; the owner reports once for
+    // several writes that belong to one operation.
+    void SetWithoutCallback(std::int32_t index, const T& value) {
+        mList[CheckIndex(index)] = value;
+        ++version_;
+    }
+
     std::int32_t IndexOf(const T& item) const {
         const auto it = std::find(mList.begin(), mList.end(), item);
         return it == mList.end() ? -1 : static_cast<std::int32_t>(it - mList.begin());

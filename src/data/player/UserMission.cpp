@@ -122,34 +122,42 @@ std::optional<::Data::MissionResult> User::DeliveryMission(std::int32_t index, d
     // level they reach.
     board.FixTime = UnixAfter(nextSeconds);
     board.OperationCount = 0;
-    mapping_->Set(index, board);
+    // The board's writes of one departure report Mapping once, at its end (or
+    // when a reward step fails), so one snapshot is written for them.
+    mapping_->SetWithoutCallback(index, board);
 
     std::optional<::Data::MissionResult> result;
-    if (fulfilled) {
-        result = ::Data::MissionResult{Tarvel::String(""), mission.Exp, mission.Coin};
-        // Experience first: coins granted by a level-up stay in the balance
-        // that the mission's coins are then added to.
-        SetExp(CheckedAdd(exp_, mission.Exp));
-        ::Data::Property coin = coin_;
-        coin.SetNonPurchase(CheckedAdd(coin.NonPurchase(), mission.Coin));
-        SetCoin(coin);
-        if (!mission.Present.Code.IsNullOrEmpty()) {
-            userItemUpdate(mission.Present.Code, mission.Present.Count, true);
-            result->bonusItem = mission.Present.Code;
+    try {
+        if (fulfilled) {
+            result = ::Data::MissionResult{Tarvel::String(""), mission.Exp, mission.Coin};
+            // Experience first: coins granted by a level-up stay in the balance
+            // that the mission's coins are then added to.
+            SetExp(CheckedAdd(exp_, mission.Exp));
+            ::Data::Property coin = coin_;
+            coin.SetNonPurchase(CheckedAdd(coin.NonPurchase(), mission.Coin));
+            SetCoin(coin);
+            if (!mission.Present.Code.IsNullOrEmpty()) {
+                userItemUpdate(mission.Present.Code, mission.Present.Count, true);
+                result->bonusItem = mission.Present.Code;
+            }
         }
+    } catch (...) {
+        publish(Target::Mapping);
+        throw;
     }
 
     // The next mission into slot 0; a failed draw keeps the old one.
     try {
         ::Data::UserItem drawn = placedObject(index);
         const ::Data::UserCrafting next = newMission(nextSeconds);
-        // A new slot list, so that the list reports the change.
+        // A new slot list: the old one may be shared with copies of the board.
         drawn.Craftings = Tarvel::MakeArray<::Data::UserCrafting>(*drawn.Craftings);
         (*drawn.Craftings)[0] = next;
-        mapping_->Set(index, drawn);
+        mapping_->SetWithoutCallback(index, drawn);
     } catch (const std::exception&) {
         publishException(Tarvel::BadDataException(MultiTableSign()));
     }
+    publish(Target::Mapping);
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include "data/DataExAvatar.h"
 #include "data/player/User.h"
 #include "foundation/Define.h"
+#include "platform/engine/Bundle.h"
 #include "platform/engine/Log.h"
 #include "tests/data/player/UserFixture.h"
 
@@ -70,24 +71,23 @@ class AvatarTest : public UserTest {
         return page().GetPixel32(col, page().Height() - 1 - rowTop);
     }
 
-    // Writes the picture "avatar/{name}" where the asset lookup finds it.
-    static void WritePicture(const fs::path& path, std::int32_t w, std::int32_t h,
-                             std::int32_t seed) {
+    // A picture of the size with each pixel's colour from the seed, as PNG.
+    static std::vector<std::uint8_t> PicturePng(std::int32_t w, std::int32_t h, std::int32_t seed) {
         Texture t(w, h);
         for (std::int32_t rowTop = 0; rowTop < h; ++rowTop)
             for (std::int32_t col = 0; col < w; ++col)
                 t.SetPixel32(col, h - 1 - rowTop, PictureColor(seed, col, rowTop));
-        const auto png = t.EncodeToPNG();
-        fs::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png.data()),
-                  static_cast<std::streamsize>(png.size()));
+        return t.EncodeToPNG();
     }
+    // Ships the picture "avatar/{name}" as the content server does: a texture
+    // asset in its downloaded bundle, named by the signed "avatar/{name}.png".
     static void Picture(const std::string& name, std::int32_t seed, std::int32_t w = 3,
                         std::int32_t h = 2) {
-        WritePicture(fs::path(platform::engine::Application::TemporaryCacheFolder()) /
-                         Tarvel::AssetManager::Sign("avatar/" + name + ".png"),
-                     w, h, seed);
+        platform::engine::BundleWriter bundle;
+        bundle.Add("texture", name.substr(name.rfind('/') + 1), PicturePng(w, h, seed));
+        bundle.Write((fs::path(platform::engine::Application::TemporaryCacheFolder()) /
+                      Tarvel::AssetManager::Sign("avatar/" + name + ".png"))
+                         .string());
     }
 
     // The region shows the picture of that seed, turned as the region lies.
@@ -225,12 +225,11 @@ TEST_F(AvatarTest, ALaterPartReplacesTheEarlierOneAndKeepsOtherCategories) {
     EXPECT_EQ(page().GetPixels32(), before);
 }
 
-TEST_F(AvatarTest, CodesFromOtherRecordsNeverReachAFilePath) {
-    // A built-in picture that a joined path "textures/avatar/../evil.png" would
-    // reach, and a cached one named by the signed raw name.
-    WritePicture(Tarvel::Config::ResourcesRoot() / "textures" / "evil.png", 3, 2, 9);
+TEST_F(AvatarTest, CodesFromOtherRecordsNeverReachAnAssetName) {
+    // A cached picture named by the signed raw name: a code that is not a
+    // plain name must never be looked up, even where such a file exists.
     Picture("../evil", 9);
-    WritePicture(Tarvel::Config::ResourcesRoot() / "textures" / "avatar" / "hat_ok.png", 3, 2, 4);
+    Picture("hat_ok", 4);
 
     platform::engine::LogCapture log;
     for (const char* code : {"../evil", "a/../../evil", "hat\\x", "hat x", "..", "hat\n"}) {
@@ -240,9 +239,21 @@ TEST_F(AvatarTest, CodesFromOtherRecordsNeverReachAFilePath) {
     }
     EXPECT_FALSE(log.Contains(platform::engine::LogLevel::Error, "該当asset"));
 
-    // A plain code still finds its built-in picture.
+    // A plain code still finds its picture.
     Tarvel::DataEx::ChangeParts(C::Hat, "hat_ok", *atlas);
     ExpectPainted("accessory/hat/hat_mad", 4);
+}
+
+// A bare PNG at a picture's cache name is not a texture asset: the part shows
+// nothing rather than being read in a second format.
+TEST_F(AvatarTest, APictureMustBeATextureAsset) {
+    const auto png = PicturePng(3, 2, 5);
+    const fs::path path = fs::path(platform::engine::Application::TemporaryCacheFolder()) /
+                          Tarvel::AssetManager::Sign("avatar/hat_png.png");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    Tarvel::DataEx::ChangeParts(C::Hat, "hat_png", *atlas);
+    ExpectFilled("accessory/hat/hat_mad", kClear);
 }
 
 TEST_F(AvatarTest, CaptureUrlNamesThePictureBySignedKey) {

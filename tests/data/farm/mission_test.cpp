@@ -136,7 +136,9 @@ TEST_F(MissionTest, AFulfilledDeparturePaysAndTheNextMissionFollows) {
     const auto coins = user->Coin().Value();
     const auto exp = user->Exp();
     const auto id = Slot(board, 0).Id;
+    Recorder rec(*user);
     const auto result = user->DeliveryMission(board, 10800);
+    EXPECT_EQ(rec.Count(Target::Mapping), 1u);  // one snapshot per departure
     EXPECT_EQ(result, (Data::MissionResult{"bread", 40, 300}));
     EXPECT_EQ(user->Coin().Value(), coins + 300);
     EXPECT_EQ(user->Exp(), exp + 40);
@@ -171,6 +173,7 @@ TEST_F(MissionTest, ADepartureWithoutANewMissionKeepsTheOldOne) {
     EXPECT_FALSE(user->DeliveryMission(board, 10800));
     EXPECT_EQ(Slot(board, 0), old);
     EXPECT_EQ(PublishedSign(rec), MultiSign());
+    EXPECT_EQ(rec.Count(Target::Mapping), 1u);
     EXPECT_EQ(Placed(board).FixTime, kNow + 10800);
 }
 
@@ -216,8 +219,10 @@ TEST_F(MissionTest, AFailingLevelUpNeverPaysTheMissionTwice) {
     FulfilAll();
     user->SetExp(90);
     RemoveTable("levels.bytes");
+    Recorder rec(*user);
     EXPECT_ANY_THROW(user->DeliveryMission(board, 10800));
     EXPECT_EQ(Placed(board).OperationCount, 0);
+    EXPECT_EQ(rec.Count(Target::Mapping), 1u);  // the cleared mask is snapshotted
     const auto coins = user->Coin().Value();
     const auto exp = user->Exp();
     EXPECT_EQ(user->DeliveryMission(board, 10800), std::nullopt);
