@@ -19,19 +19,22 @@ TEST_F(CoreTest, AnUndecodablePlayerFileIsKeptAsideAndNamedInTheLog) {
         std::ofstream out(::Data::User::UserPath(), std::ios::binary);
         out << "not a player record";
     }
+    // A slot of its own: the manager's own record keeps its subscriptions.
+    std::shared_ptr<::Data::User> slot;
     LogCapture log;
-    Tarvel::DataManager::MyDataLoad(dm_->Owner);
-    const std::string kept = dm_->Owner->KeptPlayerFile();
+    Tarvel::DataManager::MyDataLoad(slot);
+    const std::string kept = slot->KeptPlayerFile();
     ASSERT_FALSE(kept.empty());
     EXPECT_TRUE(fs::exists(kept));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, kept));
 
     // A readable file starts quietly.
-    dm_->Owner->Save();
+    slot->Save();
     LogCapture quiet;
-    Tarvel::DataManager::MyDataLoad(dm_->Owner);
-    EXPECT_TRUE(dm_->Owner->KeptPlayerFile().empty());
+    Tarvel::DataManager::MyDataLoad(slot);
+    EXPECT_TRUE(slot->KeptPlayerFile().empty());
     EXPECT_FALSE(quiet.Contains(LogLevel::Warning, "player file"));
+    slot->Dispose();
 }
 
 }  // namespace
