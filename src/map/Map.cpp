@@ -230,6 +230,7 @@ void Map::Load() {
     selectedItem.reset();
     LockField = backgroundField;
     const auto& user = DataManager::Instance().User();
+    shownFarmIsOwn_ = DataManager::IsOwner;
     if (user && area) user->LoadMap(*area, LockField);
     hintTile_.Reset();
     const auto& owner = DataManager::Instance().Owner;
@@ -316,7 +317,7 @@ void Map::Dispatch(EventState state, Vector3 drag) {
             platform::engine::Log::Info("hit.collider.gameObject: " + object->Name());
             auto* mapObject = object->GetComponent<MapObjects::MapObject>();
             if (!mapObject) continue;
-            if (!DataManager::IsOwner && !mapObject->IsWagon()) {
+            if (!(DataManager::IsOwner && shownFarmIsOwn_) && !mapObject->IsWagon()) {
                 hit = true;
                 continue;
             }

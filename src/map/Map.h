@@ -94,6 +94,9 @@ class Map : public platform::engine::Component {
     // placed objects, the blocked cells, the tutorial hint tile (until the
     // tutorial is complete) and the walkers' spots.
     void Load();
+    // The objects shown were built from the own record (true until a Load
+    // builds a visited player's farm).
+    bool ShowsOwnFarm() const { return shownFarmIsOwn_; }
     // The tutorial hint tile on cell (7, 7), or null.
     platform::engine::SceneObject* hintTile() const { return hintTile_.Get(); }
     // Shows the hint tile exactly while the owner's tutorial code is 15.
@@ -162,6 +165,7 @@ class Map : public platform::engine::Component {
     void makeHintTile(Area& area);
 
     platform::engine::Ref<platform::engine::SceneObject> hintTile_;
+    bool shownFarmIsOwn_ = true;
     bool isStopDraging_ = false;
     platform::engine::Camera* camera_ = nullptr;
     Area* background_ = nullptr;

@@ -8,6 +8,7 @@
 #include "foundation/Define.h"
 #include "foundation/Exceptions.h"
 #include "map/MapScreen.h"
+#include "map/objects/ObjectKit.h"
 #include "map/objects/ObjectParts.h"
 #include "platform/base/Format.h"
 #include "platform/engine/Engine.h"
@@ -150,7 +151,7 @@ void MissionBoard::returnWhenBack() {
 
 void MissionBoard::OnUpdate() {
     MapObject::OnUpdate();
-    if (!Tarvel::DataManager::IsOwner) return;
+    if (!kit::IsOwner()) return;
     const float step = platform::engine::Engine::DeltaTime() / kSecondsPerUnit;
     switch (stateSave_) {
         case State::koujichu:
@@ -187,7 +188,7 @@ void MissionBoard::OnUpdate() {
 }
 
 void MissionBoard::delivery() {
-    if (!Tarvel::DataManager::IsOwner) return;
+    if (!kit::IsOwner()) return;
     Tarvel::Map::PlaySE("se_ballon");
     set_state(State::transport);
     const auto result = Tarvel::DataManager::Instance().Owner->DeliveryMission(

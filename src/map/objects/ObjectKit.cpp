@@ -15,7 +15,9 @@ std::shared_ptr<::Data::User> Owner() {
 }
 
 bool IsOwner() {
-    return Tarvel::DataManager::IsOwner;
+    if (!Tarvel::DataManager::IsOwner) return false;
+    const auto* map = Tarvel::Map::Map::Instance();
+    return !map || map->ShowsOwnFarm();
 }
 
 std::string ProductOf(const ::Data::UserCrafting& slot) {

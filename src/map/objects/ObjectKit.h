@@ -33,7 +33,10 @@ using platform::skeleton::SkeletonAnimation;
 
 // The own player record (DataManager.Owner); may be null.
 std::shared_ptr<::Data::User> Owner();
-// The own farm is shown.
+// The own farm is shown: the own record is displayed and the map's objects
+// were built from it. A scene change heading home displays the own record
+// before the map is rebuilt; the visited farm's objects, still running until
+// then, must not act on the own record.
 bool IsOwner();
 
 // A copy of a slot list that may be absent.

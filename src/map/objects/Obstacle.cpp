@@ -8,6 +8,7 @@
 #include "map/Map.h"
 #include "map/MapScreen.h"
 #include "map/Sprite.h"
+#include "map/objects/ObjectKit.h"
 #include "map/objects/ObjectParts.h"
 #include "map/objects/Tuple.h"
 #include "platform/base/Format.h"
@@ -78,7 +79,7 @@ void Obstacle::OnTriggerEnter2D(platform::physics2d::Collider2D&,
                                 platform::physics2d::Collider2D& other) {
     // Only a waiting obstacle takes a tool: one that is already being removed
     // must not spend a second one.
-    if (!Tarvel::DataManager::IsOwner || !isClicked || stateSave_ != State::wait) return;
+    if (!kit::IsOwner() || !isClicked || stateSave_ != State::wait) return;
     auto* sprite = other.Object().GetComponent<Tarvel::Map::Sprite>();
     if (!sprite) return;
     const auto shop = Shop();

@@ -7,6 +7,7 @@
 #include "core/DataManager.h"
 #include "foundation/Exceptions.h"
 #include "map/MapScreen.h"
+#include "map/objects/ObjectKit.h"
 #include "map/objects/ObjectParts.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Ref.h"
@@ -105,7 +106,7 @@ void QuestBoard::OnEnter() {
 
 void QuestBoard::OnUpdate() {
     MapObject::OnUpdate();
-    if (!Tarvel::DataManager::IsOwner || stateSave_ != State::transport) return;
+    if (!kit::IsOwner() || stateSave_ != State::transport) return;
     if (busket_) busket_->GetTransform().SetLocalPosition(FlightPosition(counter_));
     counter_ += platform::engine::Engine::DeltaTime() / (kFlightSeconds / 2);
     if (counter_ >= 2) {
