@@ -1,6 +1,8 @@
 #include "core/CoreServices.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "core/CameraFade.h"
 #include "core/DataManager.h"
@@ -11,7 +13,9 @@
 #include "foundation/CoreExStory.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Resources.h"
+#include "platform/widgets/Atlas.h"
 #include "serialization/GeneratedResolver.h"
 #include "serialization/Services.h"
 
@@ -96,9 +100,30 @@ void InstallAudioAssets() {
 
 }  // namespace
 
+// Widget atlases by name ("Item/ItemShopAvatar"): the downloaded bundle
+// "{name}.prefab" when there is one, kept open for the run like the other
+// shared bundles, else the built-in atlas of that name.
+void InstallWidgetAtlases() {
+    using platform::widgets::UIAtlas;
+    if (!platform::engine::AssetTypes::IsRegistered<UIAtlas>()) UIAtlas::RegisterAssetType();
+    UIAtlas::SetResolver([](const std::string& name) -> std::shared_ptr<UIAtlas> {
+        if (!platform::engine::AssetNames::IsValid(name)) return nullptr;
+        const std::string key = AssetManager::SignText(
+            AssetManager::BundleName(name, ::Data::AssetCategory::Atlas, true));
+        std::error_code ec;
+        const std::filesystem::path cached =
+            std::filesystem::path(platform::engine::Application::TemporaryCacheFolder()) / key;
+        if (std::filesystem::is_regular_file(cached, ec))
+            if (auto atlas = AssetManager::Load<UIAtlas>(name, ::Data::AssetCategory::Atlas, true))
+                return atlas;
+        return platform::engine::Resources::Load<UIAtlas>(name);
+    });
+}
+
 void InstallCoreServices() {
     Formatters::InstallServices();
     InstallAudioAssets();
+    InstallWidgetAtlases();
     static const auto services = std::make_shared<const MasterDataServices>();
     CoreServices::Install(services);
     CoreEx::SetPlayerNames(&DisplayedNames);

@@ -9,5 +9,8 @@ namespace Tarvel {
 // services. Called once at start-up, before any record is read; calling it
 // again changes nothing.
 void InstallCoreServices();
+// The part of InstallCoreServices that lets widgets find their atlases by name
+// in the downloaded bundles ("{name}.prefab") before the built-in ones.
+void InstallWidgetAtlases();
 
 }  // namespace Tarvel

@@ -415,13 +415,29 @@ class Builder {
         }
     }
 
-    // An atlas bundle: the layout and its page.
+    // The widget toolkit's form of a packed atlas: its texture and its sprites
+    // (same corners, counted from the top-left; widget sprites never rotate).
+    static Json WidgetLayout(const Json& packed) {
+        const Json& page = packed.at("pages").at(0);
+        Json sprites = Json::array();
+        for (const Json& r : page.at("regions"))
+            sprites.push_back({{"name", r.at("name")},
+                               {"x", r.at("x")},
+                               {"y", r.at("y")},
+                               {"width", r.at("width")},
+                               {"height", r.at("height")}});
+        return {{"texture", page.at("name")}, {"sprites", sprites}};
+    }
+
+    // An atlas bundle: the layout and its page. Widget atlases (".prefab")
+    // carry the toolkit's layout, skeleton atlases (".spriteatlas") their own.
     void AtlasBundle(const std::string& bundleName, const std::string& name,
                      const std::vector<std::string>& names, const std::vector<Picture>& pictures,
                      int category, const std::string& skeletonName = {},
                      const Json& skeleton = {}) {
         const PackedAtlas atlas = PackAtlas(name + ".png", names, pictures);
-        const std::string layout = atlas.layout.dump();
+        const bool widgetAtlas = bundleName.ends_with(".prefab");
+        const std::string layout = (widgetAtlas ? WidgetLayout(atlas.layout) : atlas.layout).dump();
         platform::engine::BundleWriter w;
         w.Add("atlas", name, Bytes(layout.begin(), layout.end()));
         w.Add("texture", name + ".png", atlas.page);
