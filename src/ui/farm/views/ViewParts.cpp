@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/Define.h"
 #include "foundation/WidgetEx.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
@@ -39,18 +40,27 @@ void SetFirstLabel(SceneObject& object, const std::string& text) {
     if (auto* l = object.GetComponentInChildren<Label>(true)) l->SetText(text);
 }
 
+namespace {
+// Names the sprite; a name its atlas lacks is an item's picture, in the item
+// atlas (as the shared item cells show it).
+void Name(Sprite& s, const std::string& sprite) {
+    s.SetSpriteName(sprite);
+    if (!s.HasSprite(sprite)) s.SetAtlasName(std::string(Define::ItemAtlasName));
+}
+}  // namespace
+
 void SetSprite(SceneObject& root, const std::string& path, const std::string& sprite,
                bool pixelPerfect) {
     if (SceneObject* o = At(root, path))
         if (auto* s = o->GetComponent<Sprite>()) {
-            s->SetSpriteName(sprite);
+            Name(*s, sprite);
             if (pixelPerfect) s->MakePixelPerfect();
         }
 }
 
 void SetFirstSprite(SceneObject& object, const std::string& sprite) {
     if (auto* s = object.GetComponentInChildren<Sprite>(true)) {
-        s->SetSpriteName(sprite);
+        Name(*s, sprite);
         s->MakePixelPerfect();
     }
 }
