@@ -160,10 +160,15 @@ TEST_F(Server, AnOlderSnapshotNeverOverwritesANewerRecord) {
     EXPECT_EQ(StoredRecord(a.id), a.record->SizedByteArray());
 
     const Bytes newer = StoredRecord(a.id);
-    for (std::int64_t ticks : {1999, 2000}) {
+    // The same stamp again is the stored snapshot sent twice: a success. An
+    // older one is refused, so that the client keeps its files for the next,
+    // newer upload.
+    for (const auto& [ticks, status] : {std::pair{1999, 409}, std::pair{2000, 200}}) {
         coin.SetNonPurchase(ticks);
         a.record->SetCoin(coin);
-        Upload(a, ticks);  // a success, so that the client drops the file
+        EXPECT_EQ(Post("update/Coin", a.uuid, Str(a.record->SizedByteArray()), ticks).status,
+                  status)
+            << ticks;
         EXPECT_EQ(StoredRecord(a.id), newer) << ticks;
     }
     coin.SetNonPurchase(333);
