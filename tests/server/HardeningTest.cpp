@@ -31,33 +31,6 @@ using Tarvel::MessagePackSerializer;
 constexpr std::int64_t kServerTicks = 1'700'000'000'000LL * 10000 + 621355968000000000LL;
 constexpr std::int64_t kSecond = 10'000'000;
 
-std::string EncodePost(std::int64_t seller, std::int32_t index) {
-    Data::Post post;
-    post.UserId = seller;
-    post.Index = index;
-    const Bytes b = MessagePackSerializer::Serialize(post);
-    return std::string(b.begin(), b.end());
-}
-
-Data::Wagon OnSale(const char* code, std::int64_t count, std::int64_t coin) {
-    Data::Wagon w;
-    w.Id = "wagon-1";
-    w.Code = code;
-    w.Count = count;
-    w.Coin = coin;
-    w.CreatedTime = 1'700'000'000;
-    w.State = Data::WagonState::Shipping;
-    return w;
-}
-
-void Stock(const UserPtr& u, const char* code, std::int64_t count) {
-    Data::UserItem item;
-    item.Id = std::string("id-") + code;
-    item.Code = code;
-    item.Count = count;
-    u->Item()->Add(code, item);
-}
-
 void SetCoin(const UserPtr& u, std::int64_t n) {
     Data::Property coin;
     coin.SetNonPurchase(n);
@@ -551,7 +524,7 @@ TEST_F(Hardening, LinksOutOfTheContentFolderAreNotServed) {
 // Connections that never finish a TLS handshake (silent ones, and ones that
 // send a byte and stop) do not hold up a normal request beside them.
 TEST_F(Hardening, UnfinishedHandshakesDoNotStallOthers) {
-    config_.threads = 256;
+    config_.threads = Tarvel::Server::ServerConfig{}.threads;  // the default
     Restart();
     const Client a = Register();
     std::vector<int> flood;

@@ -13,7 +13,8 @@ const char* const kUsage =
     "                     [--content DIR] [--api-key-file FILE] [--cert PEM] [--key PEM]\n"
     "                     [--content-base URL] [--threads N] [--max-body BYTES]\n"
     "                     [--timeout SECONDS] [--sync-error CODE] [--seed N] [--verbose]\n"
-    "                     [--registrations-per-hour N] [--behavior-per-hour N]\n"
+    "                     [--max-clock-ahead SECONDS] [--registrations-per-hour N]\n"
+    "                     [--behavior-per-hour N]\n"
     "       tarvel-server --make-test-ca DIR\n"
     "The API key comes from --api-key-file, the config file's \"api_key\" or the\n"
     "environment variable TARVEL_SERVER_API_KEY.\n";
@@ -124,6 +125,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             c.maxBody = static_cast<std::size_t>(ToInt(a, value(), 1024, 1ll << 30));
         else if (a == "--timeout")
             c.timeoutSeconds = static_cast<int>(ToInt(a, value(), 1, 3600));
+        else if (a == "--max-clock-ahead")
+            c.maxClockAheadSeconds = static_cast<int>(ToInt(a, value(), 0, 1 << 30));
         else if (a == "--registrations-per-hour")
             c.registrationsPerHour = static_cast<int>(ToInt(a, value(), 0, 1 << 30));
         else if (a == "--behavior-per-hour")

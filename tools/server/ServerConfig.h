@@ -34,7 +34,7 @@ struct ServerConfig {
     // Entries one list or map of an uploaded record may hold, and all lists
     // and maps of it together; checked before the record is decoded.
     std::size_t maxListEntries = 20000;
-    std::size_t maxRecordEntries = 200000;
+    std::size_t maxRecordEntries = 1000000;
     // Quotas per hour: new players registered from one address; behaviour
     // records posted by one player and from one address. 0: no quota.
     int registrationsPerHour = 20;
