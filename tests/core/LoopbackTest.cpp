@@ -335,7 +335,7 @@ TEST_F(LoopbackTest, AChangeIsSnapshottedUploadedSyncedAndTakenOverOnTheNextLogi
     more.SetNonPurchase(777);
     other->SetCoin(more);
     ASSERT_EQ(
-        Raw("POST", "update/Coin", uuid, Str(other->SizedByteArray()), 638356974000000000LL).status,
+        Raw("POST", "update/Coin", uuid, Str(other->SizedByteArray()), 638355974000000000LL).status,
         200);
     LogIn();
     EXPECT_EQ(dm_->Owner->Coin().Value(), 777);

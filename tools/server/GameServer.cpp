@@ -685,14 +685,13 @@ struct GameServer::Impl {
         const Bytes body = BodyBytes(req);
         UserPtr u = DecodeBody(body);
         CheckTexts(*u, false);
-        // The snapshot stored last, sent again because its reply was lost.
-        if (ticks == p.ticks) return {};
-        // An older snapshot never replaces a newer record. It is refused, not
-        // answered with success, so that the client keeps its files: their
-        // changes are also in the next, newer snapshot.
-        if (ticks < p.ticks)
-            throw ApiError{409, ErrorCode::Refused, "通信エラー",
-                           "サーバーに新しいデータがあります。"};
+        // An older snapshot never replaces a newer record (stamped by this
+        // client's clock, or another device's after a transfer); the same
+        // stamp again is the stored snapshot whose reply was lost. Both are a
+        // success, so that the client drops the files: the newer record wins
+        // and the next login takes it over. Refusing would keep the client
+        // from ever logging in again.
+        if (ticks <= p.ticks) return {};
         StoreRecord(c, p.id, WithIdentity(body, *u, p), ticks);
         AfterStore(c, p.id, *u);
         // A snapshot stamped after a draw was written after its reply was
