@@ -1,4 +1,5 @@
 // Wagon trade, gacha draws and account transfer.
+#include <array>
 #include <numeric>
 
 #include "core/DataManager.h"
@@ -38,6 +39,41 @@ void CheckTrade(const ::Data::User& owner, const ::Data::Wagon& wagon) {
         default:
             throw NotItemCodeException();
     }
+}
+
+// The draw is taken in as one change: its topics are published once all of it
+// is in the record, so the first snapshot written after the reply already holds
+// the crystals and every drawn item. A stop part-way through never leaves a
+// snapshot charged for only part of the draw (the server delivers a draw that
+// no later snapshot shows at the next login).
+void ExecuteGachaAtOnce(::Data::User& owner, const ::Data::GachaResult& result,
+                        ::Data::GachaCategory category) {
+    const auto coin = owner.Coin();
+    const auto exp = owner.Exp();
+    const auto lv = owner.Lv();
+    const auto nextLv = owner.NextLv();
+    const std::array<::Data::Property, 4> tickets = {owner.TicketA(), owner.TicketB(),
+                                                     owner.TicketC(), owner.TicketD()};
+    GameState::isLoad = true;
+    try {
+        owner.ExecuteGacha(result, category);
+    } catch (...) {
+        GameState::isLoad = false;
+        throw;
+    }
+    GameState::isLoad = false;
+    const auto& topics = owner.ObserveProperty();
+    if (!topics) return;
+    using T = ::Data::User::Target;
+    std::vector<T> changed = {T::Gem, T::Item, T::Reader, T::Badges};
+    if (!(owner.Coin() == coin)) changed.push_back(T::Coin);
+    if (owner.Exp() != exp) changed.push_back(T::Exp);
+    if (!(owner.Lv() == lv)) changed.push_back(T::Lv);
+    if (owner.NextLv() != nextLv) changed.push_back(T::NextLv);
+    if (!(tickets == std::array<::Data::Property, 4>{owner.TicketA(), owner.TicketB(),
+                                                     owner.TicketC(), owner.TicketD()}))
+        changed.push_back(T::Ticket);
+    for (const T topic : changed) topics->OnNext(topic);
 }
 
 }  // namespace
@@ -111,7 +147,7 @@ Observable<::Data::GachaResult> DataManager::Gacha(::Data::GachaCategory categor
                     .Do([this, result, category](const HTTPResponse& r) {
                         auto decoded =
                             MessagePackSerializer::Deserialize<::Data::GachaResult>(r.Bytes);
-                        Owner->ExecuteGacha(decoded, category);
+                        ExecuteGachaAtOnce(*Owner, decoded, category);
                         *result = std::move(decoded);
                     })
                     .Subscribe([](const HTTPResponse&) {}, fail,

@@ -328,14 +328,14 @@ TEST_F(LoopbackTest, AChangeIsSnapshottedUploadedSyncedAndTakenOverOnTheNextLogi
     ASSERT_TRUE(PumpUntil(
         [&] { return dm_->Owner->Followers() && dm_->Owner->Followers()->Count() == 1; }));
 
-    // The record changed on the server (a later upload from another device):
-    // the next login takes it over and saves it.
+    // The record changed on the server (a later upload from another device, ten
+    // minutes after the server's clock): the next login takes it over and saves it.
     auto other = ServerCopy(uuid);
     ::Data::Property more;
     more.SetNonPurchase(777);
     other->SetCoin(more);
     ASSERT_EQ(
-        Raw("POST", "update/Coin", uuid, Str(other->SizedByteArray()), 639000000000000000LL).status,
+        Raw("POST", "update/Coin", uuid, Str(other->SizedByteArray()), 638355974000000000LL).status,
         200);
     LogIn();
     EXPECT_EQ(dm_->Owner->Coin().Value(), 777);

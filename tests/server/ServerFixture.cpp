@@ -17,6 +17,33 @@ namespace fs = std::filesystem;
 fs::path ServerFixture::root_;
 Tarvel::Server::TestCaFiles ServerFixture::ca_;
 
+std::string EncodePost(std::int64_t seller, std::int32_t index) {
+    Data::Post post;
+    post.UserId = seller;
+    post.Index = index;
+    const Bytes b = Tarvel::MessagePackSerializer::Serialize(post);
+    return std::string(b.begin(), b.end());
+}
+
+Data::Wagon OnSale(const char* code, std::int64_t count, std::int64_t coin) {
+    Data::Wagon w;
+    w.Id = "wagon-1";
+    w.Code = code;
+    w.Count = count;
+    w.Coin = coin;
+    w.CreatedTime = 1'700'000'000;
+    w.State = Data::WagonState::Shipping;
+    return w;
+}
+
+void Stock(const UserPtr& u, const char* code, std::int64_t count) {
+    Data::UserItem item;
+    item.Id = std::string("id-") + code;
+    item.Code = code;
+    item.Count = count;
+    u->Item()->Add(code, item);
+}
+
 int Reply::code() const {
     const auto j = nlohmann::json::parse(body, nullptr, false);
     return j.is_object() && j.contains("code") ? j["code"].get<int>() : -1;

@@ -35,6 +35,13 @@ struct Client {
     UserPtr record;
 };
 
+// A trade request for the seller's wagon slot.
+std::string EncodePost(std::int64_t seller, std::int32_t index);
+// A wagon slot on sale ("wagon-1").
+Data::Wagon OnSale(const char* code, std::int64_t count, std::int64_t coin);
+// Adds an inventory entry of the code to the record.
+void Stock(const UserPtr& u, const char* code, std::int64_t count);
+
 class ServerFixture : public ::testing::Test {
   protected:
     static void SetUpTestSuite();

@@ -13,33 +13,6 @@ namespace {
 
 using Tarvel::MessagePackSerializer;
 
-std::string EncodePost(std::int64_t seller, std::int32_t index) {
-    Data::Post post;
-    post.UserId = seller;
-    post.Index = index;
-    const Bytes b = MessagePackSerializer::Serialize(post);
-    return std::string(b.begin(), b.end());
-}
-
-Data::Wagon OnSale(const char* code, std::int64_t count, std::int64_t coin) {
-    Data::Wagon w;
-    w.Id = "wagon-1";
-    w.Code = code;
-    w.Count = count;
-    w.Coin = coin;
-    w.CreatedTime = 1'700'000'000;
-    w.State = Data::WagonState::Shipping;
-    return w;
-}
-
-void Stock(const UserPtr& u, const char* code, std::int64_t count) {
-    Data::UserItem item;
-    item.Id = std::string("id-") + code;
-    item.Code = code;
-    item.Count = count;
-    u->Item()->Add(code, item);
-}
-
 class Server : public ServerFixture {
   protected:
     Bytes StoredRecord(std::int64_t id) {
@@ -160,10 +133,14 @@ TEST_F(Server, AnOlderSnapshotNeverOverwritesANewerRecord) {
     EXPECT_EQ(StoredRecord(a.id), a.record->SizedByteArray());
 
     const Bytes newer = StoredRecord(a.id);
-    for (std::int64_t ticks : {1999, 2000}) {
+    // The same stamp again is the stored snapshot sent twice, an older one is
+    // superseded: both a success (the client drops its files), neither stored.
+    for (const auto& [ticks, status] : {std::pair{1999, 200}, std::pair{2000, 200}}) {
         coin.SetNonPurchase(ticks);
         a.record->SetCoin(coin);
-        Upload(a, ticks);  // a success, so that the client drops the file
+        EXPECT_EQ(Post("update/Coin", a.uuid, Str(a.record->SizedByteArray()), ticks).status,
+                  status)
+            << ticks;
         EXPECT_EQ(StoredRecord(a.id), newer) << ticks;
     }
     coin.SetNonPurchase(333);

@@ -1,5 +1,9 @@
 #include "tools/server/Database.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -59,7 +63,28 @@ CREATE TABLE IF NOT EXISTS login_bonus(
   day INTEGER NOT NULL,
   last_day INTEGER NOT NULL,
   PRIMARY KEY(player, series));
+CREATE TABLE IF NOT EXISTS draws(
+  player INTEGER NOT NULL,
+  ticks INTEGER NOT NULL,
+  present_id TEXT NOT NULL,
+  record BLOB NOT NULL,
+  PRIMARY KEY(player, present_id));
+CREATE TABLE IF NOT EXISTS liked(
+  liker INTEGER NOT NULL,
+  likee INTEGER NOT NULL,
+  PRIMARY KEY(liker, likee));
 )sql";
+
+// Creates the file owner-only when it is missing and makes an existing one so:
+// the database holds every player's credential. SQLite gives its -wal and -shm
+// files the mode of the database file.
+void OwnerOnlyFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw std::runtime_error("database: cannot create " + path);
+    const int rc = ::fchmod(fd, 0600);
+    ::close(fd);
+    if (rc != 0) throw std::runtime_error("database: cannot restrict " + path);
+}
 
 }  // namespace
 
@@ -169,8 +194,15 @@ void Connection::Exec(const char* sql) {
 }
 
 Database::Database(const std::string& folder) {
-    std::filesystem::create_directories(folder);
-    path_ = (std::filesystem::path(folder) / "players.sqlite3").string();
+    namespace fs = std::filesystem;
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    path_ = (fs::path(folder) / "players.sqlite3").string();
+    OwnerOnlyFile(path_);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::error_code ec;
+        if (fs::exists(path_ + suffix, ec)) OwnerOnlyFile(path_ + suffix);
+    }
     Connection c(path_);
     c.Exec(kSchema);
 }

@@ -1,6 +1,8 @@
 #include "tools/server/GameServer.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 #include <sys/socket.h>
@@ -8,6 +10,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -16,6 +20,7 @@
 #include <random>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
@@ -23,6 +28,7 @@
 #include "data/player/Guid.h"
 #include "data/player/User.h"
 #include "platform/base/Format.h"
+#include "platform/codec/MsgPack.h"
 #include "serialization/Serializer.h"
 #include "tools/server/ContentTables.h"
 #include "tools/server/Database.h"
@@ -132,7 +138,9 @@ std::string NewTransferCode() {
 
 // Display width as the name entry counts it: a character whose UTF-8 form has
 // more than one byte counts 2, any other 1. None for text that is not UTF-8
-// or holds control characters.
+// (overlong forms and surrogates included) or holds control characters: C0
+// and C1 controls and the direction overrides, which would let a name run
+// over the text around it on another player's screen.
 std::optional<int> NameWidth(std::string_view s) {
     int width = 0;
     for (std::size_t i = 0; i < s.size();) {
@@ -143,13 +151,60 @@ std::optional<int> NameWidth(std::string_view s) {
                         : (c >> 3) == 30 ? 4
                                          : 0;
         if (n == 0 || i + n > s.size()) return std::nullopt;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xc0) != 0x80) return std::nullopt;
-        if (n == 1 && (c < 0x20 || c == 0x7f)) return std::nullopt;
+        std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1fu) : n == 3 ? (c & 0x0fu) : (c & 0x07u);
+        for (std::size_t k = 1; k < n; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if ((b & 0xc0) != 0x80) return std::nullopt;
+            cp = (cp << 6) | (b & 0x3fu);
+        }
+        static constexpr std::uint32_t kMinForLength[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < kMinForLength[n] || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
+            return std::nullopt;
+        if (cp < 0x20 || (cp >= 0x7f && cp <= 0x9f)) return std::nullopt;
+        if (cp == 0x061c || cp == 0x200e || cp == 0x200f || (cp >= 0x202a && cp <= 0x202e) ||
+            (cp >= 0x2066 && cp <= 0x2069))
+            return std::nullopt;
         width += n == 1 ? 1 : 2;
         i += n;
     }
     return width;
+}
+
+// Counts the entries of every array and map of a MessagePack value without
+// building anything; false when one holds more than maxList or all together
+// more than maxTotal. Bytes that are not MessagePack pass (the decoder refuses
+// them). Run before a record is decoded, so that a small body of many empty
+// entries is refused cheaply.
+bool EntriesWithin(const Bytes& body, std::size_t maxList, std::size_t maxTotal) {
+    try {
+        platform::codec::Reader r(body);
+        std::size_t total = 0;
+        // Values still to read at each open level.
+        std::vector<std::uint64_t> open;
+        open.push_back(1);
+        while (!open.empty()) {
+            if (open.back() == 0) {
+                open.pop_back();
+                continue;
+            }
+            --open.back();
+            const auto kind = r.PeekKind();
+            if (kind == platform::codec::Kind::Array || kind == platform::codec::Kind::Map) {
+                const bool map = kind == platform::codec::Kind::Map;
+                const std::uint64_t n = map ? r.ReadMapHeader() : r.ReadArrayHeader();
+                total += n;
+                if (n > maxList || total > maxTotal) return false;
+                if (open.size() >= static_cast<std::size_t>(platform::codec::Reader::kMaxDepth))
+                    return true;  // too deep to be a record: the decoder refuses it
+                open.push_back(map ? 2 * n : n);
+            } else {
+                r.Skip();
+            }
+        }
+        return true;
+    } catch (const std::exception&) {
+        return true;
+    }
 }
 
 std::string AsciiLower(std::string_view s) {
@@ -225,6 +280,58 @@ bool SameSlot(const ::Data::Wagon& w, const std::string& id, std::int64_t create
            w.Code == std::string_view(code) && w.Count == count;
 }
 
+// One thread per connection, started when no thread is free and kept for the
+// next connection, up to `limit` at once; further connections wait in line.
+// A connection whose TLS handshake never finishes holds only its own thread.
+class ConnectionThreads : public httplib::TaskQueue {
+  public:
+    explicit ConnectionThreads(std::size_t limit) : limit_(limit) {}
+    ~ConnectionThreads() override = default;
+
+    void enqueue(std::function<void()> fn) override {
+        std::lock_guard lock(mu_);
+        jobs_.push_back(std::move(fn));
+        if (jobs_.size() > idle_ && threads_.size() < limit_)
+            threads_.emplace_back([this] { Work(); });
+        else
+            cv_.notify_one();
+    }
+
+    void shutdown() override {
+        {
+            std::lock_guard lock(mu_);
+            stop_ = true;
+        }
+        cv_.notify_all();
+        // No thread is added once stop_ is set and the accept loop has ended.
+        for (auto& t : threads_) t.join();
+    }
+
+  private:
+    void Work() {
+        std::unique_lock lock(mu_);
+        for (;;) {
+            ++idle_;
+            cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
+            --idle_;
+            if (jobs_.empty()) return;
+            auto fn = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            fn();
+            lock.lock();
+        }
+    }
+
+    std::size_t limit_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> jobs_;
+    std::vector<std::thread> threads_;
+    std::size_t idle_ = 0;
+    bool stop_ = false;
+};
+
 }  // namespace
 
 struct GameServer::Impl {
@@ -237,11 +344,18 @@ struct GameServer::Impl {
     std::string baseUrl;
     std::string banners;  // the banner list with absolute picture addresses
     bool hasBanners = false;
+    fs::path contentRoot;  // the content folder, canonical
+    std::mutex quotaMu;
+    std::int64_t quotaHour = 0;
+    std::unordered_map<std::string, int> quotas;  // "kind:who" -> count this hour
 
     explicit Impl(ServerConfig c)
         : config(std::move(c)),
           tables(ContentTables::Load(config.contentFolder)),
           db(config.dataFolder) {
+        std::error_code ec;
+        if (!config.contentFolder.empty()) contentRoot = fs::canonical(config.contentFolder, ec);
+        if (ec) contentRoot.clear();
         if (config.seed) {
             rng.seed(*config.seed);
         } else {
@@ -261,6 +375,67 @@ struct GameServer::Impl {
     std::int64_t NowTicks() const { return NowMillis() * 10000 + kUnixEpochTicks; }
 
     // ---- Request checks ----------------------------------------------------
+    // An uploaded record, its list sizes checked before it is decoded.
+    UserPtr DecodeBody(const Bytes& body) const {
+        if (!EntriesWithin(body, config.maxListEntries, config.maxRecordEntries))
+            throw ApiError{413, ErrorCode::BadRequest, "通信エラー", "データが大きすぎます。"};
+        return DecodeUser(body);
+    }
+
+    // The name rules of the name entry: Name and NickName at most 12 wide
+    // (required when named is set), no control characters or invalid UTF-8 in
+    // them or in Message, none of the refused words. Every stored record
+    // passes them, so that no name reaches another player's screen unchecked.
+    void CheckTexts(const ::Data::User& u, bool named) const {
+        const auto refuse = [] {
+            return Refused("登録できません",
+                           "名前またはお店の名前が使えません。\n別の名前を入力してください。");
+        };
+        for (const Tarvel::String* name : {&u.Name(), &u.NickName()}) {
+            const auto width = NameWidth(name->view());
+            if ((named && name->IsNullOrEmpty()) || !width || *width > 12) throw refuse();
+        }
+        if (!NameWidth(u.Message().view())) throw refuse();
+        const std::string all =
+            AsciiLower(u.Name().str() + "\n" + u.NickName().str() + "\n" + u.Message().str());
+        for (const std::string& word : config.refusedWords)
+            if (!word.empty() && all.find(AsciiLower(word)) != std::string::npos) throw refuse();
+    }
+
+    // The request's "X-TARVEL-TICKS": the client's clock, the one clock every
+    // stored record is stamped with. A stamp further ahead of the server's
+    // clock than the setting allows is refused (the client keeps its files).
+    std::int64_t RequestTicks(const httplib::Request& req) const {
+        const std::int64_t ticks = ParseInt(req.get_header_value("X-TARVEL-TICKS"), "時刻");
+        if (ticks < 0) throw BadRequest("不正な時刻です。");
+        const std::int64_t ahead =
+            static_cast<std::int64_t>(config.maxClockAheadSeconds) * 10000000;
+        if (ticks > NowTicks() && ticks - NowTicks() > ahead)
+            throw ApiError{400, ErrorCode::BadRequest, "時刻エラー",
+                           "端末の日時が正しくありません。\n日時の設定をご確認ください。"};
+        return ticks;
+    }
+
+    // Counts one more event under the key in the current hour; false once
+    // the quota is reached (0: no quota).
+    bool WithinQuota(const std::string& key, int perHour) {
+        if (perHour <= 0) return true;
+        const std::int64_t hour = NowSeconds() / 3600;
+        std::lock_guard lock(quotaMu);
+        if (quotaHour != hour) {
+            quotas.clear();
+            quotaHour = hour;
+        }
+        int& n = quotas[key];
+        if (n >= perHour) return false;
+        ++n;
+        return true;
+    }
+
+    static ApiError OverQuota() {
+        return {429, ErrorCode::Limit, "通信エラー",
+                "しばらく時間をおいてから、もう一度お試しください。"};
+    }
     void CheckKey(const httplib::Request& req) const {
         const std::string key = req.get_header_value("X-TARVEL-KEY");
         const std::string& want = config.apiKey;
@@ -323,11 +498,22 @@ struct GameServer::Impl {
         return u;
     }
 
-    // Another player's record: UUID and transfer code blank.
+    // Another player's record as a visit and the friend lists show it: id,
+    // names, likes, wagon, farm, bot mark, hero, tutorial step and level,
+    // nothing else of the stored record.
     UserPtr OtherView(Connection& c, const Player& p) const {
-        UserPtr u = View(c, p);
-        u->SetUUID(Tarvel::String());
-        u->SetExtendCode(Tarvel::String());
+        const UserPtr full = View(c, p);
+        auto u = std::make_shared<::Data::User>();
+        u->SetId(full->Id());
+        u->SetName(full->Name());
+        u->SetNickName(full->NickName());
+        u->SetLike(full->Like());
+        u->SetWagon(full->Wagon());
+        u->SetMapping(full->Mapping());
+        u->SetIsBot(full->IsBot());
+        u->SetTargetHeroCode(full->TargetHeroCode());
+        u->SetTutorialCode(full->TutorialCode());
+        u->SetLv(full->Lv());
         return u;
     }
 
@@ -438,11 +624,18 @@ struct GameServer::Impl {
     // ---- Endpoints -----------------------------------------------------------
     std::string Login(Connection& c, const httplib::Request& req) {
         const Bytes body = BodyBytes(req);
-        UserPtr sent = DecodeUser(body);
+        UserPtr sent = DecodeBody(body);
         if (auto p = OptionalPlayer(c, req)) {
+            // The login comes after the client's upload: a draw still pending
+            // was never taken into its record (it was stopped before the
+            // reply), so its items come now, as presents.
+            DeliverPendingDraws(c, p->id);
             GrantLoginBonus(c, *p);
             return Encode(LoginView(c, *p));
         }
+        CheckTexts(*sent, false);
+        if (!WithinQuota("register:" + req.remote_addr, config.registrationsPerHour))
+            throw OverQuota();
 
         // A new player: fresh identity, the sent record with the starting farm
         // as its first record.
@@ -488,15 +681,25 @@ struct GameServer::Impl {
         for (char ch : targets)
             if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.')
                 throw BadRequest("不正な更新対象です。");
-        const std::int64_t ticks = ParseInt(req.get_header_value("X-TARVEL-TICKS"), "時刻");
-        if (ticks < 0) throw BadRequest("不正な時刻です。");
+        const std::int64_t ticks = RequestTicks(req);
         const Bytes body = BodyBytes(req);
-        UserPtr u = DecodeUser(body);
-        // An older snapshot never replaces a newer record; it is still a success,
-        // so that the client drops it.
+        UserPtr u = DecodeBody(body);
+        CheckTexts(*u, false);
+        // An older snapshot never replaces a newer record (stamped by this
+        // client's clock, or another device's after a transfer); the same
+        // stamp again is the stored snapshot whose reply was lost. Both are a
+        // success, so that the client drops the files: the newer record wins
+        // and the next login takes it over. Refusing would keep the client
+        // from ever logging in again.
         if (ticks <= p.ticks) return {};
         StoreRecord(c, p.id, WithIdentity(body, *u, p), ticks);
         AfterStore(c, p.id, *u);
+        // A snapshot stamped after a draw was written after its reply was
+        // taken in: the record holds the drawn items.
+        c.Prepare("DELETE FROM draws WHERE player = ?1 AND ticks < ?2")
+            .Bind(1, p.id)
+            .Bind(2, ticks)
+            .Run();
         return {};
     }
 
@@ -611,8 +814,20 @@ struct GameServer::Impl {
         return Encode(MakeArray(std::move(reply)));
     }
 
+    // Turns the pending draws of the player into presents.
+    static void DeliverPendingDraws(Connection& c, std::int64_t player) {
+        std::vector<Bytes> rows;
+        {
+            auto s = c.Prepare("SELECT record FROM draws WHERE player = ?1 ORDER BY rowid");
+            s.Bind(1, player);
+            while (s.Step()) rows.push_back(s.Bytes(0));
+        }
+        for (const Bytes& row : rows) AddPresent(c, player, DecodeRecord<::Data::Present>(row));
+        c.Prepare("DELETE FROM draws WHERE player = ?1").Bind(1, player).Run();
+    }
+
     static void AddPresent(Connection& c, std::int64_t player, const ::Data::Present& present) {
-        c.Prepare("INSERT INTO presents(player, present_id, record) VALUES(?1, ?2, ?3)")
+        c.Prepare("INSERT OR IGNORE INTO presents(player, present_id, record) VALUES(?1, ?2, ?3)")
             .Bind(1, player)
             .Bind(2, present.Id.view())
             .Bind(3, MessagePackSerializer::Serialize(present))
@@ -622,20 +837,8 @@ struct GameServer::Impl {
     std::string Validate(Connection& c, const httplib::Request& req) {
         const auto p = OptionalPlayer(c, req);
         const Bytes body = BodyBytes(req);
-        UserPtr u = DecodeUser(body);
-        const auto refuse = [] {
-            return Refused("登録できません",
-                           "名前またはお店の名前が使えません。\n別の名前を入力してください。");
-        };
-        for (const Tarvel::String* name : {&u->Name(), &u->NickName()}) {
-            const auto width = NameWidth(name->view());
-            if (name->IsNullOrEmpty() || !width || *width > 12) throw refuse();
-        }
-        if (!NameWidth(u->Message().view())) throw refuse();
-        const std::string all =
-            AsciiLower(u->Name().str() + "\n" + u->NickName().str() + "\n" + u->Message().str());
-        for (const std::string& word : config.refusedWords)
-            if (!word.empty() && all.find(AsciiLower(word)) != std::string::npos) throw refuse();
+        UserPtr u = DecodeBody(body);
+        CheckTexts(*u, true);
         if (!p) return std::string(body.begin(), body.end());
         return Encode(WithIdentity(body, *u, *p));
     }
@@ -655,7 +858,7 @@ struct GameServer::Impl {
 
     std::string NextChapter(Connection& c, const httplib::Request& req) {
         const Player p = RequirePlayer(c, req);
-        DecodeUser(BodyBytes(req));
+        DecodeBody(BodyBytes(req));
         return Encode(OwnView(c, p));
     }
 
@@ -674,6 +877,7 @@ struct GameServer::Impl {
 
     std::string Gacha(Connection& c, const httplib::Request& req) {
         const Player p = RequirePlayer(c, req);
+        const std::int64_t ticks = std::max(p.ticks, RequestTicks(req));
         const std::int64_t category = ParseInt(req.matches[1], "ガチャ種別");
         const std::int64_t count = ParseInt(req.matches[2], "回数");
         if (category < 0 || category > 2) throw BadRequest("不正なガチャ種別です。");
@@ -718,12 +922,39 @@ struct GameServer::Impl {
 
         UserPtr stored = ::Data::User::Deserialize(p.record, false);
         stored->SetGem(gem);
-        StoreRecord(c, p.id, stored->SizedByteArray(), std::max(p.ticks, NowTicks()));
+        StoreRecord(c, p.id, stored->SizedByteArray(), ticks);
+        // The drawn items, stored with the charge: the client's next snapshot
+        // (stamped after the draw) shows it took them in; a login that finds
+        // them still here delivers them as presents.
+        for (const ::Data::Gacha& g : *result.Gachas) {
+            ::Data::Present present;
+            present.Id = ::Data::NewTimeGuid();
+            present.Title = "ガチャ";
+            present.Description = "受け取りが終わらなかったガチャの景品です。";
+            present.CreatedTime = NowSeconds();
+            if (cat == ::Data::GachaCategory::Story) {
+                // A won chapter is no item; only a story draw's secondary
+                // reward travels as a present.
+                if (!result.IsSub || g.Sub.Code.IsNullOrEmpty()) continue;
+                present.Code = g.Sub.Code;
+                present.Count = g.Sub.Count;
+            } else {
+                present.Code = g.Code;
+                present.Count = 1;
+            }
+            c.Prepare("INSERT INTO draws(player, ticks, present_id, record) VALUES(?1, ?2, ?3, ?4)")
+                .Bind(1, p.id)
+                .Bind(2, ticks)
+                .Bind(3, present.Id.view())
+                .Bind(4, MessagePackSerializer::Serialize(present))
+                .Run();
+        }
         return Encode(result);
     }
 
     std::string Trade(Connection& c, const httplib::Request& req) {
         const Player buyer = RequirePlayer(c, req);
+        const std::int64_t ticks = std::max(buyer.ticks, RequestTicks(req));
         const auto post = DecodeRecord<::Data::Post>(BodyBytes(req));
         if (post.Target != ::Data::PostTarget::Wagon) throw BadRequest("不正な取引です。");
         const auto seller = PlayerById(c, post.UserId);
@@ -737,6 +968,7 @@ struct GameServer::Impl {
         const ::Data::Wagon wagon = wagons->Get(post.Index);
         if (wagon.State != ::Data::WagonState::Shipping || wagon.Count <= 0)
             throw Refused("売り切れ", "この商品は売り切れました。");
+        if (wagon.Coin <= 0) throw Refused("取引できません", "この商品は買えません。");
         const auto item = tables.items.find(wagon.Code.str());
         if (item == tables.items.end()) throw Refused("取引できません", "この商品は買えません。");
         std::int64_t sale = 0;
@@ -759,12 +991,14 @@ struct GameServer::Impl {
         }
         for (const auto& entry : *items) {
             const auto row = tables.items.find(entry.Value.Code.str());
-            if (row != tables.items.end() && row->second.SaveCategory == save)
-                stock += entry.Value.Count;
+            if (row != tables.items.end() && row->second.SaveCategory == save &&
+                __builtin_add_overflow(stock, entry.Value.Count, &stock))
+                throw Refused("取引できません", "保管場所の数が正しくありません。");
         }
         const std::int64_t capacity =
             save == ::Data::SaveCategory::Silo ? u->MaxSilo() : u->MaxWarehouse();
-        if (stock + wagon.Count > capacity)
+        std::int64_t after = 0;
+        if (__builtin_add_overflow(stock, wagon.Count, &after) || after > capacity)
             throw Refused(
                 save == ::Data::SaveCategory::Silo ? "サイロがいっぱいです" : "倉庫がいっぱいです",
                 "保管場所に空きがありません。");
@@ -778,9 +1012,10 @@ struct GameServer::Impl {
             entry.SaveCategory = save;
             items->Add(wagon.Code, entry);
         }
-        entry.Count += wagon.Count;
+        if (__builtin_add_overflow(entry.Count, wagon.Count, &entry.Count))
+            throw Refused("取引できません", "保管場所の数が正しくありません。");
         items->Set(wagon.Code, entry);
-        StoreRecord(c, buyer.id, u->SizedByteArray(), std::max(buyer.ticks, NowTicks()));
+        StoreRecord(c, buyer.id, u->SizedByteArray(), ticks);
         c.Prepare(
              "INSERT INTO sales(seller, wagon_id, created, code, count, buyer, time) "
              "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
@@ -840,10 +1075,17 @@ struct GameServer::Impl {
     }
 
     std::string Like(Connection& c, const httplib::Request& req) {
-        RequirePlayer(c, req);
+        const Player p = RequirePlayer(c, req);
         const std::int64_t id = ParseInt(req.matches[1], "ID");
-        c.Prepare("UPDATE players SET likes = likes + 1 WHERE id = ?1").Bind(1, id).Run();
-        if (c.Changes() == 0) throw NotFound("プレイヤーが見つかりません。");
+        if (id == p.id) throw Refused("いいね", "自分にはいいねできません。");
+        if (!PlayerById(c, id)) throw NotFound("プレイヤーが見つかりません。");
+        // One like per pair: a repeat changes nothing.
+        c.Prepare("INSERT OR IGNORE INTO liked(liker, likee) VALUES(?1, ?2)")
+            .Bind(1, p.id)
+            .Bind(2, id)
+            .Run();
+        if (c.Changes() > 0)
+            c.Prepare("UPDATE players SET likes = likes + 1 WHERE id = ?1").Bind(1, id).Run();
         return Encode(OtherView(c, *PlayerById(c, id)));
     }
 
@@ -866,7 +1108,12 @@ struct GameServer::Impl {
     std::string Behavior(Connection& c, const httplib::Request& req) {
         const Player p = RequirePlayer(c, req);
         const Bytes body = BodyBytes(req);
+        if (body.size() > config.maxBehaviorBytes)
+            throw ApiError{413, ErrorCode::BadRequest, "通信エラー", "データが大きすぎます。"};
         DecodeRecord<::Data::Payload>(body);
+        if (!WithinQuota("behavior:" + std::to_string(p.id), config.behaviorPerHourPlayer) ||
+            !WithinQuota("behavior@" + req.remote_addr, config.behaviorPerHourAddress))
+            throw OverQuota();
         c.Prepare("INSERT INTO behavior(player, time, payload) VALUES(?1, ?2, ?3)")
             .Bind(1, p.id)
             .Bind(2, NowSeconds())
@@ -932,8 +1179,16 @@ struct GameServer::Impl {
     void ServeContent(const httplib::Request& req, httplib::Response& res) {
         const std::string rel = req.matches[1];
         std::string data;
-        if (config.contentFolder.empty() ||
-            !ReadFileBytes(fs::path(config.contentFolder) / rel, data)) {
+        // Links are resolved and the file must still lie inside the content
+        // folder: a link to anywhere else is not served.
+        std::error_code ec;
+        const fs::path file =
+            contentRoot.empty() ? fs::path() : fs::canonical(contentRoot / rel, ec);
+        const bool inside =
+            std::mismatch(contentRoot.begin(), contentRoot.end(), file.begin(), file.end()).first ==
+            contentRoot.end();
+        if (contentRoot.empty() || ec || !inside || file == contentRoot ||
+            !fs::is_regular_file(file, ec) || !ReadFileBytes(file, data)) {
             res.status = 404;
             res.set_content(ErrorBody(4, "通信エラー", "ファイルが見つかりません。"),
                             "application/json");
@@ -985,8 +1240,32 @@ struct GameServer::Impl {
         http->set_keep_alive_max_count(1000);
         const int threads = config.threads;
         http->new_task_queue = [threads] {
-            return new httplib::ThreadPool(static_cast<std::size_t>(threads));
+            return new ConnectionThreads(static_cast<std::size_t>(threads));
         };
+        // Before any body is read: a compressed body is refused (inflating it
+        // is not bounded by the body limit), and an API request without the
+        // key is answered without reading its body.
+        http->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            const auto refuse = [&](int status, int code, const char* message) {
+                res.status = status;
+                res.set_header("Connection", "close");
+                res.set_content(ErrorBody(code, "通信エラー", message), "application/json");
+                Log(req, status, 0);
+                return httplib::Server::HandlerResponse::Handled;
+            };
+            if (req.has_header("Content-Encoding") &&
+                AsciiLower(req.get_header_value("Content-Encoding")) != "identity")
+                return refuse(415, static_cast<int>(ErrorCode::BadRequest),
+                              "圧縮されたデータは受け付けません。");
+            if (req.path.rfind("/api/", 0) == 0) {
+                try {
+                    CheckKey(req);
+                } catch (const ApiError& e) {
+                    return refuse(e.status, static_cast<int>(e.code), e.message.c_str());
+                }
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
         http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
             if (!res.body.empty()) return;
             const int code = res.status == 404 ? 4 : res.status == 413 ? 3 : 0;
@@ -1068,9 +1347,13 @@ int GameServer::Start() {
     // a larger one. Replies go out without Nagle's delay.
     int listenFd = -1;
     m.http->set_tcp_nodelay(true);
-    m.http->set_socket_options([&listenFd](int fd) {
+    const int deferSeconds = m.config.timeoutSeconds;
+    m.http->set_socket_options([&listenFd, deferSeconds](int fd) {
         int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        // A connection is handed over only once its first bytes arrive, so
+        // connections that never start a handshake take no thread.
+        ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
         listenFd = fd;
     });
     if (m.config.port == 0) {

@@ -13,6 +13,8 @@ const char* const kUsage =
     "                     [--content DIR] [--api-key-file FILE] [--cert PEM] [--key PEM]\n"
     "                     [--content-base URL] [--threads N] [--max-body BYTES]\n"
     "                     [--timeout SECONDS] [--sync-error CODE] [--seed N] [--verbose]\n"
+    "                     [--max-clock-ahead SECONDS] [--registrations-per-hour N]\n"
+    "                     [--behavior-per-hour N]\n"
     "       tarvel-server --make-test-ca DIR\n"
     "The API key comes from --api-key-file, the config file's \"api_key\" or the\n"
     "environment variable TARVEL_SERVER_API_KEY.\n";
@@ -62,6 +64,13 @@ void LoadConfigFile(const std::string& path, ServerConfig& c) {
         c.threads = j.value("threads", c.threads);
         c.maxBody = j.value("max_body", c.maxBody);
         c.timeoutSeconds = j.value("timeout", c.timeoutSeconds);
+        c.maxClockAheadSeconds = j.value("max_clock_ahead", c.maxClockAheadSeconds);
+        c.maxListEntries = j.value("max_list_entries", c.maxListEntries);
+        c.maxRecordEntries = j.value("max_record_entries", c.maxRecordEntries);
+        c.registrationsPerHour = j.value("registrations_per_hour", c.registrationsPerHour);
+        c.behaviorPerHourPlayer = j.value("behavior_per_hour", c.behaviorPerHourPlayer);
+        c.behaviorPerHourAddress = j.value("behavior_per_hour_address", c.behaviorPerHourAddress);
+        c.maxBehaviorBytes = j.value("max_behavior_bytes", c.maxBehaviorBytes);
         c.syncErrorCode = j.value("sync_error", c.syncErrorCode);
         c.inviteMarks = j.value("invite_marks", c.inviteMarks);
         c.inviteGem = j.value("invite_gem", c.inviteGem);
@@ -111,11 +120,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
         else if (a == "--content-base")
             c.contentBase = value();
         else if (a == "--threads")
-            c.threads = static_cast<int>(ToInt(a, value(), 1, 1024));
+            c.threads = static_cast<int>(ToInt(a, value(), 1, 8192));
         else if (a == "--max-body")
             c.maxBody = static_cast<std::size_t>(ToInt(a, value(), 1024, 1ll << 30));
         else if (a == "--timeout")
             c.timeoutSeconds = static_cast<int>(ToInt(a, value(), 1, 3600));
+        else if (a == "--max-clock-ahead")
+            c.maxClockAheadSeconds = static_cast<int>(ToInt(a, value(), 0, 1 << 30));
+        else if (a == "--registrations-per-hour")
+            c.registrationsPerHour = static_cast<int>(ToInt(a, value(), 0, 1 << 30));
+        else if (a == "--behavior-per-hour")
+            c.behaviorPerHourPlayer = static_cast<int>(ToInt(a, value(), 0, 1 << 30));
         else if (a == "--sync-error")
             c.syncErrorCode = static_cast<int>(ToInt(a, value(), 0, 99));
         else if (a == "--seed")

@@ -21,9 +21,26 @@ struct ServerConfig {
     // Public base of the content host, used in manifest addresses; empty:
     // "https://{address}:{port}".
     std::string contentBase;
-    int threads = 128;               // worker pool; one per open connection
+    // Connections served at once, each on a thread of its own started when
+    // needed (an unfinished TLS handshake holds one thread, not a shared
+    // worker); further connections wait for a free one.
+    int threads = 1024;
     std::size_t maxBody = 4u << 20;  // request body limit in bytes
     int timeoutSeconds = 5;          // read and write time-out of a connection
+    // A request stamped ("X-TARVEL-TICKS") further ahead of the server's
+    // clock than this is refused, so that a device clock far in the future
+    // cannot make every later upload of its player look old.
+    int maxClockAheadSeconds = 3600;
+    // Entries one list or map of an uploaded record may hold, and all lists
+    // and maps of it together; checked before the record is decoded.
+    std::size_t maxListEntries = 20000;
+    std::size_t maxRecordEntries = 1000000;
+    // Quotas per hour: new players registered from one address; behaviour
+    // records posted by one player and from one address. 0: no quota.
+    int registrationsPerHour = 20;
+    int behaviorPerHourPlayer = 1200;
+    int behaviorPerHourAddress = 6000;
+    std::size_t maxBehaviorBytes = 16u << 10;  // one behaviour record
     // Error code every sync answers with (16 or 17, for tests); 0: none.
     int syncErrorCode = 0;
     int inviteMarks = 5;  // invitation rewards per player
@@ -37,8 +54,10 @@ struct ServerConfig {
 
 // Reads a JSON object with the keys "address", "port", "data", "content",
 // "api_key", "cert", "key", "content_base", "threads", "max_body",
-// "timeout", "sync_error", "invite_marks", "invite_gem", "refused_words",
-// "seed", "verbose". Throws std::runtime_error with the reason.
+// "timeout", "max_clock_ahead", "max_list_entries", "max_record_entries",
+// "registrations_per_hour", "behavior_per_hour", "behavior_per_hour_address",
+// "max_behavior_bytes", "sync_error", "invite_marks", "invite_gem",
+// "refused_words", "seed", "verbose". Throws std::runtime_error with the reason.
 void LoadConfigFile(const std::string& path, ServerConfig& config);
 
 // What the command line asks for.

@@ -67,7 +67,8 @@ void RunClient(int n, int port, const std::string& ca, Clock::time_point end, Cl
     auto timed = [&](auto&& send) -> httplib::Result {
         const auto t0 = Clock::now();
         httplib::Result res = send();
-        r.latenciesMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        r.latenciesMs.push_back(
+            std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         if (!res || res->status != 200) ++r.errors;
         return res;
     };
@@ -104,8 +105,10 @@ int main(int argc, char** argv) {
     int clients = 100, seconds = 60;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
-        if (a == "--clients") clients = std::max(1, std::atoi(argv[i + 1]));
-        else if (a == "--seconds") seconds = std::clamp(std::atoi(argv[i + 1]), 1, 600);
+        if (a == "--clients")
+            clients = std::max(1, std::atoi(argv[i + 1]));
+        else if (a == "--seconds")
+            seconds = std::clamp(std::atoi(argv[i + 1]), 1, 600);
     }
     Tarvel::UI::InstallServices();
     const fs::path dir = fs::temp_directory_path() / ("tarvel-load-" + std::to_string(::getpid()));
@@ -118,6 +121,9 @@ int main(int argc, char** argv) {
     config.certFile = ca.serverCert.string();
     config.keyFile = ca.serverKey.string();
     config.threads = std::max(128, clients + 16);
+    // Every client comes from the loopback address.
+    config.registrationsPerHour = 0;
+    config.behaviorPerHourAddress = 0;
     Tarvel::Server::GameServer server(config);
     const int port = server.Start();
     std::printf("tarvel-server-load: %d clients for %d s against %s\n", clients, seconds,
@@ -141,7 +147,9 @@ int main(int argc, char** argv) {
     }
     std::sort(all.begin(), all.end());
     auto pct = [&](double p) {
-        return all.empty() ? 0.0 : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))];
+        return all.empty()
+                   ? 0.0
+                   : all[std::min(all.size() - 1, static_cast<std::size_t>(p * all.size()))];
     };
 
     // Every player's stored record must be the bytes it sent last.
