@@ -10,4 +10,8 @@ namespace Tarvel {
 // again changes nothing.
 void InstallCoreServices();
 
+// The client's start: adds the core's entry points (App.EntryPoint, then
+// SwitchScene.EntryPoint) to those the engine runs once when it has loaded.
+void AddEntryPoints();
+
 }  // namespace Tarvel
