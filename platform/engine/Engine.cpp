@@ -11,6 +11,7 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
+#include "platform/engine/AfterLoad.h"
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
@@ -488,6 +489,15 @@ void Engine::Frame() {
     Core::GuardAny("main-thread dispatcher",
                    [&] { rx::MainThreadDispatcher::Instance().Tick(s.frame); });
     Core::RunSceneWork();
+    // The after-load entry points (AfterLoad.h); they may add further ones:
+    // indices, not iterators.
+    for (std::size_t i = 0; i < s.afterLoad.size(); ++i) {
+        if (s.afterLoad[i].ran) continue;
+        s.afterLoad[i].ran = true;
+        // A copy: the entry point may add to the list it lives in.
+        const std::function<void()> entryPoint = s.afterLoad[i].entryPoint;
+        Core::GuardAny("after-load entry point " + s.afterLoad[i].name, entryPoint);
+    }
     Core::StartPhase();
     if (s.beforeUpdateHook) Core::GuardAny("before-update hook", s.beforeUpdateHook);
     Core::UpdatePhase();
@@ -505,12 +515,26 @@ std::function<void()> Engine::SetBeforeUpdateHook(std::function<void()> hook) {
     return std::exchange(State().beforeUpdateHook, std::move(hook));
 }
 
+void AfterLoad::Add(const std::string& name, std::function<void()> entryPoint) {
+    auto& s = State();
+    for (const auto& e : s.afterLoad)
+        if (e.name == name) return;
+    s.afterLoad.push_back({name, std::move(entryPoint), false});
+}
+
+bool AfterLoad::HasRun(const std::string& name) {
+    for (const auto& e : State().afterLoad)
+        if (e.name == name) return e.ran;
+    return false;
+}
+
 void Engine::Reset() {
     auto& s = State();
     if (s.inFrame) throw InvalidOperationException("Engine::Reset called inside a frame");
     AssertMainThread("Engine::Reset");
     gMainThread.store(std::thread::id{});
     s.sceneWork.clear();
+    s.afterLoad.clear();
     s.pendingDestroy.clear();
     s.buildDepth = 0;
     s.buildPending.clear();

@@ -49,6 +49,13 @@ struct EngineState {
     bool inFrame = false;
     std::function<void()> frameEndHook;      // kept across Reset
     std::function<void()> beforeUpdateHook;  // kept across Reset
+    // Entry points run once after loading (AfterLoad.h); dropped by Reset.
+    struct AfterLoad {
+        std::string name;
+        std::function<void()> entryPoint;
+        bool ran = false;
+    };
+    std::vector<AfterLoad> afterLoad;
 
     // Every live component in creation order (compacted at frame ends).
     std::vector<std::weak_ptr<Component>> components;

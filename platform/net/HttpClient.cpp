@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/net/CertificateVerifier.h"
+#include "platform/net/Url.h"
 #include "platform/rx/Dispatcher.h"
 #include "platform/rx/ErrorSink.h"
 
@@ -129,12 +131,20 @@ struct Transfer {
     curl_slist* headerList = nullptr;
     HttpResponse response;
     char errorText[CURL_ERROR_SIZE] = {0};
+    // The certificate check consulted on a new connection, and its host.
+    std::shared_ptr<const ICertificateVerifier> verifier;
+    std::string host;
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
         if (headerList) curl_slist_free_all(headerList);
     }
 
+    static CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
+        auto* t = static_cast<Transfer*>(user);
+        detail::InstallCertificateCheck(sslContext, t->host, t->verifier);
+        return CURLE_OK;
+    }
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
         const size_t n = size * count;
@@ -205,6 +215,15 @@ struct HttpClient::Impl {
         set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText));
         set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
         set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
+        // The installed certificate verifier is asked as well, on top of the
+        // checks above.
+        if (auto verifier = DefaultCertificateVerifier()) {
+            const auto origin = ParseOrigin(r.url);
+            t.verifier = std::move(verifier);
+            t.host = origin ? origin->host : std::string();
+            set(curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Transfer::OnSslContext));
+            set(curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &t));
+        }
         set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
         if (!settings.caBundlePem.empty()) {
             curl_blob blob{const_cast<char*>(settings.caBundlePem.data()),

@@ -17,6 +17,7 @@
 #include "platform/widgets/HitRegistry.h"
 #include "platform/widgets/InputHandler.h"
 #include "platform/widgets/Panel.h"
+#include "platform/widgets/ScreenBlocker.h"
 #include "platform/widgets/Widget.h"
 
 namespace platform::widgets {
@@ -201,9 +202,11 @@ void Deliver(SceneObject* o, const char* where, Fn&& fn) {
 }
 
 template <class E, class... Args>
-void Publish(const E& event, const char* where, Args... args) {
+void Publish(const E& event, const char* where, SceneObject* o, Args... rest) {
     if (event.Empty()) return;
-    Guard(where, [&] { event.Invoke(args...); });
+    // A touch on the top-layer blocker is swallowed whole.
+    if (o && o->GetComponent<ScreenBlocker>()) return;
+    Guard(where, [&] { event.Invoke(o, rest...); });
 }
 
 SceneObject* Live(const engine::Ref<SceneObject>& r) {
@@ -409,6 +412,7 @@ std::vector<engine::UiRoot*> UiRoots() {
 }  // namespace
 
 SceneObject* InputRouter::RaycastUi(Vector2 screen) {
+    if (SceneObject* top = ScreenBlocker::Top()) return top;
     HitSearch search;
     for (engine::UiRoot* root : UiRoots()) {
         const engine::Camera* camera = root->UiCamera();

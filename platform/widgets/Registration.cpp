@@ -12,6 +12,7 @@
 #include "platform/widgets/InputRouter.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Panel.h"
+#include "platform/widgets/ScreenBlocker.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Spring.h"
@@ -29,6 +30,7 @@ void RegisterComponents() {
     ComponentRegistry::Register<Label>("Label");
     ComponentRegistry::Register<Sprite>("Sprite");
     ComponentRegistry::Register<Button>("Button");
+    ComponentRegistry::Register<ScreenBlocker>("ScreenBlocker");
     ComponentRegistry::Register<Toggle>("Toggle");
     ComponentRegistry::Register<ScrollView>("ScrollView");
     ComponentRegistry::Register<TweenAlpha>("TweenAlpha");

@@ -13,7 +13,9 @@
 #include "platform/base/Format.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
+#include "platform/engine/Template.h"
 
 namespace Tarvel {
 
@@ -83,8 +85,14 @@ void App::EntryPoint() {
         instance->OnCreate();
         return;
     }
-    platform::engine::SceneObject* object = platform::engine::Engine::CreateObject("App");
-    object->AddComponent<App>();
+    // The creation step runs while the template is instantiated.
+    const auto tpl = platform::engine::Resources::Load<platform::engine::Template>(kTemplate);
+    if (!tpl) {
+        platform::engine::Log::Error(std::string("no application template ") + kTemplate);
+        return;
+    }
+    platform::engine::SceneObject* object = tpl->Instantiate();
+    if (!instance) instance = object->GetComponent<App>();
     Device().InitializeNotifications();
     platform::engine::Engine::KeepAcrossSceneLoads(object);
 }
@@ -108,6 +116,14 @@ void App::OnCreate() {
     }
     platform::engine::Engine::SetTargetFrameRate(30);
     platform::engine::Engine::SetQualityLevel(1, true);
+}
+
+void App::OnDestroy() {
+    // Only an engine reset (the end of a run) destroys the first object; the
+    // next run starts afresh.
+    if (instance != this) return;
+    instance = nullptr;
+    initialized = false;
 }
 
 void App::OnStart() {
@@ -194,7 +210,8 @@ std::vector<PendingNotification> App::PauseNotifications(const ::Data::User& use
             std::optional<double> value;
             const double now = platform::Clock::Instance().UnixSeconds();
             each([&](const ::Data::UserItem& u) {
-                if (u.Code != "multi_board" || u.Countdown() != 0) return;
+                // Objects without an item row never qualify.
+                if (u.Code != "multi_board" || !u.Item() || u.Countdown() != 0) return;
                 const double left = static_cast<double>(u.FixTime) - now;
                 if (!value || left < *value) value = left;
             });

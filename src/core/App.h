@@ -48,6 +48,12 @@ struct PendingNotification {
 
 class App : public platform::engine::Component {
   public:
+    // The built-in template of the application object.
+    static constexpr const char* kTemplate = "Prefabs/App";
+
+    // Run once by the engine when it has loaded (the client's start adds it
+    // as an after-load entry point): instantiates kTemplate, keeps it across
+    // scene loads and initialises the local notifications.
     static void EntryPoint();
     static App* Instance() { return instance; }
     static bool IsInitialized() { return initialized; }
@@ -69,6 +75,7 @@ class App : public platform::engine::Component {
     void OnCreate() override;
     void OnStart() override;
     void OnPause(bool paused) override;
+    void OnDestroy() override;
 
   private:
     static inline bool initialized = false;

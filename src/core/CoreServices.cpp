@@ -4,18 +4,23 @@
 #include <memory>
 #include <system_error>
 
+#include "core/App.h"
 #include "core/CameraFade.h"
 #include "core/DataManager.h"
 #include "core/MasterData.h"
 #include "core/SceneName.h"
+#include "core/SwitchScene.h"
 #include "core/assets/AssetManager.h"
 #include "data/CoreServices.h"
 #include "foundation/CoreExStory.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/engine/AfterLoad.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/Template.h"
 #include "platform/widgets/Atlas.h"
+#include "platform/widgets/ScreenBlocker.h"
 #include "serialization/GeneratedResolver.h"
 #include "serialization/Services.h"
 
@@ -128,6 +133,17 @@ void InstallCoreServices() {
     CoreServices::Install(services);
     CoreEx::SetPlayerNames(&DisplayedNames);
     Resolvers::AddTableEntries(&FillCoreEntries);
+    // The application object and the curtain are built from templates.
+    platform::engine::ComponentRegistry::Register<App>("App");
+    platform::engine::ComponentRegistry::Register<SwitchScene>("SwitchScene");
+    platform::engine::ComponentRegistry::Register<CurtainAnimation>("CurtainAnimation");
+    platform::engine::ComponentRegistry::Register<platform::widgets::ScreenBlocker>(
+        "ScreenBlocker");
+}
+
+void AddEntryPoints() {
+    platform::engine::AfterLoad::Add("App.EntryPoint", &App::EntryPoint);
+    platform::engine::AfterLoad::Add("SwitchScene.EntryPoint", &SwitchScene::EntryPoint);
 }
 
 }  // namespace Tarvel

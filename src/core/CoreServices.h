@@ -13,4 +13,8 @@ void InstallCoreServices();
 // in the downloaded bundles ("{name}.prefab") before the built-in ones.
 void InstallWidgetAtlases();
 
+// The client's start: adds the core's entry points (App.EntryPoint, then
+// SwitchScene.EntryPoint) to those the engine runs once when it has loaded.
+void AddEntryPoints();
+
 }  // namespace Tarvel

@@ -160,6 +160,12 @@ void DataManager::Delete() {
     const std::string folder = updatePath();
     if (fs::is_directory(folder, ec)) fs::remove_all(folder, ec);
     platform::engine::Prefs::DeleteAll();
+    // The file too: otherwise the next read brings the preferences back.
+    try {
+        platform::engine::Prefs::Save();
+    } catch (const std::exception& e) {
+        platform::engine::Log::Error(std::string("device preferences: ") + e.what());
+    }
     fs::remove(::Data::User::UserPath(), ec);
 }
 

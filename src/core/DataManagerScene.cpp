@@ -1,4 +1,6 @@
 // Scene changes: ChangeScene, PrevScene, BackScene.
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 #include "core/DataManager.h"
@@ -87,8 +89,22 @@ Observable<DataManager::Unit> DataManager::ChangeScene(SceneName sceneName, bool
 
 void DataManager::LoadScene(UnitSubject result, SceneName sceneName, bool animation, LoadMode mode,
                             std::optional<SceneName> back) {
-    auto load = [this, result, sceneName, animation, mode, back] {
+    // A failed additive change shows the screen it hid again and drops its
+    // entry, so that the scene road stays as it was (BackScene then still
+    // loads the back scene).
+    auto unhide = [this](std::optional<SceneName> hidden) {
+        if (!hidden) return;
+        auto it = std::find_if(backUI.rbegin(), backUI.rend(),
+                               [&](const auto& e) { return e.first == *hidden; });
+        if (it == backUI.rend()) return;
+        auto screen = it->second.lock();
+        backUI.erase(std::next(it).base());
+        if (screen) screen->SetActive(true);
+    };
+    auto load = [this, result, sceneName, animation, mode, back, unhide] {
         std::shared_ptr<SceneOperation> op;
+        // The scene this change hid the current screen under, if it did.
+        std::optional<SceneName> hidden;
         try {
             if (mode == LoadMode::Single) {
                 AssetManager::Destroy();
@@ -98,19 +114,22 @@ void DataManager::LoadScene(UnitSubject result, SceneName sceneName, bool animat
                 if (!known) {
                     auto screen = Screens::Current();
                     backUI.emplace_back(sceneName, screen);
+                    hidden = sceneName;
                     if (screen) screen->HideObject();
                 }
             }
             op = AssetManager::LoadSceneAsync(sceneName, mode);
         } catch (...) {
-            // A missing bundle must not leave the change flag set or the
-            // curtain closed.
+            // A missing bundle must not leave the change flag set, the
+            // curtain closed or the screen under it hidden.
             platform::engine::Log::Error("scene change failed: " + ToString(sceneName));
+            unhide(hidden);
             FailChange(result, std::current_exception(), animation);
             return;
         }
-        op->WhenDone([this, result, op, back, animation] {
+        op->WhenDone([this, result, op, back, animation, hidden, unhide] {
             if (op->Error()) {
+                unhide(hidden);
                 FailChange(result, op->Error(), animation);
                 return;
             }

@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 
+#include "core/CoreServices.h"
 #include "map/Map.h"
 #include "map/Registration.h"
 #include "map/objects/Wagon.h"
@@ -188,6 +189,8 @@ void InstallClient() {
     RegisterRewardScreens();
     InstallScreenHooks();
     StartTouchFeedback();
+    // The application object and the curtain, once the engine has loaded.
+    AddEntryPoints();
 }
 
 }  // namespace Tarvel::UI

@@ -236,10 +236,15 @@ TEST_F(AssetManagerLoad, BundleNamesByCategoryAndRefusals) {
 
 TEST_F(AssetManagerLoad, TheTitleSceneTakesTheBuiltInResourceFirst) {
     PutTemplates("Components", {"item"});
+    WriteFile(resources_ / "templates/item.json", BytesOf(R"({"name": "plain"})"));
+    platform::engine::Resources::Reload();
     Scenes::Register("Top", [](platform::engine::Scene&) {});
     Scenes::Load("Top");
     EXPECT_EQ(RootName(AssetManager::Load<Template>("Components/item", Category::Prefab)),
               "builtin");
+    // Before any name rule, and without opening the downloaded bundle.
+    EXPECT_EQ(RootName(AssetManager::Load<Template>("item", Category::Prefab)), "plain");
+    EXPECT_FALSE(AssetManager::HasAsset(AssetManager::SignText("Components")));
     Scenes::Load("Blank");
     EXPECT_EQ(RootName(AssetManager::Load<Template>("Components/item", Category::Prefab)),
               "item:dl");

@@ -11,6 +11,7 @@
 
 #include "foundation/Config.h"
 #include "foundation/Exceptions.h"
+#include "platform/net/CertificateVerifier.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/TestCertificates.h"
 #include "tests/core/CoreFixture.h"
@@ -501,6 +502,59 @@ TEST_F(LoopbackTest, ServerFailuresMapToTheirErrorsAndLeaveThePlayerFile) {
     LogIn();
     EXPECT_EQ(ServerCopy(dm_->Owner->UUID().str())->Coin().Value(), 999);
     silent.Stop();
+}
+
+// What the transport hands the certificate check, and a check that refuses.
+class RecordingVerifier final : public platform::net::ICertificateVerifier {
+  public:
+    bool answer = true;
+    bool IsValid(const platform::net::PeerCertificates& peer) const override {
+        std::lock_guard lock(mu_);
+        seen_.push_back(peer);
+        return answer && Tarvel::NetworkManager::CertificateVerifye().IsValid(peer);
+    }
+    std::vector<platform::net::PeerCertificates> Seen() const {
+        std::lock_guard lock(mu_);
+        return seen_;
+    }
+
+  private:
+    mutable std::mutex mu_;
+    mutable std::vector<platform::net::PeerCertificates> seen_;
+};
+
+TEST_F(LoopbackTest, EveryNewConnectionConsultsTheCertificateCheck) {
+    Tarvel::NetworkManager::Instance().Ping();  // its creation installs the check
+    const auto installed = platform::net::DefaultCertificateVerifier();
+    ASSERT_NE(dynamic_cast<const Tarvel::NetworkManager::CertificateVerifye*>(installed.get()),
+              nullptr);
+    using Peer = platform::net::PeerCertificates;
+    const Tarvel::NetworkManager::CertificateVerifye check;
+    EXPECT_TRUE(check.IsValid(Peer{"127.0.0.1", {}, true, true}));
+    EXPECT_FALSE(check.IsValid(Peer{"127.0.0.1", {}, true, false}));
+    EXPECT_FALSE(check.IsValid(Peer{"127.0.0.1", {}, false, true}));
+
+    auto recorder = std::make_shared<RecordingVerifier>();
+    platform::net::SetDefaultCertificateVerifier(recorder);
+    auto second = StartServer("server");  // a new connection
+    PointAt(second->BaseUrl());
+    LogIn();
+    const auto seen = recorder->Seen();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].host, "127.0.0.1");
+    EXPECT_TRUE(seen[0].chainValid && seen[0].hostValid);
+    EXPECT_GE(seen[0].chainPem.size(), 2u);  // the leaf and the root
+    EXPECT_EQ(seen[0].chainPem[0].rfind("-----BEGIN CERTIFICATE-----", 0), 0u);
+
+    // A check that refuses ends the connection: the request fails as a
+    // network error.
+    recorder->answer = false;
+    auto third = StartServer("server");
+    PointAt(third->BaseUrl());
+    Outcome o;
+    ASSERT_TRUE(Finish(dm_->Login(), o));
+    EXPECT_TRUE(Is<Tarvel::NotNetworkException>(o.error)) << Describe(o.error);
+    platform::net::SetDefaultCertificateVerifier(installed);
 }
 
 }  // namespace

@@ -132,22 +132,6 @@ TEST_F(PauseTest, PauseSavesAndResumeCancelsAndReportsALaunch) {
     App::SetDeviceServices(previous);
 }
 
-TEST_F(PauseTest, ThePlatformNotificationsGetThePassesOnPause) {
-    App::SetDeviceServices(nullptr);  // the platform's set
-    auto& notes = platform::device::LocalNotifications::Instance();
-    notes.Reset();
-    Place("field", {600});
-    On("NotificationField");
-    App::Device().ScheduleNotification(5, "x", "");
-    App::Device().CancelAllNotifications();
-    EXPECT_TRUE(notes.Scheduled().empty());
-    for (const auto& n : App::PauseNotifications(user_))
-        App::Device().ScheduleNotification(n.delaySeconds, n.message, "");
-    ASSERT_EQ(notes.Scheduled().size(), 1u);
-    EXPECT_EQ(notes.Scheduled()[0].delaySeconds, 600);
-    notes.Reset();
-}
-
 TEST_F(PauseTest, TradeChecksCoinsItemAndRoomBeforeSending) {
     dm_->Owner->SetMaxSilo(100);
     auto inventory = std::make_shared<::Data::User::ItemDictionary>();

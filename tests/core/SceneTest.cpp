@@ -8,7 +8,9 @@
 #include "foundation/Exceptions.h"
 #include "platform/audio/AudioServer.h"
 #include "platform/engine/Bundle.h"
+#include "platform/engine/Prefs.h"
 #include "platform/engine/Scene.h"
+#include "platform/widgets/InputRouter.h"
 #include "tests/core/CoreFixture.h"
 
 namespace coretest {
@@ -163,8 +165,22 @@ TEST_F(SceneTest, AdditiveLayersComeBackInOrder) {
     EXPECT_EQ(dm_->HiddenScreens(), 0u);
 }
 
+TEST_F(SceneTest, DeleteForgetsTheDevicePreferencesInTheFileToo) {
+    platform::engine::Prefs::SetInt("Story", 3);
+    platform::engine::Prefs::Save();
+    DataManager::Delete();
+    platform::engine::Prefs::Reload();
+    EXPECT_FALSE(platform::engine::Prefs::HasKey("Story"));
+}
+
 TEST_F(SceneTest, CurtainTimings) {
     auto& curtain = Tarvel::SwitchScene::Instance();
+    // Blocking: a touch anywhere on the screen lands on the curtain's blocker.
+    // (The started client's test taps a real screen behind it.)
+    auto blocks = [] {
+        auto* o = platform::widgets::InputRouter::Raycast({5, 700});
+        return o && o->Name() == "ClickBlockCollider";
+    };
     Tarvel::AudioManager::Instance();
     const auto before = OneShots().size();
     int closed = 0, opened = 0, callbacks = 0;
@@ -179,7 +195,7 @@ TEST_F(SceneTest, CurtainTimings) {
         actionAt = platform::engine::Engine::Time() - t0;
     });
     EXPECT_EQ(closed, 1);
-    EXPECT_TRUE(curtain.IsBlocking());
+    EXPECT_TRUE(blocks());
     EXPECT_EQ(OneShots().back(), "se_curtain_open");
     Pump(20);
     EXPECT_FALSE(action);
@@ -194,9 +210,9 @@ TEST_F(SceneTest, CurtainTimings) {
     EXPECT_EQ(OneShots().back(), "se_curtain_close");
     Pump(22);
     EXPECT_EQ(callbacks, 1);
-    EXPECT_TRUE(curtain.IsBlocking());
+    EXPECT_TRUE(blocks());
     Pump(32);
-    EXPECT_FALSE(curtain.IsBlocking());
+    EXPECT_FALSE(blocks());
     EXPECT_EQ(OneShots().size(), before + 2);
     curtain.openCallback = nullptr;
 }
@@ -227,6 +243,18 @@ TEST_F(SceneTest, SoundFollowsTheVolumeTopicAndKeepsTheTrack) {
     EXPECT_FALSE(audio.BgmSource().IsPlaying()) << "a stopped track is not restarted";
     audio.BGM("");
     EXPECT_EQ(audio.BgmSource().Clip()->Name(), "title");
+    // A track that cannot be found leaves the music silent, and the old one
+    // plays again when asked for.
+    auto loader = Tarvel::AudioManager::SetClipLoader([](const std::string& name) {
+        return name == "bgm/missing" ? nullptr
+                                     : platform::audio::AudioClip::Make(
+                                           platform::engine::AssetNames::LastSegment(name), 1.0);
+    });
+    audio.BGM("missing");
+    EXPECT_EQ(audio.BgmSource().Clip(), nullptr);
+    audio.BGM("title");
+    EXPECT_TRUE(audio.BgmSource().IsPlaying());
+    Tarvel::AudioManager::SetClipLoader(loader);
     ::Data::Audio loud{0.8f};
     dm_->Owner->SetBgm(loud);
     EXPECT_FLOAT_EQ(audio.BgmSource().Volume(), 0.8f);

@@ -254,7 +254,6 @@ int Play(const Options& o) {
     std::cout << "play: " << scenario.name << " (" << scenario.steps.size() << " steps) against "
               << base << (server ? " (stand-in server in this process)" : "") << std::endl;
 
-    Tarvel::UI::InstallClient();
     WriteClientConfig(base, key, ca, client / "client.json");
     net::HttpClientSettings http;
     http.caBundleFile = fs::absolute(ca).string();
@@ -263,6 +262,9 @@ int Play(const Options& o) {
     Tarvel::ObservableHttp::SetTransport(nullptr);
     device::ResetDeviceServices();
     render::RenderServer::Install();
+    // The client starts as on a device: its entry points run once the engine
+    // has loaded, at the first frame.
+    Tarvel::UI::InstallClient();
 
     tarvel_play::DriverOptions d;
     d.out = o.out;

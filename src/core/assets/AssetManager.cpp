@@ -156,11 +156,11 @@ void Close(BundlePtr& bundle) {
     bundle.reset();
 }
 
-bool InTitleScene() {
+}  // namespace
+
+bool AssetManager::InTitleScene() {
     return platform::engine::Scenes::ActiveScene().Name() == ToString(SceneName::Top);
 }
-
-}  // namespace
 
 std::string AssetManager::BundleName(std::string_view s, AssetCategory category, bool uiAtlas) {
     switch (category) {
@@ -202,7 +202,6 @@ std::string AssetManager::ResourcePath(std::string_view s, AssetCategory categor
 AssetManager::Lookup AssetManager::Find(std::string_view s, AssetCategory category, bool uiAtlas,
                                         bool isCahced) {
     Lookup l;
-    l.builtInFirst = InTitleScene();
     const std::string bundleName = BundleName(s, category, uiAtlas);
     const std::string key = SignText(bundleName);
     l.cachePath = CachePath(key);

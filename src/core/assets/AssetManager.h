@@ -55,9 +55,11 @@ class AssetManager {
     template <class T>
     static std::shared_ptr<T> Load(std::string_view s, AssetCategory category,
                                    bool isCahced = false) {
+        // The title scene looks at the built-in resources before anything
+        // else: no name check, no bundle opened when they hold the asset.
+        if (InTitleScene())
+            if (auto r = LoadResource<T>(ResourcePath(s, category))) return r;
         const Lookup l = Find(s, category, IsUiAtlas<T>(), isCahced);
-        if (l.builtInFirst)
-            if (auto r = LoadResource<T>(l.resourcePath)) return r;
         if (l.bundle && !l.bundle->IsUnloaded())
             if (auto a = l.bundle->template Load<T>(l.assetName)) return a;
         if (auto r = LoadResource<T>(l.resourcePath)) return r;
@@ -71,9 +73,9 @@ class AssetManager {
     template <class T>
     static std::vector<std::shared_ptr<T>> LoadAll(std::string_view s, AssetCategory category,
                                                    bool isCahced = false) {
+        if (InTitleScene())
+            if (auto r = LoadAllResources<T>(ResourcePath(s, category)); !r.empty()) return r;
         const Lookup l = Find(s, category, IsUiAtlas<T>(), isCahced);
-        if (l.builtInFirst)
-            if (auto r = LoadAllResources<T>(l.resourcePath); !r.empty()) return r;
         if (l.bundle && !l.bundle->IsUnloaded())
             if (auto a = l.bundle->template LoadAll<T>(); !a.empty()) return a;
         if (auto r = LoadAllResources<T>(l.resourcePath); !r.empty()) return r;
@@ -121,13 +123,14 @@ class AssetManager {
 
   private:
     struct Lookup {
-        bool builtInFirst = false;
         std::shared_ptr<platform::engine::Bundle> bundle;  // null: no file or unreadable
         std::string assetName;
         std::string resourcePath;
         std::string cachePath;
     };
     static Lookup Find(std::string_view s, AssetCategory category, bool uiAtlas, bool isCahced);
+    // True while the active scene is the title scene "Top".
+    static bool InTitleScene();
 
     template <class T>
     static constexpr bool IsUiAtlas() {

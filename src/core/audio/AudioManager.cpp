@@ -43,7 +43,10 @@ AudioManager::Clip AudioManager::LoadClip(const std::string& name) {
     return AssetManager::Load<platform::audio::AudioClip>(name, ::Data::AssetCategory::Audio);
 }
 
+// Once an engine reset has destroyed the manager (its memory stays for later
+// reads), its sources are gone: every operation then does nothing.
 void AudioManager::ReadVolumes() {
+    if (IsDestroyed()) return;
     const auto& owner = DataManager::Instance().Owner;
     if (!owner) return;
     bgm->SetVolume(VolumeOf(owner->Bgm()));
@@ -82,10 +85,12 @@ void AudioManager::SE(const std::string& name) {
 }
 
 void AudioManager::SE(const Clip& clip) {
+    if (IsDestroyed()) return;
     if (clip) se->PlayOneShot(clip);
 }
 
 void AudioManager::BGM(const std::string& name) {
+    if (IsDestroyed()) return;
     if (name.empty()) {
         bgm->Stop();
         return;
@@ -93,7 +98,10 @@ void AudioManager::BGM(const std::string& name) {
     if (bgm->Clip() && bgm->Clip()->Name() == name) return;
     auto clip = LoadClip(platform::Format("bgm/{0}", name));
     if (!clip) {
+        // Silent, and the old track is let go: a later request of its name
+        // loads and plays it again.
         bgm->Stop();
+        bgm->SetClip(nullptr);
         return;
     }
     bgm->SetClip(clip);
@@ -101,10 +109,12 @@ void AudioManager::BGM(const std::string& name) {
 }
 
 void AudioManager::bgmStop() {
+    if (IsDestroyed()) return;
     bgm->Stop();
 }
 
 void AudioManager::bgmPlay() {
+    if (IsDestroyed()) return;
     bgm->Play();
 }
 
@@ -114,10 +124,12 @@ platform::rx::Observable<bool> AudioManager::PlayVoice(const std::string& name) 
 
 platform::rx::Observable<bool> AudioManager::PlayVoice(const Clip& clip) {
     const auto& owner = DataManager::Instance().Owner;
+    if (IsDestroyed()) return platform::rx::Just(false);
     return PlayVoice(clip, owner ? VolumeOf(owner->Voice()) : voice_->Volume());
 }
 
 platform::rx::Observable<bool> AudioManager::PlayVoice(const Clip& clip, float volume) {
+    if (IsDestroyed()) return platform::rx::Just(false);
     // The playing flag sampled once per frame: its value now, then each change.
     platform::audio::AudioSource* source = voice_;
     platform::engine::Ref<AudioManager> self(this);
@@ -145,10 +157,12 @@ platform::rx::Observable<bool> AudioManager::PlayVoice(const Clip& clip, float v
 }
 
 void AudioManager::stopVoice() {
+    if (IsDestroyed()) return;
     voice_->Stop();
 }
 
 void AudioManager::stopSe() {
+    if (IsDestroyed()) return;
     se->Stop();
 }
 

@@ -51,6 +51,10 @@ std::int64_t NetworkManager::UtcTicks() {
     return kUnixEpochTicks + static_cast<std::int64_t>(micros) * 10;
 }
 
+void NetworkManager::OnCreate() {
+    platform::net::SetDefaultCertificateVerifier(std::make_shared<CertificateVerifye>());
+}
+
 HttpHeaders NetworkManager::headers() {
     return BuildHeaders("application/octet-stream");
 }

@@ -5,6 +5,7 @@
 // starts at the call) and decode nothing; every outcome arrives on the main
 // thread (ObservableHttp).
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "data/player/User.h"
 #include "data/records/ServerPayload.h"
 #include "foundation/Singleton.h"
+#include "platform/net/CertificateVerifier.h"
 #include "platform/rx/Subject.h"
 #include "platform/rx/Unit.h"
 
@@ -27,6 +29,18 @@ class NetworkManager : public Singleton<NetworkManager> {
     static inline int defaultRetry = 1;
     // Downloads running at once in AssetLoad.
     static constexpr std::size_t maxConnect = 20;
+
+    // The server-certificate check the client's HTTPS transport consults on
+    // every new connection, on top of its own checks: a chain is accepted only
+    // when it validates for the target host by the standard rules (a trusted
+    // root, every certificate within its validity period, the leaf naming
+    // the host).
+    class CertificateVerifye final : public platform::net::ICertificateVerifier {
+      public:
+        bool IsValid(const platform::net::PeerCertificates& peer) const override {
+            return peer.chainValid && peer.hostValid;
+        }
+    };
 
     NetworkManager() = default;
     void Ping() {}
@@ -72,6 +86,11 @@ class NetworkManager : public Singleton<NetworkManager> {
     // their UUID and transfer code cleared.
     static std::shared_ptr<::Data::User> DecodeOther(const HTTPResponse& response);
     static std::vector<std::shared_ptr<::Data::User>> DecodeOthers(const HTTPResponse& response);
+
+  protected:
+    // Creation: every HTTPS connection of the client's transport (libcurl on
+    // its own TLS stack, verification always on) consults a CertificateVerifye.
+    void OnCreate() override;
 
   private:
     Response Send(const std::string& path, HttpMethod method, platform::codec::Bytes body,

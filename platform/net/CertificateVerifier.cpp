@@ -1,0 +1,109 @@
+#include "platform/net/CertificateVerifier.h"
+
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <mutex>
+
+namespace platform::net {
+
+namespace {
+
+std::mutex& Mu() {
+    static std::mutex m;
+    return m;
+}
+std::shared_ptr<const ICertificateVerifier>& Default() {
+    static std::shared_ptr<const ICertificateVerifier> v;
+    return v;
+}
+
+// What one context checks: kept in the context's extra data, freed with it.
+struct Check {
+    std::string host;
+    std::shared_ptr<const ICertificateVerifier> verifier;
+};
+
+int CheckIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(
+        0, nullptr, nullptr, nullptr,
+        [](void*, void* p, CRYPTO_EX_DATA*, int, long, void*) { delete static_cast<Check*>(p); });
+    return index;
+}
+
+std::string Pem(X509* cert) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    if (!bio) return {};
+    std::string out;
+    if (PEM_write_bio_X509(bio, cert) == 1) {
+        char* data = nullptr;
+        const long n = BIO_get_mem_data(bio, &data);
+        if (n > 0) out.assign(data, static_cast<std::size_t>(n));
+    }
+    BIO_free(bio);
+    return out;
+}
+
+bool NamesHost(X509* leaf, const std::string& host) {
+    // An address literal is matched against the IP entries, a name against
+    // the DNS entries.
+    if (X509_check_ip_asc(leaf, host.c_str(), 0) == 1) return true;
+    return X509_check_host(leaf, host.c_str(), host.size(), 0, nullptr) == 1;
+}
+
+int Verify(int preverified, X509_STORE_CTX* store) {
+    // The stack's verdict on every certificate stands; the verifier is asked
+    // once, for the leaf, after the whole chain has been checked.
+    if (!preverified) return 0;
+    if (X509_STORE_CTX_get_error_depth(store) != 0) return 1;
+    auto* ssl =
+        static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    auto* check = ssl ? static_cast<Check*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CheckIndex()))
+                      : nullptr;
+    if (!check || !check->verifier) return 1;
+    PeerCertificates peer;
+    peer.host = check->host;
+    peer.chainValid = true;
+    if (STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(store))
+        for (int i = 0; i < sk_X509_num(chain); ++i)
+            peer.chainPem.push_back(Pem(sk_X509_value(chain, i)));
+    X509* leaf = X509_STORE_CTX_get_current_cert(store);
+    peer.hostValid = leaf && !peer.host.empty() && NamesHost(leaf, peer.host);
+    try {
+        return check->verifier->IsValid(peer) ? 1 : 0;
+    } catch (...) {
+        return 0;  // a verifier that fails refuses
+    }
+}
+
+}  // namespace
+
+void SetDefaultCertificateVerifier(std::shared_ptr<const ICertificateVerifier> verifier) {
+    std::lock_guard lock(Mu());
+    Default() = std::move(verifier);
+}
+
+std::shared_ptr<const ICertificateVerifier> DefaultCertificateVerifier() {
+    std::lock_guard lock(Mu());
+    return Default();
+}
+
+namespace detail {
+
+void InstallCertificateCheck(void* sslContext, std::string host,
+                             std::shared_ptr<const ICertificateVerifier> verifier) {
+    auto* ctx = static_cast<SSL_CTX*>(sslContext);
+    if (!ctx || !verifier) return;
+    auto* previous = static_cast<Check*>(SSL_CTX_get_ex_data(ctx, CheckIndex()));
+    delete previous;
+    SSL_CTX_set_ex_data(ctx, CheckIndex(), new Check{std::move(host), std::move(verifier)});
+    // Peer verification stays on; only the callback is ours.
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, &Verify);
+}
+
+}  // namespace detail
+
+}  // namespace platform::net

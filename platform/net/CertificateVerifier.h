@@ -1,0 +1,42 @@
+#pragma once
+// The server-certificate check that HttpClient consults once for every new
+// HTTPS connection, during the handshake. The TLS stack's own checks (trusted
+// root, validity periods, host name) always run and stay in force: a verifier
+// can refuse a connection the stack accepted, never accept one it refused.
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform::net {
+
+// What the TLS stack found about the server's certificates.
+struct PeerCertificates {
+    std::string host;                   // the host of the address
+    std::vector<std::string> chainPem;  // the verified chain, leaf first
+    // The chain leads to a trusted root and every certificate is within its
+    // validity period.
+    bool chainValid = false;
+    // The leaf names the host (DNS name or IP address).
+    bool hostValid = false;
+};
+
+class ICertificateVerifier {
+  public:
+    virtual ~ICertificateVerifier() = default;
+    // True when the connection may go on.
+    virtual bool IsValid(const PeerCertificates& peer) const = 0;
+};
+
+// The verifier every client consults; null (the start) leaves the stack's
+// checks alone. Thread-safe.
+void SetDefaultCertificateVerifier(std::shared_ptr<const ICertificateVerifier> verifier);
+std::shared_ptr<const ICertificateVerifier> DefaultCertificateVerifier();
+
+namespace detail {
+// HttpClient: makes a new TLS context of one connection (an OpenSSL SSL_CTX)
+// consult `verifier` for `host`; the context keeps both until it is freed.
+void InstallCertificateCheck(void* sslContext, std::string host,
+                             std::shared_ptr<const ICertificateVerifier> verifier);
+}  // namespace detail
+
+}  // namespace platform::net
