@@ -185,5 +185,24 @@ TEST_F(DriverTest, FailuresNameTheStepAndKeepThePicturesBeforeThem) {
     EXPECT_EQ(Play({{{"name", "id"}, {"do", "expect"}, {"record", "/Id"}, {"equals", 0}}}), "");
 }
 
+// The progress line's game time rounds as a whole: no second or minute of 60.
+TEST(GameClock, RoundsToTheTenthWithoutASixtiethSecond) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {0, "00:00:00.0"},       {59.94, "00:00:59.9"},   {59.97, "00:01:00.0"},
+        {3599.96, "01:00:00.0"}, {3661.24, "01:01:01.2"}, {90061.5, "25:01:01.5"},
+        {-0.04, "00:00:00.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GameClock(c.seconds), c.text) << c.seconds;
+}
+
+// A server that never answers ends in the client's own time-out (its error
+// dialog), not in the driver's wait.
+TEST(DriverOptions, TheDriverOutwaitsTheClientsRequestTimeOut) {
+    EXPECT_GT(DriverOptions{}.networkLimit, platform::net::HttpRequest{}.requestTimeout);
+}
+
 }  // namespace
 }  // namespace tarvel_play
