@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -154,6 +155,22 @@ TEST_F(DriverTest, AFingerDragsTheNamedCellOntoTheTargetAndTheDateSkips) {
                      {"to", "Screen/Target"}}})
                   .rfind("step 2 \"drag\" failed: no active object Screen/Cell#3", 0),
               0u);
+}
+
+// The server's clock is the virtual one while the day runs; a server kept
+// serving afterwards sees it run on in real time from there.
+TEST_F(DriverTest, TheClockStandsWithTheFramesUntilLetRunInRealTime) {
+    options_.startTime = 1'800'000'000;
+    EXPECT_EQ(Play({{{"name", "rest"}, {"do", "wait"}, {"seconds", 1}}}), "");
+    const std::int64_t end = Driver::NowMillis();
+    // The scene load's frame and the second's 30.
+    EXPECT_NEAR(static_cast<double>(end), 1.8e12 + 1000 + 1000.0 / 30, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(Driver::NowMillis(), end);
+    Driver::RunClockOnInRealTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_GE(Driver::NowMillis(), end + 25);
+    EXPECT_LT(Driver::NowMillis(), end + 10'000);
 }
 
 TEST_F(DriverTest, FailuresNameTheStepAndKeepThePicturesBeforeThem) {

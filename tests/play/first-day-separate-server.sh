@@ -25,7 +25,9 @@ mkdir -p "$out"
 "$bin/tarvel-server" --make-test-ca "$out/ca" >/dev/null
 (umask 077 && od -An -N24 -tx1 /dev/urandom | tr -d ' \n' > "$out/api-key" && echo >> "$out/api-key")
 
-"$bin/tarvel-server" --port 0 --data "$out/server-data" --content "$content" \
+# The day's paid draw expects the result of the gacha seed 1, as the play
+# driver gives the stand-in server it starts itself.
+"$bin/tarvel-server" --port 0 --seed 1 --data "$out/server-data" --content "$content" \
   --cert "$out/ca/server.pem" --key "$out/ca/server-key.pem" \
   --api-key-file "$out/api-key" > "$out/server.log" 2>&1 &
 server=$!
