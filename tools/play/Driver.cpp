@@ -368,7 +368,9 @@ void Driver::Download(const Step& step) {
     auto bar = [&](std::size_t n) {
         if (!options_.progress) return;
         const int width = 30;
-        const double f = assets.empty() ? 1.0 : static_cast<double>(n) / assets.size();
+        // More files stored than listed would overfill the bar: it stops full.
+        const double f =
+            assets.empty() ? 1.0 : std::min(1.0, static_cast<double>(n) / assets.size());
         const int filled = static_cast<int>(f * width + 0.5);
         *options_.progress << "\r      content [" << std::string(filled, '#')
                            << std::string(width - filled, '.') << "] "

@@ -410,12 +410,11 @@ int Play(const Options& o) {
     try {
         figures = driver.Run(scenario);
     } catch (...) {
-        StampPlayerFile(client);
         Finish(server.get());
+        StampPlayerFile(client);
         throw;
     }
     Tarvel::DataManager::Instance().Owner->Save();
-    StampPlayerFile(client);
     const long peak = PeakKilobytes();
     std::printf(
         "play: %d steps passed in %.1f s real time; %.0f s of game time (%lld frames), %.1fx real "
@@ -441,7 +440,10 @@ int Play(const Options& o) {
         std::signal(SIGTERM, [](int) { g_stop = 1; });
         while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    // After the client's last save (its manager saves once more when the
+    // scene goes).
     Finish(server.get());
+    StampPlayerFile(client);
     return 0;
 }
 
