@@ -100,7 +100,7 @@ T NumberOf(const Step& step, const char* key, T fallback) {
     const double d = v.is_number() ? v.get<double>() : std::nan("");
     if (!std::isfinite(d) || d < static_cast<double>(std::numeric_limits<T>::lowest()) ||
         d > static_cast<double>(std::numeric_limits<T>::max()))
-        throw StepFailure("field \"" + std::string(key) + "\" is out of range");
+        throw StepFailure("field \"" + std::string(key) + "\" is not a number within range");
     return v.get<T>();
 }
 
@@ -118,7 +118,7 @@ Tarvel::Map::MapData CellOf(const json& cell) {
 std::int64_t FramesOf(const Step& step, const char* key, double fallback) {
     const double seconds = NumberOf<double>(step, key, fallback);
     if (seconds < 0 || seconds > 1e9)
-        throw StepFailure("field \"" + std::string(key) + "\" is out of range");
+        throw StepFailure("field \"" + std::string(key) + "\" is not a number within range");
     return static_cast<std::int64_t>(seconds * Driver::kFrameRate);
 }
 
@@ -655,7 +655,7 @@ void Driver::RunStep(const Step& step) {
         // The virtual date moves on at once; the frame after it lets the
         // objects see the new time.
         const double seconds = NumberOf<double>(step, "seconds", 0);
-        if (seconds < 0) throw StepFailure("field \"seconds\" is out of range");
+        if (seconds < 0) throw StepFailure("field \"seconds\" is not a number within range");
         platform::Clock::Instance().AdvanceSeconds(seconds);
         skipped_ += seconds;
         Frame();
