@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -156,6 +157,22 @@ TEST_F(DriverTest, AFingerDragsTheNamedCellOntoTheTargetAndTheDateSkips) {
               0u);
 }
 
+// The server's clock is the virtual one while the day runs; a server kept
+// serving afterwards sees it run on in real time from there.
+TEST_F(DriverTest, TheClockStandsWithTheFramesUntilLetRunInRealTime) {
+    options_.startTime = 1'800'000'000;
+    EXPECT_EQ(Play({{{"name", "rest"}, {"do", "wait"}, {"seconds", 1}}}), "");
+    const std::int64_t end = Driver::NowMillis();
+    // The scene load's frame and the second's 30.
+    EXPECT_NEAR(static_cast<double>(end), 1.8e12 + 1000 + 1000.0 / 30, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(Driver::NowMillis(), end);
+    Driver::RunClockOnInRealTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_GE(Driver::NowMillis(), end + 25);
+    EXPECT_LT(Driver::NowMillis(), end + 10'000);
+}
+
 TEST_F(DriverTest, FailuresNameTheStepAndKeepThePicturesBeforeThem) {
     const struct {
         json step;
@@ -183,6 +200,25 @@ TEST_F(DriverTest, FailuresNameTheStepAndKeepThePicturesBeforeThem) {
         EXPECT_TRUE(fs::exists(options_.out / "objects.txt"));
     }
     EXPECT_EQ(Play({{{"name", "id"}, {"do", "expect"}, {"record", "/Id"}, {"equals", 0}}}), "");
+}
+
+// The progress line's game time rounds as a whole: no second or minute of 60.
+TEST(GameClock, RoundsToTheTenthWithoutASixtiethSecond) {
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {0, "00:00:00.0"},       {59.94, "00:00:59.9"},   {59.97, "00:01:00.0"},
+        {3599.96, "01:00:00.0"}, {3661.24, "01:01:01.2"}, {90061.5, "25:01:01.5"},
+        {-0.04, "00:00:00.0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GameClock(c.seconds), c.text) << c.seconds;
+}
+
+// A server that never answers ends in the client's own time-out (its error
+// dialog), not in the driver's wait.
+TEST(DriverOptions, TheDriverOutwaitsTheClientsRequestTimeOut) {
+    EXPECT_GT(DriverOptions{}.networkLimit, platform::net::HttpRequest{}.requestTimeout);
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // its number and name, screenshot names and the index page.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -39,7 +42,7 @@ TEST(Scenario, ABrokenStepIsNamedWithWhatIsWrong) {
         {{{"name", "go"}, {"do", "scene"}, {"scene", 3}},
          "step 2 \"go\": field \"scene\" has the wrong kind"},
         {{{"name", "go"}, {"do", "wait"}, {"seconds", -1}},
-         "step 2 \"go\": field \"seconds\" has the wrong kind"},
+         "step 2 \"go\": field \"seconds\" lies outside 0 to 86400"},
         {{{"name", "walk"}, {"do", "tap_cell"}, {"cell", {1}}},
          "step 2 \"walk\": field \"cell\" has the wrong kind"},
         {{{"name", "tap"}, {"do", "tap"}, {"path", "A/B"}, {"paht", "x"}},
@@ -66,7 +69,7 @@ TEST(Scenario, ABrokenStepIsNamedWithWhatIsWrong) {
         {{{"name", "seed"}, {"do", "seed_player"}, {"level", 3}},
          "step 2 \"seed\": \"seed_player\" needs \"player\""},
         {{{"name", "seed"}, {"do", "seed_player"}, {"player", "a"}, {"level", 0}},
-         "step 2 \"seed\": field \"level\" has the wrong kind"},
+         "step 2 \"seed\": field \"level\" lies outside 1 to 1000000"},
         {{{"name", "seed"}, {"do", "seed_player"}, {"player", "a"}, {"level", 2.5}},
          "step 2 \"seed\": field \"level\" has the wrong kind"},
         {{{"name", "seed"}, {"do", "seed_player"}, {"player", "a"}, {"wagon", json::array()}},
@@ -108,6 +111,77 @@ TEST(Scenario, ABrokenStepIsNamedWithWhatIsWrong) {
     }
     EXPECT_THROW(ParseScenario(json{{"steps", json::array()}}), std::runtime_error);
     EXPECT_THROW(ParseScenario(json::array()), std::runtime_error);
+}
+
+// Numbers the driver converts (to frames, 32-bit counts, cells, the date)
+// and files that do not read: each refused with the file's name and what is
+// wrong, before anything runs.
+TEST(Scenario, BadFilesAndNumbersOutOfRangeAreRefusedNamingTheFile) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("tarvel-scenario-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string ok = R"({"name": "start", "do": "scene", "scene": "Top"})";
+    auto steps = [&](const std::string& step) {
+        return R"({"steps": [)" + ok + ", " + step + "]}";
+    };
+    const std::string deep = std::string(200000, '[') + std::string(200000, ']');
+    const struct {
+        std::string text;
+        std::string message;  // after "<file>: "
+    } cases[] = {
+        {"{\"steps\": [", "[json.exception.parse_error.101]"},
+        {steps(R"({"name": "w", "do": "wait", "seconds": 1e999})"),
+         "[json.exception.out_of_range.406]"},
+        {steps(R"({"name": "n", "do": "save", "note": )" + deep + "}"),
+         "nested deeper than 32 levels"},
+        {steps(R"({"name": "w", "do": "wait", "seconds": 1e300})"),
+         "step 2 \"w\": field \"seconds\" lies outside 0 to 86400"},
+        {steps(R"({"name": "s", "do": "skip", "seconds": 1e300})"),
+         "step 2 \"s\": field \"seconds\" lies outside 0 to 315360000"},
+        {steps(R"({"name": "t", "do": "wait_object", "path": "A", "timeout": 1e20})"),
+         "step 2 \"t\": field \"timeout\" lies outside 0 to 86400"},
+        {steps(R"({"name": "d", "do": "drag", "from": [0, 0], "to": [1, 1], "frames": 1e10})"),
+         "step 2 \"d\": field \"frames\" has the wrong kind"},
+        {steps(R"({"name": "d", "do": "drag", "from": [0, 0], "to": [1, 1], "frames": 2.5})"),
+         "step 2 \"d\": field \"frames\" has the wrong kind"},
+        {steps(R"({"name": "d", "do": "drag", "from": [0, 0], "to": [1, 1], "frames": 0})"),
+         "step 2 \"d\": field \"frames\" lies outside 1 to 3600"},
+        {steps(R"({"name": "m", "do": "measure", "frames": 4294967297})"),
+         "step 2 \"m\": field \"frames\" lies outside 1 to 3600"},
+        {steps(R"({"name": "c", "do": "tap_cell", "cell": [4294967296, 0]})"),
+         "step 2 \"c\": field \"cell\" has the wrong kind"},
+        {steps(R"({"name": "f", "do": "farm", "objects": 18446744073709551615})"),
+         "step 2 \"f\": field \"objects\" lies outside 0 to 100000"},
+        {steps(R"({"name": "l", "do": "drag_widget", "path": "A", "to": "B", "lift": -1})"),
+         "step 2 \"l\": field \"lift\" lies outside 0 to 10000"},
+        {steps(R"({"name": "p", "do": "seed_player", "player": "a",
+                   "level": 9223372036854775807})"),
+         "step 2 \"p\": field \"level\" lies outside 1 to 1000000"},
+        {steps(R"({"name": "p", "do": "seed_player", "player": "a",
+                   "wagon": [{"code": "wheat", "count": 9223372036854775807, "price": 2}]})"),
+         "step 2 \"p\": field \"wagon\" has the wrong kind"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto file = dir / ("case-" + std::to_string(++n) + ".json");
+        std::ofstream(file) << c.text;
+        SCOPED_TRACE(c.message);
+        try {
+            LoadScenario(file);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::runtime_error& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind(file.string() + ": ", 0), 0u) << what;
+            EXPECT_NE(what.find(c.message), std::string::npos) << what;
+        }
+    }
+    try {
+        LoadScenario(dir / "missing.json");
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "missing.json").string()), std::string::npos);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(Scenario, ASeedNamesThePlayerTheGoodsAndTheFollow) {

@@ -2,6 +2,8 @@
 // slots, and the refusals that name what the game tables lack.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "tools/play/Seed.h"
 
 namespace tarvel_play {
@@ -13,8 +15,13 @@ SeedTables Tables() {
         ::Data::Level l;
         l.Lv = lv;
         l.Follow = 8 + 2 * static_cast<std::int32_t>(lv);
+        l.Exp = 100 * (lv - 1);
         t.levels.push_back(l);
     }
+    // The last level a 64-bit level can name: no row after it.
+    ::Data::Level top;
+    top.Lv = std::numeric_limits<std::int64_t>::max();
+    t.levels.push_back(top);
     t.storage = [](const std::string& code) -> std::optional<::Data::SaveCategory> {
         if (code == "wheat" || code == "egg") return ::Data::SaveCategory::Silo;
         if (code == "nail") return ::Data::SaveCategory::Warehouse;
@@ -63,6 +70,8 @@ TEST(Seed, GoodsFillTheEmptySlotsInOrderAndThenSlotsOfTheirOwn) {
 
     EXPECT_EQ(u.Lv().Lv, 2);
     EXPECT_EQ(u.Lv().Follow, 12);
+    // The experience the level asks for, as a player who reached it has.
+    EXPECT_EQ(u.Exp(), 100);
     ASSERT_TRUE(u.NextLv());
     EXPECT_EQ(u.NextLv()->Lv, 3);
     ASSERT_EQ(u.Wagon()->Count(), 5);
@@ -87,8 +96,8 @@ TEST(Seed, GoodsFillTheEmptySlotsInOrderAndThenSlotsOfTheirOwn) {
     EXPECT_EQ(u.Wagon()->Get(3).Id.str(), "d");
     EXPECT_FALSE(u.Wagon()->Get(4).Id.IsNullOrEmpty());
 
-    // At the top level there is no next one.
-    s.level = 3;
+    // After the last level there is no next one.
+    s.level = std::numeric_limits<std::int64_t>::max();
     s.wagon.clear();
     ApplySeed(u, s, Tables(), 0);
     EXPECT_FALSE(u.NextLv());

@@ -3,8 +3,10 @@
 #include <cxxabi.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <thread>
 
@@ -45,20 +47,14 @@ using platform::engine::SceneObject;
 namespace {
 
 std::atomic<std::int64_t> g_nowMillis{0};
+// Steady-clock nanoseconds at which the virtual clock was let run on in real
+// time (0: it moves with the frames only).
+std::atomic<std::int64_t> g_realFrom{0};
 
 using Steady = std::chrono::steady_clock;
 
 double Since(Steady::time_point t) {
     return std::chrono::duration<double>(Steady::now() - t).count();
-}
-
-std::string GameClock(double seconds) {
-    const auto whole = static_cast<std::int64_t>(seconds);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%04.1f", static_cast<long long>(whole / 3600),
-                  static_cast<long long>(whole / 60 % 60),
-                  seconds - static_cast<double>(whole - whole % 60));
-    return text;
 }
 
 // "Tarvel::UI::TopUI" -> "TopUI".
@@ -95,12 +91,56 @@ std::string Want(const json& step) {
                                    : ">= " + step["at_least"].dump();
 }
 
+// A number of a step as T. The scenario's ranges keep every number inside
+// its type; a step built otherwise is refused, never converted out of range.
+template <class T>
+T NumberOf(const Step& step, const char* key, T fallback) {
+    if (!step.args.contains(key)) return fallback;
+    const json& v = step.args[key];
+    const double d = v.is_number() ? v.get<double>() : std::nan("");
+    if (!std::isfinite(d) || d < static_cast<double>(std::numeric_limits<T>::lowest()) ||
+        d > static_cast<double>(std::numeric_limits<T>::max()))
+        throw StepFailure("field \"" + std::string(key) + "\" is not a number within range");
+    return v.get<T>();
+}
+
+// A map cell [x, y] of a step; the scenario keeps both within 32 bits.
+Tarvel::Map::MapData CellOf(const json& cell) {
+    if (!cell.is_array() || cell.size() != 2) throw StepFailure("a cell is [x, y]: " + cell.dump());
+    for (const json& v : cell)
+        if (!v.is_number_integer() || v.get<std::int64_t>() < INT32_MIN ||
+            v.get<std::int64_t>() > INT32_MAX)
+            throw StepFailure("a cell lies out of range: " + cell.dump());
+    return detail::Cell(cell[0].get<std::int32_t>(), cell[1].get<std::int32_t>());
+}
+
+// Frames of game time for a step's seconds.
+std::int64_t FramesOf(const Step& step, const char* key, double fallback) {
+    const double seconds = NumberOf<double>(step, key, fallback);
+    if (seconds < 0 || seconds > 1e9)
+        throw StepFailure("field \"" + std::string(key) + "\" is not a number within range");
+    return static_cast<std::int64_t>(seconds * Driver::kFrameRate);
+}
+
 }  // namespace
+
+std::string GameClock(double seconds) {
+    const auto tenths =
+        std::isfinite(seconds) && seconds > 0
+            ? static_cast<std::int64_t>(std::llround(std::min(seconds, 3.6e12) * 10))
+            : 0;
+    char text[40];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld.%lld",
+                  static_cast<long long>(tenths / 36000), static_cast<long long>(tenths / 600 % 60),
+                  static_cast<long long>(tenths / 10 % 60), static_cast<long long>(tenths % 10));
+    return text;
+}
 
 Driver::Driver(DriverOptions options, std::shared_ptr<platform::net::HttpClient> http)
     : options_(std::move(options)), http_(std::move(http)) {
     platform::Clock::Instance().SetUnixSeconds(options_.startTime);
-    g_nowMillis = static_cast<std::int64_t>(options_.startTime * 1000);
+    g_nowMillis = static_cast<std::int64_t>(std::llround(options_.startTime * 1000));
+    g_realFrom = 0;
     Engine::SetTargetFrameRate(kFrameRate);
     platform::rx::Scheduler::WorkerPool().SetMode(platform::rx::WorkerMode::Deterministic);
     // The screens are drawn one pixel per unit around the origin (Screen()),
@@ -117,7 +157,14 @@ Driver::~Driver() {
 }
 
 std::int64_t Driver::NowMillis() {
-    return g_nowMillis.load();
+    const std::int64_t from = g_realFrom.load();
+    if (from == 0) return g_nowMillis.load();
+    const auto ran = std::chrono::nanoseconds(Steady::now().time_since_epoch().count() - from);
+    return g_nowMillis.load() + std::chrono::duration_cast<std::chrono::milliseconds>(ran).count();
+}
+
+void Driver::RunClockOnInRealTime() {
+    g_realFrom = Steady::now().time_since_epoch().count();
 }
 
 void Driver::Frame() {
@@ -195,7 +242,7 @@ SceneObject* Driver::FindPath(const std::string& path) {
 }
 
 void Driver::WaitFor(const Step& step, const std::function<bool()>& done, const std::string& what) {
-    const auto frames = static_cast<std::int64_t>(Timeout(step) * kFrameRate);
+    const auto frames = FramesOf(step, "timeout", 30.0);
     for (std::int64_t i = 0; !done(); ++i) {
         if (i >= frames)
             throw StepFailure("no " + what + " after " + json(Timeout(step)).dump() +
@@ -263,7 +310,7 @@ void Driver::DragWidget(const Step& step) {
     } else {
         if (!map || !map->MapCamera()) throw StepFailure("no farm map");
         for (const json& cell : step.args["cells"]) {
-            const auto c = detail::Cell(cell[0].get<std::int32_t>(), cell[1].get<std::int32_t>());
+            const auto c = CellOf(cell);
             targets.push_back([map, c] {
                 // The dragged picture floats above the finger: the finger
                 // goes where the picture lands on the cell.
@@ -274,10 +321,10 @@ void Driver::DragWidget(const Step& step) {
         }
     }
     using platform::engine::TouchPhase;
-    const auto frames = std::max<std::int32_t>(1, step.args.value("frames", 6));
+    const auto frames = std::max<std::int32_t>(1, NumberOf<std::int32_t>(step, "frames", 6));
     Touch(static_cast<std::int32_t>(TouchPhase::Began), start.x, start.y);
     platform::engine::Vector2 at = start;
-    if (const auto lift = static_cast<float>(step.args.value("lift", 0.0)); lift > 0) {
+    if (const auto lift = NumberOf<float>(step, "lift", 0.0f); lift > 0) {
         for (int i = 1; i <= 3; ++i)
             Touch(static_cast<std::int32_t>(TouchPhase::Moved), at.x, at.y + lift * i / 3);
         at.y += lift;
@@ -321,7 +368,9 @@ void Driver::Download(const Step& step) {
     auto bar = [&](std::size_t n) {
         if (!options_.progress) return;
         const int width = 30;
-        const double f = assets.empty() ? 1.0 : static_cast<double>(n) / assets.size();
+        // More files stored than listed would overfill the bar: it stops full.
+        const double f =
+            assets.empty() ? 1.0 : std::min(1.0, static_cast<double>(n) / assets.size());
         const int filled = static_cast<int>(f * width + 0.5);
         *options_.progress << "\r      content [" << std::string(filled, '#')
                            << std::string(width - filled, '.') << "] "
@@ -375,11 +424,11 @@ static std::size_t DressPlacedObjects(FarmScene& scene) {
 // the walkers from FarmScene.
 void Driver::BuildFarm(const Step& step) {
     FarmSceneOptions o;
-    o.groundRadius = static_cast<std::int32_t>(step.args.value("radius", 14));
+    o.groundRadius = NumberOf<std::int32_t>(step, "radius", 14);
     o.objects = 0;
     // A grown farm: decorations placed in the own record on every other cell,
     // spiralling out from the centre, before the map is built from it.
-    const auto grow = static_cast<std::int32_t>(step.args.value("objects", 0));
+    const auto grow = NumberOf<std::int32_t>(step, "objects", 0);
     if (grow > 0) {
         auto owner = Tarvel::DataManager::Instance().Owner;
         static const char* const kCodes[] = {"bench", "flower_bed", "tree_a"};
@@ -414,7 +463,7 @@ void Driver::BuildFarm(const Step& step) {
 }
 
 void Driver::Measure(const Step& step) {
-    const auto frames = static_cast<std::int32_t>(step.args.value("frames", 30));
+    const auto frames = std::max<std::int32_t>(1, NumberOf<std::int32_t>(step, "frames", 30));
     double update = 0, draw = 0;
     for (std::int32_t i = 0; i < frames; ++i) {
         // The engine's frame only: waiting for the server is not the client's
@@ -447,8 +496,10 @@ void Driver::Measure(const Step& step) {
 }
 
 // A second player, made through the server's API as a client would make
-// them: the registration (the server gives the starting farm), then the
-// upload of their record with the level and the wagon goods. With "follow"
+// them: the registration (the server gives the starting farm), then one
+// upload of their whole record, which carries the level reached with its
+// experience, under the topic that changed, Wagon (a level alone makes no
+// upload, as on a device). With "follow"
 // the own player looks them up by id and follows them.
 void Driver::SeedPlayer(const Step& step) {
     using Tarvel::HttpMethod;
@@ -492,8 +543,7 @@ void Driver::SeedPlayer(const Step& step) {
     if (!player || player->Id() <= 0) throw StepFailure("the server registered no player");
     ApplySeed(*player, seed, tables,
               static_cast<std::int64_t>(platform::Clock::Instance().UnixSeconds()));
-    call("users/update/Lv.NextLv.Wagon", HttpMethod::POST, player->SizedByteArray(),
-         player->UUID().str());
+    call("users/update/Wagon", HttpMethod::POST, player->SizedByteArray(), player->UUID().str());
     if (seed.follow) {
         const auto found =
             NetworkManager::DecodeOther(call("users/search/" + std::to_string(player->Id()),
@@ -576,7 +626,7 @@ void Driver::RunStep(const Step& step) {
         auto* map = CurrentMap();
         if (!map || !map->MapCamera()) throw StepFailure("no farm map");
         auto screenOf = [&](const json& cell) {
-            const auto c = detail::Cell(cell[0].get<std::int32_t>(), cell[1].get<std::int32_t>());
+            const auto c = CellOf(cell);
             return map->MapCamera()->WorldToScreenPoint(c.Position());
         };
         using platform::engine::TouchPhase;
@@ -586,7 +636,8 @@ void Driver::RunStep(const Step& step) {
             Touch(static_cast<std::int32_t>(TouchPhase::Ended), p.x, p.y);
         } else {
             const auto from = screenOf(a["from"]), to = screenOf(a["to"]);
-            const auto frames = std::max<std::int32_t>(2, a.value("frames", 10));
+            const auto frames =
+                std::max<std::int32_t>(2, NumberOf<std::int32_t>(step, "frames", 10));
             Touch(static_cast<std::int32_t>(TouchPhase::Began), from.x, from.y);
             for (std::int32_t i = 1; i <= frames; ++i) {
                 const float t = static_cast<float>(i) / static_cast<float>(frames);
@@ -598,13 +649,15 @@ void Driver::RunStep(const Step& step) {
     } else if (act == "drag_widget") {
         DragWidget(step);
     } else if (act == "wait") {
-        const auto frames = static_cast<std::int64_t>(a["seconds"].get<double>() * kFrameRate);
+        const auto frames = FramesOf(step, "seconds", 0);
         for (std::int64_t i = 0; i < frames; ++i) Frame();
     } else if (act == "skip") {
         // The virtual date moves on at once; the frame after it lets the
         // objects see the new time.
-        platform::Clock::Instance().AdvanceSeconds(a["seconds"].get<double>());
-        skipped_ += a["seconds"].get<double>();
+        const double seconds = NumberOf<double>(step, "seconds", 0);
+        if (seconds < 0) throw StepFailure("field \"seconds\" is not a number within range");
+        platform::Clock::Instance().AdvanceSeconds(seconds);
+        skipped_ += seconds;
         Frame();
     } else if (act == "login") {
         Login(step);

@@ -22,6 +22,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/net/Http.h"
 #include "platform/rx/Observable.h"
 #include "tools/play/FarmScene.h"
 #include "tools/play/Scenario.h"
@@ -42,11 +43,18 @@ struct DriverOptions {
     // Unix seconds at the first frame.
     double startTime = 1767225600.0;  // 2026-01-01 00:00:00 UTC
     std::uint64_t seed = 1;
-    // Real time the driver waits for one network reply.
-    std::chrono::seconds networkLimit{60};
+    // Real time the driver waits for one network reply: longer than the
+    // client's own request time-out, so that a server that never answers ends
+    // in the client's error dialog rather than in the driver's message.
+    std::chrono::milliseconds networkLimit =
+        platform::net::HttpRequest{}.requestTimeout + std::chrono::seconds(30);
     // Progress lines go here (null: none).
     std::ostream* progress = nullptr;
 };
+
+// Game time as the progress line and the index show it: "HH:MM:SS.t", rounded
+// to the tenth as a whole, so that 59.97 s reads "00:01:00.0".
+std::string GameClock(double seconds);
 
 struct DayFigures {
     std::int32_t steps = 0;
@@ -82,6 +90,9 @@ class Driver {
     // Unix milliseconds of the virtual clock, readable from any thread (the
     // in-process server's clock).
     static std::int64_t NowMillis();
+    // From now on NowMillis runs on in real time from where the virtual clock
+    // stands (a server kept serving after the day).
+    static void RunClockOnInRealTime();
 
   private:
     void RunStep(const Step& step);

@@ -1,8 +1,10 @@
 #include "tools/play/Scenario.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 namespace tarvel_play {
@@ -11,57 +13,75 @@ namespace {
 
 using nlohmann::json;
 
-enum class Kind { Text, Number, Cell, Cells, Flag, Value, Level, Goods };
+enum class Kind { Text, Number, Whole, Cell, Cells, Flag, Value, Goods };
 
+// A field of an action; numbers (Number: any real, Whole: integers) lie in
+// [least, most], so that the driver's conversions of them (to frames, to
+// 32-bit counts) never leave their types.
 struct Field {
     const char* name;
     Kind kind;
     bool required;
+    double least = 0;
+    double most = 0;
 };
 
-// The fields of each action; "name", "do" and "shot" belong to every step.
+constexpr double kDay = 86400;
+// A wait runs frame by frame; a skip moves the date (ten years at most).
+constexpr Field Timeout() {
+    return {"timeout", Kind::Number, false, 0, kDay};
+}
+constexpr Field Frames() {
+    return {"frames", Kind::Whole, false, 1, 3600};
+}
+// Map cells and goods stay well inside the client's 32-bit coordinates and
+// the wagon's 64-bit sale (count x price).
+constexpr double kCellMost = 10000;
+constexpr double kCountMost = 1e6;
+constexpr double kPriceMost = 1e9;
+
+// The fields of each action; "name", "do", "shot" and "note" belong to every step.
 const std::map<std::string, std::vector<Field>>& Table() {
     static const std::map<std::string, std::vector<Field>> table = {
         {"scene", {{"scene", Kind::Text, true}}},
-        {"wait_screen", {{"screen", Kind::Text, true}, {"timeout", Kind::Number, false}}},
-        {"wait_scene", {{"scene", Kind::Text, true}, {"timeout", Kind::Number, false}}},
-        {"wait_object", {{"path", Kind::Text, true}, {"timeout", Kind::Number, false}}},
+        {"wait_screen", {{"screen", Kind::Text, true}, Timeout()}},
+        {"wait_scene", {{"scene", Kind::Text, true}, Timeout()}},
+        {"wait_object", {{"path", Kind::Text, true}, Timeout()}},
         {"wait_until",
          {{"record", Kind::Text, true},
           {"equals", Kind::Value, false},
-          {"at_least", Kind::Number, false},
-          {"timeout", Kind::Number, false}}},
+          {"at_least", Kind::Number, false, -1e18, 1e18},
+          Timeout()}},
         {"tap", {{"path", Kind::Text, false}}},
         {"tap_cell", {{"cell", Kind::Cell, true}}},
-        {"drag",
-         {{"from", Kind::Cell, true}, {"to", Kind::Cell, true}, {"frames", Kind::Number, false}}},
+        {"drag", {{"from", Kind::Cell, true}, {"to", Kind::Cell, true}, Frames()}},
         {"drag_widget",
          {{"path", Kind::Text, true},
           {"cells", Kind::Cells, false},
           {"to", Kind::Text, false},
-          {"frames", Kind::Number, false},
-          {"lift", Kind::Number, false}}},
+          Frames(),
+          {"lift", Kind::Number, false, 0, 10000}}},
         {"type", {{"path", Kind::Text, true}, {"text", Kind::Text, true}}},
         {"web_message", {{"message", Kind::Text, true}}},
-        {"wait", {{"seconds", Kind::Number, true}}},
-        {"skip", {{"seconds", Kind::Number, true}}},
+        {"wait", {{"seconds", Kind::Number, true, 0, kDay}}},
+        {"skip", {{"seconds", Kind::Number, true, 0, 3650 * kDay}}},
         {"expect",
          {{"record", Kind::Text, true},
           {"equals", Kind::Value, false},
-          {"at_least", Kind::Number, false}}},
-        {"change_scene", {{"scene", Kind::Text, true}, {"timeout", Kind::Number, false}}},
+          {"at_least", Kind::Number, false, -1e18, 1e18}}},
+        {"change_scene", {{"scene", Kind::Text, true}, Timeout()}},
         {"login", {}},
         {"download", {}},
         {"farm",
-         {{"objects", Kind::Number, false},
-          {"radius", Kind::Number, false},
+         {{"objects", Kind::Whole, false, 0, 100000},
+          {"radius", Kind::Whole, false, 0, 200},
           {"screen", Kind::Flag, false}}},
-        {"measure", {{"frames", Kind::Number, false}}},
+        {"measure", {Frames()}},
         {"seed_player",
          {{"player", Kind::Text, true},
           {"farm", Kind::Text, false},
           {"message", Kind::Text, false},
-          {"level", Kind::Level, false},
+          {"level", Kind::Whole, false, 1, 1e6},
           {"wagon", Kind::Goods, false},
           {"follow", Kind::Flag, false}}},
         {"sync", {}},
@@ -71,9 +91,15 @@ const std::map<std::string, std::vector<Field>>& Table() {
     return table;
 }
 
-// A whole number of at least `least`.
-bool WholeAtLeast(const json& v, std::int64_t least) {
-    return (v.is_number_integer() || v.is_number_unsigned()) && v.get<std::int64_t>() >= least;
+// An integer (of either JSON integer kind) in [least, most].
+bool WholeIn(const json& v, double least, double most) {
+    if (v.is_number_unsigned()) {
+        const auto n = static_cast<double>(v.get<std::uint64_t>());
+        return n >= least && n <= most;
+    }
+    if (!v.is_number_integer()) return false;
+    const auto n = static_cast<double>(v.get<std::int64_t>());
+    return n >= least && n <= most;
 }
 
 // A list of goods: [{"code": "wheat", "count": 2, "price": 10}, ...].
@@ -82,10 +108,16 @@ bool IsGoods(const json& v) {
     for (const json& g : v) {
         if (!g.is_object() || g.size() != 3 || !g.contains("code") || !g["code"].is_string() ||
             g["code"].get<std::string>().empty() || !g.contains("count") ||
-            !WholeAtLeast(g["count"], 1) || !g.contains("price") || !WholeAtLeast(g["price"], 0))
+            !WholeIn(g["count"], 1, kCountMost) || !g.contains("price") ||
+            !WholeIn(g["price"], 0, kPriceMost))
             return false;
     }
     return true;
+}
+
+bool IsCell(const json& v) {
+    return v.is_array() && v.size() == 2 && WholeIn(v[0], -kCellMost, kCellMost) &&
+           WholeIn(v[1], -kCellMost, kCellMost);
 }
 
 bool Fits(const json& v, Kind kind) {
@@ -93,24 +125,35 @@ bool Fits(const json& v, Kind kind) {
         case Kind::Text:
             return v.is_string();
         case Kind::Number:
-            return v.is_number() && v.get<double>() >= 0;
+        case Kind::Whole:
+            return kind == Kind::Number ? v.is_number() : v.is_number_integer();
         case Kind::Cell:
-            return v.is_array() && v.size() == 2 && v[0].is_number_integer() &&
-                   v[1].is_number_integer();
+            return IsCell(v);
         case Kind::Cells:
-            return v.is_array() && !v.empty() && std::all_of(v.begin(), v.end(), [](const json& c) {
-                       return Fits(c, Kind::Cell);
-                   });
+            return v.is_array() && !v.empty() && std::all_of(v.begin(), v.end(), IsCell);
         case Kind::Flag:
             return v.is_boolean();
         case Kind::Value:
             return true;
-        case Kind::Level:
-            return WholeAtLeast(v, 1);
         case Kind::Goods:
             return IsGoods(v);
     }
     return false;
+}
+
+// A number of the right kind within its field's range.
+bool InRange(const json& v, const Field& f) {
+    if (f.kind == Kind::Whole) return WholeIn(v, f.least, f.most);
+    if (f.kind != Kind::Number) return true;
+    const double d = v.get<double>();
+    return std::isfinite(d) && d >= f.least && d <= f.most;
+}
+
+std::string Range(const Field& f) {
+    std::ostringstream text;
+    text.precision(15);
+    text << f.least << " to " << f.most;
+    return text.str();
 }
 
 [[noreturn]] void Fail(const Step& s, const std::string& what) {
@@ -157,6 +200,7 @@ Scenario ParseScenario(const json& j) {
                                         [&](const Field& x) { return key == x.name; });
             if (f == fields.end()) Fail(s, "\"" + s.action + "\" takes no field \"" + key + "\"");
             if (!Fits(value, f->kind)) Fail(s, "field \"" + key + "\" has the wrong kind");
+            if (!InRange(value, *f)) Fail(s, "field \"" + key + "\" lies outside " + Range(*f));
         }
         for (const Field& f : known->second)
             if (f.required && !item.contains(f.name))
@@ -181,13 +225,25 @@ Scenario ParseScenario(const json& j) {
 Scenario LoadScenario(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read the scenario " + file.string());
+    // Nesting is bounded while the text is read: a step is copied (and
+    // later walked) recursively.
+    struct TooDeep {};
     json j;
     try {
-        in >> j;
-    } catch (const json::parse_error& e) {
+        j = json::parse(in, [](int depth, json::parse_event_t, json&) {
+            if (depth > kMaxDepth) throw TooDeep{};
+            return true;
+        });
+        return ParseScenario(j);
+    } catch (const TooDeep&) {
+        throw std::runtime_error(file.string() + ": nested deeper than " +
+                                 std::to_string(kMaxDepth) + " levels");
+    } catch (const json::exception& e) {
+        // Syntax errors, and numbers no double holds (1e999).
+        throw std::runtime_error(file.string() + ": " + e.what());
+    } catch (const std::runtime_error& e) {
         throw std::runtime_error(file.string() + ": " + e.what());
     }
-    return ParseScenario(j);
 }
 
 std::string ShotFileName(const Step& step) {

@@ -67,7 +67,8 @@
 // "path" names an object from a root object of the scene ("Root/Child/...";
 // "Cell#2" is the second child named "Cell");
 // "record" is a JSON pointer into the own record's JSON form ("/Level").
-// "timeout" counts game seconds (default 30).
+// "timeout" counts game seconds (default 30, at most a day); "wait" lasts at
+// most a day, "skip" ten years; "frames" is a whole number from 1 to 3600.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -92,8 +93,13 @@ struct Scenario {
 
 // Throws std::runtime_error naming the step (number and name) whose action is
 // unknown or whose fields are missing or of the wrong kind.
+// Numbers lie within their field's range (the message names the range).
 Scenario ParseScenario(const nlohmann::json& j);
+// Every failure (unreadable, not JSON, a number out of range of a double,
+// nested deeper than kMaxDepth, or a broken step) is a std::runtime_error
+// whose message starts with the file's name.
 Scenario LoadScenario(const std::filesystem::path& file);
+inline constexpr int kMaxDepth = 32;
 
 // The actions ParseScenario accepts.
 const std::vector<std::string>& Actions();

@@ -1,5 +1,6 @@
 #include "tools/play/Seed.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "data/player/Guid.h"
@@ -15,7 +16,7 @@ std::pair<const ::Data::Level*, const ::Data::Level*> LevelRows(const SeedTables
     const ::Data::Level* next = nullptr;
     for (const auto& l : tables.levels) {
         if (l.Lv == lv) row = &l;
-        if (l.Lv == lv + 1) next = &l;
+        if (lv < std::numeric_limits<std::int64_t>::max() && l.Lv == lv + 1) next = &l;
     }
     return {row, next};
 }
@@ -60,8 +61,11 @@ void ApplySeed(::Data::User& record, const SeedSpec& seed, const SeedTables& tab
     CheckSeed(seed, tables);
     if (seed.level) {
         const auto [row, next] = LevelRows(tables, *seed.level);
+        // As a player reaches it: the row, the next one, and at least the
+        // experience the row asks for.
         record.SetLv(*row);
         record.SetNextLv(next ? std::optional<::Data::Level>(*next) : std::nullopt);
+        if (record.Exp() < row->Exp) record.SetExp(row->Exp);
     }
     if (seed.wagon.empty()) return;
     // The goods go into the empty slots in order (their ids kept); more goods

@@ -2,8 +2,9 @@
 // A second player for a scenario ("seed_player"): registered with the game
 // server as a new player (who gets the starting farm there), then given a
 // level and goods on sale in the wagon with the record upload the client
-// uses. The own player can then follow them, as the follow button of a visit
-// does, so that the wagon view offers their farm.
+// uses (the whole record, under the topic Wagon: as on a device, a level
+// travels in the record and makes no upload of its own). The own player can then follow them, as
+// the follow button of a visit does, so that the wagon view offers their farm.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -52,8 +53,8 @@ struct SeedTables {
 void CheckSeed(const SeedSpec& seed, const SeedTables& tables);
 
 // Puts the seed over the record the server registered: the level row (and
-// the next one), the goods on sale since `nowSeconds` in the wagon's empty
-// slots in order (more goods than empty slots get slots of their own). Throws
+// the next one) with at least the experience the row asks for, the goods on sale since `nowSeconds`
+// in the wagon's empty slots in order (more goods than empty slots get slots of their own). Throws
 // as CheckSeed does, before changing anything.
 void ApplySeed(::Data::User& record, const SeedSpec& seed, const SeedTables& tables,
                std::int64_t nowSeconds);

@@ -4,26 +4,39 @@
 //
 //   tarvel-play [--script F] [--out DIR] [--seed N] [--keep] [--check]
 //               [--server URL --ca CA.pem --api-key-file FILE] [--content DIR]
+//               [--resume] [--client DIR] [--server-data DIR] [--start TIME]
 //
 // Without --server the stand-in server runs in this process on a free
 // loopback port, with a test CA made for the run, a fresh database under the
 // output folder, the client's virtual clock and the seed; --keep leaves it
-// serving after the day until the process is interrupted. --check plays the
-// scenario twice (in child processes) and compares the player files and the
-// screenshots byte for byte.
+// serving after the day (its clock running on in real time) until the process
+// is interrupted. --check plays the scenario twice (in child processes) and
+// compares the player files and the screenshots byte for byte.
+//
+// A device is resumed by a later process: --resume keeps the output folder's
+// client/ and server-data/ as they are, --client and --server-data choose
+// (and keep) other folders. The virtual clock starts at --start ("now", Unix
+// seconds or 2026-01-01T09:30:00Z); without it at the real time against a
+// --server (whose own clock is real), on a resumed device where its previous
+// process stopped (the player file's stamp, which the driver leaves at the
+// virtual time when it ends), and otherwise at 2026-01-01 00:00 UTC.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -56,14 +69,72 @@ namespace fs = std::filesystem;
 
 const char* const kUsage =
     "usage: tarvel-play [--script F] [--out DIR] [--seed N] [--keep] [--check]\n"
-    "                   [--server URL --ca CA.pem --api-key-file FILE] [--content DIR]\n";
+    "                   [--server URL --ca CA.pem --api-key-file FILE] [--content DIR]\n"
+    "                   [--resume] [--client DIR] [--server-data DIR] [--start TIME]\n";
+
+// The first frame when nothing else sets it: 2026-01-01 00:00:00 UTC.
+constexpr double kFixedStart = 1767225600.0;
 
 struct Options {
     fs::path script, out = "out/play", content;
     std::uint64_t seed = 1;
     std::string server, ca, apiKeyFile;
     bool keep = false, check = false;
+    // The device's folders and whether they are kept as they are.
+    fs::path client, serverData;
+    bool keepDevice = false;
+    std::optional<double> start;
 };
+
+// A whole number of a flag, all of it, within [least, most].
+std::uint64_t WholeFlag(const std::string& flag, const std::string& text, std::uint64_t least,
+                        std::uint64_t most) {
+    std::uint64_t v = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || v < least ||
+        v > most)
+        throw std::runtime_error(flag + " takes a whole number from " + std::to_string(least) +
+                                 " to " + std::to_string(most) + ", not \"" + text + "\"");
+    return v;
+}
+
+double RealNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// --start: "now", Unix seconds, or a UTC time 2026-01-01T09:30:00Z (the "T"
+// may be a space, the "Z" left out); years 1970 to 9999.
+double StartTime(const std::string& text) {
+    if (text == "now") return RealNow();
+    constexpr std::uint64_t kLast = 253402300799;  // 9999-12-31 23:59:59 UTC
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+        return static_cast<double>(WholeFlag("--start", text, 0, kLast));
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, used = 0;
+    char t = 0;
+    const bool read = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &t, &h,
+                                  &mi, &sec, &used) == 7;
+    const std::string rest = read ? text.substr(static_cast<std::size_t>(used)) : "";
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = sec;
+    std::tm back = tm;
+    const std::time_t at = read ? timegm(&back) : -1;
+    // timegm carries days over (02-30 becomes 03-02): a date that comes back
+    // changed did not exist.
+    if (!read || (t != 'T' && t != ' ') || (!rest.empty() && rest != "Z") || y < 1970 || at < 0 ||
+        back.tm_mday != d || back.tm_mon != mo - 1 || back.tm_hour != h || back.tm_min != mi ||
+        back.tm_sec != sec)
+        throw std::runtime_error(
+            "--start takes \"now\", Unix seconds or a UTC time like "
+            "2026-01-01T09:30:00Z, not \"" +
+            text + "\"");
+    return static_cast<double>(at);
+}
 
 fs::path ExeDir() {
     return fs::read_symlink("/proc/self/exe").parent_path();
@@ -82,7 +153,15 @@ Options Parse(int argc, char** argv) {
         else if (flag == "--out")
             o.out = value();
         else if (flag == "--seed")
-            o.seed = std::stoull(value());
+            o.seed = WholeFlag(flag, value(), 0, std::numeric_limits<std::uint64_t>::max());
+        else if (flag == "--resume")
+            o.keepDevice = true;
+        else if (flag == "--client")
+            o.client = value();
+        else if (flag == "--server-data")
+            o.serverData = value();
+        else if (flag == "--start")
+            o.start = StartTime(value());
         else if (flag == "--server")
             o.server = value();
         else if (flag == "--ca")
@@ -103,7 +182,18 @@ Options Parse(int argc, char** argv) {
             throw std::runtime_error("--server must be https://");
         if (o.ca.empty() || o.apiKeyFile.empty())
             throw std::runtime_error("--server needs --ca and --api-key-file");
+        if (!o.serverData.empty())
+            throw std::runtime_error("--server-data is the stand-in server's, not --server's");
     }
+    if (o.check && (o.keepDevice || !o.client.empty() || !o.serverData.empty()))
+        throw std::runtime_error(
+            "--check plays twice from a fresh device (no --resume, "
+            "--client or --server-data)");
+    // A chosen folder is kept as it is; the default ones are emptied unless
+    // --resume keeps them.
+    if (!o.client.empty() || !o.serverData.empty()) o.keepDevice = true;
+    if (o.client.empty()) o.client = o.out / "client";
+    if (o.serverData.empty()) o.serverData = o.out / "server-data";
     // The build puts the program in build/bin and the content in build/content;
     // the scenarios sit in the source tree's resources/play.
     if (o.content.empty()) o.content = ExeDir().parent_path() / "content";
@@ -198,13 +288,58 @@ void Finish(Tarvel::Server::GameServer* server) {
     std::fflush(stdout);
 }
 
+// The player file of a client folder.
+fs::path PlayerFile(const fs::path& client) {
+    return client / "private" / "user.bin";
+}
+
+std::string UtcText(double unixSeconds) {
+    const auto t = static_cast<std::time_t>(unixSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+// The player file's stamp is left at the virtual time when a run ends, so
+// that the next process on this device continues from there.
+void StampPlayerFile(const fs::path& client) {
+    const fs::path file = PlayerFile(client);
+    std::error_code error;
+    if (!fs::exists(file, error)) return;
+    const auto at = std::chrono::sys_time<std::chrono::milliseconds>(
+        std::chrono::milliseconds(tarvel_play::Driver::NowMillis()));
+    fs::last_write_time(file, std::chrono::file_clock::from_sys(at), error);
+}
+
+double StartOf(const Options& o) {
+    if (o.start) return *o.start;
+    // A server started by hand keeps real time: the starting farm it gives
+    // is planted now.
+    if (!o.server.empty()) return RealNow();
+    std::error_code error;
+    const fs::path file = PlayerFile(o.client);
+    if (o.keepDevice && fs::exists(file, error)) {
+        const auto stamp = fs::last_write_time(file, error);
+        if (!error)
+            return std::chrono::duration<double>(
+                       std::chrono::file_clock::to_sys(stamp).time_since_epoch())
+                .count();
+    }
+    return kFixedStart;
+}
+
 int Play(const Options& o) {
     using namespace platform;
     const auto scenario = tarvel_play::LoadScenario(o.script);
     fs::create_directories(o.out);
-    const fs::path client = o.out / "client";
-    fs::remove_all(client);
-    fs::remove_all(o.out / "server-data");
+    const fs::path client = o.client;
+    if (!o.keepDevice) {
+        fs::remove_all(client);
+        fs::remove_all(o.serverData);
+    }
+    const double start = StartOf(o);
     fs::create_directories(client / "private");
     fs::create_directories(client / "cache");
     // The log goes to play.log while the day runs, and back to its earlier
@@ -237,7 +372,7 @@ int Play(const Options& o) {
         Tarvel::Server::ServerConfig c;
         c.address = "127.0.0.1";
         c.port = 0;
-        c.dataFolder = (o.out / "server-data").string();
+        c.dataFolder = o.serverData.string();
         c.contentFolder = o.content.string();
         c.apiKey = key;
         c.certFile = (dir / "server.pem").string();
@@ -269,13 +404,16 @@ int Play(const Options& o) {
     tarvel_play::DriverOptions d;
     d.out = o.out;
     d.seed = o.seed;
+    d.startTime = start;
     d.progress = &std::cout;
+    std::cout << "play: the clock starts at " << UtcText(start) << std::endl;
     tarvel_play::Driver driver(d, https);
     tarvel_play::DayFigures figures;
     try {
         figures = driver.Run(scenario);
     } catch (...) {
         Finish(server.get());
+        StampPlayerFile(client);
         throw;
     }
     Tarvel::DataManager::Instance().Owner->Save();
@@ -297,13 +435,17 @@ int Play(const Options& o) {
                .dump(2)
         << '\n';
     if (server && o.keep) {
+        tarvel_play::Driver::RunClockOnInRealTime();
         std::cout << "play: the server keeps running on " << base << " (CA " << ca.string()
                   << "); Ctrl-C stops it" << std::endl;
         std::signal(SIGINT, [](int) { g_stop = 1; });
         std::signal(SIGTERM, [](int) { g_stop = 1; });
         while (!g_stop) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    // After the client's last save (its manager saves once more when the
+    // scene goes).
     Finish(server.get());
+    StampPlayerFile(client);
     return 0;
 }
 
