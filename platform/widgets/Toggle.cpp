@@ -5,7 +5,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/MainThread.h"
 #include "platform/engine/Ref.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/widgets/JsonRead.h"
+#include "platform/widgets/Sprite.h"
 
 namespace platform::widgets {
 
@@ -17,8 +19,27 @@ void Toggle::Set(bool value, bool notify) {
     }
     if (value_ == value) return;
     value_ = value;
+    ShowValue();
     if (value) SwitchOthersOff();
     if (notify) Notify(value);
+}
+
+void Toggle::ShowValue() {
+    if (engine::SceneObject* mark = Object().Find("Checkmark")) {
+        mark->SetActive(value_);
+        return;
+    }
+    auto* sprite = Object().GetComponent<Sprite>();
+    if (!sprite) return;
+    if (!onColor_) onColor_ = sprite->Color();
+    engine::Color c = *onColor_;
+    if (!value_) {
+        // Off: the colour pulled halfway towards a mid grey.
+        c.r = (c.r + 0.5f) * 0.5f;
+        c.g = (c.g + 0.5f) * 0.5f;
+        c.b = (c.b + 0.5f) * 0.5f;
+    }
+    sprite->SetColor(c);
 }
 
 bool Toggle::Click() {
@@ -66,6 +87,7 @@ void Toggle::Notify(bool value) {
 
 void Toggle::OnStart() {
     started_ = true;
+    ShowValue();
     if (value_) SwitchOthersOff();
     Notify(value_);
 }
