@@ -43,8 +43,9 @@ inline void WriteShot(const std::string& name) {
 // (drawn at the capture size, 1 pixel a unit, the origin at the centre): a
 // label counts as drawn when its rectangle holds pixels of two clearly
 // different colours, one of them near the label's own colour (any colour for
-// markup, which colours its own runs). Covered, clipped, same-coloured or
-// off-screen text is listed with its text.
+// markup, which colours its own runs). Covered, clipped or same-coloured
+// text is listed with its text; a label wholly off the screen (a panel slid
+// away) is not shown and not listed.
 inline std::vector<std::string> UndrawnLabels(const platform::engine::Texture& picture,
                                               const platform::engine::SceneObject& root) {
     using platform::engine::Color;
@@ -67,6 +68,7 @@ inline std::vector<std::string> UndrawnLabels(const platform::engine::Texture& p
         const int x1 = std::min(w - 1, static_cast<int>(std::max(a.x, b.x) + w / 2.0f));
         const int y0 = std::max(0, static_cast<int>(h / 2.0f - std::max(a.y, b.y)));
         const int y1 = std::min(h - 1, static_cast<int>(h / 2.0f - std::min(a.y, b.y)));
+        if (x0 > x1 || y0 > y1) continue;  // wholly off the screen: not shown
         bool ownColour = false, other = false;
         Color first{};
         bool any = false;

@@ -99,6 +99,7 @@ TEST_F(StoreTest, AnExchangeShowsItsCostAndFliesTheGoodsFromTheTappedCell) {
         return accept;
     };
     s.PlaySE = [this](const std::string& n) { calls.push_back(n); };
+    payOption = false;  // no crystal question
     screen->OpenStore(Data::StoreCategory::Coin);
     Settle();
     const auto cells = Cells(Grid());

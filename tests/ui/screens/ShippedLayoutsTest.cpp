@@ -150,13 +150,43 @@ void Colliders(const Json& node, Frame parent, const std::string& path,
         const float h = c["size"][1].get<float>() * f.sy / 2;
         out.push_back({here, f.x - w, f.y - h, f.x + w, f.y + h});
     }
-    for (const Json& c : node.value("children", Json::array())) Colliders(c, f, here, moved, out);
+    // A grid lays its children out in cells from its own position.
+    const Json* grid = nullptr;
+    if (node.contains("components"))
+        for (const Json& c : node.at("components"))
+            if (c.value("type", "") == "Grid") grid = &c;
+    int i = 0;
+    for (const Json& c : Children(node)) {
+        Frame at = f;
+        if (grid) {
+            const int perLine =
+                grid->value("cellsPerLine", 0) > 0 ? grid->value("cellsPerLine", 0) : 1 << 20;
+            const float w = grid->value("cellWidth", 0.0f), h = grid->value("cellHeight", 0.0f);
+            const bool across = grid->value("arrangement", "Horizontal") == "Horizontal";
+            const int along = i % perLine, line = i / perLine;
+            at.x += f.sx * (across ? along * w : line * w);
+            at.y -= f.sy * (across ? line * h : along * h);
+        }
+        Colliders(c, at, here, moved, out);
+        ++i;
+    }
 }
 
 std::vector<std::string> Outside(const std::vector<Placed>& placed) {
     std::vector<std::string> out;
     for (const Placed& p : placed)
         if (p.left < -667 || p.right > 667 || p.bottom < -375 || p.top > 375) out.push_back(p.path);
+    return out;
+}
+
+// Colliders partly on the screen and partly off it: cut by its edge.
+std::vector<std::string> Cut(const std::vector<Placed>& placed) {
+    std::vector<std::string> out;
+    for (const Placed& p : placed) {
+        const bool inside = p.left >= -667 && p.right <= 667 && p.bottom >= -375 && p.top <= 375;
+        const bool away = p.right < -667 || p.left > 667 || p.top < -375 || p.bottom > 375;
+        if (!inside && !away) out.push_back(p.path);
+    }
     return out;
 }
 
@@ -169,7 +199,15 @@ TEST(ShippedLayouts, NothingToTapLiesOutsideTheScreenWithThePanelsOpenOrClosed) 
         for (const Moves& m : {Moves{}, footerOpen}) {
             std::vector<Placed> placed;
             Colliders(layout, {}, "", m, placed);
+            const std::vector<Placed> all = placed;
+            // The scene toggles are below the screen while the footer is
+            // closed; they count once it is open.
+            if (m.empty())
+                std::erase_if(placed, [](const Placed& p) {
+                    return p.path.find("FooterNav/Grid/") != std::string::npos;
+                });
             EXPECT_EQ(Outside(placed), std::vector<std::string>{});
+            EXPECT_EQ(Cut(all), std::vector<std::string>{});
             // The footer's menu button is on the screen in both states.
             bool menu = false;
             for (const Placed& p : placed) menu = menu || p.path.ends_with("FooterNav/Bg/Menu");
@@ -183,6 +221,10 @@ TEST(ShippedLayouts, NothingToTapLiesOutsideTheScreenWithThePanelsOpenOrClosed) 
     Colliders(*Child(nav, "Tab"), {0, -500, 1, 1}, "Nav", {}, closed);
     EXPECT_EQ(Outside(closed), std::vector<std::string>{});
     EXPECT_EQ(closed.size(), 2u);
+    // The rest of the closed menu is wholly below the screen, none of it cut.
+    std::vector<Placed> rest;
+    Colliders(nav, {}, "", {}, rest);
+    EXPECT_EQ(Cut(rest), std::vector<std::string>{});
     Colliders(nav, {}, "", {{"Nav", {0, -248}}}, open);
     EXPECT_EQ(Outside(open), std::vector<std::string>{});
 }

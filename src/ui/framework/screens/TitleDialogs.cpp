@@ -252,9 +252,15 @@ void DownloadDialog::updateActor() {
         SetLabel(*card, "CommentBG/Comment", hero.Exposition.str());
         if (auto* s = SpriteAt(card, "Texture")) s->SetSpriteName("img_albam_" + hero.Code.str());
         if (auto* s = SpriteAt(card, "icon")) s->SetSpriteName("img_emb_" + hero.Code.str());
-        if (auto* s = SpriteAt(card, "bg_color")) s->SetColor(DataEx::Color(hero));
-        if (auto* s = SpriteAt(card, "bg_titlecolor")) s->SetColor(DataEx::Color(hero));
-        if (auto* s = SpriteAt(card, "bg_titlecolor2")) s->SetColor(DataEx::TintColor(hero));
+        // A character without colours of its own keeps the card's colours:
+        // clear ones would leave its white name on the pale frame.
+        const auto colour = DataEx::Color(hero), tint = DataEx::TintColor(hero);
+        if (colour.a > 0) {
+            if (auto* s = SpriteAt(card, "bg_color")) s->SetColor(colour);
+            if (auto* s = SpriteAt(card, "bg_titlecolor")) s->SetColor(colour);
+        }
+        if (tint.a > 0)
+            if (auto* s = SpriteAt(card, "bg_titlecolor2")) s->SetColor(tint);
     } catch (const std::exception& e) {
         Log::Error(std::string("download dialog card: ") + e.what());
     }
