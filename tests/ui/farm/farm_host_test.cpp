@@ -3,6 +3,7 @@
 // by the scene search and move the map camera onto it once their page has
 // closed; the tutorial's hint tile follows the code.
 #include "FarmFixture.h"
+#include "ui/farm/views/BoardCells.h"
 #include "ui/farm/views/MapUIViews.h"
 
 namespace Tarvel::UI::testing {
@@ -142,6 +143,25 @@ TEST_F(FarmHostTest, Step15ShowsTheMapsHintTileThroughTheHost) {
     own->SetTutorialCode(TutorialCode::Tutorial16);
     ViewsOf(*ui).Host().CheckHintTile();
     EXPECT_FALSE(tile->ActiveSelf());
+}
+
+// The wish board's offer icons in the shipped layout carry the hint
+// component: the hint shows while an icon is pressed and hides on the click.
+TEST_F(FarmHostTest, TheWishBoardsOfferIconsShowTheirHintWhilePressed) {
+    MapUI* ui = MakeFarm();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        SceneObject* offer = ui->Object().Find("SoloBoard/Detail/offer" + std::to_string(i));
+        ASSERT_NE(offer, nullptr);
+        auto* hint = offer->Find("Hint");
+        auto* c = offer->GetComponent<Cells::Offer>();
+        ASSERT_TRUE(hint && c);
+        EXPECT_FALSE(hint->ActiveSelf());
+        c->HandlePress(true);
+        EXPECT_TRUE(hint->ActiveSelf());
+        c->HandleClick();
+        EXPECT_FALSE(hint->ActiveSelf());
+    }
 }
 
 }  // namespace
