@@ -15,6 +15,7 @@ void Toggle::Set(bool value, bool notify) {
     engine::AssertMainThread("Toggle::Set");
     if (!started_) {
         value_ = value;
+        ShowMark();
         return;
     }
     if (value_ == value) return;
@@ -24,11 +25,14 @@ void Toggle::Set(bool value, bool notify) {
     if (notify) Notify(value);
 }
 
+bool Toggle::ShowMark() {
+    engine::SceneObject* mark = Object().Find("Checkmark");
+    if (mark) mark->SetActive(value_);
+    return mark != nullptr;
+}
+
 void Toggle::ShowValue() {
-    if (engine::SceneObject* mark = Object().Find("Checkmark")) {
-        mark->SetActive(value_);
-        return;
-    }
+    if (ShowMark()) return;
     auto* sprite = Object().GetComponent<Sprite>();
     if (!sprite) return;
     if (!onColor_) onColor_ = sprite->Color();
@@ -96,6 +100,8 @@ void Toggle::ReadProperties(const nlohmann::json& p) {
     json::Read(p, "value", value_);
     json::Read(p, "group", group_);
     json::Read(p, "optionCanBeNone", optionCanBeNone_);
+    // Also a toggle that never starts (disabled) shows its value.
+    ShowMark();
 }
 
 }  // namespace platform::widgets

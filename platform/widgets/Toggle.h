@@ -66,6 +66,8 @@ class Toggle : public engine::Component, public InputHandler {
     void SwitchOthersOff();
     void Notify(bool value);
     void ShowValue();
+    // Shows the "Checkmark" child by the value; false without one.
+    bool ShowMark();
 
     bool value_ = false;
     int notifying_ = 0;

@@ -135,6 +135,13 @@ TEST_F(ToggleTest, TheLookFollowsTheValue) {
     EXPECT_TRUE(marked->Click());
     EXPECT_TRUE(mark->ActiveSelf());
     EXPECT_NE(sprite->Color(), blue);
+    // One that never starts (disabled) still hides its mark while off.
+    auto* idle = Engine::CreateObject("Idle")->AddComponent<Toggle>();
+    auto* idleMark = Engine::CreateObject("Checkmark", &idle->Object());
+    idle->SetEnabled(false);
+    idle->Set(false, true);
+    Engine::Frame();
+    EXPECT_FALSE(idleMark->ActiveSelf());
 }
 
 // A handler that changes its toggle again used to make the remaining handlers
