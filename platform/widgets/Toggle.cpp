@@ -5,7 +5,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/MainThread.h"
 #include "platform/engine/Ref.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/widgets/JsonRead.h"
+#include "platform/widgets/Sprite.h"
 
 namespace platform::widgets {
 
@@ -13,12 +15,35 @@ void Toggle::Set(bool value, bool notify) {
     engine::AssertMainThread("Toggle::Set");
     if (!started_) {
         value_ = value;
+        ShowMark();
         return;
     }
     if (value_ == value) return;
     value_ = value;
+    ShowValue();
     if (value) SwitchOthersOff();
     if (notify) Notify(value);
+}
+
+bool Toggle::ShowMark() {
+    engine::SceneObject* mark = Object().Find("Checkmark");
+    if (mark) mark->SetActive(value_);
+    return mark != nullptr;
+}
+
+void Toggle::ShowValue() {
+    if (ShowMark()) return;
+    auto* sprite = Object().GetComponent<Sprite>();
+    if (!sprite) return;
+    if (!onColor_) onColor_ = sprite->Color();
+    engine::Color c = *onColor_;
+    if (!value_) {
+        // Off: the colour pulled halfway towards a mid grey.
+        c.r = (c.r + 0.5f) * 0.5f;
+        c.g = (c.g + 0.5f) * 0.5f;
+        c.b = (c.b + 0.5f) * 0.5f;
+    }
+    sprite->SetColor(c);
 }
 
 bool Toggle::Click() {
@@ -66,6 +91,7 @@ void Toggle::Notify(bool value) {
 
 void Toggle::OnStart() {
     started_ = true;
+    ShowValue();
     if (value_) SwitchOthersOff();
     Notify(value_);
 }
@@ -74,6 +100,8 @@ void Toggle::ReadProperties(const nlohmann::json& p) {
     json::Read(p, "value", value_);
     json::Read(p, "group", group_);
     json::Read(p, "optionCanBeNone", optionCanBeNone_);
+    // Also a toggle that never starts (disabled) shows its value.
+    ShowMark();
 }
 
 }  // namespace platform::widgets

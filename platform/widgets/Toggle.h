@@ -9,14 +9,20 @@
 // the change being notified, also when a handler changed the toggle again
 // meanwhile (that nested change notifies its own value first).
 //
+// Look: a child "Checkmark" is shown exactly while the toggle is on; without
+// one, the sprite on the toggle's object keeps its colour while on and is
+// drawn greyed while off.
+//
 // Groups: toggles with the same non-zero group on active objects form a set of
 // which at most one is on; switching one on switches the others off (each of
 // those notifies). A tap on a toggle that is on in a group does nothing unless
 // the group may be left with none on.
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
 #include "platform/widgets/Callbacks.h"
 #include "platform/widgets/InputHandler.h"
 
@@ -59,6 +65,9 @@ class Toggle : public engine::Component, public InputHandler {
   private:
     void SwitchOthersOff();
     void Notify(bool value);
+    void ShowValue();
+    // Shows the "Checkmark" child by the value; false without one.
+    bool ShowMark();
 
     bool value_ = false;
     int notifying_ = 0;
@@ -66,6 +75,7 @@ class Toggle : public engine::Component, public InputHandler {
     bool started_ = false;
     std::int32_t group_ = 0;
     bool optionCanBeNone_ = false;
+    std::optional<engine::Color> onColor_;
     Callbacks onChange_;
     static inline Toggle* current_ = nullptr;
 };

@@ -89,7 +89,7 @@ struct Define {
 
     // The fixed invitation sentence that opens SHARE_TEXT.
     static constexpr std::string_view ShareSentence =
-        "一緒に農園を育てて、物語の続きを見に来ませんか？";
+        "不思議な仲間と共にzezazidの世界を救いませんか？";
 };
 
 }  // namespace Tarvel

@@ -96,9 +96,10 @@ TEST_F(ConfigTest, AddressesAreFormedFromTheConfiguredBases) {
     EXPECT_EQ(Define::PLAYSTORE_URL(), "https://store.example/app");
 
     const std::string share = Define::SHARE_TEXT();
-    EXPECT_EQ(share, std::string(Define::ShareSentence) +
-                         "\n\n◆◆iOS◆◆\nhttps://s.example/i\n\n◆◆Google Play◆◆\n"
-                         "https://s.example/a\n        ");
+    EXPECT_EQ(share,
+              "不思議な仲間と共にzezazidの世界を救いませんか？"
+              "\n\n◆◆iOS◆◆\nhttps://s.example/i\n\n◆◆Google Play◆◆\n"
+              "https://s.example/a\n        ");
 }
 
 TEST_F(ConfigTest, PathComesFromTheEnvironmentOrTheResourcesRoot) {

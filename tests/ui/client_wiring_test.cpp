@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Define.h"
 #include "map/Map.h"
 #include "map/MapScreen.h"
 #include "map/Registration.h"
 #include "map/objects/Wagon.h"
 #include "platform/audio/AudioServer.h"
+#include "platform/device/Services.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
@@ -265,6 +267,17 @@ TEST_F(ClientWiringTest, TheStorageDialogsWayToTheWagonOpensTheMapsWagon) {
     // The camera glides to the wagon first (0.2 s) when the map has one.
     for (int i = 0; i < 30; ++i) Engine::Frame();
     EXPECT_EQ(screen->opened, (std::vector<std::int32_t>{4}));
+}
+
+// Server code 16 sends the player to the store page: the installed opener
+// hands the configured address to the system.
+TEST_F(ClientWiringTest, TheStorePageOfCode16GoesToTheSystemsUrlOpener) {
+    device::UrlOpener::Reset();
+    auto& s = ScreenServices::Get();
+    ASSERT_TRUE(s.OpenUrl && s.StoreUrl);
+    s.OpenUrl(s.StoreUrl());
+    EXPECT_EQ(device::UrlOpener::Opened(), (std::vector<std::string>{Define::PLAYSTORE_URL()}));
+    device::UrlOpener::Reset();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ScreenFixture.h"
 #include "core/Screens.h"
 #include "platform/base/Clock.h"
+#include "platform/engine/Input.h"
 #include "platform/rx/Subject.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/TutorialPages.h"
@@ -44,6 +45,25 @@ TEST_F(ScreenTest, FirstFrameRegistersAndBecomesCurrent) {
     EXPECT_EQ(screen->particlePanel()->GetComponent<platform::widgets::Panel>()->Depth(), 300);
     // The core reaches the same screen through its hook.
     EXPECT_EQ(Screens::Current().get(), static_cast<IScreen*>(screen));
+}
+
+// isDown: only in the first frame of a touch, and not while the message
+// dialog is shown.
+TEST_F(ScreenTest, IsDownInTheFirstFrameOfATouchUnlessTheMessageShows) {
+    using platform::engine::Input;
+    using platform::engine::TouchPhase;
+    auto* screen = MakeScreen();
+    EXPECT_FALSE(screen->isDown());
+    Input::Inject({0, TouchPhase::Began, {10, 10}});
+    Frames(1);
+    EXPECT_TRUE(screen->isDown());
+    Input::Inject({0, TouchPhase::Ended, {10, 10}});
+    Frames(1);
+    EXPECT_FALSE(screen->isDown());
+    screen->GetDialog("ErrorDialog")->Open(ShowKind::Plain, ErrorDialog::Parameter{"t", "m"});
+    Input::Inject({1, TouchPhase::Began, {10, 10}});
+    Frames(1);
+    EXPECT_FALSE(screen->isDown());
 }
 
 TEST_F(ScreenTest, GetDialogCreatesOnceFromTheLayoutOrTheScreensChild) {

@@ -78,7 +78,10 @@ void GiveStarterFarm(::Data::User& u, const ContentTables& t, std::int64_t now) 
         ::Data::UserItem stock;
         stock.Id = ::Data::NewTimeGuid();
         stock.Code = Tarvel::String(code);
+        // Granted units: held and counted as received, as every gain of
+        // stock is (the build menu shows received minus held as placed).
         stock.Count = item.InitCount;
+        stock.Limit = item.InitCount;
         stock.SaveCategory = item.SaveCategory;
         u.Item()->Add(stock.Code, stock);
     }

@@ -28,26 +28,7 @@ using platform::engine::Prefs;
 using platform::widgets::TweenAlpha;
 using platform::widgets::TweenPosition;
 
-namespace {
-constexpr ItemCategory Cat(std::uint32_t v) {
-    return static_cast<ItemCategory>(v);
-}
-}  // namespace
-
-MapUI::MapUI()
-    : categoryList{{
-          {"全て", Cat(0xFF800040u)},
-          {"シンプル", ItemCategory::Deco_Default},
-          {"不思議の国", ItemCategory::Deco_Tarvel},
-          {"ハートの女王", ItemCategory::Deco_Heart},
-          {"プリンセス", ItemCategory::Deco_Gorgeous},
-          {"ゆめかわいい", ItemCategory::Deco_Yume},
-          {"ゴシック", ItemCategory::Deco_Gothic},
-          {"お菓子の家", ItemCategory::Deco_Sweets},
-          {"ウィンター", ItemCategory::Deco_Snow},
-          {"不思議な仲間", ItemCategory::Deco_Gacha},
-          {"期間限定", ItemCategory::Deco_Event},
-      }} {}
+MapUI::MapUI() = default;
 
 MapUI::~MapUI() = default;
 
@@ -117,8 +98,6 @@ void MapUI::OnDestroy() {
     lifetime_.clear();
     if (mover) mover->Dispose();
     mover = nullptr;
-    if (eventTimer) eventTimer->Dispose();
-    eventTimer = nullptr;
     if (seam_ && &Map::Screen() == seam_.get()) Map::SetMapScreen(nullptr);
     seam_.reset();
     BaseUI::OnDestroy();

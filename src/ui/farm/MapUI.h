@@ -9,7 +9,6 @@
 //
 // The members are grouped by feature; each group's bodies live in their own
 // file (MapUI*.cpp) so that the features can grow apart.
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -33,7 +32,6 @@
 #include "ui/framework/BaseUI.h"
 
 namespace platform::widgets {
-class Toggle;
 class Tween;
 }  // namespace platform::widgets
 namespace MapObjects {
@@ -54,12 +52,6 @@ class MapUI : public BaseUI {
     // mission board).
     using DeliveryAction = std::function<void(std::int32_t)>;
 
-    // One entry of the decoration filter of the build menu.
-    struct CategorySearch {
-        std::string Name;
-        ::Data::ItemCategory Category{};
-        bool operator==(const CategorySearch&) const = default;
-    };
     // The board last opened and the wish-board slot whose countdown is shown.
     struct BoardSelected {
         std::int32_t index = 0;
@@ -68,7 +60,6 @@ class MapUI : public BaseUI {
     };
 
     static constexpr const char* kOverlayName = "DialogBackOverlay";
-    static constexpr std::size_t kCategoryCount = 11;
 
     MapUI();
     ~MapUI() override;
@@ -199,16 +190,8 @@ class MapUI : public BaseUI {
     BoardSelected boardSelected;
     DeliveryAction OnMissionSuccess;
     ObjRef eventView;
-    platform::rx::Disposable eventTimer;
     ObjRef friendView;
     ObjRef navView;
-    ObjRef craftView;
-    std::array<CategorySearch, kCategoryCount> categoryList;
-    std::int32_t selectedCategoryIndex = 0;
-    platform::widgets::Toggle* plant = nullptr;
-    platform::widgets::Toggle* animal = nullptr;
-    platform::widgets::Toggle* incubator = nullptr;
-    platform::widgets::Toggle* deco = nullptr;
     ObjRef wagonView;
     std::int32_t currentPage = 0;
 

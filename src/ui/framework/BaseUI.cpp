@@ -9,6 +9,7 @@
 #include "platform/base/Format.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Input.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
 #include "platform/engine/SceneObject.h"
@@ -244,6 +245,14 @@ bool BaseUI::isDialogActive() const {
     for (SceneObject* c : Object().Children())
         if (c->ActiveSelf() && !c->IsDestroyed() && c->GetComponent<BaseDialog>()) return true;
     return false;
+}
+
+bool BaseUI::isDown() {
+    const auto& touches = platform::engine::Input::Touches();
+    if (touches.empty() || touches.front().phase != platform::engine::TouchPhase::Began)
+        return false;
+    BaseDialog* error = GetDialog("ErrorDialog");
+    return !(error && error->IsActive());
 }
 
 IFooterNav* BaseUI::footerNav() const {

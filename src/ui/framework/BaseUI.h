@@ -95,6 +95,9 @@ class BaseUI : public platform::engine::Component, public Tarvel::IScreen {
         return n ? dynamic_cast<T*>(GetDialog(*n)) : nullptr;
     }
     bool isDialogActive() const;
+    // A touch has just begun (the first touch's first frame) while the message
+    // dialog is not shown; asking then makes the message dialog if needed.
+    bool isDown();
 
     // ---- IScreen ------------------------------------------------------------
     void SetActive(bool b) override;

@@ -10,11 +10,28 @@ namespace Tarvel::UI {
 using platform::engine::SceneObject;
 
 namespace {
+std::vector<std::string>& Missed() {
+    static std::vector<std::string> missed;
+    return missed;
+}
+
 SceneObject* At(const SceneObject& root, const std::string& path) {
-    if (path.empty()) return const_cast<SceneObject*>(&root);
-    return root.Find(path);
+    return BoundChild(root, path);
 }
 }  // namespace
+
+SceneObject* BoundChild(const SceneObject& root, const std::string& path) {
+    if (path.empty()) return const_cast<SceneObject*>(&root);
+    SceneObject* found = root.Find(path);
+    if (!found && Missed().size() < 256) Missed().push_back(root.Name() + "/" + path);
+    return found;
+}
+
+std::vector<std::string> TakeMissedPaths() {
+    std::vector<std::string> out;
+    out.swap(Missed());
+    return out;
+}
 
 void ShowChild(SceneObject& root, const std::string& path, bool on) {
     if (SceneObject* o = At(root, path)) o->SetActive(on);

@@ -2,11 +2,21 @@
 // Small setters on the children of a layout, found by path below a root; an
 // absent child (or one without the widget) is skipped.
 #include <string>
+#include <vector>
 
 #include "platform/engine/Math.h"
 #include "platform/engine/SceneObject.h"
 
 namespace Tarvel::UI {
+
+// The child at the path below the root ("" for the root itself), or null; a
+// path that is not there is noted ("<root name>/<path>") for TakeMissedPaths.
+// Every setter here and the farm's looks their children up through it.
+platform::engine::SceneObject* BoundChild(const platform::engine::SceneObject& root,
+                                          const std::string& path);
+// The paths the setters looked for and did not find since the last call (the
+// first 256), and forgets them: the layout checks read them.
+std::vector<std::string> TakeMissedPaths();
 
 // Shows or hides the child.
 void ShowChild(platform::engine::SceneObject& root, const std::string& path, bool on);

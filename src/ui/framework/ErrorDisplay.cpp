@@ -177,9 +177,17 @@ void BaseUI::StoreCallback(const StoreDialogCallback& tapped) {
     const auto category = tapped.Store.Category;
     if (category != StoreCategory::Coin && category != StoreCategory::Ticket) return;
     const ::Data::Store row = tapped.Store;
-    gemUseCall(row.Purchase, [row] {
+    const platform::engine::Vector3 at = tapped.Position;
+    platform::engine::Ref<BaseUI> self = this;
+    gemUseCall(row.Purchase, [self, row, at] {
         auto& s = ScreenServices::Get();
-        if (s.Exchange) s.Exchange(row);
+        // A refused exchange has published its shortage; nothing plays.
+        if (!s.Exchange || !s.Exchange(row)) return;
+        BaseUI* ui = self.Get();
+        if (!ui) return;
+        ui->createCostUI(
+            ::Data::CostResult{::Cost::GEM, static_cast<std::int32_t>(row.Purchase), 0}, at);
+        ui->createItemParticleManagerLocal(row.Code.str(), at);
     });
 }
 

@@ -9,7 +9,7 @@
 #include "foundation/Define.h"
 #include "platform/base/ErrorSink.h"
 #include "platform/base/Format.h"
-#include "platform/engine/Log.h"
+#include "platform/device/Services.h"
 #include "platform/rx/Dispatcher.h"
 #include "ui/effects/Easing.h"
 #include "ui/framework/BaseUI.h"
@@ -33,7 +33,7 @@ std::shared_ptr<::Data::User> Owner() {
 void InstallDefaults() {
     auto& s = ScreenServices::Get();
     s.ChangeToTop = [] { DataManager::Instance().ChangeScene(SceneName::Top).Subscribe(); };
-    s.OpenUrl = [](const std::string& url) { platform::engine::Log::Info("open url: " + url); };
+    s.OpenUrl = [](const std::string& url) { platform::device::UrlOpener::Open(url); };
     s.StoreUrl = [] { return Define::PLAYSTORE_URL(); };
     s.PlaySE = [](const std::string& name) { AudioManager::Instance().SE(name); };
     s.Ping = [] { DataManager::Instance().Ping(); };

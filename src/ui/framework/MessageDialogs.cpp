@@ -3,6 +3,7 @@
 #include "foundation/WidgetEx.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/Label.h"
+#include "ui/framework/Children.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/TutorialPages.h"
 
@@ -13,7 +14,7 @@ using platform::engine::SceneObject;
 using platform::widgets::Label;
 
 void SetLabel(SceneObject& root, const std::string& path, const std::string& text) {
-    if (SceneObject* o = root.Find(path))
+    if (SceneObject* o = BoundChild(root, path))
         if (auto* l = o->GetComponent<Label>()) l->SetText(text);
 }
 
@@ -24,7 +25,7 @@ std::string LabelText(const SceneObject& root, const std::string& path) {
 }
 
 void SetLabelColor(SceneObject& root, const std::string& path, Color c) {
-    if (SceneObject* o = root.Find(path))
+    if (SceneObject* o = BoundChild(root, path))
         if (auto* l = o->GetComponent<Label>()) l->SetColor(c);
 }
 

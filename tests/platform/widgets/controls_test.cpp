@@ -7,6 +7,7 @@
 #include "WidgetFixture.h"
 #include "platform/engine/Engine.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/Sprite.h"
 #include "platform/widgets/Toggle.h"
 
 namespace platform::widgets::testing {
@@ -111,6 +112,36 @@ TEST_F(ToggleTest, GroupKeepsAtMostOneOn) {
     t[2]->SetOptionCanBeNone(true);
     EXPECT_TRUE(t[2]->Click());
     EXPECT_EQ(Toggle::GetActiveToggle(4), nullptr);
+}
+
+// A tab of a group shows whether it is on: its "Checkmark" while on, or
+// without one its sprite in its own colour while on and greyed while off.
+TEST_F(ToggleTest, TheLookFollowsTheValue) {
+    auto* marked = Engine::CreateObject("Marked")->AddComponent<Toggle>();
+    auto* mark = Engine::CreateObject("Checkmark", &marked->Object());
+    auto* plain = Engine::CreateObject("Plain")->AddComponent<Toggle>();
+    auto* sprite = plain->Object().AddComponent<Sprite>();
+    const engine::Color blue{0.2f, 0.4f, 1, 1};
+    sprite->SetColor(blue);
+    for (Toggle* t : {marked, plain}) t->SetGroup(2);
+    marked->SetValue(true);
+    Engine::Frame();
+    EXPECT_TRUE(mark->ActiveSelf());
+    EXPECT_NE(sprite->Color(), blue);
+    EXPECT_LT(sprite->Color().b, 1.0f);
+    EXPECT_TRUE(plain->Click());
+    EXPECT_FALSE(mark->ActiveSelf());
+    EXPECT_EQ(sprite->Color(), blue);
+    EXPECT_TRUE(marked->Click());
+    EXPECT_TRUE(mark->ActiveSelf());
+    EXPECT_NE(sprite->Color(), blue);
+    // One that never starts (disabled) still hides its mark while off.
+    auto* idle = Engine::CreateObject("Idle")->AddComponent<Toggle>();
+    auto* idleMark = Engine::CreateObject("Checkmark", &idle->Object());
+    idle->SetEnabled(false);
+    idle->Set(false, true);
+    Engine::Frame();
+    EXPECT_FALSE(idleMark->ActiveSelf());
 }
 
 // A handler that changes its toggle again used to make the remaining handlers

@@ -6,6 +6,7 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Slider.h"
 #include "ui/farm/FarmSeam.h"
+#include "ui/framework/Children.h"
 
 namespace Tarvel::UI::testing {
 namespace {
@@ -14,8 +15,14 @@ using ::Data::MissionCategory;
 using ::Data::TutorialCode;
 
 TEST_F(FarmTest, SetUpPlaysTheGardenMusicAndHidesEveryPopUp) {
+    TakeMissedPaths();
     MapUI* ui = MakeFarm();
     ASSERT_NE(ui, nullptr);
+    // Every child the set-up binds is in the shipped layouts.
+    EXPECT_EQ(TakeMissedPaths(), std::vector<std::string>{});
+    // The header and footer of the screen are found.
+    EXPECT_NE(ui->headerNav(), nullptr);
+    EXPECT_NE(ui->footerNav(), nullptr);
     EXPECT_EQ(music, std::vector<std::string>{"bg_garden"});
     Settle();
     for (const char* view :
@@ -23,9 +30,6 @@ TEST_F(FarmTest, SetUpPlaysTheGardenMusicAndHidesEveryPopUp) {
         EXPECT_FALSE(Active(ui->Object(), view)) << view;
     ASSERT_NE(ui->tapPleaseAnimation.Get(), nullptr);
     EXPECT_FALSE(ui->tapPleaseAnimation->ActiveSelf());
-    EXPECT_EQ(ui->categoryList.size(), 11u);
-    EXPECT_EQ(static_cast<std::uint32_t>(ui->categoryList[0].Category), 0xFF800040u);
-    EXPECT_EQ(ui->categoryList[10].Name, "期間限定");
     EXPECT_EQ(log_.Count(platform::engine::LogLevel::Error), 0u);
     // The map reaches the screen through the installed seam.
     EXPECT_NE(dynamic_cast<FarmSeam*>(&Map::Screen()), nullptr);
@@ -55,18 +59,25 @@ TEST_F(FarmTest, LevelUpsOpenTheNoticeEachTimeOnlyWithTheTutorialSubscriptionsWh
     own->SetLv(Level(14));
     Frames(2);
     auto* levelUp = ui->GetDialog("LevelUpDialog");
-    if (levelUp) {
-        EXPECT_TRUE(levelUp->IsActive());
-        EXPECT_TRUE(static_cast<bool>(levelUp->OnClose));
-    }
-    // No tutorial subscription was made: a later code change opens no page.
+    ASSERT_NE(levelUp, nullptr);
+    EXPECT_TRUE(levelUp->IsActive());
+    EXPECT_TRUE(static_cast<bool>(levelUp->OnClose));
+    // Each publication opens it again.
+    BaseDialog::allClose();
+    Settle();
+    EXPECT_FALSE(levelUp->IsActive());
+    own->SetLv(Level(15));
+    Frames(2);
+    EXPECT_TRUE(levelUp->IsActive());
+    // No tutorial subscription was made: a later code change opens no page
+    // (step 5 would open page 3).
     BaseDialog::allClose();
     Settle();
     BaseDialog::allClose();  // what the milestone opened
     Settle();
     own->SetTutorialCode(TutorialCode::Tutorial5);
-    Frames(60);
-    EXPECT_FALSE(Open(*ui, "TutorialDialog5"));
+    Frames(90);  // past the page delay
+    EXPECT_FALSE(Open(*ui, "TutorialDialog3"));
 }
 
 // ---- status bar ----------------------------------------------------------------

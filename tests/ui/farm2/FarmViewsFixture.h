@@ -40,6 +40,7 @@ class FarmScreen : public BaseUI, public Farm::FarmHost {
     void ChangeScene(SceneName scene, bool, std::optional<SceneName>) override {
         log.push_back("scene " + ToString(scene));
     }
+    void ReturnToTitle() override { log.push_back("scene Top"); }
 
   protected:
     void OnInit() override {

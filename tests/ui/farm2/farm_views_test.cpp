@@ -8,6 +8,9 @@
 #include "map/objects/Barn.h"
 #include "platform/device/Services.h"
 #include "platform/engine/Prefs.h"
+#include "platform/widgets/Slider.h"
+#include "platform/widgets/Toggle.h"
+#include "platform/widgets/Tween.h"
 #include "ui/framework/cells/FarmCells.h"
 
 namespace Tarvel::UI::testing {
@@ -89,7 +92,7 @@ TEST_F(FarmViewsTest, StepRunsAfterTheDelayAndNotOnceTheScreenIsGone) {
     EXPECT_NO_FATAL_FAILURE(Seconds(2.0));
 }
 
-TEST_F(FarmViewsTest, MilestonesRunForEveryLevelCrossedAndOnlyRaiseTheCode) {
+TEST_F(FarmViewsTest, MilestonesRunForTheLevelReachedACrossedSevenOnlyRaisesTheCode) {
     own->SetLv(Level(6));
     own->SetTutorialCode(TC::Tutorial26);
     auto* farm = MakeFarm();
@@ -103,16 +106,45 @@ TEST_F(FarmViewsTest, MilestonesRunForEveryLevelCrossedAndOnlyRaiseTheCode) {
     farm->Views().LevelMilestones();
     EXPECT_EQ(own->TutorialCode(), TC::Complete);
 
-    // 8 -> 10: the level-9 page first, the level-10 page when it has closed.
+    // 8 -> 10: the friends-tab milestone only; the level-9 page never shows.
     own->SetLv(Level(10));
     farm->Views().LevelMilestones();
     Settle();
-    EXPECT_TRUE(DialogOpen(farm, "TutorialDialog48"));
-    EXPECT_FALSE(DialogOpen(farm, "TutorialDialog16"));
-    farm->GetDialog("TutorialDialog48")->Close();
-    Settle();
     EXPECT_TRUE(DialogOpen(farm, "TutorialDialog16"));
+    farm->GetDialog("TutorialDialog16")->Close();
+    Settle();
+    EXPECT_FALSE(DialogOpen(farm, "TutorialDialog48"));
     EXPECT_TRUE(farm->Views().navRef().Get()->Find("Tab/btn_friend")->ActiveSelf());
+}
+
+// The friends tab's first opening loads the likes list under the loading
+// overlay, whose bar follows the download.
+TEST_F(FarmViewsTest, TheLikesLoadingBarFollowsTheDownload) {
+    own->SetLv(Level(10));
+    auto* farm = MakeFarm();
+    ObservableHttp::DoneFn finish;
+    ObservableHttp::SetTransport(
+        [&](HttpCall call, ObservableHttp::DoneFn done, ObservableHttp::ProgressFn progress) {
+            calls.push_back(call.url);
+            if (progress) progress(1, 4);
+            finish = done;
+        });
+    auto* nav = farm->Views().navRef().Get();
+    nav->Find("Tab/btn_friend")->SetActive(true);
+    Frames(1);
+    nav->Find("Tab/btn_friend")->GetComponent<platform::widgets::Toggle>()->Click();
+    Pump();
+    ASSERT_TRUE(finish);
+    EXPECT_NE(calls.back().find("users/likes"), std::string::npos);
+    auto* overlay = farm->Object().Find("LoadingOverlay");
+    ASSERT_NE(overlay, nullptr);
+    auto* bar = overlay->Find("Obj/ProgressBar")->GetComponent<platform::widgets::ProgressBar>();
+    EXPECT_FLOAT_EQ(bar->Value(), 0.25f);
+    HttpOutcome fail;
+    fail.state = HttpOutcome::State::Finished;
+    fail.status = 500;
+    finish(fail);
+    Pump();
 }
 
 // ---- build menu --------------------------------------------------------------------------
@@ -183,6 +215,14 @@ TEST_F(FarmViewsTest, MenuGatesAndThePagerWraps) {
     EXPECT_EQ(v.selectedCategoryIndex, 10);
     Frames(2);
     EXPECT_EQ(Text(*v.navRef().Get(), "CraftContent/category_ui/Label"), "期間限定");
+    // The filter bar grows in from nothing over 0.6 s as it appears.
+    v.createShopGrid(true);
+    Frames(2);
+    auto* bar = v.navRef().Get()->Find("CraftContent/category_ui");
+    auto* grow = bar->GetComponent<platform::widgets::TweenScale>();
+    ASSERT_NE(grow, nullptr);
+    EXPECT_FLOAT_EQ(grow->Duration(), 0.6f);
+    EXPECT_LT(bar->GetTransform().LocalScale().x, 1.0f);
 }
 
 // ---- cells ---------------------------------------------------------------------------------

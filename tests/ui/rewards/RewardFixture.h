@@ -11,6 +11,7 @@
 #include "platform/rx/Subject.h"
 #include "platform/widgets/Toggle.h"
 #include "tests/data/player/UserFixture.h"
+#include "ui/framework/Children.h"
 #include "ui/story/rewards/RewardServices.h"
 
 namespace Tarvel::UI::testing {
@@ -122,12 +123,15 @@ class RewardTest : public ScreenTest {
     }
     // Enough frames for the dialogs' 1.4-s mask fade.
     static void SettleMask() { Frames(60); }
-    // A screen of the given type built from its layout, first frame run.
+    // A screen of the given type built from its layout, first frame run; its
+    // set-up found every child it binds in the layout.
     template <class T>
     T* MakeLayoutScreen(const std::string& layout) {
+        TakeMissedPaths();
         auto* o = BaseUI::InstantiateLayout("Screens/" + layout, nullptr);
         EXPECT_NE(o, nullptr) << layout;
         Frames(1);
+        EXPECT_EQ(TakeMissedPaths(), std::vector<std::string>{}) << layout;
         return o ? o->GetComponent<T>() : nullptr;
     }
 

@@ -88,6 +88,45 @@ TEST_F(StoreTest, ACrystalRequestShowsTheShortageInsteadOfATab) {
     EXPECT_TRUE(screen->GetDialog<ErrorDialog>()->Object().ActiveSelf());
 }
 
+// A tapped row is exchanged; a success shows the crystals paid at the tapped
+// cell and flies the goods from there, a refusal plays nothing.
+TEST_F(StoreTest, AnExchangeShowsItsCostAndFliesTheGoodsFromTheTappedCell) {
+    std::vector<std::string> exchanged;
+    bool accept = false;
+    auto& s = ScreenServices::Get();
+    s.Exchange = [&](const Data::Store& row) {
+        exchanged.push_back(row.Code.str());
+        return accept;
+    };
+    s.PlaySE = [this](const std::string& n) { calls.push_back(n); };
+    payOption = false;  // no crystal question
+    screen->OpenStore(Data::StoreCategory::Coin);
+    Settle();
+    const auto cells = Cells(Grid());
+    ASSERT_EQ(cells.size(), 2u);
+    auto costLabels = [&] {
+        std::vector<std::string> out;
+        for (SceneObject* c : screen->Object().Children())
+            if (c->Name() == "CostUi") out.push_back(Text(*c, "Icon/Sum"));
+        return out;
+    };
+    cells[1]->GetComponent<platform::widgets::Button>()->Click();
+    Frames(2);
+    EXPECT_TRUE(costLabels().empty());
+    EXPECT_TRUE(calls.empty());
+
+    accept = true;
+    cells[1]->GetComponent<platform::widgets::Button>()->Click();
+    EXPECT_EQ(calls, (std::vector<std::string>{"se_crystal_use"}));
+    ASSERT_EQ(screen->particlePanel()->ChildCount(), 1u);
+    EXPECT_EQ(screen->particlePanel()->Children()[0]->GetTransform().LocalPosition(),
+              cells[1]->GetTransform().LocalPosition());
+    Frames(2);
+    EXPECT_EQ(costLabels(), (std::vector<std::string>{"-50"}));
+    EXPECT_EQ(exchanged, (std::vector<std::string>{"coin_m", "coin_m"}));
+    EXPECT_TRUE(store->Object().ActiveSelf());
+}
+
 // ---- story notices ------------------------------------------------------------------
 
 class StoryNoticeTest : public RewardTest {

@@ -11,6 +11,7 @@
 #include "platform/widgets/Toggle.h"
 #include "tests/ui/Shots.h"
 #include "tests/ui/screens/TitleFixture.h"
+#include "ui/framework/Children.h"
 #include "ui/framework/TutorialPages.h"
 #include "ui/framework/screens/FooterNav.h"
 #include "ui/framework/screens/HomeUI.h"
@@ -27,10 +28,13 @@ namespace W = platform::widgets;
 
 class OtherScreensTest : public FlowTest {
   protected:
+    // The layout built and started; its set-up found every child it binds.
     SceneObject* Layout(const std::string& path, SceneObject* parent = nullptr) {
+        TakeMissedPaths();
         SceneObject* o = BaseUI::InstantiateLayout(path, parent);
         EXPECT_NE(o, nullptr) << path;
         Frames(1);
+        EXPECT_EQ(TakeMissedPaths(), std::vector<std::string>{}) << path;
         return o;
     }
     static W::Toggle* ToggleAt(SceneObject& root, const std::string& path) {

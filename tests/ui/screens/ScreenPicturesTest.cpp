@@ -1,5 +1,6 @@
 // Pictures of the title road's dialogs, the settings and the screens outside
-// the farm, written to <build>/screenshots/ for review.
+// the farm, written to <build>/screenshots/ for review; every text each one
+// shows is found drawn on its picture.
 #include <gtest/gtest.h>
 
 #include "tests/ui/Shots.h"
@@ -59,11 +60,15 @@ TEST_F(ScreenPicturesTest, DialogsOfTheTitleAndTheSettings) {
     for (const auto& s : shots) {
         s.open();
         Settle();
-        WriteShot(s.name);
+        const auto picture = DrawScreen();
+        platform::render::Capture::WritePng(*picture, ShotPath(s.name));
+        SceneObject* dialog =
+            screen->GetDialog(s.name) ? &screen->GetDialog(s.name)->Object() : nullptr;
+        ASSERT_NE(dialog, nullptr) << s.name;
+        EXPECT_EQ(UndrawnLabels(*picture, *dialog), std::vector<std::string>{}) << s.name;
         BaseDialog::allClose();
         Settle();
     }
-    EXPECT_TRUE(std::filesystem::exists(ShotPath("EventTutorialDialog")));
 }
 
 TEST_F(ScreenPicturesTest, HomeAndProfileScreens) {
@@ -80,16 +85,20 @@ TEST_F(ScreenPicturesTest, HomeAndProfileScreens) {
         ASSERT_NE(o, nullptr);
         Settle();
         const std::string name = std::string(path).substr(8);
-        WriteShot(name + "Screen");
+        auto shoot = [o](const std::string& shot) {
+            const auto picture = DrawScreen();
+            platform::render::Capture::WritePng(*picture, ShotPath(shot));
+            EXPECT_EQ(UndrawnLabels(*picture, *o), std::vector<std::string>{}) << shot;
+        };
+        shoot(name + "Screen");
         if (name == "Profile") {
             o->Find("TopPage/Grid/mio")->GetComponent<platform::widgets::Button>()->Click();
             Settle();
-            WriteShot("ProfilePage");
+            shoot("ProfilePage");
         }
         platform::engine::Engine::Destroy(o);
         Frames(2);
     }
-    EXPECT_TRUE(std::filesystem::exists(ShotPath("ProfilePage")));
 }
 
 }  // namespace

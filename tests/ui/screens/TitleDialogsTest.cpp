@@ -229,9 +229,23 @@ TEST_F(TitleDialogsTest, TransferByCodeReloadsTheTitleOrShowsTheErrorWithoutTheC
         EXPECT_FALSE(log_.Contains(level, "WXYZ-9876"));
     EXPECT_TRUE(d->IsActive());
     error->Close();
+    Settle();
+    EXPECT_TRUE(calls.empty());
+    // A code-17 refusal goes through the central rule: its message leads back
+    // to the title when it closes.
     Click(*d, "Submit");
     ASSERT_EQ(flow.restores.size(), 2u);
-    flow.restores[1].OnCompleted();
+    flow.restores[1].OnError(std::make_exception_ptr(BadAccessException(
+        R"({"code":17,"title":"引き継ぎ","message":"WXYZ-9876 は使えません"})")));
+    Settle();
+    ASSERT_TRUE(error->IsActive());
+    EXPECT_EQ(Text(error->Object(), "Message"), "**** は使えません");
+    error->Close();
+    Settle();
+    EXPECT_EQ(calls, (std::vector<std::string>{"top"}));
+    Click(*d, "Submit");
+    ASSERT_EQ(flow.restores.size(), 3u);
+    flow.restores[2].OnCompleted();
     ASSERT_EQ(flow.scenes.size(), 1u);
     EXPECT_EQ(flow.scenes[0].scene, SceneName::Top);
     EXPECT_TRUE(flow.scenes[0].force);

@@ -283,7 +283,7 @@ void FarmViews::createShopGrid(bool fadeInAnimFlg) {
         const bool deco = On(craft, "Tab/Deco");
         ui->SetActive(deco);
         if (deco && fadeInAnimFlg)
-            EngineEx::Show<platform::widgets::TweenScale>(ui, ui->GetTransform().LocalPosition());
+            EngineEx::TweenTransaction(ui, Define::TweenTransactionType::TweenScaleFadeIn);
         SetLabel(*ui, "Label", selectedCategorySearch().Name);
     }
     auto own = Own();

@@ -117,7 +117,7 @@ void FarmViews::EventTick() {
     eventTimer_->Dispose();
     eventTimer_ = nullptr;
     if (BaseDialog* d = Host().Screen().GetDialog("ErrorDialog")) {
-        d->OnClose = [this] { Host().ChangeScene(SceneName::Top, false, std::nullopt); };
+        d->OnClose = [this] { Host().ReturnToTitle(); };
         d->Open(ShowKind::Scale,
                 ErrorDialog::Parameter{"イベントが終了しました", "トップ画面に戻ります"});
     }

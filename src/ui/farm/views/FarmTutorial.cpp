@@ -262,24 +262,11 @@ void FarmViews::LevelMilestones() {
     auto own = Own();
     if (!own) return;
     const std::int64_t now = own->Lv().Lv;
-    // Every level crossed since the last one handled runs its milestone, so a
-    // jump of two levels skips none; the next waits for a page to close.
-    auto levels = std::make_shared<std::vector<std::int64_t>>();
-    for (std::int64_t lv = milestoneLevel + 1; lv <= now && lv <= milestoneLevel + 100; ++lv)
-        levels->push_back(lv);
+    // A jump over level 7 still raises the tutorial to step 27 (skipping it
+    // left the tutorial stuck); every other skipped level's page stays unseen.
+    if (milestoneLevel < 7 && now > 7) Milestone(7, [] {});
     milestoneLevel = std::max(milestoneLevel, now);
-    auto run = std::make_shared<std::function<void(std::size_t)>>();
-    std::weak_ptr<std::function<void(std::size_t)>> weak = run;
-    *run = [this, levels, weak](std::size_t i) {
-        if (i >= levels->size()) return;
-        auto self = weak.lock();
-        Milestone((*levels)[i], [self, i] {
-            if (self) (*self)(i + 1);
-        });
-    };
-    (*run)(0);
-    // The chain keeps itself alive through the pages' close actions.
-    pendingMilestones_ = run;
+    Milestone(now, [] {});
 }
 
 void FarmViews::Milestone(std::int64_t level, std::function<void()> next) {

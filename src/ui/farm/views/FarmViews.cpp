@@ -5,8 +5,12 @@
 #include "map/Map.h"
 #include "map/objects/Barn.h"
 #include "map/objects/Incubator.h"
+#include "map/objects/MissionBoard.h"
 #include "map/objects/Obstacle.h"
+#include "map/objects/QuestBoard.h"
 #include "map/objects/Tuple.h"
+#include "map/objects/UniqueIncubator.h"
+#include "map/objects/Wagon.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
@@ -42,14 +46,24 @@ SceneObject* FarmHost::FindTarget(FarmTarget target) {
             case FarmTarget::ShibaPatch:
                 if (dynamic_cast<MapObjects::Tuple*>(m) && o.Name() == "shiba_i") return &o;
                 break;
-            default: {
-                // The boards, the wagon and the one-per-farm producers are
-                // found by the object name their templates give them.
-                static const char* const names[] = {"",       "", "", "QuestBoard", "MissionBoard",
-                                                    "Wagon",  "", "", "Beach",      "Mountain",
-                                                    "Fishing"};
-                if (o.Name() == names[static_cast<int>(target)]) return &o;
-            }
+            case FarmTarget::QuestBoard:
+                if (dynamic_cast<MapObjects::QuestBoard*>(m)) return &o;
+                break;
+            case FarmTarget::MissionBoard:
+                if (dynamic_cast<MapObjects::MissionBoard*>(m)) return &o;
+                break;
+            case FarmTarget::Wagon:
+                if (dynamic_cast<MapObjects::Wagon*>(m)) return &o;
+                break;
+            case FarmTarget::Beach:
+                if (dynamic_cast<MapObjects::Beach*>(m)) return &o;
+                break;
+            case FarmTarget::Mountain:
+                if (dynamic_cast<MapObjects::Mountain*>(m)) return &o;
+                break;
+            case FarmTarget::Fishing:
+                if (dynamic_cast<MapObjects::Fishing*>(m)) return &o;
+                break;
         }
     }
     return nullptr;
@@ -58,6 +72,10 @@ SceneObject* FarmHost::FindTarget(FarmTarget target) {
 void FarmHost::FillShopCell(SceneObject& cell, const ::Data::Item& item) {
     if (auto* c = cell.GetComponent<Cells::Item>()) c->SetUserItem(item.Code, 0);
     cell.SetName(item.Code.str());
+}
+
+void FarmHost::CheckHintTile() {
+    if (auto* map = Map::Map::Instance()) map->CheckHintTile();
 }
 
 void FarmHost::ReloadMap() {
@@ -73,6 +91,13 @@ void FarmHost::ChangeScene(SceneName scene, bool force, std::optional<SceneName>
                                                  if (BaseUI* s = BaseUI::Current()) s->ShowError(e);
                                                  (void)screen;
                                              }),
+                            DataManager::Instance());
+}
+
+void FarmHost::ReturnToTitle() {
+    auto stream = DataManager::Instance().ChangeScene(SceneName::Top, true, false,
+                                                      platform::engine::LoadMode::Single);
+    platform::engine::AddTo(stream.Subscribe([](auto) {}, [](std::exception_ptr) {}),
                             DataManager::Instance());
 }
 

@@ -59,16 +59,20 @@ class FarmHost {
     virtual bool IsObjectLifted() = 0;
     virtual void ShowFooter(bool shown) = 0;
     virtual void ShowTicketArea(bool shown) = 0;
-    // The map object of a kind, or null when the farm has none.
+    // The first map object of a kind the scene search finds, or null when
+    // the farm has none.
     virtual SceneObject* FindTarget(FarmTarget target);
     // Fills a build-menu cell with its item (the placement drag source).
     virtual void FillShopCell(SceneObject& cell, const ::Data::Item& item);
     // Shows the map's hint tile exactly while the tutorial asks for it.
-    virtual void CheckHintTile() {}
+    virtual void CheckHintTile();
     // Rebuilds the displayed farm (after a visit or the way home).
     virtual void ReloadMap();
     // Changes the scene (title, story, album, gacha, map reload).
     virtual void ChangeScene(SceneName scene, bool force, std::optional<SceneName> back);
+    // Leaves for the title after an event ended; a failure is not shown (the
+    // player stays on the farm).
+    virtual void ReturnToTitle();
 };
 
 // Where the views keep the objects and values the rest of the screen reads
@@ -139,8 +143,8 @@ class FarmViews : public platform::engine::Component {
     static std::optional<::Data::TutorialCode> ItemProgress(const ::Data::User& own);
     void OnMappingChanged();
     void OnItemChanged();
-    // Runs the milestone of every level above the last one handled up to the
-    // own level now, in order; a page of one waits for the previous to close.
+    // Runs the milestone of the own level now (and level 7's code change when
+    // a jump crossed it since the last level handled).
     void LevelMilestones();
     std::int64_t milestoneLevel = 0;
     // Counts the tutorial page requests: of several code changes within the
@@ -214,7 +218,8 @@ class FarmViews : public platform::engine::Component {
     void WagonSlotTap(std::int32_t n, const ::Data::Wagon& slot, SceneObject* cell);
     void FillEventPanel();
     void WagonStage1();
-    void ShowLoading(std::function<void()>& destroy);
+    // The overlay's progress notifier.
+    Progress ShowLoading(std::function<void()>& destroy);
 
     FarmHost* host_ = nullptr;
     std::unique_ptr<FarmHost> ownedHost_;
@@ -227,7 +232,6 @@ class FarmViews : public platform::engine::Component {
     std::vector<platform::rx::Disposable> life_;
     platform::rx::Disposable eventTimer_;
     platform::rx::Disposable cameraPan_;
-    std::shared_ptr<std::function<void(std::size_t)>> pendingMilestones_;
 };
 
 }  // namespace Tarvel::UI::Farm

@@ -65,12 +65,13 @@ std::string FarmViews::ShareText() {
     return Define::SHARE_TEXT();
 }
 
-void FarmViews::ShowLoading(std::function<void()>& destroy) {
+Progress FarmViews::ShowLoading(std::function<void()>& destroy) {
     platform::rx::Subject<float> progress;
     Ref<SceneObject> overlay = Host().Screen().showloadingOverlay(progress.AsObservable());
     destroy = [overlay] {
         if (auto* o = overlay.Get()) platform::engine::Engine::Destroy(o);
     };
+    return [progress](float f) { progress.OnNext(f); };
 }
 
 void FarmViews::initFriend() {
@@ -145,28 +146,30 @@ void FarmViews::TabOpened(std::int32_t tab) {
                 return;
             }
             auto destroy = std::make_shared<std::function<void()>>();
-            ShowLoading(*destroy);
+            Progress progress = ShowLoading(*destroy);
             const std::int64_t me = Own() ? Own()->Id() : 0;
             life_.push_back(platform::engine::AddTo(
-                NetworkManager::Instance().Likes().Subscribe(
-                    [this, destroy, me, hasPage16](const HTTPResponse& r) {
-                        friends.clear();
-                        for (const auto& u : NetworkManager::DecodeOthers(r))
-                            if (u && u->Id() != me) friends.push_back(u);
-                        (*destroy)();
-                        auto slide =
-                            EngineEx::Show<platform::widgets::TweenPosition>(navRef().Get(), kOpen);
-                        auto list = friends;
-                        platform::engine::AddTo(
-                            slide.AsObservable().Take(1).Subscribe(
-                                [this, list](auto*) { createFriendGrid(list); }),
-                            *this);
-                        if (hasPage16()) showTapPlease({-380, -150, 0}, {0, 50, 0});
-                    },
-                    [this, destroy](std::exception_ptr e) {
-                        (*destroy)();
-                        Host().Screen().ShowError(e);
-                    }),
+                NetworkManager::Instance()
+                    .Likes(std::move(progress))
+                    .Subscribe(
+                        [this, destroy, me, hasPage16](const HTTPResponse& r) {
+                            friends.clear();
+                            for (const auto& u : NetworkManager::DecodeOthers(r))
+                                if (u && u->Id() != me) friends.push_back(u);
+                            (*destroy)();
+                            auto slide = EngineEx::Show<platform::widgets::TweenPosition>(
+                                navRef().Get(), kOpen);
+                            auto list = friends;
+                            platform::engine::AddTo(
+                                slide.AsObservable().Take(1).Subscribe(
+                                    [this, list](auto*) { createFriendGrid(list); }),
+                                *this);
+                            if (hasPage16()) showTapPlease({-380, -150, 0}, {0, 50, 0});
+                        },
+                        [this, destroy](std::exception_ptr e) {
+                            (*destroy)();
+                            Host().Screen().ShowError(e);
+                        }),
                 *this));
             return;
         }
@@ -391,10 +394,10 @@ void FarmViews::LikeVisited() {
     auto other = DataManager::Instance().Other;
     if (!other) return;
     auto destroy = std::make_shared<std::function<void()>>();
-    ShowLoading(*destroy);
+    Progress progress = ShowLoading(*destroy);
     life_.push_back(platform::engine::AddTo(
         NetworkManager::Instance()
-            .Like(other->Id())
+            .Like(other->Id(), std::move(progress))
             .Subscribe(
                 [this, destroy](const HTTPResponse& r) {
                     (*destroy)();

@@ -2,7 +2,6 @@
 
 #include "core/DataManager.h"
 #include "map/objects/MapObject.h"
-#include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "ui/farm/views/DragCells.h"
 #include "ui/framework/bars/HeaderNav.h"
@@ -39,12 +38,6 @@ class MapUIHost final : public Farm::FarmHost {
             else
                 header->HideTicketArea();
         }
-    }
-    SceneObject* FindTarget(Farm::FarmTarget target) override {
-        if (target == Farm::FarmTarget::Wagon)
-            for (auto* o : platform::engine::Engine::FindObjectsOfType<MapObjects::MapObject>())
-                if (o->IsWagon()) return &o->Object();
-        return FarmHost::FindTarget(target);
     }
     void FillShopCell(SceneObject& cell, const ::Data::Item& item) override {
         if (auto* shop = cell.GetComponent<Cells::Shop>())

@@ -8,6 +8,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Sprite.h"
+#include "ui/framework/Children.h"
 
 namespace Tarvel::UI::Farm {
 
@@ -18,7 +19,7 @@ using platform::widgets::Sprite;
 
 namespace {
 SceneObject* At(const SceneObject& root, const std::string& path) {
-    return path.empty() ? const_cast<SceneObject*>(&root) : root.Find(path);
+    return BoundChild(root, path);
 }
 }  // namespace
 
@@ -27,7 +28,7 @@ void Show(SceneObject& root, const std::string& path, bool on) {
 }
 
 bool IsShown(const SceneObject& root, const std::string& path) {
-    SceneObject* o = At(root, path);
+    SceneObject* o = path.empty() ? const_cast<SceneObject*>(&root) : root.Find(path);
     return o && o->ActiveSelf();
 }
 

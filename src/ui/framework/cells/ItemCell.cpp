@@ -259,7 +259,7 @@ void Item::SetAvatar(const std::optional<::Data::Item>& item) {
     } else {
         hintLabel(ReleaseText(item->GetReleaseLv(lv)));
         TintSprite(Object(), "UISprite", Define::MASK);
-        TintSprite(Object(), "BaseSprite", Define::MASK);
+        if (Object().Find("BaseSprite")) TintSprite(Object(), "BaseSprite", Define::MASK);
         SetButtonEnabled(Object(), "", false);
     }
     SetText("Coin/Amount", Format("{0}", item->Coin));

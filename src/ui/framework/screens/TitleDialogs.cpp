@@ -252,9 +252,15 @@ void DownloadDialog::updateActor() {
         SetLabel(*card, "CommentBG/Comment", hero.Exposition.str());
         if (auto* s = SpriteAt(card, "Texture")) s->SetSpriteName("img_albam_" + hero.Code.str());
         if (auto* s = SpriteAt(card, "icon")) s->SetSpriteName("img_emb_" + hero.Code.str());
-        if (auto* s = SpriteAt(card, "bg_color")) s->SetColor(DataEx::Color(hero));
-        if (auto* s = SpriteAt(card, "bg_titlecolor")) s->SetColor(DataEx::Color(hero));
-        if (auto* s = SpriteAt(card, "bg_titlecolor2")) s->SetColor(DataEx::TintColor(hero));
+        // A character without colours of its own keeps the card's colours:
+        // clear ones would leave its white name on the pale frame.
+        const auto colour = DataEx::Color(hero), tint = DataEx::TintColor(hero);
+        if (colour.a > 0) {
+            if (auto* s = SpriteAt(card, "bg_color")) s->SetColor(colour);
+            if (auto* s = SpriteAt(card, "bg_titlecolor")) s->SetColor(colour);
+        }
+        if (tint.a > 0)
+            if (auto* s = SpriteAt(card, "bg_titlecolor2")) s->SetColor(tint);
     } catch (const std::exception& e) {
         Log::Error(std::string("download dialog card: ") + e.what());
     }
@@ -459,6 +465,30 @@ std::string Without(std::string text, const std::string& secret) {
         text.replace(at, secret.size(), "****");
     return text;
 }
+
+// A failure whose texts have the typed transfer code blanked out; it keeps
+// the code of the failure, so the central rule still applies.
+class BlankedFailure final : public BaseException {
+  public:
+    BlankedFailure(std::int32_t code, std::string title, std::string message)
+        : BaseException(code, String(std::move(title)), String(std::move(message))) {}
+};
+
+std::exception_ptr WithoutCode(std::exception_ptr e, const std::string& secret) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const BaseException& x) {
+        std::string title = Without(x.Title().str(), secret);
+        std::string message = Without(x.Message().str(), secret);
+        if (title == x.Title().str() && message == x.Message().str()) return e;
+        return std::make_exception_ptr(
+            BlankedFailure(x.Code(), std::move(title), std::move(message)));
+    } catch (...) {
+        return std::make_exception_ptr(
+            BlankedFailure(0, std::string(),
+                           Without(platform::DescribeException(std::current_exception()), secret)));
+    }
+}
 }  // namespace
 
 void RestoreDialog::init() {
@@ -502,19 +532,11 @@ void RestoreDialog::Submit() {
     restore(platform::codec::Bytes(code.begin(), code.end()))
         .Subscribe([](const platform::rx::Unit&) {},
                    [code](std::exception_ptr e) {
-                       BaseUI* s = Screen();
-                       if (!s) return;
-                       // The typed code never reaches the message or its log line.
-                       std::string title, message;
-                       try {
-                           std::rethrow_exception(e);
-                       } catch (const BaseException& x) {
-                           title = x.Title().str();
-                           message = x.Message().str();
-                       } catch (...) {
-                           message = platform::DescribeException(std::current_exception());
-                       }
-                       s->ShowError(Without(title, code), Without(message, code), nullptr);
+                       // Through the central rule (a code-17 refusal returns to
+                       // the title); the typed code never reaches the message
+                       // or its log line.
+                       if (BaseUI* s = Screen())
+                           s->ShowError(WithoutCode(e, code), nullptr, nullptr);
                    },
                    [] { GoToScene(SceneName::Top, true); });
 }
