@@ -10,6 +10,8 @@
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/screens/FlowServices.h"
 #include "ui/framework/screens/TitleDialogs.h"
+#include "ui/story/DrugAnimationRoot.h"
+#include "ui/story/StoryUI.h"
 
 namespace Tarvel::UI {
 
@@ -94,6 +96,8 @@ void GameStoryHost::OpenBookScene() {
         .ChangeScene(SceneName::BookOpen, true, false, platform::engine::LoadMode::Additive)
         .Subscribe([](platform::rx::Unit) {},
                    [](std::exception_ptr e) {
+                       // No book opened: the story takes taps again.
+                       StoryUI::isSpacalAnimation = false;
                        if (BaseUI* ui = BaseUI::Current()) ui->ShowError(e);
                    });
 }
@@ -103,6 +107,11 @@ void GameStoryHost::OpenDrugScene() {
         .ChangeScene(SceneName::DrugAnimation, false, false, platform::engine::LoadMode::Additive)
         .Subscribe([](platform::rx::Unit) {},
                    [](std::exception_ptr e) {
+                       // No medicine scene: the story clears its black panel and
+                       // takes taps again, as after the scene's return.
+                       StoryUI::isSpacalAnimation = false;
+                       if (auto back = std::exchange(DrugAnimationRoot::DrugAnimationCallBack, nullptr))
+                           back();
                        if (BaseUI* ui = BaseUI::Current()) ui->ShowError(e);
                    });
 }
