@@ -629,7 +629,8 @@ void Driver::RunStep(const Step& step) {
         WaitFor(
             step,
             [&] {
-                if (*failed) throw StepFailure("chapter " + std::to_string(chapter) + " did not open");
+                if (*failed)
+                    throw StepFailure("chapter " + std::to_string(chapter) + " did not open");
                 return Tarvel::DataManager::IsActiveScene(Tarvel::SceneName::Story) &&
                        !Tarvel::DataManager::Instance().IsChangeScene();
             },

@@ -105,15 +105,16 @@ void GameStoryHost::OpenBookScene() {
 void GameStoryHost::OpenDrugScene() {
     DataManager::Instance()
         .ChangeScene(SceneName::DrugAnimation, false, false, platform::engine::LoadMode::Additive)
-        .Subscribe([](platform::rx::Unit) {},
-                   [](std::exception_ptr e) {
-                       // No medicine scene: the story clears its black panel and
-                       // takes taps again, as after the scene's return.
-                       StoryUI::isSpacalAnimation = false;
-                       if (auto back = std::exchange(DrugAnimationRoot::DrugAnimationCallBack, nullptr))
-                           back();
-                       if (BaseUI* ui = BaseUI::Current()) ui->ShowError(e);
-                   });
+        .Subscribe(
+            [](platform::rx::Unit) {},
+            [](std::exception_ptr e) {
+                // No medicine scene: the story clears its black panel and
+                // takes taps again, as after the scene's return.
+                StoryUI::isSpacalAnimation = false;
+                if (auto back = std::exchange(DrugAnimationRoot::DrugAnimationCallBack, nullptr))
+                    back();
+                if (BaseUI* ui = BaseUI::Current()) ui->ShowError(e);
+            });
 }
 
 bool GameStoryHost::HasClip(const std::string& path) {

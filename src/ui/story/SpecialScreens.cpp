@@ -47,7 +47,8 @@ void ReplayTweens(SceneObject* o, std::optional<std::int32_t> group = std::nullo
 
 std::shared_ptr<platform::engine::Texture> LoadTexture(const std::string& name) {
     try {
-        return AssetManager::Load<platform::engine::Texture>(name, AssetManager::AssetCategory::Texture);
+        return AssetManager::Load<platform::engine::Texture>(name,
+                                                             AssetManager::AssetCategory::Texture);
     } catch (const std::exception& e) {
         platform::engine::Log::Error("texture " + name + ": " + e.what());
         return nullptr;
@@ -286,7 +287,8 @@ void WaveAnimation::Bind() {
     if (!mainTex) mainTex = Object().GetComponent<TextureWidget>();
     if (!mainTex2)
         if (SceneObject* parent = Object().Parent())
-            if (SceneObject* o = parent->Find(secondName_)) mainTex2 = o->GetComponent<TextureWidget>();
+            if (SceneObject* o = parent->Find(secondName_))
+                mainTex2 = o->GetComponent<TextureWidget>();
 }
 
 void WaveAnimation::OnStart() {

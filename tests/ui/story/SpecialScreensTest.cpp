@@ -196,7 +196,8 @@ TEST_F(SpecialScreensTest, TheBackgroundDepthShowsItsOwnPictureOnPagesSixAndSeve
     EXPECT_EQ(before->Texture(),
               AssetManager::Load<platform::engine::Texture>("BookPage/BookBack/book_background_2",
                                                             AssetManager::AssetCategory::Texture));
-    auto* fade = book->Find("BackgroundPanel/Background")->GetComponent<platform::widgets::TweenAlpha>();
+    auto* fade =
+        book->Find("BackgroundPanel/Background")->GetComponent<platform::widgets::TweenAlpha>();
     EXPECT_TRUE(fade->Enabled());
     EXPECT_FALSE(book->Find("BackgroundPanel/Background")
                      ->GetComponent<platform::widgets::TweenScale>()
@@ -208,8 +209,7 @@ TEST_F(SpecialScreensTest, TheMedicineTurnsTheLiquidThenReturnsWithoutTheCurtain
     StoryUI::SpacalAnimationNumber = 3;
     int back = 0;
     DrugAnimationRoot::DrugAnimationCallBack = [&] { ++back; };
-    DataManager::Instance().ChangeScene(SceneName::DrugAnimation, false, false,
-                                        LoadMode::Additive);
+    DataManager::Instance().ChangeScene(SceneName::DrugAnimation, false, false, LoadMode::Additive);
     Frames(2);
     SceneObject* drug = Root("DrugAnimationRoot");
     ASSERT_NE(drug, nullptr);
