@@ -422,8 +422,14 @@ void DrugScreen::SetContentsColor(const Color& c) {
         if (auto* t = o->GetComponent<TweenColor>()) t->SetTo(c);
 }
 
+// The light's particles and its glow (a widget on the same object, which the
+// screens draw above the particles' world pass) take the colour.
 void DrugScreen::SetLightColor(const Color& c) {
-    if (auto* p = Light()) p->SetStartColor(c);
+    if (auto* p = Light()) {
+        p->SetStartColor(c);
+        for (auto* w : p->Object().GetComponents<platform::widgets::Widget>())
+            w->SetColor({c.r, c.g, c.b, w->Color().a});
+    }
 }
 
 void DrugScreen::DropFall(std::function<void()> landed) {
@@ -485,7 +491,10 @@ void DrugScreen::ShowContentPicture() {
 }
 
 void DrugScreen::PlayLight() {
-    if (auto* p = Light()) p->Play();
+    if (auto* p = Light()) {
+        p->Play();
+        ReplayTweens(&p->Object());
+    }
 }
 
 void DrugScreen::LightUp() {

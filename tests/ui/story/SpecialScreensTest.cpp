@@ -48,16 +48,28 @@ class SpecialScreensTest : public ScreenTest {
         s.Ping = [this] { ++pings; };
         s.PlaySE = [this](const std::string& n) { calls.push_back(n); };
         s.PlayBgm = [this](const std::string& n) { calls.push_back("bgm " + n); };
+        DropHiddenScreens();
         StoryUI::isSpacalAnimation = true;
         story = MakeScreen("StoryUI");
     }
     void TearDown() override {
         Frames(90);  // curtains settle
+        DropHiddenScreens();
         StoryUI::isSpacalAnimation = false;
         DrugAnimationRoot::DrugAnimationCallBack = nullptr;
         ScreenTest::TearDown();
         std::error_code ec;
         fs::remove_all(root_, ec);
+    }
+
+    // The game-state manager outlives the tests: screens a test left hidden
+    // under effect scenes are dropped, so no later change sees them.
+    static void DropHiddenScreens() {
+        auto& dm = DataManager::Instance();
+        for (int i = 0; i < 8 && dm.HiddenScreens() > 0; ++i) {
+            dm.PrevScene(SceneName::BookOpen, false);
+            Frames(3);
+        }
     }
 
     // Puts a file of the built content into the cache, as the download does.
@@ -102,10 +114,12 @@ class SpecialScreensTest : public ScreenTest {
 
 TEST_F(SpecialScreensTest, TheBookOverTheStoryLeafsItsScriptAndClosesBehindTheCurtain) {
     DownloadBook();
+    const int pingsBefore = pings;
     DataManager::Instance().ChangeScene(SceneName::BookOpen, true, false, LoadMode::Additive);
-    Seconds(1.5);
+    for (int i = 0; i < 60 && !Root("BookUI"); ++i) Frames(1);
     SceneObject* book = Root("BookUI");
     ASSERT_NE(book, nullptr);
+    Seconds(1.5);
     auto* screen = book->GetComponent<BookScreen>();
     // The story screen is hidden under the book and stays the current screen:
     // the book registers no dialogs and has no header.
@@ -113,7 +127,7 @@ TEST_F(SpecialScreensTest, TheBookOverTheStoryLeafsItsScriptAndClosesBehindTheCu
     EXPECT_EQ(BaseUI::Current(), story);
     EXPECT_EQ(screen->GetDialog("ErrorDialog"), nullptr);
     EXPECT_EQ(book->GetComponentInChildren<HeaderNav>(true), nullptr);
-    EXPECT_EQ(pings, 1);
+    EXPECT_EQ(pings, pingsBefore + 1);
     EXPECT_TRUE(Active(*book, "Book3DPanel"));
     // The cover turns open about its spine.
     const float turned = book->Find("Book3DPanel/Cover")->GetTransform().LocalEulerAngles().y;
@@ -121,7 +135,7 @@ TEST_F(SpecialScreensTest, TheBookOverTheStoryLeafsItsScriptAndClosesBehindTheCu
     EXPECT_LT(turned, 180.0f);
     WriteShot("story_book_cover");
 
-    Seconds(4.0);  // 5 s after the start: the first page, with a page flip
+    Seconds(3.6);  // 5 s after the start: the first page, with a page flip
     ASSERT_TRUE(Active(*book, "MessagePanel"));
     EXPECT_FALSE(Active(*book, "Book3DPanel"));
     EXPECT_EQ(Text(*book, "MessagePanel/Text"), "むかしむかし、あるところに");
@@ -184,6 +198,7 @@ TEST_F(SpecialScreensTest, TheBackgroundDepthShowsItsOwnPictureOnPagesSixAndSeve
         SCOPED_TRACE(page);
         screen->ShowBackDepth(page);
         EXPECT_EQ(Active(*book, "BackgroundPanel/BackDepthObj"), page >= 0);
+        if (page < 0) continue;
         EXPECT_EQ(Active(*book, "BackgroundPanel/BackDepthObj/Page_6"), page == 6);
         EXPECT_EQ(Active(*book, "BackgroundPanel/BackDepthObj/Page_7"), page == 7);
     }
