@@ -69,6 +69,7 @@ void TextureWidget::OnDestroy() {
 }
 
 bool TextureWidget::MakeShape(render::Shape& shape) {
+    if (onRender_) onRender_(material_);
     if (!texture_) return false;
     render::QuadShape q;
     q.texture = texture_;
@@ -77,6 +78,8 @@ bool TextureWidget::MakeShape(render::Shape& shape) {
     // uv from the bottom; the source rectangle counts from the top.
     q.source = {uv_.x * w, (1 - uv_.y - uv_.height) * h, uv_.width * w, uv_.height * h};
     q.rect = LocalRect();
+    if (material_.Shader() == render::Shaders::kPage)
+        render::FoldPage(q, material_.FindFloat("_Flip").value_or(1.0f));
     shape = std::move(q);
     return true;
 }
@@ -85,6 +88,7 @@ void TextureWidget::CopyFrom(const TextureWidget& o) {
     Widget::CopyFrom(o);
     texture_ = o.texture_;
     uv_ = o.uv_;
+    material_ = o.material_;
 }
 
 void TextureWidget::SetDownloader(Downloader downloader) {
@@ -96,6 +100,9 @@ void TextureWidget::ReadProperties(const nlohmann::json& p) {
     std::string name;
     json::Read(p, "texture", name);
     if (!name.empty()) LoadAsset(name);
+    std::string shader;
+    json::Read(p, "shader", shader);
+    if (!shader.empty()) material_.SetShader(shader);
 }
 
 }  // namespace platform::widgets

@@ -17,6 +17,7 @@
 
 #include "platform/engine/Camera.h"
 #include "platform/engine/Texture.h"
+#include "platform/render/Material.h"
 #include "platform/rx/Disposable.h"
 #include "platform/widgets/Widget.h"
 
@@ -48,7 +49,12 @@ class TextureWidget : public Widget {
     using Downloader = std::function<rx::Disposable(const std::string& url, Done done)>;
     static void SetDownloader(Downloader downloader);
 
-    // Widget properties and "texture" (a resource name).
+    render::Material& GetMaterial() { return material_; }
+    const render::Material& GetMaterial() const { return material_; }
+    using OnRender = std::function<void(render::Material&)>;
+    void SetOnRender(OnRender callback) { onRender_ = std::move(callback); }
+
+    // Widget properties, "texture" (a resource name) and "shader".
     void ReadProperties(const nlohmann::json& properties) override;
 
     std::shared_ptr<engine::Component> CloneComponent() const override { return CloneWith(*this); }
@@ -61,6 +67,8 @@ class TextureWidget : public Widget {
   private:
     std::shared_ptr<engine::Texture> texture_;
     engine::Rect uv_{0, 0, 1, 1};
+    render::Material material_;
+    OnRender onRender_;
     rx::Disposable download_;
     std::uint64_t downloadId_ = 0;
     std::uint64_t answered_ = 0;

@@ -15,6 +15,7 @@
 #include "data/records/Item.h"
 #include "data/records/ServerPayload.h"
 #include "foundation/Config.h"
+#include "platform/base/Format.h"
 #include "platform/engine/Bundle.h"
 #include "platform/engine/Files.h"
 #include "serialization/Json.h"
@@ -244,6 +245,7 @@ class Builder {
         SlotAtlas();
         Banners();
         Scenes();
+        SpecialScenes();
         Json entries = Json::array();
         for (const Json& e : manifest_) entries.push_back(e);
         const std::string text = Json{{"entries", entries}}.dump(1) + "\n";
@@ -294,6 +296,8 @@ class Builder {
                     Ref("se", se.substr(0, se.find('|')), id);
                     const std::string popup = Text(d, "PopupName");
                     if (popup.rfind("pop_", 0) == 0) Ref("pop", popup.substr(4), id);
+                    if (popup == "book") Ref("scene", "BookOpen", id);
+                    if (popup.rfind("drug", 0) == 0) Ref("scene", "DrugAnimation", id);
                 }
             }
         const fs::path loves = res_ / "data/json/Love";
@@ -585,6 +589,46 @@ class Builder {
         platform::engine::BundleWriter w;
         w.AddScene("Scenes/Story.scene", Bytes(story.begin(), story.end()));
         Asset("Story.scene", kScene, w.Bytes());
+    }
+
+    // The two scenes the story's commands open over it, with their pictures:
+    // the book (its layout, seven backgrounds) and the medicine (its layout,
+    // the frames of the liquid's surface). They download with the chapter
+    // that uses them (with every chapter when several do).
+    void SpecialScenes() {
+        const std::int64_t book = ChapterOf("scene:BookOpen");
+        const std::int64_t drug = ChapterOf("scene:DrugAnimation");
+        const auto scene = [this](const std::string& name, const std::string& layout,
+                                  std::int64_t chapter) {
+            const fs::path file = res_ / "layouts/ui/Story" / layout;
+            if (!fs::is_regular_file(file)) return false;
+            platform::engine::BundleWriter w;
+            w.AddSceneFile("Scenes/" + name + ".scene", file);
+            Asset(name + ".scene", kScene, w.Bytes(), chapter);
+            return true;
+        };
+        if (scene("BookOpen", "BookScreen.json", book)) {
+            // Morning meadow to night and a new morning, page by page.
+            static const Rgb kSky[7][2] = {
+                {{0.98, 0.93, 0.78}, {0.80, 0.90, 0.62}}, {{0.80, 0.92, 0.98}, {0.62, 0.82, 0.52}},
+                {{0.70, 0.85, 0.98}, {0.45, 0.66, 0.86}}, {{0.98, 0.78, 0.58}, {0.70, 0.48, 0.40}},
+                {{0.28, 0.30, 0.52}, {0.14, 0.16, 0.30}}, {{0.50, 0.70, 0.50}, {0.24, 0.42, 0.26}},
+                {{0.99, 0.88, 0.90}, {0.86, 0.94, 0.70}}};
+            for (int n = 1; n <= 7; ++n)
+                Texture(platform::Format("BookPage/BookBack/book_background_{0}", n),
+                        DrawBackground(1334, 750, kSky[n - 1][0], kSky[n - 1][1], ""), book);
+        }
+        if (scene("DrugAnimation", "DrugScreen.json", drug))
+            for (int i = 0; i < 4; ++i) {
+                // A light band whose bright crest moves along the surface.
+                Picture p;
+                p.width = 260;
+                p.height = 60;
+                p.shape = Shape::Cloud;
+                p.fill = {0.92 - 0.05 * i, 0.95, 1.0};
+                p.label = std::string(static_cast<std::size_t>(i + 1), '~');
+                Texture(platform::Format("DrugAnimation/wave_{0}", i), DrawPng(p), drug);
+            }
     }
 
     // The farm scene: the map (camera, ground and object areas, the walkers'

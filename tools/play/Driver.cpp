@@ -36,6 +36,7 @@
 #include "tools/play/Seed.h"
 #include "tools/records/RecordsTool.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/story/rewards/StoryDialogs.h"
 
 namespace tarvel_play {
 
@@ -674,6 +675,19 @@ void Driver::RunStep(const Step& step) {
         Await(step, dm.userUpload());
     } else if (act == "save") {
         Tarvel::DataManager::Instance().Owner->Save();
+    } else if (act == "read_chapter") {
+        const auto chapter = a["chapter"].get<std::int64_t>();
+        auto failed = std::make_shared<bool>(false);
+        Tarvel::UI::ReadChapterFromFarm(chapter, [failed] { *failed = true; });
+        WaitFor(
+            step,
+            [&] {
+                if (*failed)
+                    throw StepFailure("chapter " + std::to_string(chapter) + " did not open");
+                return Tarvel::DataManager::IsActiveScene(Tarvel::SceneName::Story) &&
+                       !Tarvel::DataManager::Instance().IsChangeScene();
+            },
+            "story scene");
     } else if (act == "screenshot") {
         Frame();
     } else {

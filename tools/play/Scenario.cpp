@@ -87,6 +87,7 @@ const std::map<std::string, std::vector<Field>>& Table() {
         {"sync", {}},
         {"save", {}},
         {"screenshot", {}},
+        {"read_chapter", {{"chapter", Kind::Number, true}, {"timeout", Kind::Number, false}}},
     };
     return table;
 }

@@ -64,6 +64,10 @@
 //                                              the farm screen over it
 //   measure      frames?                       frame update and draw times
 //   screenshot                                 a picture of the screen
+//   read_chapter chapter, timeout?             read a story chapter from the farm
+//                                              as a released-story notice's read
+//                                              button does (the farm to return
+//                                              to), until the story scene is on
 // "path" names an object from a root object of the scene ("Root/Child/...";
 // "Cell#2" is the second child named "Cell");
 // "record" is a JSON pointer into the own record's JSON form ("/Level").

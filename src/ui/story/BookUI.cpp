@@ -74,23 +74,4 @@ void BookUI::onClick() {
     view_.Close([] { StoryUI::isSpacalAnimation = false; });
 }
 
-void BookPaging::Paging(std::function<void()> done) {
-    running_ = true;
-    elapsed_ = 0;
-    flipValue = 1;
-    done_ = std::move(done);
-}
-
-void BookPaging::Step(float deltaSeconds) {
-    if (!running_) return;
-    if (elapsed_ < 1.0f) {
-        flipValue = 1.0f + (-1.0f - 1.0f) * (elapsed_ / 1.0f);
-        elapsed_ += deltaSeconds;
-        return;
-    }
-    flipValue = -1;
-    running_ = false;
-    if (auto done = std::move(done_)) done();
-}
-
 }  // namespace Tarvel::UI

@@ -60,19 +60,4 @@ class BookUI {
     bool closing_ = false;
 };
 
-// The flip position handed to the background's material ("_Flip"): 1 before a
-// flip, falling linearly to -1 over one second.
-class BookPaging {
-  public:
-    void Paging(std::function<void()> done = nullptr);
-    void Open() { flipValue = 1; }
-    void Step(float deltaSeconds);
-    float flipValue = 1;
-
-  private:
-    bool running_ = false;
-    float elapsed_ = 0;
-    std::function<void()> done_;
-};
-
 }  // namespace Tarvel::UI

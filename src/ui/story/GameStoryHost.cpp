@@ -10,6 +10,8 @@
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/screens/FlowServices.h"
 #include "ui/framework/screens/TitleDialogs.h"
+#include "ui/story/DrugAnimationRoot.h"
+#include "ui/story/StoryUI.h"
 
 namespace Tarvel::UI {
 
@@ -94,6 +96,8 @@ void GameStoryHost::OpenBookScene() {
         .ChangeScene(SceneName::BookOpen, true, false, platform::engine::LoadMode::Additive)
         .Subscribe([](platform::rx::Unit) {},
                    [](std::exception_ptr e) {
+                       // No book opened: the story takes taps again.
+                       StoryUI::isSpacalAnimation = false;
                        if (BaseUI* ui = BaseUI::Current()) ui->ShowError(e);
                    });
 }
@@ -101,10 +105,16 @@ void GameStoryHost::OpenBookScene() {
 void GameStoryHost::OpenDrugScene() {
     DataManager::Instance()
         .ChangeScene(SceneName::DrugAnimation, false, false, platform::engine::LoadMode::Additive)
-        .Subscribe([](platform::rx::Unit) {},
-                   [](std::exception_ptr e) {
-                       if (BaseUI* ui = BaseUI::Current()) ui->ShowError(e);
-                   });
+        .Subscribe(
+            [](platform::rx::Unit) {},
+            [](std::exception_ptr e) {
+                // No medicine scene: the story clears its black panel and
+                // takes taps again, as after the scene's return.
+                StoryUI::isSpacalAnimation = false;
+                if (auto back = std::exchange(DrugAnimationRoot::DrugAnimationCallBack, nullptr))
+                    back();
+                if (BaseUI* ui = BaseUI::Current()) ui->ShowError(e);
+            });
 }
 
 bool GameStoryHost::HasClip(const std::string& path) {

@@ -6,6 +6,7 @@
 
 #include "ui/story/BookUI.h"
 #include "ui/story/DrugAnimationRoot.h"
+#include "ui/story/SpecialScreens.h"
 #include "ui/story/StoryUI.h"
 
 namespace {
