@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "foundation/Exceptions.h"
 #include "platform/engine/Log.h"
@@ -281,6 +284,67 @@ TEST_F(CoreTest, SyncMergesFollowersPresentsAndSoldWagons) {
     bool followers = false;
     for (const auto& n : Names(Snapshots())) followers = followers || n.ends_with("_Followers.bin");
     EXPECT_TRUE(followers);
+}
+
+TEST_F(CoreTest, SyncAddsThousandsOfPresentsInOneChange) {
+    auto mine = std::make_shared<::Data::User::PresentList>();
+    ::Data::Present kept;
+    kept.Id = Tarvel::String("p0");
+    mine->Add(kept);
+    dm_->Owner->SetPresent(mine);
+    auto reply = std::make_shared<::Data::User::PresentList>();
+    constexpr int kCount = 20000;
+    for (int i = 0; i < kCount; ++i) {
+        ::Data::Present p;
+        // Every tenth one repeats an earlier id (p0 is the player's own).
+        p.Id = Tarvel::String("p" + std::to_string(i % 10 == 9 ? i - 9 : i));
+        p.Count = i;
+        reply->Add(p);
+    }
+    ::Data::User server;
+    server.SetPresent(reply);
+    int presentTopics = 0;
+    auto counter = dm_->Owner->ObserveProperty()->Subscribe([&](const Target& t) {
+        if (t == Target::Present) ++presentTopics;
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    dm_->MergeSync(server);
+    const auto took = std::chrono::steady_clock::now() - start;
+    counter->Dispose();
+
+    EXPECT_EQ(presentTopics, 1);
+    const auto& merged = *dm_->Owner->Present();
+    ASSERT_EQ(merged.Count(), 1 + kCount / 10 * 9 - 1);
+    EXPECT_EQ(merged.Get(0).Count, 0);  // the own one stays as it was
+    EXPECT_EQ(merged.Get(1).Id.str(), "p1");
+    EXPECT_EQ(merged.Get(merged.Count() - 1).Id.str(), "p" + std::to_string(kCount - 2));
+    EXPECT_LT(took, std::chrono::seconds(2));
+
+    // Nothing new: nothing announced.
+    presentTopics = 0;
+    counter = dm_->Owner->ObserveProperty()->Subscribe([&](const Target& t) {
+        if (t == Target::Present) ++presentTopics;
+    });
+    dm_->MergeSync(server);
+    counter->Dispose();
+    EXPECT_EQ(presentTopics, 0);
+}
+
+TEST_F(CoreTest, StaleSnapshotTemporariesAreRemovedAndLiveOnesKept) {
+    const std::string folder = DataManager::updatePath();
+    const std::string live = std::to_string(::getpid());
+    const std::vector<std::string> names = {
+        "638355968000000001_Coin.bin.tmp-999999999-a1",  // writer gone
+        "638355968000000002_Gem.bin.tmp-999999998-b2",   // writer gone
+        "638355968000000002_Gem.bin.tmp-" + live + "-c3",  // writer still runs
+        "638355968000000003_Coin.bin",                   // a snapshot
+        "notes.tmp-999999999-d4",                        // not a snapshot's
+    };
+    for (const auto& n : names) std::ofstream(folder + "/" + n) << "x";
+    EXPECT_EQ(DataManager::RemoveStaleSnapshotTemporaries(), 2);
+    EXPECT_THAT(Names(Snapshots()),
+                ::testing::ElementsAre(names[2], names[3], names[4]));
 }
 
 TEST_F(CoreTest, SyncTickSavesUploadsAndStopsOnCodes16And17) {
