@@ -385,7 +385,9 @@ TEST_F(HttpClientTest, MalformedStatusLinesAndBareCrsInHeaders) {
         const HttpResponse res = Get(peer.Url());
         EXPECT_EQ(StateName(res.state), std::string(StateName(c.state))) << res.error;
         EXPECT_EQ(res.status, c.status);
-        if (c.state != HttpState::Finished) EXPECT_FALSE(res.error.empty());
+        if (c.state != HttpState::Finished) {
+            EXPECT_FALSE(res.error.empty());
+        }
     }
 
     CannedPeer bare("HTTP/1.1 200 OK\r\nX-Bare: a\rb\r\nX-End: c\r\r\n" + tail);
