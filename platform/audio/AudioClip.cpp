@@ -56,9 +56,9 @@ sf_count_t MemTell(void* user) {
 int CountOf(const nlohmann::json& meta, const char* key, int fallback, const std::string& name) {
     const auto it = meta.find(key);
     if (it == meta.end()) return fallback;
-    const bool whole = it->is_number_integer() ||
-                       (it->is_number_float() && std::isfinite(it->get<double>()) &&
-                        it->get<double>() == std::floor(it->get<double>()));
+    const bool whole =
+        it->is_number_integer() || (it->is_number_float() && std::isfinite(it->get<double>()) &&
+                                    it->get<double>() == std::floor(it->get<double>()));
     if (whole) {
         if (it->is_number_unsigned()) {
             const auto u = it->get<std::uint64_t>();

@@ -175,7 +175,8 @@ struct Transfer {
                     t->tooLarge = true;
                     return 0;  // refused before any of the body arrives
                 }
-                if (announced > 0 && announced <= kReserveLimit) t->response.body.reserve(announced);
+                if (announced > 0 && announced <= kReserveLimit)
+                    t->response.body.reserve(announced);
             }
         }
         return n;

@@ -8,7 +8,8 @@
 namespace platform::skeleton::jsonio {
 
 json ParseBounded(std::string_view text, const std::string& what, int maxDepth) {
-    if (!engine::JsonNestsWithin(text, maxDepth)) throw FormatException(what + ": nested too deeply");
+    if (!engine::JsonNestsWithin(text, maxDepth))
+        throw FormatException(what + ": nested too deeply");
     try {
         return json::parse(text.begin(), text.end());
     } catch (const json::exception& e) {

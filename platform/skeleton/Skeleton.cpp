@@ -1,8 +1,8 @@
 #include "platform/skeleton/Skeleton.h"
 
 #include <algorithm>
-#include <limits>
 #include <cmath>
+#include <limits>
 
 #include "platform/base/Errors.h"
 
@@ -206,11 +206,11 @@ void AnimationState::Update(float delta) {
     };
     if (loop) {
         const double last = std::floor((t1 + kTimeEpsilon) / length);
-        double k = std::max({std::floor((t0 - kTimeEpsilon) / length),
-                             last - kMaxLoopsPerUpdate, 0.0});
+        double k =
+            std::max({std::floor((t0 - kTimeEpsilon) / length), last - kMaxLoopsPerUpdate, 0.0});
         // Counted passes: at huge track times a step of one no longer moves k.
-        for (int pass = 0; pass <= kMaxLoopsPerUpdate && k <= last &&
-                           due.size() < kMaxOccurrencesPerUpdate;
+        for (int pass = 0;
+             pass <= kMaxLoopsPerUpdate && k <= last && due.size() < kMaxOccurrencesPerUpdate;
              ++pass, ++k) {
             for (const EventKey& e : anim.events) {
                 if (due.size() >= kMaxOccurrencesPerUpdate) break;

@@ -22,7 +22,8 @@ std::shared_ptr<AtlasAsset> DecodeAtlas(const engine::AssetData& a) {
 
 std::shared_ptr<SkeletonData> DecodeSkeleton(const engine::AssetData& a) {
     // Bounded like the data itself: a downloaded file may nest without end.
-    auto doc = jsonio::ParseBounded(Text(a), "skeleton \"" + a.name + "\"", SkeletonData::kMaxDepth);
+    auto doc =
+        jsonio::ParseBounded(Text(a), "skeleton \"" + a.name + "\"", SkeletonData::kMaxDepth);
     if (!doc.is_object()) throw FormatException("skeleton \"" + a.name + "\": not a JSON object");
     std::vector<std::string> names;
     if (auto it = doc.find("atlases"); it != doc.end()) {

@@ -121,8 +121,9 @@ std::shared_ptr<const SkeletonData> SkeletonData::FromJson(
             const std::string parent = Text(b, "parent", "", Where(where));
             if (!parent.empty()) {
                 bone.parent = d->FindBone(parent);
-                Require(bone.parent >= 0 && bone.parent < static_cast<std::int32_t>(i), "bone \"" + bone.name + "\": unknown parent \"" + parent +
-                                              "\" (parents come first)");
+                Require(bone.parent >= 0 && bone.parent < static_cast<std::int32_t>(i),
+                        "bone \"" + bone.name + "\": unknown parent \"" + parent +
+                            "\" (parents come first)");
             } else {
                 Require(i == 0, "bone \"" + bone.name + "\" has no parent but is not the first");
             }

@@ -95,15 +95,13 @@ Observable<DataManager::Unit> DataManager::Login(Progress progress) {
                                 ResumeBehaviors();
                                 break;
                             case 1: {
-                                const auto list =
-                                    NetworkManager::Decode<Array<::Data::Banner>>(r);
+                                const auto list = NetworkManager::Decode<Array<::Data::Banner>>(r);
                                 if (list)
                                     for (const auto& b : *list) Banners[b.Category].push_back(b);
                                 break;
                             }
                             case 2: {
-                                const auto list =
-                                    NetworkManager::Decode<Array<::Data::Bonus>>(r);
+                                const auto list = NetworkManager::Decode<Array<::Data::Bonus>>(r);
                                 if (list)
                                     for (const auto& b : *list) LoginBonus[b.Category].push_back(b);
                                 break;

@@ -146,22 +146,29 @@ TEST_F(CoreTest, OutcomesMapToGameErrors) {
     EXPECT_TRUE(Is<Tarvel::NotNetworkException>(o.error));
 }
 
+// The error of a server reply that cannot be read: code 0, the default texts.
+void ExpectUnreadableReplyError(std::exception_ptr error) {
+    ASSERT_TRUE(Is<Tarvel::BadAccessException>(error));
+    try {
+        std::rethrow_exception(error);
+    } catch (const Tarvel::BaseException& e) {
+        EXPECT_EQ(e.Code(), 0);
+        EXPECT_EQ(e.Title().str(), "通信エラー");
+        EXPECT_EQ(e.Message().str(),
+                  "通信エラーが発生しました。\n\n電波状況の良い所で、お試しください。");
+    }
+}
+
 TEST_F(CoreTest, AnOversizedErrorBodyIsNeitherParsedNorLoggedWhole) {
     // Valid JSON with code 16, padded past the bound.
-    const std::string body = R"({"code":16,"title":"T","message":")" +
-                             std::string(200 * 1024, 'm') + R"("})";
+    const std::string body =
+        R"({"code":16,"title":"T","message":")" + std::string(200 * 1024, 'm') + R"("})";
     transport_.respond = [&](const HttpCall&) { return Status(500, body); };
     LogCapture log;
     Outcome o;
     o.Watch(NetworkManager::Instance().UserSync());
     Pump(3);
-    ASSERT_TRUE(Is<Tarvel::BadAccessException>(o.error));
-    try {
-        std::rethrow_exception(o.error);
-    } catch (const Tarvel::BaseException& e) {
-        EXPECT_EQ(e.Code(), 0);
-        EXPECT_EQ(e.Title().str(), "通信エラー");
-    }
+    ExpectUnreadableReplyError(o.error);
     const auto lines = log.Lines(LogLevel::Error);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_LT(lines[0].size(), 80u * 1024);
@@ -199,17 +206,9 @@ TEST_F(CoreTest, AnUnreadableReplyFailsWithTheBadReplyErrorAndLogsTheDetail) {
             o.Watch(dm_->Manifest(1));
         }
         Pump(8);
-        ASSERT_TRUE(Is<Tarvel::BadAccessException>(o.error));
-        try {
-            std::rethrow_exception(o.error);
-        } catch (const Tarvel::BaseException& e) {
-            EXPECT_EQ(e.Code(), 0);
-            EXPECT_EQ(e.Title().str(), "通信エラー");
-            EXPECT_EQ(e.Message().str(),
-                      "通信エラーが発生しました。\n\n電波状況の良い所で、お試しください。");
-        }
-        EXPECT_TRUE(log.Contains(LogLevel::Error, "Reply:")) << ::testing::PrintToString(
-            log.Lines(LogLevel::Error));
+        ExpectUnreadableReplyError(o.error);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "Reply:"))
+            << ::testing::PrintToString(log.Lines(LogLevel::Error));
     }
 }
 
@@ -273,7 +272,7 @@ TEST_F(CoreTest, OtherPlayersRecordsLoseTheirSecrets) {
 TEST_F(CoreTest, AssetLoadRunsBatchesOfTwentyAndStopsAtTheFirstFailure) {
     struct Case {
         int entries;
-        int failAt;  // -1: none
+        int failAt;         // -1: none
         int notifications;  // at least; a failed batch may store some before the error
         bool completed;
         std::size_t requests;

@@ -303,17 +303,21 @@ TEST_F(CoreTest, SyncAddsThousandsOfPresentsInOneChange) {
     }
     ::Data::User server;
     server.SetPresent(reply);
-    int presentTopics = 0;
-    auto counter = dm_->Owner->ObserveProperty()->Subscribe([&](const Target& t) {
-        if (t == Target::Present) ++presentTopics;
-    });
+    // How often a merge announces the Present topic.
+    const auto presentTopics = [&] {
+        int n = 0;
+        auto counter = dm_->Owner->ObserveProperty()->Subscribe([&](const Target& t) {
+            if (t == Target::Present) ++n;
+        });
+        dm_->MergeSync(server);
+        counter->Dispose();
+        return n;
+    };
 
     const auto start = std::chrono::steady_clock::now();
-    dm_->MergeSync(server);
+    EXPECT_EQ(presentTopics(), 1);
     const auto took = std::chrono::steady_clock::now() - start;
-    counter->Dispose();
 
-    EXPECT_EQ(presentTopics, 1);
     const auto& merged = *dm_->Owner->Present();
     ASSERT_EQ(merged.Count(), 1 + kCount / 10 * 9 - 1);
     EXPECT_EQ(merged.Get(0).Count, 0);  // the own one stays as it was
@@ -322,29 +326,22 @@ TEST_F(CoreTest, SyncAddsThousandsOfPresentsInOneChange) {
     EXPECT_LT(took, std::chrono::seconds(2));
 
     // Nothing new: nothing announced.
-    presentTopics = 0;
-    counter = dm_->Owner->ObserveProperty()->Subscribe([&](const Target& t) {
-        if (t == Target::Present) ++presentTopics;
-    });
-    dm_->MergeSync(server);
-    counter->Dispose();
-    EXPECT_EQ(presentTopics, 0);
+    EXPECT_EQ(presentTopics(), 0);
 }
 
 TEST_F(CoreTest, StaleSnapshotTemporariesAreRemovedAndLiveOnesKept) {
     const std::string folder = DataManager::updatePath();
     const std::string live = std::to_string(::getpid());
     const std::vector<std::string> names = {
-        "638355968000000001_Coin.bin.tmp-999999999-a1",  // writer gone
-        "638355968000000002_Gem.bin.tmp-999999998-b2",   // writer gone
+        "638355968000000001_Coin.bin.tmp-999999999-a1",    // writer gone
+        "638355968000000002_Gem.bin.tmp-999999998-b2",     // writer gone
         "638355968000000002_Gem.bin.tmp-" + live + "-c3",  // writer still runs
-        "638355968000000003_Coin.bin",                   // a snapshot
-        "notes.tmp-999999999-d4",                        // not a snapshot's
+        "638355968000000003_Coin.bin",                     // a snapshot
+        "notes.tmp-999999999-d4",                          // not a snapshot's
     };
     for (const auto& n : names) std::ofstream(folder + "/" + n) << "x";
     EXPECT_EQ(DataManager::RemoveStaleSnapshotTemporaries(), 2);
-    EXPECT_THAT(Names(Snapshots()),
-                ::testing::ElementsAre(names[2], names[3], names[4]));
+    EXPECT_THAT(Names(Snapshots()), ::testing::ElementsAre(names[2], names[3], names[4]));
 }
 
 TEST_F(CoreTest, SyncTickSavesUploadsAndStopsOnCodes16And17) {

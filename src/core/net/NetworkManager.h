@@ -13,9 +13,9 @@
 #include "data/player/User.h"
 #include "data/records/ServerPayload.h"
 #include "foundation/Singleton.h"
-#include "serialization/Serializer.h"
 #include "platform/rx/Subject.h"
 #include "platform/rx/Unit.h"
+#include "serialization/Serializer.h"
 
 namespace Tarvel {
 
@@ -75,9 +75,8 @@ class NetworkManager : public Singleton<NetworkManager> {
     // ObservableHttp::ReadReply says.
     template <class T>
     static T Decode(const HTTPResponse& response) {
-        return ObservableHttp::ReadReply(response.Url, [&] {
-            return MessagePackSerializer::Deserialize<T>(response.Bytes);
-        });
+        return ObservableHttp::ReadReply(
+            response.Url, [&] { return MessagePackSerializer::Deserialize<T>(response.Bytes); });
     }
     static std::shared_ptr<::Data::User> DecodeOther(const HTTPResponse& response);
     static std::vector<std::shared_ptr<::Data::User>> DecodeOthers(const HTTPResponse& response);

@@ -298,7 +298,6 @@ TEST_F(HttpClientTest, HeaderWithALineBreakIsRefusedUnsent) {
     EXPECT_EQ(res.state, HttpState::Error);
 }
 
-
 TEST_F(HttpClientTest, RepliesOverTheCeilingAreRefused) {
     HttpClientSettings settings;
     settings.caBundlePem = servers_->ca.Root().certificatePem;

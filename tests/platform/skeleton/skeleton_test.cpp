@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -299,8 +299,7 @@ TEST(SkeletonDataTest, ManyBonesAndSlotsDecodeInLinearTime) {
 TEST(SkeletonDataTest, ADownloadedSkeletonNestedWithoutEndIsRefused) {
     RegisterAssetTypes();
     engine::BundleWriter w;
-    const std::string deep =
-        R"({"x": )" + std::string(80000, '[') + std::string(80000, ']') + "}";
+    const std::string deep = R"({"x": )" + std::string(80000, '[') + std::string(80000, ']') + "}";
     w.Add("bytes", "deep", engine::AssetBytes(deep.begin(), deep.end()));
     const auto bundle = engine::Bundle::FromBytes(w.Bytes(), "deep.bundle");
     engine::LogCapture log;
@@ -345,8 +344,6 @@ TEST(SkeletonTimelineTest, EveryUpdateReturnsWithBoundedReports) {
 }
 
 // ---- the component --------------------------------------------------------------
-
-
 
 class SkeletonAnimationTest : public ::testing::Test {
   protected:

@@ -190,10 +190,10 @@ TEST(StoryFlow, LinesThatAreNotUtf8AreShownAndNeverEndTheStory) {
     EXPECT_FALSE(p.ui->IsSelect());
     ASSERT_NO_THROW(p.Next());
     EXPECT_FALSE(p.ui->IsSelect());
-    // A skip passes over them too.
+    // A skip from the bad line passes on to the last one.
     ASSERT_NO_THROW(p.ui->OnSetting(StoryUI::SettingButton::LastSkip));
-    EXPECT_EQ(p.Text(), "last");
-    p.Next();
+    EXPECT_EQ(p.ui->Reading().documentIndex, 3);
+    p.Tap();
     EXPECT_TRUE(p.view.endView);
     EXPECT_FALSE(Tarvel::UI::HasChoice(badChoice));
     EXPECT_FALSE(Tarvel::UI::ParseChoice(bad).has_value());
