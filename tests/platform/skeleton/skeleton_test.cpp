@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -277,23 +278,35 @@ TEST(SkeletonDataTest, RefusesOutOfRangeNumbersAndCounts) {
               INT32_MIN);
 }
 
-TEST(SkeletonDataTest, ManyBonesAndSlotsDecodeInLinearTime) {
-    constexpr int kCount = 60000;
+// A chain of n bones and n slots on them, in reverse order.
+std::string ChainSkeleton(int n) {
     std::string text = R"({"bones": [{"name": "b0"})";
-    for (int i = 1; i < kCount; ++i)
+    for (int i = 1; i < n; ++i)
         text += R"(, {"name": "b)" + std::to_string(i) + R"(", "parent": "b)" +
                 std::to_string(i - 1) + "\"}";
     text += R"(], "slots": [)";
-    for (int i = 0; i < kCount; ++i)
+    for (int i = 0; i < n; ++i)
         text += std::string(i ? ", " : "") + R"({"name": "s)" + std::to_string(i) +
-                R"(", "bone": "b)" + std::to_string(kCount - 1 - i) + "\"}";
-    text += "]}";
-    const auto start = std::chrono::steady_clock::now();
-    const auto data = SkeletonData::FromJson(text, {});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
-    EXPECT_EQ(data->FindBone("b59999"), kCount - 1);
-    EXPECT_EQ(data->Slots()[0].bone, kCount - 1);
-    EXPECT_EQ(data->Bones()[kCount - 1].parent, kCount - 2);
+                R"(", "bone": "b)" + std::to_string(n - 1 - i) + "\"}";
+    return text + "]}";
+}
+
+TEST(SkeletonDataTest, ManyBonesAndSlotsDecodeInLinearTime) {
+    // Eight times the bones may take about eight times as long, not 64 (as a
+    // linear search per name did); the ratio holds in any build.
+    const auto decode = [](int n) {
+        const std::string text = ChainSkeleton(n);
+        const auto start = std::chrono::steady_clock::now();
+        const auto data = SkeletonData::FromJson(text, {});
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(data->FindBone("b" + std::to_string(n - 1)), n - 1);
+        EXPECT_EQ(data->Slots()[0].bone, n - 1);
+        EXPECT_EQ(data->Bones()[static_cast<std::size_t>(n - 1)].parent, n - 2);
+        return std::chrono::duration<double>(took).count();
+    };
+    const double small = std::min(decode(2500), decode(2500));
+    const double large = decode(20000);
+    EXPECT_LT(large, 20 * small) << small << " s for 2,500, " << large << " s for 20,000";
 }
 
 TEST(SkeletonDataTest, ADownloadedSkeletonNestedWithoutEndIsRefused) {
