@@ -105,19 +105,22 @@ Observable<::Data::GachaResult> DataManager::Gacha(::Data::GachaCategory categor
         [this, subject, fail, category, count, progress] {
             if (gachaTask) gachaTask->Dispose();
             auto result = std::make_shared<std::optional<::Data::GachaResult>>();
-            gachaTask = NetworkManager::Instance()
-                            .Gacha(category, count, progress)
-                            .Do([this, result, category](const HTTPResponse& r) {
-                                auto decoded = NetworkManager::Decode<::Data::GachaResult>(r);
-                                Owner->ExecuteGacha(decoded, category);
-                                *result = std::move(decoded);
-                            })
-                            .Subscribe([](const HTTPResponse&) {}, fail,
-                                       [this, subject, result] {
-                                           Release("Gacha");
-                                           if (*result) subject.OnNext(**result);
-                                           subject.OnCompleted();
-                                       });
+            gachaTask =
+                NetworkManager::Instance()
+                    .Gacha(category, count, progress)
+                    .Do([this, result, category](const HTTPResponse& r) {
+                        auto decoded = ObservableHttp::ReadReply(r.Url, [&] {
+                            return MessagePackSerializer::Deserialize<::Data::GachaResult>(r.Bytes);
+                        });
+                        Owner->ExecuteGacha(decoded, category);
+                        *result = std::move(decoded);
+                    })
+                    .Subscribe([](const HTTPResponse&) {}, fail,
+                               [this, subject, result] {
+                                   Release("Gacha");
+                                   if (*result) subject.OnNext(**result);
+                                   subject.OnCompleted();
+                               });
         });
     return Held(subject);
 }
@@ -129,27 +132,26 @@ Observable<DataManager::Unit> DataManager::Restore(platform::codec::Bytes data) 
         return Held(subject);
     }
     if (restoreTask) restoreTask->Dispose();
-    restoreTask =
-        NetworkManager::Instance()
-            .Restore(std::move(data))
-            .Do([this](const HTTPResponse& r) {
-                ObservableHttp::ReadReply(r.Url, [&] {
-                    if (!::Data::User::Deserialize(r.Bytes, false))
-                        throw platform::FormatException("the server sent no player record");
-                });
-                Release("Restore");
-                // Snapshots of the replaced account must never be
-                // uploaded under the transferred one.
-                DeleteSnapshots();
-                Load(r.Bytes, Owner);
-                assetList.reset();
-            })
-            .Subscribe([](const HTTPResponse&) {},
-                       [this, subject](std::exception_ptr e) {
-                           Release("Restore");
-                           subject.OnError(e);
-                       },
-                       [subject] { subject.OnCompleted(); });
+    restoreTask = NetworkManager::Instance()
+                      .Restore(std::move(data))
+                      .Do([this](const HTTPResponse& r) {
+                          ObservableHttp::ReadReply(r.Url, [&] {
+                              if (!::Data::User::Deserialize(r.Bytes, false))
+                                  throw platform::FormatException("no player record");
+                          });
+                          Release("Restore");
+                          // Snapshots of the replaced account must never be
+                          // uploaded under the transferred one.
+                          DeleteSnapshots();
+                          Load(r.Bytes, Owner);
+                          assetList.reset();
+                      })
+                      .Subscribe([](const HTTPResponse&) {},
+                                 [this, subject](std::exception_ptr e) {
+                                     Release("Restore");
+                                     subject.OnError(e);
+                                 },
+                                 [subject] { subject.OnCompleted(); });
     return Held(subject);
 }
 
