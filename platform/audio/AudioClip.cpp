@@ -2,6 +2,7 @@
 
 #include <sndfile.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -50,6 +51,30 @@ sf_count_t MemTell(void* user) {
     return static_cast<MemoryFile*>(user)->at;
 }
 
+// A count of the metadata ("frequency", "channels"): a whole number from 1 to
+// INT32_MAX, or the fallback when absent.
+int CountOf(const nlohmann::json& meta, const char* key, int fallback, const std::string& name) {
+    const auto it = meta.find(key);
+    if (it == meta.end()) return fallback;
+    const bool whole =
+        it->is_number_integer() || (it->is_number_float() && std::isfinite(it->get<double>()) &&
+                                    it->get<double>() == std::floor(it->get<double>()));
+    if (whole) {
+        if (it->is_number_unsigned()) {
+            const auto u = it->get<std::uint64_t>();
+            if (u >= 1 && u <= static_cast<std::uint64_t>(INT32_MAX)) return static_cast<int>(u);
+        } else if (it->is_number_integer()) {
+            const auto i = it->get<std::int64_t>();
+            if (i >= 1 && i <= INT32_MAX) return static_cast<int>(i);
+        } else {
+            const double d = it->get<double>();
+            if (d >= 1 && d <= INT32_MAX) return static_cast<int>(d);
+        }
+    }
+    throw FormatException("audio clip " + name + ": \"" + key +
+                          "\" must be a whole number from 1 to " + std::to_string(INT32_MAX));
+}
+
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::Make(std::string name, double lengthSeconds, int frequency,
@@ -59,6 +84,8 @@ std::shared_ptr<AudioClip> AudioClip::Make(std::string name, double lengthSecond
     }
     if (frequency <= 0) throw ArgumentOutOfRangeException("frequency");
     if (channels <= 0) throw ArgumentOutOfRangeException("channels");
+    // The sample count must fit its 64 bits.
+    if (lengthSeconds * frequency >= 9.0e18) throw ArgumentOutOfRangeException("lengthSeconds");
     std::shared_ptr<AudioClip> clip(new AudioClip);
     clip->name_ = std::move(name);
     clip->length_ = lengthSeconds;
@@ -78,9 +105,10 @@ std::shared_ptr<AudioClip> AudioClip::FromBytes(std::string name,
             !meta["length"].is_number()) {
             throw FormatException("audio clip " + name + ": metadata needs a numeric \"length\"");
         }
+        const int frequency = CountOf(meta, "frequency", 44100, name);
+        const int channels = CountOf(meta, "channels", 1, name);
         try {
-            return Make(std::move(name), meta["length"].get<double>(),
-                        meta.value("frequency", 44100), meta.value("channels", 1));
+            return Make(std::move(name), meta["length"].get<double>(), frequency, channels);
         } catch (const ArgumentException& e) {
             throw FormatException(std::string("audio clip metadata: ") + e.what());
         } catch (const nlohmann::json::exception& e) {

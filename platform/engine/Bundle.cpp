@@ -136,6 +136,10 @@ void Bundle::Parse() {
         const auto [offset, size] = ranges[i];
         if (offset > dataSize || size > dataSize - offset)
             r.Fail("data of '" + entries[i].name + "' lies outside the bundle");
+        const std::string& type = entries[i].type;
+        if ((type == "template" || type == "scene" || type == "atlas") && size > kMaxJsonEntryBytes)
+            r.Fail("entry '" + entries[i].name + "' (" + type + ") is larger than " +
+                   std::to_string(kMaxJsonEntryBytes) + " bytes");
         entries[i].offset = static_cast<std::size_t>(offset);
         entries[i].size = static_cast<std::size_t>(size);
         AddEntry(std::move(entries[i]));

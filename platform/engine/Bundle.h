@@ -21,7 +21,9 @@
 //
 // A reader checks every length against the bytes left, every range against
 // the data section, every name and type, and refuses repeated (name, type)
-// pairs; anything else is a FormatException.
+// pairs and JSON entries over kMaxJsonEntryBytes; anything else is a
+// FormatException. Textures decoded from one bundle and kept take at most
+// kMaxDecodedTextureBytes of pixels; one beyond it does not load (logged).
 //
 // An open bundle registers its scenes by the stem of their path ("Farm"), so
 // Scenes::Load / LoadAsync build them from the bundle. Unload releases the
@@ -59,10 +61,16 @@ class Bundle final : public AssetSource, public std::enable_shared_from_this<Bun
     static constexpr std::uint32_t kMaxEntries = 1u << 16;
     static constexpr std::uint32_t kMaxMetaBytes = 1u << 20;
     static constexpr std::uintmax_t kMaxFileBytes = 512u << 20;
+    // Largest "template", "scene" or "atlas" entry (JSON text, which grows
+    // many times over when parsed), as for template files.
+    static constexpr std::uint64_t kMaxJsonEntryBytes = 16u << 20;
+    // The pixel memory of the textures decoded from one bundle and kept.
+    static constexpr std::uint64_t kMaxDecodedTextureBytes = std::uint64_t{512} << 20;
 
   protected:
     Data Read(const Entry& entry) const override;
     void CheckUsable() const override;
+    std::uint64_t MaxDecodedTextureBytes() const override { return kMaxDecodedTextureBytes; }
 
   private:
     explicit Bundle(std::string sourceName) : AssetSource(std::move(sourceName)) {}

@@ -15,4 +15,10 @@ inline constexpr int kMaxJsonDepth = 256;
 // naming `what`; malformed JSON is the parser's exception (json::exception).
 nlohmann::json ParseJson(std::string_view text, const std::string& what);
 
+// True when no more than maxDepth arrays and objects of the text are open at
+// once. One pass over the text, strings skipped; it does not check the rest of
+// the syntax (the parser does). Checked before parsing, so the parser needs no
+// per-value callback (which costs time quadratic in a list's length).
+bool JsonNestsWithin(std::string_view text, int maxDepth);
+
 }  // namespace platform::engine

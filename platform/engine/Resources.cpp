@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Errors.h"
+#include "platform/engine/JsonParse.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/Texture.h"
@@ -82,18 +83,12 @@ struct TypeRegistry {
     std::unordered_map<std::type_index, std::shared_ptr<const DecoderEntry>> decoders;
 };
 
-// JSON nesting beyond this is refused before any tree walk.
-constexpr int kMaxJsonDepth = 256;
-
 nlohmann::json ParseBoundedJson(std::span<const std::uint8_t> bytes, const std::string& source) {
-    const nlohmann::json::parser_callback_t bound =
-        [&source](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-            if (depth > kMaxJsonDepth)
-                throw FormatException("'" + source + "' is nested too deeply");
-            return true;
-        };
+    if (!JsonNestsWithin({reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                         kMaxJsonDepth))
+        throw FormatException("'" + source + "' is nested too deeply");
     try {
-        return nlohmann::json::parse(bytes.begin(), bytes.end(), bound);
+        return nlohmann::json::parse(bytes.begin(), bytes.end());
     } catch (const nlohmann::json::exception& e) {
         throw FormatException("'" + source + "' is not valid JSON: " + e.what());
     }
@@ -213,6 +208,23 @@ std::size_t AssetSource::ReleaseUnused() {
     return n;
 }
 
+namespace {
+
+// Width x height x 4 as a PNG's header announces it; 0 when the bytes do not
+// start like a PNG (the decoder then says what is wrong).
+std::uint64_t AnnouncedPixelBytes(std::span<const std::uint8_t> png) {
+    static constexpr std::uint8_t kHead[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n',
+                                             0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+    if (png.size() < 24 || !std::equal(std::begin(kHead), std::end(kHead), png.begin())) return 0;
+    const auto be32 = [&](std::size_t at) {
+        return std::uint64_t{png[at]} << 24 | std::uint64_t{png[at + 1]} << 16 |
+               std::uint64_t{png[at + 2]} << 8 | std::uint64_t{png[at + 3]};
+    };
+    return be32(16) * be32(20) * 4;
+}
+
+}  // namespace
+
 std::shared_ptr<void> AssetSource::Decode(std::size_t index, std::type_index type) {
     const auto key = std::make_pair(index, type);
     if (auto it = loaded_.find(key); it != loaded_.end()) return it->second;
@@ -230,6 +242,19 @@ std::shared_ptr<void> AssetSource::Decode(std::size_t index, std::type_index typ
     std::shared_ptr<void> asset;
     try {
         const Data d = Read(e);
+        if (const std::uint64_t bound = MaxDecodedTextureBytes();
+            bound != 0 && type == typeid(Texture)) {
+            std::uint64_t kept = 0;
+            for (const auto& [k, object] : loaded_)
+                if (k.second == typeid(Texture)) {
+                    const auto& t = *std::static_pointer_cast<Texture>(object);
+                    kept += std::uint64_t(t.Width()) * std::uint64_t(t.Height()) * 4;
+                }
+            const std::uint64_t more = AnnouncedPixelBytes(d.bytes);
+            if (more > bound || kept > bound - more)
+                throw FormatException("its pixels would take the textures of " + sourceName_ +
+                                      " beyond " + std::to_string(bound) + " bytes");
+        }
         asset = decoder->decode(AssetData{e.name, e.type, e.meta, d.bytes, *this});
     } catch (const std::exception& ex) {
         Log::Error("Asset '" + e.name + "' (" + e.type + ") of " + sourceName_ +

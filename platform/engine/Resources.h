@@ -178,6 +178,10 @@ class AssetSource {
 
     // Reads an entry's bytes; throws IOException when they cannot be read.
     virtual Data Read(const Entry& entry) const = 0;
+    // The pixel memory (4 bytes a pixel) that the textures decoded and kept
+    // by this source may take together; 0 leaves it unbounded. A texture that
+    // would go beyond it is refused before it is decoded.
+    virtual std::uint64_t MaxDecodedTextureBytes() const { return 0; }
     // Throws when the source cannot be used any more (an unloaded bundle).
     virtual void CheckUsable() const {}
 

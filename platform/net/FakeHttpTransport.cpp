@@ -30,10 +30,10 @@ class FakeHttpTransport::Call final : public HttpCall, public std::enable_shared
     void Finish(HttpResponse response) {
         if (completed_.exchange(true)) return;
         auto self = shared_from_this();
-        rx::MainThreadDispatcher::Instance().Post([self, response = std::move(response)] {
+        rx::MainThreadDispatcher::Instance().Post([self, response = std::move(response)]() mutable {
             auto done = std::move(self->onComplete_);
             self->done_.store(true);
-            if (done) rx::RunGuarded("http completion", [&] { done(response); });
+            if (done) rx::RunGuarded("http completion", [&] { done(std::move(response)); });
         });
     }
     void PostProgress(std::uint64_t received, std::uint64_t total) {

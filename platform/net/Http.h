@@ -78,7 +78,8 @@ struct HttpResponse {
 
 // Bytes received so far and the announced total (0 while the length is unknown).
 using HttpProgress = std::function<void(std::uint64_t received, std::uint64_t total)>;
-using HttpCompletion = std::function<void(const HttpResponse&)>;
+// The completion owns the response it is handed (it may move the body out).
+using HttpCompletion = std::function<void(HttpResponse&&)>;
 
 // A request in flight. Abort is thread-safe and idempotent: a request that has not
 // completed yet then completes with state Aborted; one already completed is left

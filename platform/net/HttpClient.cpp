@@ -35,12 +35,17 @@ bool StartsWithNoCase(const std::string& text, const char* prefix) {
     return true;
 }
 
+// Header text without the line end and surrounding blanks; a CR left inside
+// (a bare CR, never a line end) becomes a space, so no header hands one on.
 std::string Trim(std::string_view s) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     std::size_t b = 0, e = s.size();
-    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
-    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n'))
-        --e;
-    return std::string(s.substr(b, e - b));
+    while (b < e && blank(s[b])) ++b;
+    while (e > b && blank(s[e - 1])) --e;
+    std::string out(s.substr(b, e - b));
+    for (char& c : out)
+        if (c == '\r') c = ' ';
+    return out;
 }
 
 // A header line may not smuggle a second line into the request.
@@ -78,11 +83,11 @@ class ClientCall final : public HttpCall, public std::enable_shared_from_this<Cl
         if (completed_.exchange(true)) return;
         ForgetWake();
         auto self = shared_from_this();
-        rx::MainThreadDispatcher::Instance().Post([self, response = std::move(response)] {
+        rx::MainThreadDispatcher::Instance().Post([self, response = std::move(response)]() mutable {
             auto done = std::move(self->onComplete_);
             self->onProgress_ = nullptr;
             self->done_.store(true);
-            if (done) rx::RunGuarded("http completion", [&] { done(response); });
+            if (done) rx::RunGuarded("http completion", [&] { done(std::move(response)); });
         });
     }
 
@@ -130,10 +135,16 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
     HttpResponse response;
+    std::size_t maxReplyBytes = 0;  // 0: no ceiling
+    bool tooLarge = false;
     char errorText[CURL_ERROR_SIZE] = {0};
     // The certificate check consulted on a new connection, and its host.
     std::shared_ptr<const ICertificateVerifier> verifier;
     std::string host;
+
+    bool OverCeiling(unsigned long long bytes) const {
+        return maxReplyBytes != 0 && bytes > maxReplyBytes;
+    }
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -148,6 +159,10 @@ struct Transfer {
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
         const size_t n = size * count;
+        if (t->OverCeiling(static_cast<unsigned long long>(t->response.body.size()) + n)) {
+            t->tooLarge = true;
+            return 0;  // ends the transfer
+        }
         t->response.body.insert(t->response.body.end(), data, data + n);
         return n;
     }
@@ -165,8 +180,13 @@ struct Transfer {
             // comes from the peer).
             const auto& [name, value] = t->response.headers.back();
             if (StartsWithNoCase(name, "content-length") && name.size() == 14) {
-                const unsigned long long n = std::strtoull(value.c_str(), nullptr, 10);
-                if (n > 0 && n <= kReserveLimit) t->response.body.reserve(n);
+                const unsigned long long announced = std::strtoull(value.c_str(), nullptr, 10);
+                if (t->OverCeiling(announced)) {
+                    t->tooLarge = true;
+                    return 0;  // refused before any of the body arrives
+                }
+                if (announced > 0 && announced <= kReserveLimit)
+                    t->response.body.reserve(announced);
             }
         }
         return n;
@@ -306,15 +326,24 @@ struct HttpClient::Impl {
         if (code == CURLE_OK) {
             long status = 0;
             curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-            r.state = HttpState::Finished;
-            r.status = static_cast<int>(status);
-            return r;
+            if (status >= 100 && status <= 599) {
+                r.state = HttpState::Finished;
+                r.status = static_cast<int>(status);
+                return r;
+            }
         }
         r.status = 0;
         r.body.clear();
+        r.body.shrink_to_fit();
         r.headers.clear();
         r.error = t.errorText[0] != 0 ? std::string(t.errorText) : curl_easy_strerror(code);
-        if (code == CURLE_ABORTED_BY_CALLBACK || t.call->AbortRequested()) {
+        if (code == CURLE_OK) {
+            r.state = HttpState::Error;
+            r.error = "the reply has no valid status line";
+        } else if (t.tooLarge) {
+            r.state = HttpState::Error;
+            r.error = "the reply is larger than " + std::to_string(t.maxReplyBytes) + " bytes";
+        } else if (code == CURLE_ABORTED_BY_CALLBACK || t.call->AbortRequested()) {
             r.state = HttpState::Aborted;
         } else if (code == CURLE_OPERATION_TIMEDOUT) {
             // The connect phase ran out when the transfer never reached the point of
@@ -421,6 +450,7 @@ std::shared_ptr<HttpCall> HttpClient::Send(HttpRequest request, HttpCompletion o
     auto t = std::make_unique<Transfer>();
     t->call = call;
     t->request = std::move(request);
+    t->maxReplyBytes = impl->settings.maxReplyBytes;
     {
         std::lock_guard lock(impl->mu);
         if (!impl->stopping) {

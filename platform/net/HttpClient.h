@@ -7,6 +7,8 @@
 // redirects are not followed (a 3xx reply is delivered as it is, so a caller sees a
 // non-success status); only HTTPS is spoken unless plain HTTP is allowed in the
 // settings; nothing is cached; nothing of a request (headers, body) is logged.
+// A reply whose status line has no valid status (100-599) ends with state
+// Error; a bare CR inside a reply header is read as a space.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -27,6 +29,11 @@ struct HttpClientSettings {
     std::size_t maxConnectionsPerHost = 0;
     // Idle connections kept for reuse.
     std::size_t maxIdleConnections = 32;
+    // The largest reply body taken in; a larger one (announced or arriving)
+    // ends the request with state Error. The default leaves room for the
+    // largest asset files and player records; 0 means no ceiling.
+    std::size_t maxReplyBytes = kDefaultMaxReplyBytes;
+    static constexpr std::size_t kDefaultMaxReplyBytes = std::size_t{256} << 20;
 };
 
 class HttpClient final : public IHttpTransport {

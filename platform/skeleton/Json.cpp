@@ -3,16 +3,15 @@
 #include <cmath>
 
 #include "platform/base/Errors.h"
+#include "platform/engine/JsonParse.h"
 
 namespace platform::skeleton::jsonio {
 
 json ParseBounded(std::string_view text, const std::string& what, int maxDepth) {
-    const json::parser_callback_t bound = [&](int depth, json::parse_event_t, json&) {
-        if (depth > maxDepth) throw FormatException(what + ": nested too deeply");
-        return true;
-    };
+    if (!engine::JsonNestsWithin(text, maxDepth))
+        throw FormatException(what + ": nested too deeply");
     try {
-        return json::parse(text.begin(), text.end(), bound);
+        return json::parse(text.begin(), text.end());
     } catch (const json::exception& e) {
         throw FormatException(what + ": not valid JSON: " + e.what());
     }

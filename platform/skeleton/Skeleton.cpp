@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/base/Errors.h"
 
@@ -11,7 +12,11 @@ namespace {
 
 constexpr double kTimeEpsilon = 1e-5;
 // Loops reported by one update at most (a huge delta must not stall a frame).
-constexpr double kMaxLoopsPerUpdate = 1000;
+constexpr int kMaxLoopsPerUpdate = 1000;
+// Events and completions reported by one update at most; the rest of a very
+// long step is skipped.
+constexpr std::size_t kMaxOccurrencesPerUpdate = 4096;
+constexpr double kMaxTrackTime = std::numeric_limits<float>::max();
 
 template <class Key>
 std::ptrdiff_t KeyAt(const std::vector<Key>& keys, double time) {
@@ -180,7 +185,7 @@ void AnimationState::Update(float delta) {
     const bool includeStart = fresh_;
     fresh_ = false;
     const double t0 = current_.trackTime, t1 = t0 + dt;
-    current_.trackTime = static_cast<float>(t1);
+    current_.trackTime = static_cast<float>(std::min(t1, kMaxTrackTime));
     const double length = anim.length;
     const bool loop = current_.loop && length > kTimeEpsilon;
 
@@ -195,23 +200,31 @@ void AnimationState::Update(float delta) {
         const EventData* event;
     };
     std::vector<Occurrence> due;
+    const auto fire = [&](double t, double k, const EventKey& e) {
+        if (due.size() < kMaxOccurrencesPerUpdate && inRange(t))
+            due.push_back({t, k, 0, &data_->Events()[static_cast<std::size_t>(e.event)]});
+    };
     if (loop) {
         const double last = std::floor((t1 + kTimeEpsilon) / length);
-        const double first =
-            std::max(std::floor((t0 - kTimeEpsilon) / length), last - kMaxLoopsPerUpdate);
-        for (double k = std::max(first, 0.0); k <= last; ++k) {
+        double k =
+            std::max({std::floor((t0 - kTimeEpsilon) / length), last - kMaxLoopsPerUpdate, 0.0});
+        // Counted passes: at huge track times a step of one no longer moves k.
+        for (int pass = 0;
+             pass <= kMaxLoopsPerUpdate && k <= last && due.size() < kMaxOccurrencesPerUpdate;
+             ++pass, ++k) {
             for (const EventKey& e : anim.events) {
-                const double t = e.time + k * length;
-                if (inRange(t))
-                    due.push_back({t, k, 0, &data_->Events()[static_cast<std::size_t>(e.event)]});
+                if (due.size() >= kMaxOccurrencesPerUpdate) break;
+                fire(e.time + k * length, k, e);
             }
             const double end = (k + 1) * length;
-            if (inRange(end)) due.push_back({end, k, 1, nullptr});
+            if (due.size() < kMaxOccurrencesPerUpdate && inRange(end))
+                due.push_back({end, k, 1, nullptr});
         }
     } else {
-        for (const EventKey& e : anim.events)
-            if (inRange(e.time))
-                due.push_back({e.time, 0, 0, &data_->Events()[static_cast<std::size_t>(e.event)]});
+        for (const EventKey& e : anim.events) {
+            if (due.size() >= kMaxOccurrencesPerUpdate) break;
+            fire(e.time, 0, e);
+        }
         if (inRange(length)) due.push_back({length, 0, 1, nullptr});
     }
     std::stable_sort(due.begin(), due.end(), [](const Occurrence& a, const Occurrence& b) {

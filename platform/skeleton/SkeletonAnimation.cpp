@@ -1,5 +1,7 @@
 #include "platform/skeleton/SkeletonAnimation.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Errors.h"
@@ -164,7 +166,10 @@ void SkeletonAnimation::ReadProperties(const nlohmann::json& p) {
             engine::Log::Error("skeleton data \"" + name + "\" not found");
     }
     loop_ = jsonio::Flag(p, "loop", loop_, where);
-    timeScale_ = jsonio::Number(p, "timeScale", timeScale_, where);
+    const float timeScale = jsonio::Number(p, "timeScale", timeScale_, where);
+    if (std::abs(timeScale) > kMaxTimeScale)
+        throw FormatException(where + ": \"timeScale\" is out of range");
+    timeScale_ = timeScale;
     if (const std::string skin = jsonio::Text(p, "skin", "", where); !skin.empty()) SetSkin(skin);
     if (const std::string anim = jsonio::Text(p, "animation", "", where); !anim.empty())
         SetAnimationName(anim);

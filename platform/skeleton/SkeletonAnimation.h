@@ -53,7 +53,9 @@ class SkeletonAnimation : public render::Renderer {
     void AttachSprite(std::string_view slot, const render::SpriteFrame& sprite,
                       std::string name = {});
 
-    // Scales the game time the animation advances by.
+    // Scales the game time the animation advances by. A template's
+    // "timeScale" beyond +-kMaxTimeScale is a FormatException.
+    static constexpr float kMaxTimeScale = 100;
     float TimeScale() const { return timeScale_; }
     void SetTimeScale(float s) { timeScale_ = s; }
 

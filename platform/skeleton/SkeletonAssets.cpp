@@ -4,6 +4,7 @@
 
 #include "platform/base/Errors.h"
 #include "platform/engine/Resources.h"
+#include "platform/skeleton/Json.h"
 #include "platform/skeleton/SkeletonData.h"
 
 namespace platform::skeleton {
@@ -20,7 +21,9 @@ std::shared_ptr<AtlasAsset> DecodeAtlas(const engine::AssetData& a) {
 }
 
 std::shared_ptr<SkeletonData> DecodeSkeleton(const engine::AssetData& a) {
-    auto doc = nlohmann::json::parse(Text(a), nullptr, false);
+    // Bounded like the data itself: a downloaded file may nest without end.
+    auto doc =
+        jsonio::ParseBounded(Text(a), "skeleton \"" + a.name + "\"", SkeletonData::kMaxDepth);
     if (!doc.is_object()) throw FormatException("skeleton \"" + a.name + "\": not a JSON object");
     std::vector<std::string> names;
     if (auto it = doc.find("atlases"); it != doc.end()) {

@@ -1,6 +1,8 @@
 #include "platform/skeleton/SkeletonData.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <set>
 
 #include "platform/base/Errors.h"
@@ -32,6 +34,33 @@ void Require(bool ok, const std::string& what) {
     if (!ok) Fail(what);
 }
 
+// A list or object of at most kMaxCount items.
+void RequireCount(const json& list, const std::string& what) {
+    Require(list.size() <= SkeletonData::kMaxCount,
+            what + ": more than " + std::to_string(SkeletonData::kMaxCount) + " items");
+}
+
+// An event's "int": a whole number within 32 bits.
+std::int32_t Int32(const json& object, const char* key, const std::string& where) {
+    const auto it = object.find(key);
+    if (it == object.end()) return 0;
+    const std::string bad = where + ": \"" + key + "\" is not a 32-bit whole number";
+    if (it->is_number_unsigned()) {
+        const auto u = it->get<std::uint64_t>();
+        Require(u <= static_cast<std::uint64_t>(INT32_MAX), bad);
+        return static_cast<std::int32_t>(u);
+    }
+    if (it->is_number_integer()) {
+        const auto i = it->get<std::int64_t>();
+        Require(i >= INT32_MIN && i <= INT32_MAX, bad);
+        return static_cast<std::int32_t>(i);
+    }
+    Require(it->is_number(), where + ": \"" + key + "\" is not a number");
+    const double v = it->get<double>();
+    Require(std::isfinite(v) && v == std::floor(v) && v >= INT32_MIN && v <= INT32_MAX, bad);
+    return static_cast<std::int32_t>(v);
+}
+
 std::string Where(const std::string& where) {
     return "skeleton data: " + where;
 }
@@ -49,6 +78,7 @@ std::vector<VectorKey> ReadVectorKeys(const json* list, bool rotate, float dx, f
                                       const std::string& where) {
     std::vector<VectorKey> out;
     if (!list) return out;
+    RequireCount(*list, where);
     for (const json& k : *list) {
         Require(k.is_object(), where + ": a key is not an object");
         VectorKey key;
@@ -78,6 +108,7 @@ std::shared_ptr<const SkeletonData> SkeletonData::FromJson(
 
     // Bones.
     if (const json* bones = Optional(root, "bones", json::value_t::array, "the file")) {
+        RequireCount(*bones, "bones");
         for (std::size_t i = 0; i < bones->size(); ++i) {
             const json& b = (*bones)[i];
             const std::string where = "bone " + std::to_string(i);
@@ -85,12 +116,14 @@ std::shared_ptr<const SkeletonData> SkeletonData::FromJson(
             BoneData bone;
             bone.name = Text(b, "name", "", Where(where));
             Require(!bone.name.empty(), where + " has no name");
-            Require(d->FindBone(bone.name) < 0, "bone \"" + bone.name + "\" appears twice");
+            Require(d->boneIndex_.emplace(bone.name, static_cast<std::int32_t>(i)).second,
+                    "bone \"" + bone.name + "\" appears twice");
             const std::string parent = Text(b, "parent", "", Where(where));
             if (!parent.empty()) {
                 bone.parent = d->FindBone(parent);
-                Require(bone.parent >= 0, "bone \"" + bone.name + "\": unknown parent \"" + parent +
-                                              "\" (parents come first)");
+                Require(bone.parent >= 0 && bone.parent < static_cast<std::int32_t>(i),
+                        "bone \"" + bone.name + "\": unknown parent \"" + parent +
+                            "\" (parents come first)");
             } else {
                 Require(i == 0, "bone \"" + bone.name + "\" has no parent but is not the first");
             }
@@ -105,11 +138,13 @@ std::shared_ptr<const SkeletonData> SkeletonData::FromJson(
     if (d->bones_.empty()) {
         BoneData root;
         root.name = "root";
+        d->boneIndex_.emplace(root.name, 0);
         d->bones_.push_back(std::move(root));
     }
 
     // Slots.
     if (const json* slots = Optional(root, "slots", json::value_t::array, "the file")) {
+        RequireCount(*slots, "slots");
         for (std::size_t i = 0; i < slots->size(); ++i) {
             const json& s = (*slots)[i];
             const std::string where = "slot " + std::to_string(i);
@@ -117,7 +152,8 @@ std::shared_ptr<const SkeletonData> SkeletonData::FromJson(
             SlotData slot;
             slot.name = Text(s, "name", "", Where(where));
             Require(!slot.name.empty(), where + " has no name");
-            Require(d->FindSlot(slot.name) < 0, "slot \"" + slot.name + "\" appears twice");
+            Require(d->slotIndex_.emplace(slot.name, static_cast<std::int32_t>(i)).second,
+                    "slot \"" + slot.name + "\" appears twice");
             const std::string bone = Text(s, "bone", d->bones_.front().name, Where(where));
             slot.bone = d->FindBone(bone);
             Require(slot.bone >= 0, "slot \"" + slot.name + "\": unknown bone \"" + bone + "\"");
@@ -192,21 +228,25 @@ std::shared_ptr<const SkeletonData> SkeletonData::FromJson(
         }
 
     // Events.
+    std::map<std::string, std::int32_t, std::less<>> eventIndex;
     if (const json* events = Optional(root, "events", json::value_t::object, "the file")) {
+        RequireCount(*events, "events");
         for (const auto& [name, e] : events->items()) {
             const std::string where = "event \"" + name + "\"";
             Require(e.is_object(), where + " is not an object");
             EventData ev;
             ev.name = name;
-            ev.intValue = static_cast<std::int32_t>(Number(e, "int", 0, Where(where)));
+            ev.intValue = Int32(e, "int", where);
             ev.floatValue = Number(e, "float", 0, Where(where));
             ev.stringValue = Text(e, "string", "", Where(where));
+            eventIndex.emplace(ev.name, static_cast<std::int32_t>(d->events_.size()));
             d->events_.push_back(std::move(ev));
         }
     }
 
     // Animations.
     if (const json* anims = Optional(root, "animations", json::value_t::object, "the file")) {
+        RequireCount(*anims, "animations");
         for (const auto& [name, a] : anims->items()) {
             const std::string where = "animation \"" + name + "\"";
             Require(a.is_object(), where + " is not an object");
@@ -223,7 +263,8 @@ std::shared_ptr<const SkeletonData> SkeletonData::FromJson(
                     tl.slot = d->FindSlot(slotName);
                     Require(tl.slot >= 0, where + ": unknown slot \"" + slotName + "\"");
                     Require(t.is_object(), at + " is not an object");
-                    if (const json* keys = Optional(t, "attachment", json::value_t::array, at))
+                    if (const json* keys = Optional(t, "attachment", json::value_t::array, at);
+                        keys && (RequireCount(*keys, at), true))
                         for (const json& k : *keys) {
                             Require(k.is_object(), at + ": a key is not an object");
                             AttachmentKey key;
@@ -232,7 +273,8 @@ std::shared_ptr<const SkeletonData> SkeletonData::FromJson(
                                 key.name = Text(k, "name", "", Where(at));
                             tl.attachment.push_back(std::move(key));
                         }
-                    if (const json* keys = Optional(t, "color", json::value_t::array, at))
+                    if (const json* keys = Optional(t, "color", json::value_t::array, at);
+                        keys && (RequireCount(*keys, at), true))
                         for (const json& k : *keys) {
                             Require(k.is_object(), at + ": a key is not an object");
                             tl.color.push_back(
@@ -261,6 +303,7 @@ std::shared_ptr<const SkeletonData> SkeletonData::FromJson(
                 }
             }
             if (const json* keys = Optional(a, "drawOrder", json::value_t::array, where)) {
+                RequireCount(*keys, where + " draw order");
                 for (const json& k : *keys) {
                     Require(k.is_object(), where + ": a draw-order key is not an object");
                     DrawOrderKey key;
@@ -281,17 +324,17 @@ std::shared_ptr<const SkeletonData> SkeletonData::FromJson(
                 CheckTimes(anim.drawOrder, where);
             }
             if (const json* keys = Optional(a, "events", json::value_t::array, where)) {
+                RequireCount(*keys, where + " events");
                 for (const json& k : *keys) {
                     Require(k.is_object(), where + ": an event key is not an object");
                     EventKey key;
                     key.time = Number(k, "time", 0, Where(where));
                     const std::string ev = Text(k, "name", "", Where(where));
-                    const auto it = std::find_if(d->events_.begin(), d->events_.end(),
-                                                 [&](const EventData& e) { return e.name == ev; });
-                    Require(it != d->events_.end(), where + ": unknown event \"" + ev + "\"");
+                    const auto it = eventIndex.find(ev);
+                    Require(it != eventIndex.end(), where + ": unknown event \"" + ev + "\"");
                     Require(key.time >= 0 && key.time <= anim.length,
                             where + ": event \"" + ev + "\" lies outside the animation");
-                    key.event = static_cast<std::int32_t>(it - d->events_.begin());
+                    key.event = it->second;
                     anim.events.push_back(key);
                 }
                 std::stable_sort(
@@ -305,15 +348,13 @@ std::shared_ptr<const SkeletonData> SkeletonData::FromJson(
 }
 
 std::int32_t SkeletonData::FindBone(std::string_view name) const {
-    for (std::size_t i = 0; i < bones_.size(); ++i)
-        if (bones_[i].name == name) return static_cast<std::int32_t>(i);
-    return -1;
+    const auto it = boneIndex_.find(name);
+    return it == boneIndex_.end() ? -1 : it->second;
 }
 
 std::int32_t SkeletonData::FindSlot(std::string_view name) const {
-    for (std::size_t i = 0; i < slots_.size(); ++i)
-        if (slots_[i].name == name) return static_cast<std::int32_t>(i);
-    return -1;
+    const auto it = slotIndex_.find(name);
+    return it == slotIndex_.end() ? -1 : it->second;
 }
 
 const SkinData* SkeletonData::FindSkin(std::string_view name) const {

@@ -133,12 +133,16 @@ struct AnimationData {
 class SkeletonData {
   public:
     // Parses the JSON; attachments resolve their regions in the atlases, in
-    // order. Bad JSON, nesting deeper than kMaxDepth, a wrong kind of value,
+    // order. Bad JSON, nesting deeper than kMaxDepth, more than kMaxCount
+    // items of a kind, an "int" of an event outside 32 bits, a wrong kind of value,
     // an unknown bone, slot, region or event, a repeated name, a negative
     // length or key time, or keys out of time order are a FormatException.
     static std::shared_ptr<const SkeletonData> FromJson(
         std::string_view text, std::vector<std::shared_ptr<AtlasAsset>> atlases);
     static constexpr int kMaxDepth = 12;
+    // Bones, slots, events and animations of a file, and keys of one list, at
+    // most; more is a FormatException.
+    static constexpr std::size_t kMaxCount = 1u << 16;
 
     const std::vector<BoneData>& Bones() const { return bones_; }
     const std::vector<SlotData>& Slots() const { return slots_; }
@@ -164,6 +168,8 @@ class SkeletonData {
     std::vector<AnimationData> animations_;
     std::vector<std::shared_ptr<AtlasAsset>> atlases_;
     float pixelsPerUnit_ = 100;
+    // Name -> index, so that decoding stays linear in the file.
+    std::map<std::string, std::int32_t, std::less<>> boneIndex_, slotIndex_;
 };
 
 }  // namespace platform::skeleton

@@ -6,6 +6,7 @@
 
 #include "core/MasterData.h"
 #include "core/assets/AssetManager.h"
+#include "core/net/ObservableHttp.h"
 #include "foundation/Define.h"
 #include "foundation/Util.h"
 #include "platform/base/Errors.h"
@@ -28,6 +29,7 @@ void DataManager::OnCreate() {
     MyDataLoad(Owner);
     try {
         platform::engine::Files::EnsureFolder(updatePath());
+        RemoveStaleSnapshotTemporaries();
     } catch (const std::exception& e) {
         platform::engine::Log::Error(std::string("cannot make the snapshot folder: ") + e.what());
     }
@@ -172,8 +174,11 @@ void DataManager::Delete() {
 // ---- taking over a server copy ------------------------------------------------
 
 void DataManager::Load(platform::codec::ByteView bytes, std::shared_ptr<::Data::User>& slot) {
-    const auto copy = ::Data::User::Deserialize(bytes, false);
-    if (!copy) throw platform::FormatException("the server sent no player record");
+    const auto copy = ObservableHttp::ReadReply("player record", [&] {
+        auto decoded = ::Data::User::Deserialize(bytes, false);
+        if (!decoded) throw platform::FormatException("the server sent no player record");
+        return decoded;
+    });
     if (!slot) throw platform::InvalidOperationException("no player record to take the copy over");
     isLoad = true;
     try {

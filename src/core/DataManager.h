@@ -123,6 +123,9 @@ class DataManager : public Singleton<DataManager> {
     // ---- snapshots, upload, sync (the own record) ----------------------------
     // Writes one change snapshot of the own record for the topic.
     void WriteSnapshot(::Data::User::Target topic);
+    // Removes the temporaries of snapshot writes cut short by a killed
+    // process; returns how many went.
+    static int RemoveStaleSnapshotTemporaries();
     // Uploads the pending snapshots. Guard "userUpload": a second call fails
     // with ProcessedException one frame later.
     platform::rx::Observable<Unit> userUpload();

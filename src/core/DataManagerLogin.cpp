@@ -45,8 +45,7 @@ Observable<DataManager::Unit> DataManager::Manifest(std::int64_t chapterId, Prog
     manifestTask = NetworkManager::Instance()
                        .Manifest(chapterId, std::move(progress))
                        .Do([this, folder](const HTTPResponse& r) {
-                           const auto list =
-                               MessagePackSerializer::Deserialize<Array<::Data::Asset>>(r.Bytes);
+                           const auto list = NetworkManager::Decode<Array<::Data::Asset>>(r);
                            assetList = list ? Missing(*list, folder) : std::vector<::Data::Asset>{};
                        })
                        .Subscribe([](const HTTPResponse&) {},
@@ -96,17 +95,13 @@ Observable<DataManager::Unit> DataManager::Login(Progress progress) {
                                 ResumeBehaviors();
                                 break;
                             case 1: {
-                                const auto list =
-                                    MessagePackSerializer::Deserialize<Array<::Data::Banner>>(
-                                        r.Bytes);
+                                const auto list = NetworkManager::Decode<Array<::Data::Banner>>(r);
                                 if (list)
                                     for (const auto& b : *list) Banners[b.Category].push_back(b);
                                 break;
                             }
                             case 2: {
-                                const auto list =
-                                    MessagePackSerializer::Deserialize<Array<::Data::Bonus>>(
-                                        r.Bytes);
+                                const auto list = NetworkManager::Decode<Array<::Data::Bonus>>(r);
                                 if (list)
                                     for (const auto& b : *list) LoginBonus[b.Category].push_back(b);
                                 break;

@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/DataManager.h"
 #include "core/net/NetworkManager.h"
@@ -134,6 +135,24 @@ void DataManager::WriteSnapshot(Target topic) {
         // The change stays in the record; the next snapshot carries it.
         platform::engine::Log::Error(std::string("cannot write a change snapshot: ") + e.what());
     }
+}
+
+int DataManager::RemoveStaleSnapshotTemporaries() {
+    // "{ticks}_{topic}.bin.tmp-{pid}-{random}": each snapshot name is cleaned
+    // once by the file layer, which leaves the files of running writers.
+    const std::string folder = updatePath();
+    std::unordered_set<std::string> targets;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::size_t tmp = name.find(".bin.tmp-");
+        if (tmp == std::string::npos || tmp == 0) continue;
+        targets.insert(name.substr(0, tmp + 4));
+    }
+    int removed = 0;
+    for (const auto& t : targets)
+        removed += platform::engine::Files::RemoveStaleTemporaries(folder + "/" + t);
+    return removed;
 }
 
 void DataManager::DeleteSnapshots() {
@@ -300,12 +319,29 @@ void DataManager::MergeSync(const ::Data::User& server) {
 
     if (const auto& presents = server.Present(); presents && Owner->Present()) {
         auto& mine = *Owner->Present();
+        std::unordered_set<std::string> known;
+        known.reserve(static_cast<std::size_t>(mine.Count()) +
+                      static_cast<std::size_t>(presents->Count()));
+        for (const ::Data::Present& p : mine) known.insert(p.Id.str());
+        std::vector<::Data::Present> added;
         for (std::int32_t i = 0; i < presents->Count(); ++i) {
-            const ::Data::Present p = presents->Get(i);
-            bool known = false;
-            for (std::int32_t j = 0; j < mine.Count() && !known; ++j)
-                known = mine.Get(j).Id == p.Id;
-            if (!known) mine.Add(p);
+            ::Data::Present p = presents->Get(i);
+            if (known.insert(p.Id.str()).second) added.push_back(std::move(p));
+        }
+        // The new presents go in quietly and are announced once: each report
+        // writes a whole-record snapshot.
+        if (!added.empty()) {
+            ChangedAction announce = std::move(mine.Changed);
+            mine.Changed = nullptr;
+            try {
+                for (const auto& p : added) mine.Add(p);
+            } catch (...) {
+                mine.Changed = announce;
+                announce();
+                throw;
+            }
+            mine.Changed = announce;
+            announce();
         }
     }
 

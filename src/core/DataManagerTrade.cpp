@@ -145,8 +145,9 @@ Observable<::Data::GachaResult> DataManager::Gacha(::Data::GachaCategory categor
                 NetworkManager::Instance()
                     .Gacha(category, count, progress)
                     .Do([this, result, category](const HTTPResponse& r) {
-                        auto decoded =
-                            MessagePackSerializer::Deserialize<::Data::GachaResult>(r.Bytes);
+                        auto decoded = ObservableHttp::ReadReply(r.Url, [&] {
+                            return MessagePackSerializer::Deserialize<::Data::GachaResult>(r.Bytes);
+                        });
                         ExecuteGachaAtOnce(*Owner, decoded, category);
                         *result = std::move(decoded);
                     })
@@ -170,8 +171,10 @@ Observable<DataManager::Unit> DataManager::Restore(platform::codec::Bytes data) 
     restoreTask = NetworkManager::Instance()
                       .Restore(std::move(data))
                       .Do([this](const HTTPResponse& r) {
-                          if (!::Data::User::Deserialize(r.Bytes, false))
-                              throw platform::FormatException("the server sent no player record");
+                          ObservableHttp::ReadReply(r.Url, [&] {
+                              if (!::Data::User::Deserialize(r.Bytes, false))
+                                  throw platform::FormatException("no player record");
+                          });
                           Release("Restore");
                           // Snapshots of the replaced account must never be
                           // uploaded under the transferred one.

@@ -4,6 +4,7 @@
 #include "core/assets/AssetManager.h"
 #include "data/DataExAssets.h"
 #include "foundation/Exceptions.h"
+#include "platform/codec/Lz4Container.h"
 #include "platform/engine/Log.h"
 #include "tests/core/CoreFixture.h"
 
@@ -145,6 +146,72 @@ TEST_F(CoreTest, OutcomesMapToGameErrors) {
     EXPECT_TRUE(Is<Tarvel::NotNetworkException>(o.error));
 }
 
+// The error of a server reply that cannot be read: code 0, the default texts.
+void ExpectUnreadableReplyError(std::exception_ptr error) {
+    ASSERT_TRUE(Is<Tarvel::BadAccessException>(error));
+    try {
+        std::rethrow_exception(error);
+    } catch (const Tarvel::BaseException& e) {
+        EXPECT_EQ(e.Code(), 0);
+        EXPECT_EQ(e.Title().str(), "通信エラー");
+        EXPECT_EQ(e.Message().str(),
+                  "通信エラーが発生しました。\n\n電波状況の良い所で、お試しください。");
+    }
+}
+
+TEST_F(CoreTest, AnOversizedErrorBodyIsNeitherParsedNorLoggedWhole) {
+    // Valid JSON with code 16, padded past the bound.
+    const std::string body =
+        R"({"code":16,"title":"T","message":")" + std::string(200 * 1024, 'm') + R"("})";
+    transport_.respond = [&](const HttpCall&) { return Status(500, body); };
+    LogCapture log;
+    Outcome o;
+    o.Watch(NetworkManager::Instance().UserSync());
+    Pump(3);
+    ExpectUnreadableReplyError(o.error);
+    const auto lines = log.Lines(LogLevel::Error);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LT(lines[0].size(), 80u * 1024);
+    EXPECT_NE(lines[0].find(std::to_string(body.size()) + " bytes"), std::string::npos);
+}
+
+TEST_F(CoreTest, AnUnreadableReplyFailsWithTheBadReplyErrorAndLogsTheDetail) {
+    const auto record = dm_->Owner->SizedByteArray();
+    struct Case {
+        const char* name;
+        platform::codec::Bytes login;     // the reply of users/login
+        platform::codec::Bytes manifest;  // the reply of the manifest
+    };
+    const std::vector<Case> cases = {
+        {"LZ4 container", platform::codec::Lz4Pack(record), {}},
+        {"unused format byte", {0xC1}, {}},
+        {"nil record", {0xC0}, {}},
+        {"truncated record", platform::codec::Bytes(record.begin(), record.begin() + 3), {}},
+        {"manifest not a list", record, {0x2A}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetOwner(7);
+        transport_.Clear();
+        transport_.respond = [&](const HttpCall& call) {
+            if (call.url.find("users/login") != std::string::npos) return Ok(c.login);
+            if (call.url.find("users/asset") != std::string::npos) return Ok(c.manifest);
+            return Ok();
+        };
+        LogCapture log;
+        Outcome o;
+        if (c.manifest.empty()) {
+            o.Watch(dm_->Login());
+        } else {
+            o.Watch(dm_->Manifest(1));
+        }
+        Pump(8);
+        ExpectUnreadableReplyError(o.error);
+        EXPECT_TRUE(log.Contains(LogLevel::Error, "Reply:"))
+            << ::testing::PrintToString(log.Lines(LogLevel::Error));
+    }
+}
+
 TEST_F(CoreTest, LoginSendsTwoRequestsForANewPlayerAndStopsAtTheFirstFailure) {
     struct Case {
         std::int64_t id;
@@ -205,7 +272,7 @@ TEST_F(CoreTest, OtherPlayersRecordsLoseTheirSecrets) {
 TEST_F(CoreTest, AssetLoadRunsBatchesOfTwentyAndStopsAtTheFirstFailure) {
     struct Case {
         int entries;
-        int failAt;  // -1: none
+        int failAt;         // -1: none
         int notifications;  // at least; a failed batch may store some before the error
         bool completed;
         std::size_t requests;

@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+
+#include <unistd.h>
 
 #include "foundation/Exceptions.h"
 #include "platform/engine/Log.h"
@@ -281,6 +285,67 @@ TEST_F(CoreTest, SyncMergesFollowersPresentsAndSoldWagons) {
     bool followers = false;
     for (const auto& n : Names(Snapshots())) followers = followers || n.ends_with("_Followers.bin");
     EXPECT_TRUE(followers);
+}
+
+TEST_F(CoreTest, SyncAddsThousandsOfPresentsInOneChange) {
+    // How often a merge announces the Present topic.
+    const auto presentTopics = [&](const ::Data::User& server) {
+        int n = 0;
+        auto counter = dm_->Owner->ObserveProperty()->Subscribe([&](const Target& t) {
+            if (t == Target::Present) ++n;
+        });
+        dm_->MergeSync(server);
+        counter->Dispose();
+        return n;
+    };
+    // Merges a reply of `count` presents into a list holding p0, checks the
+    // result and returns the seconds a second merge of the same reply takes
+    // (nothing new: pure lookups).
+    const auto merge = [&](int count) {
+        auto mine = std::make_shared<::Data::User::PresentList>();
+        ::Data::Present kept;
+        kept.Id = Tarvel::String("p0");
+        mine->Add(kept);
+        dm_->Owner->SetPresent(mine);
+        auto reply = std::make_shared<::Data::User::PresentList>();
+        for (int i = 0; i < count; ++i) {
+            ::Data::Present p;
+            // Every tenth one repeats an earlier id (p0 is the player's own).
+            p.Id = Tarvel::String("p" + std::to_string(i % 10 == 9 ? i - 9 : i));
+            p.Count = i;
+            reply->Add(p);
+        }
+        ::Data::User server;
+        server.SetPresent(reply);
+        EXPECT_EQ(presentTopics(server), 1);
+        const auto& merged = *dm_->Owner->Present();
+        EXPECT_EQ(merged.Count(), count / 10 * 9);
+        EXPECT_EQ(merged.Get(0).Count, 0);  // the own one stays as it was
+        EXPECT_EQ(merged.Get(1).Id.str(), "p1");
+        EXPECT_EQ(merged.Get(merged.Count() - 1).Id.str(), "p" + std::to_string(count - 2));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(presentTopics(server), 0);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // Eight times the presents: about eight times the time, not 64.
+    const double small = std::min(merge(2500), merge(2500));
+    const double large = merge(20000);
+    EXPECT_LT(large, 20 * small) << small << " s for 2,500, " << large << " s for 20,000";
+}
+
+TEST_F(CoreTest, StaleSnapshotTemporariesAreRemovedAndLiveOnesKept) {
+    const std::string folder = DataManager::updatePath();
+    const std::string live = std::to_string(::getpid());
+    const std::vector<std::string> names = {
+        "638355968000000001_Coin.bin.tmp-999999999-a1",    // writer gone
+        "638355968000000002_Gem.bin.tmp-999999998-b2",     // writer gone
+        "638355968000000002_Gem.bin.tmp-" + live + "-c3",  // writer still runs
+        "638355968000000003_Coin.bin",                     // a snapshot
+        "notes.tmp-999999999-d4",                          // not a snapshot's
+    };
+    for (const auto& n : names) std::ofstream(folder + "/" + n) << "x";
+    EXPECT_EQ(DataManager::RemoveStaleSnapshotTemporaries(), 2);
+    EXPECT_THAT(Names(Snapshots()), ::testing::ElementsAre(names[2], names[3], names[4]));
 }
 
 TEST_F(CoreTest, SyncTickSavesUploadsAndStopsOnCodes16And17) {

@@ -154,13 +154,13 @@ NetworkManager::Response NetworkManager::Behavior(platform::codec::Bytes data) {
 }
 
 std::shared_ptr<::Data::User> NetworkManager::DecodeOther(const HTTPResponse& response) {
-    return ::Data::User::DeserializeOther(response.Bytes);
+    return ObservableHttp::ReadReply(
+        response.Url, [&] { return ::Data::User::DeserializeOther(response.Bytes); });
 }
 
 std::vector<std::shared_ptr<::Data::User>> NetworkManager::DecodeOthers(
     const HTTPResponse& response) {
-    const auto list =
-        MessagePackSerializer::Deserialize<Array<std::shared_ptr<::Data::User>>>(response.Bytes);
+    const auto list = Decode<Array<std::shared_ptr<::Data::User>>>(response);
     std::vector<std::shared_ptr<::Data::User>> out;
     if (!list) return out;
     for (const auto& u : *list) {

@@ -17,6 +17,7 @@
 #include "platform/net/CertificateVerifier.h"
 #include "platform/rx/Subject.h"
 #include "platform/rx/Unit.h"
+#include "serialization/Serializer.h"
 
 namespace Tarvel {
 
@@ -84,6 +85,13 @@ class NetworkManager : public Singleton<NetworkManager> {
 
     // Other players' records from search, likes and like replies: decoded with
     // their UUID and transfer code cleared.
+    // The MessagePack reply read as T; an unreadable reply fails as
+    // ObservableHttp::ReadReply says.
+    template <class T>
+    static T Decode(const HTTPResponse& response) {
+        return ObservableHttp::ReadReply(
+            response.Url, [&] { return MessagePackSerializer::Deserialize<T>(response.Bytes); });
+    }
     static std::shared_ptr<::Data::User> DecodeOther(const HTTPResponse& response);
     static std::vector<std::shared_ptr<::Data::User>> DecodeOthers(const HTTPResponse& response);
 

@@ -63,6 +63,23 @@ bool IsSuccess(std::int32_t status) {
     return status >= 200 && status < 300;
 }
 
+// A server error body is small JSON; a larger one is neither parsed nor logged
+// whole, so a hostile reply cannot make the error path costly.
+constexpr std::size_t kMaxErrorBody = 64 * 1024;
+
+// The error body as it is read and logged: in full up to the bound, else its
+// start and its length.
+std::string ErrorBodyText(const HTTPResponse& r) {
+    if (r.Bytes.size() <= kMaxErrorBody) return r.DataAsText();
+    return platform::Format("{0}... ({1} bytes)",
+                            std::string(r.Bytes.begin(), r.Bytes.begin() + kMaxErrorBody),
+                            r.Bytes.size());
+}
+
+BadAccessException ErrorOf(const HTTPResponse& r) {
+    return BadAccessException(r.Bytes.size() <= kMaxErrorBody ? r.DataAsText() : std::string());
+}
+
 // Sends the call; the outcome arrives through `done` on the main thread.
 void Send(HttpCall call, const ObservableHttp::DoneFn& done, const ObservableHttp::ProgressFn& pr,
           const std::function<void()>& onSendFailure) {
@@ -112,6 +129,21 @@ bool ObservableHttp::IsContentAddress(std::string_view url) {
     return norm(target->authority) == norm(content->authority);
 }
 
+void ObservableHttp::ThrowBadReply(std::string_view what, std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const BaseException&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        platform::engine::Log::Error(platform::Format("Reply:{0}@{1}", what, e.what()));
+    } catch (...) {
+        platform::engine::Log::Error(platform::Format("Reply:{0}@unknown failure", what));
+    }
+    throw BadAccessException(std::string_view());
+}
+
 Observable<HTTPResponse> ObservableHttp::Request(std::string url, HttpMethod method,
                                                  platform::codec::Bytes postData,
                                                  HttpHeaders headers, Progress progress) {
@@ -132,10 +164,9 @@ Observable<HTTPResponse> ObservableHttp::Request(std::string url, HttpMethod met
                         o.OnNext(r);
                         o.OnCompleted();
                     } else {
-                        const std::string text = r.DataAsText();
-                        platform::engine::Log::Error(
-                            platform::Format("Request:{0}@{1}@{2}", url, r.StatusCode, text));
-                        o.OnError(BadAccessException(text));
+                        platform::engine::Log::Error(platform::Format(
+                            "Request:{0}@{1}@{2}", url, r.StatusCode, ErrorBodyText(r)));
+                        o.OnError(ErrorOf(r));
                     }
                     return;
                 }
@@ -175,7 +206,7 @@ Observable<AssetHTTPResponse> ObservableHttp::AssetLoad(::Data::Asset asset, Pro
             HTTPResponse r{url, outcome.status, std::move(outcome.body)};
             if (!IsSuccess(r.StatusCode)) {
                 platform::engine::Log::Error("asset load error:" + url);
-                o.OnError(BadAccessException(r.DataAsText()));
+                o.OnError(ErrorOf(r));
                 return;
             }
             o.OnNext(AssetHTTPResponse{asset, std::move(r)});
@@ -215,7 +246,7 @@ ObservableHttp::Transport DefaultTransport() {
         r.noCache = !call.useCache;
         transport->Send(
             std::move(r),
-            [done](const platform::net::HttpResponse& resp) {
+            [done](platform::net::HttpResponse&& resp) {
                 HttpOutcome o;
                 switch (resp.state) {
                     case platform::net::HttpState::Finished:
@@ -235,7 +266,7 @@ ObservableHttp::Transport DefaultTransport() {
                         break;
                 }
                 o.status = resp.status;
-                o.body = resp.body;
+                o.body = std::move(resp.body);
                 done(std::move(o));
             },
             pr ? platform::net::HttpProgress(pr) : platform::net::HttpProgress{});

@@ -89,6 +89,23 @@ class ObservableHttp {
     // True for an https address whose host (and port) is the content host's.
     static bool IsContentAddress(std::string_view url);
 
+    // Reads a successful reply: returns what `read` returns. A reply that
+    // cannot be read (any failure of `read` other than a game error or a lack
+    // of memory) is logged as "Reply:{what}@{detail}" and fails as a server
+    // reply that cannot be read: BadAccessException with code 0 and the
+    // default network texts, never the decoder's own words.
+    template <class F>
+    static decltype(auto) ReadReply(std::string_view what, F&& read) {
+        try {
+            return std::forward<F>(read)();
+        } catch (...) {
+            ThrowBadReply(what, std::current_exception());
+        }
+    }
+    // Rethrows game errors and lack of memory as they are; anything else is
+    // logged and thrown as the bad-reply error of ReadReply.
+    [[noreturn]] static void ThrowBadReply(std::string_view what, std::exception_ptr error);
+
     // The transport: sends the call and reports its outcome (and download
     // progress as done and total bytes) on the main thread. Sending may throw;
     // that becomes NotNetworkException.

@@ -25,9 +25,14 @@ const ::Data::Document& StoryReading::Previous() const {
 
 void StoryReading::NextIndex() {
     prevIndex = documentIndex;
-    ++documentIndex;
+    if (landOnFirst_)
+        landOnFirst_ = false;
+    else
+        ++documentIndex;
     if (documentIndex >= count_ || selectNo <= 0) return;
-    if (At(documentIndex - 1).SelectNo == selectNo) {
+    if (documentIndex == 0) {
+        prevIndex = 0;
+    } else if (At(documentIndex - 1).SelectNo == selectNo) {
         prevIndex = documentIndex - 1;
     } else {
         std::int32_t i = documentIndex;
@@ -47,7 +52,8 @@ bool StoryReading::Choose(std::int32_t answer) {
     while (j < count_ && At(j).SelectNo != answer) ++j;
     if (j >= count_) return false;
     selectNo = answer;
-    documentIndex = j - 1;
+    landOnFirst_ = j == 0;
+    documentIndex = std::max(j - 1, 0);
     return true;
 }
 

@@ -39,6 +39,9 @@ class StoryReading {
   private:
     Array<::Data::Document> documents_;
     std::int32_t count_ = 0;
+    // The taken answer starts at the first line: the next NextIndex lands on
+    // line 0 itself (there is no line before it to stand on).
+    bool landOnFirst_ = false;
 };
 
 }  // namespace Tarvel::UI

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "platform/base/Errors.h"
 #include "platform/engine/Log.h"
 #include "platform/regex/Regex.h"
 
@@ -99,8 +100,23 @@ std::optional<std::int32_t> StoryCommand::DrugNumber() const {
     return v;
 }
 
+namespace {
+
+// A line that is not valid UTF-8 carries no choice: it is shown as it stands.
+platform::regex::RegexMatch MatchChoice(std::string_view text) {
+    try {
+        return ChoicePattern().Match(text);
+    } catch (const platform::FormatException& e) {
+        platform::engine::Log::Error(std::string("story line without a readable choice: ") +
+                                     e.what());
+        return {};
+    }
+}
+
+}  // namespace
+
 std::optional<StoryChoice> ParseChoice(std::string_view text) {
-    const platform::regex::RegexMatch m = ChoicePattern().Match(text);
+    const platform::regex::RegexMatch m = MatchChoice(text);
     if (!m.Success()) return std::nullopt;
     const auto a = DigitValue(m.Group("select1").Value);
     const auto b = DigitValue(m.Group("select2").Value);
@@ -118,7 +134,7 @@ std::optional<StoryChoice> ParseChoice(std::string_view text) {
 }
 
 bool HasChoice(std::string_view text) {
-    return ChoicePattern().IsMatch(text);
+    return MatchChoice(text).Success();
 }
 
 std::string SoundPath(const String& se) {

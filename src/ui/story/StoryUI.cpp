@@ -1,6 +1,7 @@
 #include "ui/story/StoryUI.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "foundation/CoreExStory.h"
@@ -178,6 +179,9 @@ void StoryUI::collectPresent() {
                            [&](const auto& e) { return e.first == d.PresentCode.str(); });
     if (it == presentGroup_.end())
         presentGroup_.emplace_back(d.PresentCode.str(), d.PresentNum);
+    else if (it->second > INT32_MAX - d.PresentNum)
+        // The sum must stay a 32-bit count: a line beyond it grants nothing.
+        platform::engine::Log::Error("story present " + it->first + ": the sum passes 32 bits");
     else
         it->second += d.PresentNum;
 }

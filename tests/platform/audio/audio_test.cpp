@@ -59,11 +59,22 @@ TEST_F(AudioTest, ClipLengthsComeFromSoundDataOrMetadata) {
     EXPECT_DOUBLE_EQ(m->Length(), 2.25);
     EXPECT_EQ(m->Frequency(), 22050);
 
-    for (const std::string bad : {"RIFF....WAVEjunk", R"({"length": -1})", R"({"len": 1})", "{"}) {
+    for (const std::string bad :
+         {"RIFF....WAVEjunk", R"({"length": -1})", R"({"len": 1})", "{",
+          R"({"length": 1, "frequency": 1e30})", R"({"length": 1, "frequency": 2147483648})",
+          R"({"length": 1, "frequency": 18446744073709551615})",
+          R"({"length": 1, "frequency": -5})", R"({"length": 1, "frequency": 0})",
+          R"({"length": 1, "frequency": 8000.5})", R"({"length": 1, "frequency": "8000"})",
+          R"({"length": 1, "channels": 1e300})", R"({"length": 1, "channels": -1e300})",
+          R"({"length": 1e300, "frequency": 44100})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(AudioClip::FromBytes("bad", {bad.begin(), bad.end()}), FormatException);
     }
     EXPECT_THROW(AudioClip::FromFile("/nonexistent/clip.wav"), IOException);
+    const std::string edge = R"({"length": 1, "frequency": 2147483647, "channels": 2.0})";
+    const auto e = AudioClip::FromBytes("edge", {edge.begin(), edge.end()});
+    EXPECT_EQ(e->Frequency(), 2147483647);
+    EXPECT_EQ(e->Channels(), 2);
 }
 
 TEST_F(AudioTest, PlayingFollowsGameTimeLoopAndStop) {

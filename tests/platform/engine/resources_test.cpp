@@ -6,6 +6,7 @@
 #include "EngineTestSupport.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/Bundle.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Texture.h"
 
@@ -300,6 +301,77 @@ TEST_F(ResourcesTest, ReaderRefusesDamagedBundles) {
     wrongMagic[0] = 'X';
     EXPECT_THROW(Bundle::FromBytes(wrongMagic, "magic"), FormatException);
     EXPECT_THROW(Bundle::Open(root_ / "missing.bundle"), IOException);
+}
+
+TEST_F(ResourcesTest, JsonEntriesOverTheCapAreRefused) {
+    constexpr std::uint64_t kCap = Bundle::kMaxJsonEntryBytes;
+    const AssetBytes big(kCap + 1, ' ');
+    for (const char* type : {"template", "scene", "atlas"}) {
+        SCOPED_TRACE(type);
+        RawBundle over{{{type, "Big.scene", "", 0, kCap + 1}}, {}, big};
+        try {
+            Bundle::FromBytes(over.Bytes(), "big");
+            ADD_FAILURE() << "opened";
+        } catch (const FormatException& e) {
+            EXPECT_NE(std::string(e.what()).find("is larger than"), std::string::npos) << e.what();
+        }
+        // At the cap it opens.
+        RawBundle at{{{type, "Big.scene", "", 0, kCap}}, {}, big};
+        EXPECT_NO_THROW(Bundle::FromBytes(at.Bytes(), "at"));
+    }
+    // Other entries may be larger.
+    RawBundle bytes{{{"bytes", "blob", "", 0, kCap + 1}}, {}, big};
+    EXPECT_NO_THROW(Bundle::FromBytes(bytes.Bytes(), "blob"));
+}
+
+// A source of PNG entries whose textures may take `bound` bytes of pixels.
+class BoundedPngSource final : public AssetSource {
+  public:
+    BoundedPngSource(std::uint64_t bound, const std::vector<AssetBytes>& pngs)
+        : AssetSource("bounded"), bound_(bound) {
+        for (std::size_t i = 0; i < pngs.size(); ++i) {
+            blobs_.push_back(std::make_shared<const AssetBytes>(pngs[i]));
+            Entry e;
+            e.name = "t" + std::to_string(i);
+            e.type = "texture";
+            e.offset = i;
+            AddEntry(std::move(e));
+        }
+    }
+
+  protected:
+    Data Read(const Entry& e) const override { return {blobs_[e.offset], *blobs_[e.offset]}; }
+    std::uint64_t MaxDecodedTextureBytes() const override { return bound_; }
+
+  private:
+    std::uint64_t bound_;
+    std::vector<std::shared_ptr<const AssetBytes>> blobs_;
+};
+
+TEST_F(ResourcesTest, TexturesOfOneSourceStayWithinTheirPixelBound) {
+    const AssetBytes small = Png(16, 16, {1, 2, 3, 255});  // 1 KiB of pixels
+    // Its header claims 8192 x 8192 (256 MiB): refused before it is decoded.
+    AssetBytes claimsHuge = small;
+    for (std::size_t at : {16u, 20u}) {
+        claimsHuge[at] = 0, claimsHuge[at + 1] = 0, claimsHuge[at + 2] = 0x20,
+        claimsHuge[at + 3] = 0;
+    }
+    BoundedPngSource source(3 * 1024, {small, small, small, small, claimsHuge});
+    auto a = source.Load<Texture>("t0");
+    auto b = source.Load<Texture>("t1");
+    auto c = source.Load<Texture>("t2");
+    ASSERT_TRUE(a && b && c);
+    LogCapture log;
+    EXPECT_EQ(source.Load<Texture>("t3"), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "beyond 3072 bytes"));
+    // Released pixels make room again.
+    c.reset();
+    source.ReleaseUnused();
+    EXPECT_NE(source.Load<Texture>("t3"), nullptr);
+    log.Clear();
+    EXPECT_EQ(source.Load<Texture>("t4"), nullptr);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "beyond 3072 bytes"));
+    EXPECT_EQ(Bundle::kMaxDecodedTextureBytes, std::uint64_t{512} << 20);
 }
 
 }  // namespace

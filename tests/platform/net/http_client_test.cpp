@@ -47,6 +47,18 @@ struct Servers {
         s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(256 * 1024, 'x'), "application/octet-stream");
         });
+        s.Get("/chunked-big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= 64 * 1024) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 const std::string part(4096, 'y');
+                                                 sink.write(part.data(), part.size());
+                                                 return true;
+                                             });
+        });
         s.Get("/fail", [](const httplib::Request&, httplib::Response& res) {
             res.status = 500;
             res.set_content(R"({"code":16,"title":"t","message":"m"})", "application/json");
@@ -284,6 +296,108 @@ TEST_F(HttpClientTest, HeaderWithALineBreakIsRefusedUnsent) {
     r.headers = {{"X-One", "1\r\nX-Injected: 2"}};
     const HttpResponse res = Fetch(r);
     EXPECT_EQ(res.state, HttpState::Error);
+}
+
+TEST_F(HttpClientTest, RepliesOverTheCeilingAreRefused) {
+    HttpClientSettings settings;
+    settings.caBundlePem = servers_->ca.Root().certificatePem;
+    settings.maxReplyBytes = 32 * 1024;
+    client_ = std::make_unique<HttpClient>(settings);
+    for (const char* path : {"/big", "/chunked-big"}) {
+        SCOPED_TRACE(path);
+        const HttpResponse res = Get(servers_->good.Url(path));
+        EXPECT_EQ(res.state, HttpState::Error);
+        EXPECT_TRUE(res.body.empty());
+        EXPECT_NE(res.error.find("larger than 32768 bytes"), std::string::npos) << res.error;
+    }
+    // Within the ceiling all is as before.
+    EXPECT_EQ(Get(servers_->good.Url("/hello")).BodyText(), "hello");
+}
+
+// A plain-http peer that answers every request with fixed bytes and closes.
+class CannedPeer {
+  public:
+    explicit CannedPeer(std::string reply) : reply_(std::move(reply)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(fd_, 4) != 0)
+            throw std::runtime_error("canned peer");
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            for (;;) {
+                const int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0) return;
+                std::string got;
+                char buf[1024];
+                while (got.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                    if (n <= 0) break;
+                    got.append(buf, static_cast<size_t>(n));
+                }
+                (void)!::send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
+                ::shutdown(c, SHUT_WR);
+                ::close(c);
+            }
+        });
+    }
+    ~CannedPeer() {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+  private:
+    std::string reply_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST_F(HttpClientTest, MalformedStatusLinesAndBareCrsInHeaders) {
+    HttpClientSettings settings;
+    settings.allowPlainHttp = true;
+    client_ = std::make_unique<HttpClient>(settings);
+    struct Case {
+        const char* name;
+        std::string reply;
+        HttpState state;
+        int status;
+    };
+    const std::string tail = "Content-Length: 2\r\nConnection: close\r\n\r\nok";
+    const Case cases[] = {
+        {"status 4", "HTTP/1.1 4 Odd\r\n" + tail, HttpState::Error, 0},
+        {"status 0", "HTTP/1.1 000 Zero\r\n" + tail, HttpState::Error, 0},
+        {"no digits", "HTTP/1.1 abc\r\n" + tail, HttpState::Error, 0},
+        {"status 600", "HTTP/1.1 600 High\r\n" + tail, HttpState::Error, 0},
+        {"no status line", "hello there\r\n" + tail, HttpState::Error, 0},
+        {"good", "HTTP/1.1 200 OK\r\n" + tail, HttpState::Finished, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CannedPeer peer(c.reply);
+        const HttpResponse res = Get(peer.Url());
+        EXPECT_EQ(StateName(res.state), std::string(StateName(c.state))) << res.error;
+        EXPECT_EQ(res.status, c.status);
+        if (c.state != HttpState::Finished) {
+            EXPECT_FALSE(res.error.empty());
+        }
+    }
+
+    CannedPeer bare("HTTP/1.1 200 OK\r\nX-Bare: a\rb\r\nX-End: c\r\r\n" + tail);
+    const HttpResponse res = Get(bare.Url());
+    ASSERT_EQ(res.state, HttpState::Finished) << res.error;
+    for (const auto& [name, value] : res.headers) {
+        EXPECT_EQ(name.find('\r'), std::string::npos) << name;
+        EXPECT_EQ(value.find('\r'), std::string::npos) << name;
+    }
+    EXPECT_EQ(FindHeader(res.headers, "X-Bare").value_or("?"), "a b");
+    EXPECT_EQ(FindHeader(res.headers, "X-End").value_or("?"), "c");
 }
 
 }  // namespace

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "platform/base/Errors.h"
+#include "platform/engine/Bundle.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/render/ArtKit.h"
 #include "platform/render/Canvas.h"
 #include "platform/skeleton/SkeletonAnimation.h"
+#include "platform/skeleton/SkeletonAssets.h"
 #include "tests/platform/render/Golden.h"
 
 namespace platform::skeleton {
@@ -228,6 +236,126 @@ TEST(SkeletonDataTest, RejectsBadFiles) {
     EXPECT_NO_THROW(SkeletonData::FromJson("{}", {}));
 }
 
+TEST(SkeletonDataTest, RefusesOutOfRangeNumbersAndCounts) {
+    const auto atlas = AtlasAsset::FromJson(kAtlas);
+    const auto withInt = [](const std::string& v) {
+        return R"({"events": {"e": {"int": )" + v + "}}}";
+    };
+    struct Case {
+        std::string text;
+        const char* error;  // empty: decodes
+    };
+    std::string bones = R"({"bones": [{"name": "b0"})";
+    for (std::size_t i = 1; i <= SkeletonData::kMaxCount; ++i)
+        bones += R"(, {"name": "b)" + std::to_string(i) + R"(", "parent": "b0"})";
+    bones += "]}";
+    const Case cases[] = {
+        {withInt("2147483647"), ""},
+        {withInt("-2147483648"), ""},
+        {withInt("2147483648"), "32-bit whole number"},
+        {withInt("-2147483649"), "32-bit whole number"},
+        {withInt("1e30"), "32-bit whole number"},
+        {withInt("18446744073709551615"), "32-bit whole number"},
+        {withInt("1.5"), "32-bit whole number"},
+        {withInt("\"7\""), "not a number"},
+        {R"({"bones": [{"name": "a", "parent": "a"}]})", "unknown parent"},
+        {bones, "more than 65536 items"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 80));
+        if (!*c.error) {
+            EXPECT_NO_THROW(SkeletonData::FromJson(c.text, {atlas}));
+            continue;
+        }
+        try {
+            SkeletonData::FromJson(c.text, {atlas});
+            ADD_FAILURE() << "decoded";
+        } catch (const FormatException& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(SkeletonData::FromJson(withInt("-2147483648"), {atlas})->Events()[0].intValue,
+              INT32_MIN);
+}
+
+// A chain of n bones and n slots on them, in reverse order.
+std::string ChainSkeleton(int n) {
+    std::string text = R"({"bones": [{"name": "b0"})";
+    for (int i = 1; i < n; ++i)
+        text += R"(, {"name": "b)" + std::to_string(i) + R"(", "parent": "b)" +
+                std::to_string(i - 1) + "\"}";
+    text += R"(], "slots": [)";
+    for (int i = 0; i < n; ++i)
+        text += std::string(i ? ", " : "") + R"({"name": "s)" + std::to_string(i) +
+                R"(", "bone": "b)" + std::to_string(n - 1 - i) + "\"}";
+    return text + "]}";
+}
+
+TEST(SkeletonDataTest, ManyBonesAndSlotsDecodeInLinearTime) {
+    // Eight times the bones may take about eight times as long, not 64 (as a
+    // linear search per name did); the ratio holds in any build.
+    const auto decode = [](int n) {
+        const std::string text = ChainSkeleton(n);
+        const auto start = std::chrono::steady_clock::now();
+        const auto data = SkeletonData::FromJson(text, {});
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(data->FindBone("b" + std::to_string(n - 1)), n - 1);
+        EXPECT_EQ(data->Slots()[0].bone, n - 1);
+        EXPECT_EQ(data->Bones()[static_cast<std::size_t>(n - 1)].parent, n - 2);
+        return std::chrono::duration<double>(took).count();
+    };
+    const double small = std::min(decode(2500), decode(2500));
+    const double large = decode(20000);
+    EXPECT_LT(large, 20 * small) << small << " s for 2,500, " << large << " s for 20,000";
+}
+
+TEST(SkeletonDataTest, ADownloadedSkeletonNestedWithoutEndIsRefused) {
+    RegisterAssetTypes();
+    engine::BundleWriter w;
+    const std::string deep = R"({"x": )" + std::string(80000, '[') + std::string(80000, ']') + "}";
+    w.Add("bytes", "deep", engine::AssetBytes(deep.begin(), deep.end()));
+    const auto bundle = engine::Bundle::FromBytes(w.Bytes(), "deep.bundle");
+    engine::LogCapture log;
+    EXPECT_EQ(bundle->Load<SkeletonData>("deep"), nullptr);
+    EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "nested too deeply"));
+}
+
+TEST(SkeletonTimelineTest, EveryUpdateReturnsWithBoundedReports) {
+    // A short loop with many events: one long step would report millions.
+    std::string text = R"({"events": {"e": {}}, "animations": {"fast": {"length": 0.001,
+      "loop": true, "events": [)";
+    for (int i = 0; i < 5000; ++i) text += std::string(i ? ", " : "") + R"({"name": "e"})";
+    text += "]}}}";
+    const auto data = SkeletonData::FromJson(text, {});
+    struct Case {
+        const char* name;
+        float trackTime;
+        float stateScale;
+        float delta;
+    };
+    const Case cases[] = {
+        {"one long step", 0, 1, 1.0f},
+        {"track time past 2^53 loops", 1e30f, 1, 1.0f / 30},
+        {"largest track time", std::numeric_limits<float>::max(), 1, 1.0f / 30},
+        {"huge time scale", 0, 1e30f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnimationState state(data);
+        std::size_t reports = 0;
+        state.EventFired.Add([&](TrackEntry&, const EventData&) { ++reports; });
+        state.Complete.Add([&](TrackEntry&) { ++reports; });
+        state.SetTimeScale(c.stateScale);
+        state.SetAnimation("fast", true).trackTime = c.trackTime;
+        const auto start = std::chrono::steady_clock::now();
+        state.Update(c.delta);
+        state.Update(c.delta);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_LE(reports, 2u * 4096u);
+        EXPECT_TRUE(std::isfinite(state.Current()->trackTime));
+    }
+}
+
 // ---- the component --------------------------------------------------------------
 
 class SkeletonAnimationTest : public ::testing::Test {
@@ -310,6 +438,17 @@ TEST_F(SkeletonAnimationTest, GoldenSlotAttachment) {
     view.clear = engine::Color{0.15f, 0.15f, 0.18f, 1};
     const auto image = render::Capture::Camera(view);
     EXPECT_TRUE(tarvel_test::MatchesGolden(*image, "skeleton_slot_attachment"));
+}
+
+TEST_F(SkeletonAnimationTest, ATemplateTimeScaleOutOfRangeIsRefused) {
+    auto* anim = engine::Engine::CreateObject("deco")->AddComponent<SkeletonAnimation>();
+    for (const char* v : {"1e30", "-1e30", "100.5"})
+        EXPECT_THROW(
+            anim->ReadProperties(nlohmann::json::parse(std::string(R"({"timeScale": )") + v + "}")),
+            FormatException)
+            << v;
+    anim->ReadProperties(nlohmann::json::parse(R"({"timeScale": 100})"));
+    EXPECT_EQ(anim->TimeScale(), 100);
 }
 
 }  // namespace

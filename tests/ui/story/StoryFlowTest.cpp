@@ -2,9 +2,11 @@
 // mode, chapter end and the asset check, on fakes and the virtual clock.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "tests/ui/story/StoryFakes.h"
+#include "ui/story/StoryScript.h"
 
 namespace storytest {
 namespace {
@@ -138,6 +140,78 @@ TEST(StoryFlow, AnswerThatNoLineCarriesLeavesTheChoiceOpen) {
     p.ui->OnChoice(1);
     p.Frames(0.3f);
     EXPECT_EQ(p.Text(), "a");
+}
+
+TEST(StoryFlow, AnAnswerCarriedByTheFirstLineLandsOnIt) {
+    struct Case {
+        const char* name;
+        std::vector<Data::Document> lines;
+        std::string landed;
+    };
+    const Case cases[] = {
+        // The choice line itself carries answer 1: it shows again.
+        {"the choice line", {Line("1:A:2:B:L", 1), Line("b", 2), Line("end")}, "L"},
+        // The line before the choice carries it.
+        {"the line before", {Line("a", 1), Line("1:A:2:B:L"), Line("b", 2), Line("end")}, "a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Player p(ChapterOf(c.lines));
+        p.Open();
+        for (int i = 0; i < 3 && !p.ui->IsSelect(); ++i) p.Next();
+        p.Tap();
+        p.Frames(1.0f);
+        ASSERT_TRUE(p.ui->IsSelect());
+        ASSERT_NO_THROW(p.ui->OnChoice(1));
+        EXPECT_GE(p.ui->Reading().documentIndex, 0);
+        ASSERT_NO_THROW(p.Frames(0.3f));
+        EXPECT_EQ(p.Text(), c.landed);
+        // Answer 2 then leads on to the end.
+        for (int i = 0; i < 3 && !p.ui->IsSelect(); ++i) p.Next();
+        p.Tap();
+        p.Frames(1.0f);
+        ASSERT_NO_THROW(p.ui->OnChoice(2));
+        p.Frames(0.3f);
+        EXPECT_EQ(p.Text(), "b");
+        p.Next();
+        EXPECT_EQ(p.Text(), "end");
+        p.Next();
+        EXPECT_TRUE(p.view.endView);
+    }
+}
+
+TEST(StoryFlow, LinesThatAreNotUtf8AreShownAndNeverEndTheStory) {
+    const std::string bad = "broken \xff\xfe line";
+    const std::string badChoice = "1:A:2:B:\xc3(";
+    Player p(ChapterOf({Line("first"), Line(bad), Line(badChoice), Line("last")}));
+    p.Open();
+    ASSERT_NO_THROW(p.Next());
+    EXPECT_NE(p.Text().find("broken"), std::string::npos);
+    EXPECT_FALSE(p.ui->IsSelect());
+    ASSERT_NO_THROW(p.Next());
+    EXPECT_FALSE(p.ui->IsSelect());
+    // A skip from the bad line passes on to the last one.
+    ASSERT_NO_THROW(p.ui->OnSetting(StoryUI::SettingButton::LastSkip));
+    EXPECT_EQ(p.ui->Reading().documentIndex, 3);
+    p.Tap();
+    EXPECT_TRUE(p.view.endView);
+    EXPECT_FALSE(Tarvel::UI::HasChoice(badChoice));
+    EXPECT_FALSE(Tarvel::UI::ParseChoice(bad).has_value());
+}
+
+TEST(StoryFlow, APresentSumBeyond32BitsGrantsNoMore) {
+    auto a = Line("a"), b = Line("b"), c = Line("c");
+    a.PresentCode = b.PresentCode = c.PresentCode = "egg";
+    a.PresentNum = INT32_MAX - 1;
+    b.PresentNum = 5;
+    c.PresentNum = 1;
+    Player p(ChapterOf({a, b, c}));
+    p.Open();
+    p.Next();
+    p.Next();
+    p.Next();
+    EXPECT_EQ(p.ui->PresentGroup(),
+              (std::vector<std::pair<std::string, std::int32_t>>{{"egg", INT32_MAX}}));
 }
 
 TEST(StoryFlow, AutoModeWaitsForTheVoiceThenTheDelay) {
