@@ -101,6 +101,9 @@ Map* Map::Instance() {
 
 void Map::ReadProperties(const nlohmann::json& properties) {
     backgroundField = ReadCells(properties, "backgroundField");
+    // The ground atlas by name ("atlas": an atlas asset such as "Map/Ground").
+    if (auto it = properties.find("atlas"); it != properties.end() && it->is_string())
+        atlas = platform::widgets::UIAtlas::Load(it->get<std::string>());
     namespace json = platform::widgets::json;
     if (properties.contains("mapSize")) {
         const auto& v = properties.at("mapSize");
@@ -316,21 +319,20 @@ void Map::Dispatch(EventState state, Vector3 drag) {
             platform::engine::Log::Info("hit.collider.gameObject: " + object->Name());
             auto* mapObject = object->GetComponent<MapObjects::MapObject>();
             if (!mapObject) continue;
-            if (!DataManager::IsOwner && !mapObject->IsWagon()) {
-                hit = true;
-                continue;
+            if (!accepted) {
+                if (!DataManager::IsOwner && !mapObject->IsWagon()) {
+                    hit = true;
+                    continue;
+                }
+                const MapEvent event{state, CellAt(camera, touch, mapObject->Index)};
+                if (!mapObject->OnEvent(event, [] {})) {
+                    hit = true;
+                    continue;
+                }
             }
-            if (accepted) {
-                // Later objects under the finger are neither offered the
-                // gesture nor highlighted: only the one that took it is.
-                hit = true;
-                continue;
-            }
-            const MapEvent event{state, CellAt(camera, touch, mapObject->Index)};
-            if (!mapObject->OnEvent(event, [] {})) {
-                hit = true;
-                continue;
-            }
+            // Once one object took the gesture, the later ones under the
+            // finger are not offered it but still sound and take the
+            // highlight, which ends on the last of them.
             if (state == EventState::Clicked) PlaySE("se_tap");
             MarkTaken(object);
             accepted = true;

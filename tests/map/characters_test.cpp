@@ -23,6 +23,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Prefs.h"
+#include "platform/engine/Template.h"
 #include "platform/engine/Texture.h"
 #include "platform/physics2d/Collider2D.h"
 #include "platform/render/ArtKit.h"
@@ -231,6 +232,39 @@ TEST_F(CharactersTest, MeetingCharactersStopTheOneThatWalkedLess) {
                                   Vector3{4 * Tarvel::Define::CellSize().x, 0, 0});
     a->OnTriggerEnter2D(*ac, *bc);
     EXPECT_EQ(a->moveActionCnt, 60);
+}
+
+// Two characters from the shipped templates walking towards each other along
+// one diagonal meet on the way: one of them gives its walk up, the other
+// walks on to its goal.
+TEST_F(CharactersTest, CharactersOfTheShippedTemplatesMeetOnTheirWay) {
+    const auto cell = [](std::int32_t x, std::int32_t y) {
+        Tarvel::Map::MapData m;
+        m.X = x;
+        m.Y = y;
+        return m;
+    };
+    auto make = [&](const char* code, Tarvel::Map::MapData at) {
+        auto* o = platform::engine::Templates::Instantiate(std::string("templates/map/") + code,
+                                                           &controller->Object());
+        EXPECT_NE(o, nullptr) << code;
+        auto* h = o->GetComponent<MapObjects::Hero>();
+        h->Init(at);
+        return h;
+    };
+    auto* lun = make("lun", cell(0, 0));
+    auto* mio = make("mio", cell(8, 8));
+    Engine::Frame();
+    lun->Moved(cell(8, 8));
+    mio->Moved(cell(0, 0));
+    Seconds(4);
+    const auto at = [](MapObjects::Hero* h) {
+        const auto p = h->GetTransform().Position();
+        const Tarvel::Map::MapData m(p.x, p.y);
+        return std::to_string(m.X) + "," + std::to_string(m.Y);
+    };
+    const bool lunArrived = at(lun) == "8,8", mioArrived = at(mio) == "0,0";
+    EXPECT_NE(lunArrived, mioArrived) << at(lun) << " " << at(mio);
 }
 
 TEST_F(CharactersTest, TheHintTileShowsOnlyAtTutorialStep15) {
