@@ -162,6 +162,8 @@ class Map : public platform::engine::Component {
     void makeHintTile(Area& area);
 
     platform::engine::Ref<platform::engine::SceneObject> hintTile_;
+    // A load found no spots' controller yet (it wakes after the map).
+    bool spotsPending_ = false;
     bool isStopDraging_ = false;
     platform::engine::Camera* camera_ = nullptr;
     Area* background_ = nullptr;

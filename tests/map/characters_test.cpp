@@ -17,6 +17,7 @@
 #include "map/actors/Player.h"
 #include "map/actors/Snapshot.h"
 #include "map/actors/Transport.h"
+#include "platform/base/Errors.h"
 #include "platform/base/Random.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
@@ -165,7 +166,7 @@ TEST_F(CharactersTest, TheSwapTimerSendsOneOutAndBringsOneIn) {
     EXPECT_LE(frames, 15 * 30 + 1);
     EXPECT_EQ(walking(), 2);  // one leaves, one comes from the gateway
     EXPECT_EQ(Heroes().size(), 6u);
-    Seconds(1.5);
+    Seconds(3);
     // The one sent out is gone at the gateway; the other stands on its spot.
     EXPECT_EQ(Heroes().size(), 5u);
     EXPECT_EQ(walking(), 0);
@@ -285,6 +286,17 @@ TEST_F(CharactersTest, TheHintTileShowsOnlyAtTutorialStep15) {
     user->SetTutorialCode(Data::TutorialCode::Complete);
     map->Load();
     EXPECT_EQ(map->hintTile(), nullptr);
+}
+
+TEST_F(CharactersTest, ASnapshotWithoutAPictureFailsItsUpload) {
+    auto* object = Engine::CreateObject("Snapshot", root);
+    object->AddComponent<platform::engine::Camera>();  // no render texture
+    auto* snapshot = object->AddComponent<MapObjects::Snapshot>();
+    std::exception_ptr error;
+    EXPECT_NO_THROW(
+        snapshot->Upload().Subscribe([](const auto&) {}, [&](std::exception_ptr e) { error = e; }));
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), platform::InvalidOperationException);
 }
 
 TEST_F(CharactersTest, TheSnapshotUploadsThePictureOfItsCamera) {

@@ -130,6 +130,19 @@ void ShapePath(cairo_t* cr, Shape shape, double x, double y, double w, double h)
         case Shape::Ground:
             cairo_rectangle(cr, x, y, w, h);
             break;
+        case Shape::Figure: {
+            const double head = std::min(w * 0.3, h * 0.17);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, cx, y + head, head, 0, 2 * M_PI);
+            const double top = y + head * 2.1, bw = w * 0.42, k = bw * 0.5;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, cx - bw + k, top + k, k, M_PI, 3 * M_PI / 2);
+            cairo_arc(cr, cx + bw - k, top + k, k, 3 * M_PI / 2, 2 * M_PI);
+            cairo_line_to(cr, cx + bw, y + h);
+            cairo_line_to(cr, cx - bw, y + h);
+            cairo_close_path(cr);
+            break;
+        }
         case Shape::RoundedSquare: {
             const double k = std::min(w, h) * 0.18;
             cairo_new_sub_path(cr);

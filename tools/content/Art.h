@@ -19,7 +19,8 @@ struct Rgb {
 Rgb ColourOf(const std::string& text);
 
 // Ground: the whole picture filled (a ground tile), with a few tufts.
-enum class Shape { RoundedSquare, Circle, Diamond, House, Tree, Cloud, Ground };
+// Figure: a standing walker, a head over a rounded body.
+enum class Shape { RoundedSquare, Circle, Diamond, House, Tree, Cloud, Ground, Figure };
 
 struct Picture {
     int width = 96;

@@ -421,7 +421,7 @@ class Builder {
     }
 
     // An atlas bundle: the layout and its page.
-    Json AtlasBundle(const std::string& bundleName, const std::string& name,
+    void AtlasBundle(const std::string& bundleName, const std::string& name,
                      const std::vector<std::string>& names, const std::vector<Picture>& pictures,
                      int category, const std::string& skeletonName = {},
                      const Json& skeleton = {}) {
@@ -435,7 +435,6 @@ class Builder {
             w.Add("bytes", skeletonName, Bytes(text.begin(), text.end()));
         }
         Asset(bundleName, category, w.Bytes());
-        return atlas.layout;
     }
 
     // Item pictures, one sprite per item code, in the item atlas.
@@ -544,7 +543,23 @@ class Builder {
             names.push_back("grass_" + std::string(1, static_cast<char>('a' + i)));
             pictures.push_back(p);
         }
-        groundLayout_ = AtlasBundle("Map/Ground.prefab", "Ground", names, pictures, kAtlas);
+        // The pieces read the page's regions; the map reads the atlas in the
+        // UI toolkit's layout (one texture and its sprites).
+        const PackedAtlas atlas = PackAtlas("Ground.png", names, pictures);
+        groundLayout_ = atlas.layout;
+        Json sprites = Json::array();
+        for (const Json& r : atlas.layout.at("pages").at(0).at("regions"))
+            sprites.push_back({{"name", r.at("name")},
+                               {"x", r.at("x")},
+                               {"y", r.at("y")},
+                               {"width", r.at("width")},
+                               {"height", r.at("height")}});
+        const std::string layout =
+            Json{{"texture", "Ground.png"}, {"pixelSize", 1}, {"sprites", sprites}}.dump();
+        platform::engine::BundleWriter w;
+        w.Add("atlas", "Ground", Bytes(layout.begin(), layout.end()));
+        w.Add("texture", "Ground.png", atlas.page);
+        Asset("Map/Ground.prefab", kAtlas, w.Bytes());
     }
 
     // The walkers' skeletons "Map/{code}": the avatar ("player") with a body
@@ -577,12 +592,14 @@ class Builder {
                 Picture p;
                 p.width = std::max(4, static_cast<int>(part.w * 100));
                 p.height = std::max(4, static_cast<int>(part.h * 100));
+                const bool figure = part.region == "base" || part.region == code + "_body";
                 p.shape = part.region == "shadow" ? Shape::Circle
-                          : part.region == "base" ? Shape::Tree
+                          : figure                ? Shape::Figure
                                                   : Shape::RoundedSquare;
                 p.fill = part.region == "shadow" ? Rgb{0.25, 0.3, 0.2}
                          : part.region == "base" ? Rgb{0.98, 0.84, 0.72}
                                                  : ColourOf(part.region);
+                if (figure && part.region != "base") p.label = code;
                 names.push_back(part.region);
                 pictures.push_back(p);
             }
@@ -663,7 +680,7 @@ class Builder {
         for (const auto& [scene, layout] : kScenes) {
             const fs::path file = res_ / "layouts/ui" / layout;
             if (!fs::is_regular_file(file)) continue;
-            if (std::string(scene) == "Dress" || std::string(scene) == "Profile") {
+            if (std::string(scene) == "Dress" || std::string(scene) == "Home") {
                 AvatarScene(scene, file);
                 continue;
             }
