@@ -83,7 +83,11 @@ TEST_F(ShippedFarmTest, TheGroundDrawsBehindEverythingWithTheGridOfTheOption) {
     for (const bool grid : {false, true}) {
         TearDown();
         SetUp();
-        if (grid) user->Option()->Add("Grid", Data::Option{"id", "Grid", true});
+        if (grid) {
+            user->Option()->Add("Grid", Data::Option{"id", "Grid", true});
+            platform::render::RenderServer::Reset();
+            platform::render::RenderServer::Install();
+        }
         auto* map = LoadMap();
         ASSERT_NE(map, nullptr);
         ASSERT_NE(map->atlas, nullptr);
@@ -105,9 +109,6 @@ TEST_F(ShippedFarmTest, TheGroundDrawsBehindEverythingWithTheGridOfTheOption) {
         }
         if (!grid) continue;
         // The farm with the grid, avatar and characters as a picture to look at.
-        platform::render::RenderServer::Reset();
-        platform::render::RenderServer::Install();
-        map->Load();
         Engine::Frame();
         Engine::Frame();
         const auto picture = platform::render::Capture::Screen();
@@ -147,13 +148,13 @@ TEST_F(ShippedFarmTest, TheAvatarAndTheCharactersStandOnTheirSpotsAndTheAvatarWa
 
     // A tap on free ground: the avatar runs there.
     Tarvel::Map::MapData goal;
-    goal.X = 14;
-    goal.Y = -4;
+    goal.X = 8;
+    goal.Y = 14;
     EXPECT_TRUE(avatar->OnEvent({Tarvel::Map::EventState::Clicked, goal}, [] {}));
     EXPECT_EQ(avatar->state(), MapObjects::BaseActor::State::dash);
     for (int i = 0; i < 150; ++i) Engine::Frame();
-    EXPECT_EQ(avatar->data().X, 14);
-    EXPECT_EQ(avatar->data().Y, -4);
+    EXPECT_EQ(avatar->data().X, 8);
+    EXPECT_EQ(avatar->data().Y, 14);
 
     // A visited farm shows the avatar alone.
     Tarvel::DataManager::IsOwner = false;

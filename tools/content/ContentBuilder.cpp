@@ -770,7 +770,7 @@ class Builder {
             int x, y;
         };
         static const Spot kSpots[] = {
-            {"player", 10, 0}, {"lun", 6, 6}, {"mio", -4, 10}, {"ren", 14, 4}, {"org", 8, -2}};
+            {"player", 4, 14}, {"lun", 6, 6}, {"mio", -4, 10}, {"ren", 14, 4}, {"org", 8, -2}};
         Json spots = Json::array();
         for (const Spot& s : kSpots)
             spots.push_back({{"name", std::string("spot_") + s.code},

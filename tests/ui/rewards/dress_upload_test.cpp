@@ -74,8 +74,8 @@ class DressUploadTest : public RewardTest {
         root_ = folder.path() / "server";
         ca_ = std::make_unique<net::TestCertificateAuthority>("Tarvel Dress CA");
         WriteTextFile(root_ / "content/manifest.json", R"({"entries":[]})");
-        server_ = std::make_unique<Server::GameServer>(
-            LoopbackServerConfig(root_, *ca_, kApiKey, 2));
+        server_ =
+            std::make_unique<Server::GameServer>(LoopbackServerConfig(root_, *ca_, kApiKey, 2));
         server_->Start();
         nlohmann::json j;
         std::ifstream(Config::DefaultPath()) >> j;
@@ -148,8 +148,8 @@ class DressUploadTest : public RewardTest {
         const auto scene = nlohmann::json::parse(text->Text());
         for (const auto& node : scene)
             if (node.value("name", "") == "Snapshot")
-                if (auto* o = platform::engine::Template::FromJson(node, "Dress.scene")
-                                  ->Instantiate())
+                if (auto* o =
+                        platform::engine::Template::FromJson(node, "Dress.scene")->Instantiate())
                     return o->GetComponent<MapObjects::Snapshot>();
         return nullptr;
     }
@@ -178,7 +178,7 @@ TEST_F(DressUploadTest, BuyingAPartUploadsTheSnapshotToTheServer) {
     auto* ui = MakeLayoutScreen<DressUI>("DressUI");
     Pump(3);  // the snapshot dresses its avatar and draws it
 
-    SceneObject* cell = nullptr;
+    platform::engine::SceneObject* cell = nullptr;
     for (auto* c : Cells(ui->Object().Find("Panel/Nav/Content/Scroll View/Grid")))
         if (Text(*c, "Name") == "hair_b") cell = c;
     ASSERT_NE(cell, nullptr);
