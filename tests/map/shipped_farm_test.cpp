@@ -132,7 +132,7 @@ TEST_F(ShippedFarmTest, TheAvatarAndTheCharactersStandOnTheirSpotsAndTheAvatarWa
     ASSERT_FALSE(skeletons.empty());
     const auto& data = skeletons.front()->GetSkeletonData();
     ASSERT_NE(data, nullptr);
-    EXPECT_GE(data->FindSlot("base"), 0);
+    EXPECT_GE(data->FindSlot("body"), 0);
     EXPECT_GE(data->FindSlot("dress/dress_mad_body"), 0);
     EXPECT_GE(data->FindSlot("hair/front/hair_sideamikomi_default_front"), 0);
     EXPECT_EQ(skeletons.front()->AnimationName(), "wait");

@@ -582,17 +582,20 @@ class Builder {
             std::vector<std::string> names;
             std::vector<Picture> pictures;
             for (const Part& part : parts) {
-                slots.push_back(
-                    {{"name", part.region}, {"bone", "root"}, {"attachment", part.region}});
-                skin[part.region][part.region] = {{"region", part.region},
-                                                  {"x", part.x},
-                                                  {"y", part.y},
-                                                  {"width", part.w},
-                                                  {"height", part.h}};
+                // The walker's own figure stands in the slot "body", as every
+                // map skeleton's picture does; the wardrobe's parts keep their
+                // region names as slot names.
+                const bool figure = part.region == "base" || part.region == code + "_body";
+                const std::string slot = figure ? "body" : part.region;
+                slots.push_back({{"name", slot}, {"bone", "root"}, {"attachment", part.region}});
+                skin[slot][part.region] = {{"region", part.region},
+                                           {"x", part.x},
+                                           {"y", part.y},
+                                           {"width", part.w},
+                                           {"height", part.h}};
                 Picture p;
                 p.width = std::max(4, static_cast<int>(part.w * 100));
                 p.height = std::max(4, static_cast<int>(part.h * 100));
-                const bool figure = part.region == "base" || part.region == code + "_body";
                 p.shape = part.region == "shadow" ? Shape::Circle
                           : figure                ? Shape::Figure
                                                   : Shape::RoundedSquare;
