@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/DataManager.h"
+#include "core/assets/AssetManager.h"
 #include "core/audio/AudioManager.h"
 #include "data/CoreServices.h"
 #include "data/DataExMap.h"
@@ -18,6 +19,7 @@
 #include "platform/engine/Input.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
 #include "platform/physics2d/Physics2D.h"
@@ -101,6 +103,13 @@ Map* Map::Instance() {
 
 void Map::ReadProperties(const nlohmann::json& properties) {
     backgroundField = ReadCells(properties, "backgroundField");
+    // The ground atlas by name ("atlas": an atlas asset such as "Map/Ground").
+    if (auto it = properties.find("atlas"); it != properties.end() && it->is_string()) {
+        if (!platform::engine::AssetTypes::IsRegistered<platform::widgets::UIAtlas>())
+            platform::widgets::UIAtlas::RegisterAssetType();
+        atlas = AssetManager::Load<platform::widgets::UIAtlas>(it->get<std::string>(),
+                                                               ::Data::AssetCategory::Atlas);
+    }
     namespace json = platform::widgets::json;
     if (properties.contains("mapSize")) {
         const auto& v = properties.at("mapSize");
@@ -185,6 +194,11 @@ void Map::OnEnable() {
 }
 
 void Map::OnStart() {
+    if (spotsPending_)
+        if (auto* transport = MapObjects::TransportController::Instance()) {
+            spotsPending_ = false;
+            transport->Load();
+        }
     auto* trigger = Object().GetComponent<ObservableMapTrigger>();
     if (!trigger) trigger = Object().AddComponent<ObservableMapTrigger>();
     trigger->mapCamera = MapCamera();
@@ -236,7 +250,11 @@ void Map::Load() {
     const auto& owner = DataManager::Instance().Owner;
     if (area && owner && owner->TutorialCode() != ::Data::TutorialCode::Complete)
         makeHintTile(*area);
-    if (auto* transport = MapObjects::TransportController::Instance()) transport->Load();
+    // The spots' controller of a scene being built wakes after the map: the
+    // spots are then refilled before the first frame instead.
+    auto* transport = MapObjects::TransportController::Instance();
+    spotsPending_ = !transport;
+    if (transport) transport->Load();
 }
 
 void Map::makeHintTile(Area& area) {
@@ -317,21 +335,20 @@ void Map::Dispatch(EventState state, Vector3 drag) {
             platform::engine::Log::Info("hit.collider.gameObject: " + object->Name());
             auto* mapObject = object->GetComponent<MapObjects::MapObject>();
             if (!mapObject) continue;
-            if (!(DataManager::IsOwner && shownFarmIsOwn_) && !mapObject->IsWagon()) {
-                hit = true;
-                continue;
+            if (!accepted) {
+                if (!(DataManager::IsOwner && shownFarmIsOwn_) && !mapObject->IsWagon()) {
+                    hit = true;
+                    continue;
+                }
+                const MapEvent event{state, CellAt(camera, touch, mapObject->Index)};
+                if (!mapObject->OnEvent(event, [] {})) {
+                    hit = true;
+                    continue;
+                }
             }
-            if (accepted) {
-                // Later objects under the finger are neither offered the
-                // gesture nor highlighted: only the one that took it is.
-                hit = true;
-                continue;
-            }
-            const MapEvent event{state, CellAt(camera, touch, mapObject->Index)};
-            if (!mapObject->OnEvent(event, [] {})) {
-                hit = true;
-                continue;
-            }
+            // Once one object took the gesture, the later ones under the
+            // finger are not offered it but still sound and take the
+            // highlight, which ends on the last of them.
             if (state == EventState::Clicked) PlaySE("se_tap");
             MarkTaken(object);
             accepted = true;

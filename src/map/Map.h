@@ -166,6 +166,8 @@ class Map : public platform::engine::Component {
 
     platform::engine::Ref<platform::engine::SceneObject> hintTile_;
     bool shownFarmIsOwn_ = true;
+    // A load found no spots' controller yet (it wakes after the map).
+    bool spotsPending_ = false;
     bool isStopDraging_ = false;
     platform::engine::Camera* camera_ = nullptr;
     Area* background_ = nullptr;

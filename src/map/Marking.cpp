@@ -32,10 +32,13 @@ std::optional<Tint> TintOf(MarkingType type) {
 void TintRenderer(platform::render::Renderer& renderer, MarkingType type,
                   MarkingFookComponentType kind) {
     auto material = renderer.SharedMaterial();
-    const std::string shader = material ? material->Shader() : std::string(Shaders::kSprite);
+    // Only the skeleton runtime's plain shader and its two-colour tint shader
+    // take tints; a renderer drawn with any other shader (or none) is left
+    // alone.
+    const std::string shader = material ? material->Shader() : std::string();
     const auto main = material ? material->GetTexture("_MainTex") : nullptr;
     const auto tint = TintOf(type);
-    if (shader == Shaders::kSkeleton || shader == Shaders::kSprite) {
+    if (shader == Shaders::kSkeleton) {
         if (!tint) return;
         auto m = std::make_shared<Material>(Shaders::kSkeletonTintBlack);
         m->SetMainTexture(main);

@@ -1,7 +1,7 @@
 #pragma once
 // The highlight tints of map objects, shared by the map's tap highlight and
-// the map objects' own tints. A renderer drawn with the plain skeleton or
-// sprite shader takes a new two-colour tint material for Lift, Removal and
+// the map objects' own tints. A renderer drawn with the plain skeleton
+// shader takes a new two-colour tint material for Lift, Removal and
 // CantPut; one drawn with the tint shader changes its colours, and goes back
 // to a plain material for Default (kind SkeletonAnimation) or to neutral
 // colours (kind None). Put changes nothing; other shaders are left alone.

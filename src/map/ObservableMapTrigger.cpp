@@ -117,36 +117,23 @@ void ObservableMapTrigger::resetGesture() {
     raiseTime.reset();
 }
 
-void ObservableMapTrigger::endDragIfAny() {
-    if (isDownStart && isDragStart && position && onEndDrag) onEndDrag->OnNext();
-}
-
-bool ObservableMapTrigger::onScreen(Vector3 screen) const {
-    if (!mapCamera) return true;
-    return screen.x >= 0 && screen.y >= 0 &&
-           screen.x < static_cast<float>(mapCamera->TargetWidth()) &&
-           screen.y < static_cast<float>(mapCamera->TargetHeight());
-}
-
 void ObservableMapTrigger::OnUpdate() {
     readFingers();
     const double now = platform::engine::Engine::Time();
 
-    // 1. Pinch; a drag in progress is ended first so its owner can finish it.
+    // 1. Pinch.
     if (isPinch()) {
         const float s = scale();
         if (s > 0.01f || s < -0.01f) {
-            endDragIfAny();
             if (onPinch) onPinch->OnNext(s * zoomSpeed);
             resetGesture();
             return;
         }
     }
     if (first_ && first_->phase == TouchPhase::Canceled) {
-        // The system took the touch away: finish a drag, drop the rest.
-        endDragIfAny();
+        // The system took the touch away: nothing of it is published, and its
+        // long press is dropped (it would fire with no finger down).
         resetGesture();
-        ignoreUntilUp = false;
         firstId_ = -1;
         return;
     }
@@ -158,10 +145,6 @@ void ObservableMapTrigger::OnUpdate() {
             onPointerDown->OnNext();
         }
         resetGesture();
-        return;
-    }
-    if (ignoreUntilUp) {
-        if (!first_ || Ends(first_->phase)) ignoreUntilUp = false;
         return;
     }
     // 3. Long press, only while the finger is still down.
@@ -181,13 +164,6 @@ void ObservableMapTrigger::OnUpdate() {
     // 5. Held touch.
     if (isTouch()) {
         const Vector3 current = touchPosition();
-        if (isDragStart && !onScreen(current)) {
-            // The finger left the screen: the drag ends where it was.
-            endDragIfAny();
-            resetGesture();
-            ignoreUntilUp = true;
-            return;
-        }
         if (position && mapCamera) {
             const Vector3 move =
                 mapCamera->ScreenToWorldPoint(*position) - mapCamera->ScreenToWorldPoint(current);

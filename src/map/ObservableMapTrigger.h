@@ -77,15 +77,10 @@ class ObservableMapTrigger : public platform::engine::Component {
     };
     void readFingers();
     void resetGesture();
-    void endDragIfAny();
-    bool onScreen(platform::engine::Vector3 screen) const;
 
     std::optional<double> raiseTime;
     bool isDragStart = false;
     bool isDownStart = false;
-    // The rest of the current touch is ignored (it left the screen, or another
-    // finger became first).
-    bool ignoreUntilUp = false;
     std::optional<platform::engine::Vector3> position;
 
     // The first finger and the second one of this frame, when down.

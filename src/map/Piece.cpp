@@ -1,10 +1,13 @@
 #include "map/Piece.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "foundation/Define.h"
 #include "map/Area.h"
 #include "map/Map.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 
 namespace Tarvel::Map {
@@ -59,6 +62,65 @@ Vector3 Piece::CreateField(const platform::widgets::AtlasSprite& s, std::int32_t
     return c;
 }
 
+Vector3 Piece::CreateFieldDebug(const platform::widgets::AtlasSprite& sp, std::int32_t x,
+                                std::int32_t y) {
+    const float ppu = Define::PixelsPerUnit;
+    const Vector3 size{100 / ppu, 100 / ppu, 0};
+    const Vector3 c{2 * static_cast<float>(x) * size.x, -2 * static_cast<float>(y) * size.y, 0};
+    const auto n = static_cast<std::int32_t>(vertices.size());
+    triangles.insert(triangles.end(), {n, n + 1, n + 2, n, n + 3, n + 1});
+    vertices.push_back(c + Vector3{-size.x, size.y, 0});
+    vertices.push_back(c + Vector3{size.x, -size.y, 0});
+    vertices.push_back(c + Vector3{-size.x, -size.y, 0});
+    vertices.push_back(c + Vector3{size.x, size.y, 0});
+    constexpr float kSide = 2048;
+    auto f = [](std::int32_t px) { return static_cast<float>(px) / kSide; };
+    uv.push_back({f(sp.x), f(2048 - sp.y)});
+    uv.push_back({f(sp.x + sp.width), f(2048 - sp.y - sp.height)});
+    uv.push_back({f(sp.x), f(2048 - sp.y - sp.height)});
+    uv.push_back({f(sp.x + sp.width), f(2048 - sp.y)});
+    auto margin = [](float m) { return std::to_string(static_cast<std::int32_t>(m)); };
+    platform::engine::Log::Error(
+        "width:" + std::to_string(sp.width + static_cast<std::int32_t>(sp.border.left) +
+                                  static_cast<std::int32_t>(sp.border.right)));
+    platform::engine::Log::Error("spriteData:" + std::to_string(sp.x) + " " + std::to_string(sp.y) +
+                                 " " + std::to_string(sp.width) + " " + std::to_string(sp.height) +
+                                 " " + margin(sp.border.left) + " " + margin(sp.border.top) + " " +
+                                 margin(sp.border.right) + " " + margin(sp.border.bottom));
+    return c;
+}
+
+std::int32_t Piece::getNo(Vector3) const {
+    return 0;
+}
+
+Piece::MeshBounds Piece::Bounds() const {
+    if (!mesh_ || mesh_->Vertices().empty()) return {};
+    Vector3 lo = mesh_->Vertices().front(), hi = lo;
+    for (const auto& v : mesh_->Vertices()) {
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+    }
+    return {(lo + hi) * 0.5f, hi - lo};
+}
+
+platform::render::TextureHandle Piece::texture() const {
+    auto* map = Object().GetComponentInParent<Map>();
+    return map ? map->Texture() : nullptr;
+}
+
+std::shared_ptr<platform::render::Material> Piece::material() const {
+    auto* map = Object().GetComponentInParent<Map>();
+    if (!map || !map->atlas || !map->atlas->Texture()) return nullptr;
+    auto m = std::make_shared<platform::render::Material>(platform::render::Shaders::kGround);
+    m->SetMainTexture(map->atlas->Texture());
+    return m;
+}
+
+platform::render::MeshRenderer* Piece::MeshFilter() const {
+    return renderer_ ? renderer_ : Object().GetComponent<platform::render::MeshRenderer>();
+}
+
 std::vector<std::int32_t> Piece::gridIndices() const {
     std::vector<std::int32_t> out;
     out.reserve(triangles.size() * 2);
@@ -72,12 +134,8 @@ std::vector<std::int32_t> Piece::gridIndices() const {
 void Piece::prepareDraw() {
     if (!renderer_) return;
     auto* map = Object().GetComponentInParent<Map>();
-    if (!renderer_->SharedMaterial() && map && map->atlas) {
-        auto material =
-            std::make_shared<platform::render::Material>(platform::render::Shaders::kGround);
-        material->SetMainTexture(map->atlas->Texture());
-        renderer_->SetSharedMaterial(material);
-    }
+    if (!renderer_->SharedMaterial())
+        if (auto m = material()) renderer_->SetSharedMaterial(std::move(m));
     renderer_->SetSortingOrder(-30000);
     if (!blockMade_) {
         blockMade_ = true;

@@ -33,8 +33,28 @@ class Piece : public platform::engine::Component {
     platform::engine::Vector3 CreateField(const platform::widgets::AtlasSprite& sprite,
                                           std::int32_t textureWidth, std::int32_t textureHeight,
                                           std::int32_t x, std::int32_t y);
+    // Appends one square test tile (x, y) with texture coordinates against a
+    // fixed 2048 x 2048 texture; logs the entry's size; returns its centre.
+    platform::engine::Vector3 CreateFieldDebug(const platform::widgets::AtlasSprite& sprite,
+                                               std::int32_t x, std::int32_t y);
     // The triangles' edges as a line list.
     std::vector<std::int32_t> gridIndices() const;
+    // Always 0.
+    std::int32_t getNo(platform::engine::Vector3 position) const;
+
+    // The bounds of the piece's mesh (centre and size); an empty box at the
+    // origin without a mesh.
+    struct MeshBounds {
+        platform::engine::Vector3 center;
+        platform::engine::Vector3 size;
+    };
+    MeshBounds Bounds() const;
+    // The ground atlas's texture and sprite material, from the map above the
+    // piece; null without one.
+    platform::render::TextureHandle texture() const;
+    std::shared_ptr<platform::render::Material> material() const;
+    // The mesh holder (the mesh renderer carries its mesh here).
+    platform::render::MeshRenderer* MeshFilter() const;
 
     // The area above the piece; the mesh's name ("<area>_mesh").
     Area* area() const;

@@ -150,6 +150,8 @@ void RegisterComponents() {
     ComponentRegistry::Register<Map>("Map");
     ComponentRegistry::Register<Area>("Area");
     ComponentRegistry::Register<Piece>("Piece");
+    // The ground pieces' mesh holder.
+    ComponentRegistry::Register<platform::render::MeshRenderer>("MeshRenderer");
     // Named apart from the widgets' "Sprite", which UI layouts use.
     ComponentRegistry::Register<Sprite>("MapSprite");
     ComponentRegistry::Register<MapObjects::Field>("Field");

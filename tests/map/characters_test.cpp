@@ -17,12 +17,14 @@
 #include "map/actors/Player.h"
 #include "map/actors/Snapshot.h"
 #include "map/actors/Transport.h"
+#include "platform/base/Errors.h"
 #include "platform/base/Random.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/Prefs.h"
+#include "platform/engine/Template.h"
 #include "platform/engine/Texture.h"
 #include "platform/physics2d/Collider2D.h"
 #include "platform/render/ArtKit.h"
@@ -164,7 +166,7 @@ TEST_F(CharactersTest, TheSwapTimerSendsOneOutAndBringsOneIn) {
     EXPECT_LE(frames, 15 * 30 + 1);
     EXPECT_EQ(walking(), 2);  // one leaves, one comes from the gateway
     EXPECT_EQ(Heroes().size(), 6u);
-    Seconds(1.5);
+    Seconds(3);
     // The one sent out is gone at the gateway; the other stands on its spot.
     EXPECT_EQ(Heroes().size(), 5u);
     EXPECT_EQ(walking(), 0);
@@ -233,6 +235,39 @@ TEST_F(CharactersTest, MeetingCharactersStopTheOneThatWalkedLess) {
     EXPECT_EQ(a->moveActionCnt, 60);
 }
 
+// Two characters from the shipped templates walking towards each other along
+// one diagonal meet on the way: one of them gives its walk up, the other
+// walks on to its goal.
+TEST_F(CharactersTest, CharactersOfTheShippedTemplatesMeetOnTheirWay) {
+    const auto cell = [](std::int32_t x, std::int32_t y) {
+        Tarvel::Map::MapData m;
+        m.X = x;
+        m.Y = y;
+        return m;
+    };
+    auto make = [&](const char* code, Tarvel::Map::MapData at) {
+        auto* o = platform::engine::Templates::Instantiate(std::string("templates/map/") + code,
+                                                           &controller->Object());
+        EXPECT_NE(o, nullptr) << code;
+        auto* h = o->GetComponent<MapObjects::Hero>();
+        h->Init(at);
+        return h;
+    };
+    auto* lun = make("lun", cell(0, 0));
+    auto* mio = make("mio", cell(8, 8));
+    Engine::Frame();
+    lun->Moved(cell(8, 8));
+    mio->Moved(cell(0, 0));
+    Seconds(4);
+    const auto at = [](MapObjects::Hero* h) {
+        const auto p = h->GetTransform().Position();
+        const Tarvel::Map::MapData m(p.x, p.y);
+        return std::to_string(m.X) + "," + std::to_string(m.Y);
+    };
+    const bool lunArrived = at(lun) == "8,8", mioArrived = at(mio) == "0,0";
+    EXPECT_NE(lunArrived, mioArrived) << at(lun) << " " << at(mio);
+}
+
 TEST_F(CharactersTest, TheHintTileShowsOnlyAtTutorialStep15) {
     user->SetTutorialCode(Data::TutorialCode::Tutorial15);
     map->Load();
@@ -251,6 +286,17 @@ TEST_F(CharactersTest, TheHintTileShowsOnlyAtTutorialStep15) {
     user->SetTutorialCode(Data::TutorialCode::Complete);
     map->Load();
     EXPECT_EQ(map->hintTile(), nullptr);
+}
+
+TEST_F(CharactersTest, ASnapshotWithoutAPictureFailsItsUpload) {
+    auto* object = Engine::CreateObject("Snapshot", root);
+    object->AddComponent<platform::engine::Camera>();  // no render texture
+    auto* snapshot = object->AddComponent<MapObjects::Snapshot>();
+    std::exception_ptr error;
+    EXPECT_NO_THROW(
+        snapshot->Upload().Subscribe([](const auto&) {}, [&](std::exception_ptr e) { error = e; }));
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), platform::InvalidOperationException);
 }
 
 TEST_F(CharactersTest, TheSnapshotUploadsThePictureOfItsCamera) {

@@ -116,6 +116,25 @@ TEST_F(GroundTest, GridOverlayFollowsTheOwnersOption) {
     }
 }
 
+// The square test tile against its fixed 2048 x 2048 texture, and the mesh's
+// bounds (an empty box at the origin before there is a mesh).
+TEST_F(GroundTest, TheSquareTestTileAndTheBounds) {
+    auto* piece = MakePiece();
+    EXPECT_EQ(piece->Bounds().size, Vector3::Zero());
+    const float s = 100 / Tarvel::Define::PixelsPerUnit;
+    EXPECT_EQ(piece->CreateFieldDebug(Entry(10, 20, 64, 64), 1, 1), (Vector3{2 * s, -2 * s, 0}));
+    ASSERT_EQ(piece->vertices.size(), 4u);
+    EXPECT_EQ(piece->vertices[0], (Vector3{s, -s, 0}));
+    EXPECT_EQ(piece->vertices[1], (Vector3{3 * s, -3 * s, 0}));
+    EXPECT_EQ(piece->uv[0], (Vector2{10 / 2048.0f, 2028 / 2048.0f}));
+    EXPECT_EQ(piece->uv[1], (Vector2{74 / 2048.0f, 1964 / 2048.0f}));
+    EXPECT_EQ(piece->triangles, (std::vector<std::int32_t>{0, 1, 2, 0, 3, 1}));
+    piece->UpdateMesh();
+    EXPECT_EQ(piece->Bounds().center, (Vector3{2 * s, -2 * s, 0}));
+    EXPECT_EQ(piece->Bounds().size, (Vector3{2 * s, 2 * s, 0}));
+    EXPECT_EQ(piece->getNo({5, 5, 0}), 0);
+}
+
 TEST_F(GroundTest, DragSpriteWithoutAPictureStillDrawsOnTop) {
     auto* o = Engine::CreateObject("seed");
     auto* renderer = o->AddComponent<platform::render::SpriteRenderer>();

@@ -148,7 +148,7 @@ TEST_F(MapDispatchTest, WakingSetsUpTheCamera) {
     ASSERT_TRUE(map->background());  // added when missing
 }
 
-TEST_F(MapDispatchTest, OnlyTheAcceptingObjectIsHighlightedAndSounds) {
+TEST_F(MapDispatchTest, LaterObjectsAfterTheAcceptingOneSoundAndTakeTheHighlight) {
     auto* player = Object("player", {-20, -20, 0});
     player->Object().SetTag("Player");
     Object("first", {3, 0, 0}, false);
@@ -156,11 +156,12 @@ TEST_F(MapDispatchTest, OnlyTheAcceptingObjectIsHighlightedAndSounds) {
     Object("third", {3, 0, 0});
     Touch({3, 0, 0});
     map->Dispatch(EventState::Clicked);
-    // Declined by "first", taken by "second"; "third" is not offered.
+    // Declined by "first", taken by "second"; "third" is not offered but
+    // sounds again and ends with the highlight.
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(sounds, std::vector<std::string>{"se_tap"});
+    EXPECT_EQ(sounds, (std::vector<std::string>{"se_tap", "se_tap"}));
     ASSERT_EQ(map->markObject.size(), 1u);
-    EXPECT_EQ(map->markObject[0]->Name(), "second");
+    EXPECT_EQ(map->markObject[0]->Name(), "third");
     EXPECT_EQ(screen->calls, std::vector<std::string>{"close"});
 }
 

@@ -92,7 +92,11 @@ class MapObjectBaseTest : public UserTest {
         for (const char* part : {"body", "shadow"}) {
             auto* s = Engine::CreateObject(part, o);
             s->AddComponent<SkeletonAnimation>();
-            Engine::CreateObject("picture", s)->AddComponent<SpriteRenderer>();
+            // A picture attached to the skeleton: drawn with the runtime's
+            // plain shader, so it takes the tints.
+            auto* picture = Engine::CreateObject("picture", s)->AddComponent<SpriteRenderer>();
+            picture->SetSharedMaterial(
+                std::make_shared<platform::render::Material>(Shaders::kSkeleton));
         }
         return thing;
     }

@@ -127,6 +127,22 @@ void ShapePath(cairo_t* cr, Shape shape, double x, double y, double w, double h)
             cairo_arc(cr, x + w * 0.55, cy - h * 0.1, r * 0.55, 0, 2 * M_PI);
             cairo_arc(cr, x + w * 0.75, cy + h * 0.1, r * 0.4, 0, 2 * M_PI);
             break;
+        case Shape::Ground:
+            cairo_rectangle(cr, x, y, w, h);
+            break;
+        case Shape::Figure: {
+            const double head = std::min(w * 0.3, h * 0.17);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, cx, y + head, head, 0, 2 * M_PI);
+            const double top = y + head * 2.1, bw = w * 0.42, k = bw * 0.5;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, cx - bw + k, top + k, k, M_PI, 3 * M_PI / 2);
+            cairo_arc(cr, cx + bw - k, top + k, k, 3 * M_PI / 2, 2 * M_PI);
+            cairo_line_to(cr, cx + bw, y + h);
+            cairo_line_to(cr, cx - bw, y + h);
+            cairo_close_path(cr);
+            break;
+        }
         case Shape::RoundedSquare: {
             const double k = std::min(w, h) * 0.18;
             cairo_new_sub_path(cr);
@@ -140,7 +156,28 @@ void ShapePath(cairo_t* cr, Shape shape, double x, double y, double w, double h)
     }
 }
 
+// A ground tile: filled to the edges so neighbouring tiles meet, with tufts
+// placed from the colour so each variant looks the same on every run.
+void DrawGround(cairo_t* cr, const Picture& p, double ox, double oy) {
+    cairo_save(cr);
+    cairo_rectangle(cr, ox, oy, p.width, p.height);
+    cairo_set_source_rgb(cr, p.fill.r, p.fill.g, p.fill.b);
+    cairo_fill(cr);
+    std::uint32_t h = static_cast<std::uint32_t>(p.fill.r * 977 + p.fill.g * 131 + p.fill.b * 37);
+    cairo_set_source_rgb(cr, p.fill.r * 0.8, p.fill.g * 0.85, p.fill.b * 0.8);
+    for (int i = 0; i < 6; ++i) {
+        h = h * 1664525u + 1013904223u;
+        const double x = ox + 4 + (h >> 8) % static_cast<std::uint32_t>(p.width - 8);
+        h = h * 1664525u + 1013904223u;
+        const double y = oy + 4 + (h >> 8) % static_cast<std::uint32_t>(p.height - 8);
+        cairo_arc(cr, x, y, std::max(1.5, p.width / 40.0), 0, 2 * M_PI);
+        cairo_fill(cr);
+    }
+    cairo_restore(cr);
+}
+
 void DrawInto(cairo_t* cr, const Picture& p, double ox, double oy) {
+    if (p.shape == Shape::Ground) return DrawGround(cr, p, ox, oy);
     const double m = std::max(2.0, std::min(p.width, p.height) * 0.06);
     cairo_save(cr);
     ShapePath(cr, p.shape, ox + m, oy + m, p.width - 2 * m, p.height - 2 * m);

@@ -18,7 +18,9 @@ struct Rgb {
 // A stable colour for a text (the same code always gets the same colour).
 Rgb ColourOf(const std::string& text);
 
-enum class Shape { RoundedSquare, Circle, Diamond, House, Tree, Cloud };
+// Ground: the whole picture filled (a ground tile), with a few tufts.
+// Figure: a standing walker, a head over a rounded body.
+enum class Shape { RoundedSquare, Circle, Diamond, House, Tree, Cloud, Ground, Figure };
 
 struct Picture {
     int width = 96;

@@ -3,6 +3,7 @@
 #include <openssl/sha.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -65,6 +66,8 @@ const char* const kEffects[] = {"se_ballon",
                                 "se_title_tap",
                                 "se_wishboard_get",
                                 "se_wishboard_request"};
+// The story characters who visit the farm (their templates "map/{code}").
+const char* const kHeroes[] = {"lun", "mio", "ren", "org"};
 const char* const kMusic[] = {"bg_daily", "bg_garden", "bg_main", "bg_gatcha", "bg_story"};
 
 Bytes ReadFile(const fs::path& p) {
@@ -242,6 +245,8 @@ class Builder {
         ItemAtlas();
         UiAtlas();
         MapObjects();
+        GroundAtlas();
+        Walkers();
         SlotAtlas();
         Banners();
         Scenes();
@@ -545,6 +550,126 @@ class Builder {
         }
     }
 
+    // The farm's ground pictures ("Map/Ground"): a few grass tiles.
+    void GroundAtlas() {
+        std::vector<std::string> names;
+        std::vector<Picture> pictures;
+        const Rgb greens[] = {{0.47, 0.72, 0.33}, {0.44, 0.69, 0.31}, {0.50, 0.74, 0.36}};
+        for (int i = 0; i < 3; ++i) {
+            Picture p;
+            p.width = p.height = 64;
+            p.shape = Shape::Ground;
+            p.fill = greens[i];
+            names.push_back("grass_" + std::string(1, static_cast<char>('a' + i)));
+            pictures.push_back(p);
+        }
+        // The pieces read the page's regions; the map reads the atlas in the
+        // UI toolkit's layout (one texture and its sprites).
+        const PackedAtlas atlas = PackAtlas("Ground.png", names, pictures);
+        groundLayout_ = atlas.layout;
+        Json sprites = Json::array();
+        for (const Json& r : atlas.layout.at("pages").at(0).at("regions"))
+            sprites.push_back({{"name", r.at("name")},
+                               {"x", r.at("x")},
+                               {"y", r.at("y")},
+                               {"width", r.at("width")},
+                               {"height", r.at("height")}});
+        const std::string layout =
+            Json{{"texture", "Ground.png"}, {"pixelSize", 1}, {"sprites", sprites}}.dump();
+        platform::engine::BundleWriter w;
+        w.Add("atlas", "Ground", Bytes(layout.begin(), layout.end()));
+        w.Add("texture", "Ground.png", atlas.page);
+        Asset("Map/Ground.prefab", kAtlas, w.Bytes());
+    }
+
+    // The walkers' skeletons "Map/{code}": the avatar ("player") with a body
+    // of its own under the wardrobe's part regions, which the player's worn
+    // items repaint, and one figure per story character. Each plays the
+    // walkers' animations.
+    void Walkers() {
+        static const char* const kStates[] = {"wait", "walk",     "dash", "happy",
+                                              "nobi", "tanedash", "tane"};
+        Json animations = Json::object();
+        for (const char* a : kStates) animations[a] = {{"length", 1.0}};
+        struct Part {
+            std::string region;
+            double x, y, w, h;
+        };
+        const auto skeleton = [&](const std::string& code, const std::vector<Part>& parts) {
+            Json bones = Json::array({{{"name", "root"}}});
+            Json slots = Json::array();
+            Json skin = Json::object();
+            std::vector<std::string> names;
+            std::vector<Picture> pictures;
+            for (const Part& part : parts) {
+                // The walker's own figure stands in the slot "body", as every
+                // map skeleton's picture does; the wardrobe's parts keep their
+                // region names as slot names.
+                const bool figure = part.region == "base" || part.region == code + "_body";
+                const std::string slot = figure ? "body" : part.region;
+                slots.push_back({{"name", slot}, {"bone", "root"}, {"attachment", part.region}});
+                skin[slot][part.region] = {{"region", part.region},
+                                           {"x", part.x},
+                                           {"y", part.y},
+                                           {"width", part.w},
+                                           {"height", part.h}};
+                Picture p;
+                p.width = std::max(4, static_cast<int>(part.w * 100));
+                p.height = std::max(4, static_cast<int>(part.h * 100));
+                p.shape = part.region == "shadow" ? Shape::Circle
+                          : figure                ? Shape::Figure
+                                                  : Shape::RoundedSquare;
+                p.fill = part.region == "shadow" ? Rgb{0.25, 0.3, 0.2}
+                         : part.region == "base" ? Rgb{0.98, 0.84, 0.72}
+                                                 : ColourOf(part.region);
+                if (figure && part.region != "base") p.label = code;
+                names.push_back(part.region);
+                pictures.push_back(p);
+            }
+            const Json data = {{"pixelsPerUnit", 100},
+                               {"atlases", Json::array({code})},
+                               {"bones", bones},
+                               {"slots", slots},
+                               {"skins", {{"default", skin}}},
+                               {"animations", animations}};
+            AtlasBundle("Map/" + code + ".spriteatlas", code, names, pictures, kAtlas, code, data);
+        };
+        // The avatar: shadow and body, then the wardrobe's regions back to
+        // front (each category's regions as the wardrobe names them).
+        std::vector<Part> avatar = {{"shadow", 0, 0.02, 0.5, 0.16}, {"base", 0, 0.55, 0.6, 1.1}};
+        const auto limbs = [&](const std::string& prefix) {
+            avatar.push_back({prefix + "_leg_l", -0.08, 0.2, 0.1, 0.24});
+            avatar.push_back({prefix + "_leg_r", 0.08, 0.2, 0.1, 0.24});
+            avatar.push_back({prefix + "_foot_l", -0.09, 0.05, 0.12, 0.08});
+            avatar.push_back({prefix + "_foot_r", 0.09, 0.05, 0.12, 0.08});
+            avatar.push_back({prefix + "_hip", 0, 0.36, 0.3, 0.14});
+            avatar.push_back({prefix + "_arm_l", -0.22, 0.56, 0.1, 0.24});
+            avatar.push_back({prefix + "_arm_r", 0.22, 0.56, 0.1, 0.24});
+            avatar.push_back({prefix + "_hand_l", -0.24, 0.42, 0.1, 0.1});
+            avatar.push_back({prefix + "_hand_r", 0.24, 0.42, 0.1, 0.1});
+        };
+        avatar.push_back({"hair/back/hair_sideamikomi_default_back", 0, 0.96, 0.56, 0.56});
+        limbs("skin/skin_normal");
+        avatar.push_back({"skin/skin_normal_top", 0, 0.6, 0.34, 0.3});
+        avatar.push_back({"skin/skin_normal_head", 0, 0.95, 0.46, 0.46});
+        avatar.push_back({"dress/dress_mad_cape", 0, 0.6, 0.5, 0.5});
+        limbs("dress/dress_mad");
+        avatar.push_back({"dress/dress_mad_body", 0, 0.56, 0.4, 0.36});
+        avatar.push_back({"accessory/necklace/necklace_muffler_orange", 0, 0.74, 0.26, 0.08});
+        avatar.push_back({"accessory/bag/bag_biscuits", 0.28, 0.46, 0.2, 0.2});
+        avatar.push_back({"accessory/hand/hand_doll", -0.3, 0.42, 0.15, 0.15});
+        avatar.push_back({"face/face_normal_green", 0, 0.93, 0.36, 0.3});
+        avatar.push_back({"accessory/glasses/glasses_noframe", 0, 0.97, 0.32, 0.1});
+        avatar.push_back({"accessory/earling/earling_heart", 0.21, 0.9, 0.06, 0.08});
+        avatar.push_back({"hair/front/hair_sideamikomi_default_front", 0, 1.08, 0.52, 0.3});
+        avatar.push_back({"accessory/hat/hat_mad", 0, 1.26, 0.5, 0.25});
+        skeleton("player", avatar);
+        for (const char* hero : kHeroes) {
+            const std::string body = std::string(hero) + "_body";
+            skeleton(hero, {{"shadow", 0, 0.02, 0.5, 0.16}, {body, 0, 0.55, 0.64, 1.1}});
+        }
+    }
+
     // The pictures shown in the product places of map objects ("Slot/Atlas"):
     // every product by its code, and as fruit on a tree by "img_tree_{code}".
     void SlotAtlas() {
@@ -578,6 +703,10 @@ class Builder {
         for (const auto& [scene, layout] : kScenes) {
             const fs::path file = res_ / "layouts/ui" / layout;
             if (!fs::is_regular_file(file)) continue;
+            if (std::string(scene) == "Dress" || std::string(scene) == "Home") {
+                AvatarScene(scene, file);
+                continue;
+            }
             platform::engine::BundleWriter w;
             w.AddSceneFile("Scenes/" + std::string(scene) + ".scene", file);
             Asset(std::string(scene) + ".scene", kScene, w.Bytes());
@@ -650,20 +779,122 @@ class Builder {
         Json cameraNode = camera;
         cameraNode["tag"] = "MapCamera";
         cameraNode["transform"] = {{"position", {0, 0, -10}}};
-        Json player =
-            node("player", {{{"type", "Player"}}, {{"type", "CircleCollider2D"}, {"radius", 0.3}}});
-        player["tag"] = "Player";
-        const Json map =
-            node("Map", {{{"type", "Map"}}},
-                 {cameraNode, node("Background", {{{"type", "Area"}, {"category", "Background"}}}),
-                  node("Foreground", {{{"type", "Area"}, {"category", "Foreground"}}}),
-                  node("Spots", {{{"type", "TransportController"}}}, {player}),
-                  node("Gate", {{{"type", "Gateway"}}})});
+        const Json map = node(
+            "Map", {{{"type", "Map"}, {"atlas", "Map/Ground"}}},
+            {cameraNode,
+             node("Background", {{{"type", "Area"}, {"category", "Background"}}}, GroundPieces()),
+             node("Foreground", {{{"type", "Area"}, {"category", "Foreground"}}}),
+             node("Spots", {{{"type", "TransportController"}}}, Spots()), Gate("Gate", 24, 0),
+             Gate("Gate2", -16, -10)});
         const Json scene = Json::array({map, ReadJson(screen)});
         const std::string text = scene.dump();
         platform::engine::BundleWriter w;
         w.AddScene("Scenes/Map.scene", Bytes(text.begin(), text.end()));
         Asset("Map.scene", kScene, w.Bytes());
+    }
+
+    // A scene that shows or uploads the avatar's picture: its layout and the
+    // snapshot camera, which draws the dressed avatar below it into a
+    // 256 x 256 render texture, apart from everything else.
+    void AvatarScene(const std::string& scene, const fs::path& layout) {
+        const Json avatar = {{"name", "avatar"},
+                             {"transform", {{"position", {0, -0.7, 10}}}},
+                             {"components",
+                              {{{"type", "SkeletonAnimation"},
+                                {"skeletonData", "Map/player"},
+                                {"animation", "wait"}}}}};
+        const Json snapshot = {{"name", "Snapshot"},
+                               {"layer", "Snapshot"},
+                               {"transform", {{"position", {1000, 0, -10}}}},
+                               {"components",
+                                {{{"type", "Camera"},
+                                  {"orthographicSize", 0.8},
+                                  {"depth", -2},
+                                  {"cullingMask", {"Snapshot"}},
+                                  {"backgroundColor", {0, 0, 0, 0}}},
+                                 {{"type", "Snapshot"}, {"texture", {256, 256}}}}},
+                               {"children", Json::array({avatar})}};
+        const std::string text = Json::array({ReadJson(layout), snapshot}).dump();
+        platform::engine::BundleWriter w;
+        w.AddScene("Scenes/" + scene + ".scene", Bytes(text.begin(), text.end()));
+        Asset(scene + ".scene", kScene, w.Bytes());
+    }
+
+    // The world point of a grid cell (X, Y).
+    static Json CellPoint(int x, int y) {
+        constexpr double kCellX = 0.9247, kCellY = 0.4759;
+        return Json::array({x * kCellX, y * kCellY, 0});
+    }
+
+    // The walkers' spots: the avatar's ("player") and one per story character.
+    static Json Spots() {
+        struct Spot {
+            const char* code;
+            int x, y;
+        };
+        static const Spot kSpots[] = {
+            {"player", 4, 14}, {"lun", 6, 6}, {"mio", -4, 10}, {"ren", 14, 4}, {"org", 8, -2}};
+        Json spots = Json::array();
+        for (const Spot& s : kSpots)
+            spots.push_back({{"name", std::string("spot_") + s.code},
+                             {"layer", "Map"},
+                             {"transform", {{"position", CellPoint(s.x, s.y)}}},
+                             {"components", {{{"type", "Transport"}, {"heroCode", s.code}}}}});
+        return spots;
+    }
+
+    static Json Gate(const std::string& name, int x, int y) {
+        return {{"name", name},
+                {"layer", "Map"},
+                {"transform", {{"position", CellPoint(x, y)}}},
+                {"components", {{{"type", "Gateway"}}}}};
+    }
+
+    // The ground: tiles (x, y) with |x|, |y| up to 40 in four pieces (bands of
+    // rows), each tile one of the ground atlas's grass pictures, as the lists a
+    // piece stores (the diamond tile form of the map's ground).
+    Json GroundPieces() const {
+        constexpr int kRadius = 40;
+        constexpr double kCellX = 0.9247, kCellY = 0.4759;
+        const Json& page = groundLayout_.at("pages").at(0);
+        const int W = page.at("width").get<int>(), H = page.at("height").get<int>();
+        const Json& regions = page.at("regions");
+        const auto round = [](double v) { return std::round(v * 10000) / 10000; };
+        Json pieces = Json::array();
+        for (int band = 0; band < 4; ++band) {
+            Json uv = Json::array(), vertices = Json::array(), triangles = Json::array();
+            const int y0 = -kRadius + band * (2 * kRadius + 1) / 4;
+            const int y1 = band == 3 ? kRadius + 1 : -kRadius + (band + 1) * (2 * kRadius + 1) / 4;
+            for (int y = y0; y < y1; ++y)
+                for (int x = -kRadius; x <= kRadius; ++x) {
+                    const Json& r =
+                        regions.at(static_cast<std::size_t>((x * 7 + y * 13 + 1000) % 3));
+                    const int sx = r.at("x").get<int>(), sy = r.at("y").get<int>();
+                    const int sw = r.at("width").get<int>(), sh = r.at("height").get<int>();
+                    const double cx = kCellX * (x + y), cy = kCellY * (y - x);
+                    const int n = static_cast<int>(vertices.size());
+                    for (int i : {n, n + 1, n + 2, n, n + 3, n + 1}) triangles.push_back(i);
+                    vertices.push_back({round(cx - kCellX), round(cy), 0});
+                    vertices.push_back({round(cx + kCellX), round(cy), 0});
+                    vertices.push_back({round(cx), round(cy - kCellY), 0});
+                    vertices.push_back({round(cx), round(cy + kCellY), 0});
+                    const auto u = [&](int px) { return round(static_cast<double>(px) / W); };
+                    const auto v = [&](int px) { return round(static_cast<double>(px) / H); };
+                    uv.push_back({u(sx), v(H - sy - sh)});
+                    uv.push_back({u(sx + sw), v(H - sy)});
+                    uv.push_back({u(sx + sw), v(H - sy - sh)});
+                    uv.push_back({u(sx), v(H - sy)});
+                }
+            pieces.push_back({{"name", "piece" + std::to_string(band)},
+                              {"layer", "Map"},
+                              {"components",
+                               {{{"type", "MeshRenderer"}},
+                                {{"type", "Piece"},
+                                 {"uv", uv},
+                                 {"vertices", vertices},
+                                 {"triangles", triangles}}}}});
+        }
+        return pieces;
     }
 
     void Banners() {
@@ -687,6 +918,7 @@ class Builder {
     std::vector<Json> manifest_;
     Bytes shopBytes_;
     std::vector<::Data::Item> items_;
+    Json groundLayout_;
     std::map<std::string, std::set<std::int64_t>> refChapters_;
     std::map<std::string, std::set<std::string>> refs_;
 };

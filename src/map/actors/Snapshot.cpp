@@ -1,5 +1,7 @@
 #include "map/actors/Snapshot.h"
 
+#include <nlohmann/json.hpp>
+
 #include "core/DataManager.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/Camera.h"
@@ -29,13 +31,30 @@ platform::engine::Camera* Snapshot::GetCamera() const {
     return Object().GetComponent<platform::engine::Camera>();
 }
 
+void Snapshot::ReadProperties(const nlohmann::json& p) {
+    Component::ReadProperties(p);
+    if (auto it = p.find("texture"); it != p.end() && it->is_array() && it->size() == 2) {
+        width_ = it->at(0).get<std::int32_t>();
+        height_ = it->at(1).get<std::int32_t>();
+    }
+    giveTexture();
+}
+
+void Snapshot::giveTexture() {
+    auto* camera = GetCamera();
+    if (!camera || camera->TargetTexture() || width_ <= 0 || height_ <= 0) return;
+    camera->SetTargetTexture(std::make_shared<platform::engine::RenderTexture>(width_, height_));
+}
+
 void Snapshot::OnCreate() {
     current = this;
+    giveTexture();
     const auto layer = platform::engine::Layers::NameToLayer("Snapshot");
     if (layer >= 0) SetLayerChild(Object(), layer);
 }
 
 void Snapshot::OnStart() {
+    giveTexture();
     auto* skeleton = Object().GetComponentInChildren<platform::skeleton::SkeletonAnimation>(true);
     const auto& owner = Tarvel::DataManager::Instance().Owner;
     if (!skeleton || !owner) return;
@@ -71,7 +90,15 @@ std::vector<std::uint8_t> Snapshot::Capture() const {
 }
 
 Tarvel::NetworkManager::Response Snapshot::Upload() const {
-    return Tarvel::NetworkManager::Instance().Capture(Capture());
+    // No picture to send fails the observable, as a failed request does: the
+    // caller handles both in one place.
+    std::vector<std::uint8_t> png;
+    try {
+        png = Capture();
+    } catch (...) {
+        return platform::rx::Throw<Tarvel::HTTPResponse>(std::current_exception());
+    }
+    return Tarvel::NetworkManager::Instance().Capture(std::move(png));
 }
 
 }  // namespace MapObjects

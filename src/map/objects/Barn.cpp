@@ -124,7 +124,10 @@ void Barn::OnUpdate() {
 }
 
 void Barn::onComplete() {
-    if (stateSave == State::open) SetState(State::wait);
+    // Only the end of the opening counts: the construction animations loop
+    // on the same skeleton and complete at every pass.
+    if (stateSave != State::open) return;
+    SetState(State::wait);
     auto owner = kit::Owner();
     if (!owner) return;
     if (owner->TutorialCode() == Tutorial::Tutorial4)

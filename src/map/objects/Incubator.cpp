@@ -129,7 +129,10 @@ void Incubator::OnEnter() {
 }
 
 void Incubator::onComplete() {
-    if (stateSave == State::open) SetState(State::wait);
+    // Only the end of "3open" counts: the construction animations loop on
+    // the same skeleton and complete at every pass.
+    if (stateSave != State::open) return;
+    SetState(State::wait);
     auto owner = kit::Owner();
     if (owner && owner->TutorialCode() == ::Data::TutorialCode::Tutorial10)
         owner->SetTutorialCode(::Data::TutorialCode::Tutorial11);

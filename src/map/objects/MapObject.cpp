@@ -237,10 +237,10 @@ void MapObject::ChangeMarkingObject(SceneObject* object, MarkingType type,
                                     MarkingFookComponentType kind) {
     if (!object) return;
     platform::engine::Log::Info("ChangeMarkingObject " + object->Name());
-    for (auto* r : object->GetComponents<platform::render::Renderer>()) {
+    // The object's renderer: its first one.
+    if (auto* r = object->GetComponent<platform::render::Renderer>())
         Tarvel::Map::TintRenderer(*r, static_cast<Tarvel::Map::MarkingType>(type),
                                   static_cast<Tarvel::Map::MarkingFookComponentType>(kind));
-    }
 }
 
 void MapObject::MovedCraft() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "map/objects/UniqueIncubator.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
@@ -21,7 +22,9 @@ namespace platform::widgets {
 class TextureWidget;
 }
 
-class SpecialAnimation : public platform::engine::Component {
+// Also the one-per-farm producers' product-hop effect (found on their
+// templates through MapObjects::HopEffect).
+class SpecialAnimation : public platform::engine::Component, public MapObjects::HopEffect {
   public:
     platform::engine::Vector3 defaultPosition;
     float time = 1;
@@ -33,7 +36,7 @@ class SpecialAnimation : public platform::engine::Component {
     // After Delaytime, hops over `time` seconds from the resting position to
     // the target (x by xCurve, y straight plus twice yCurve), then lands and
     // runs the callback (when given).
-    void Play(std::function<void()> callback = nullptr);
+    void Play(std::function<void()> callback = nullptr) override;
     void ReadProperties(const nlohmann::json& properties) override;
 
   protected:

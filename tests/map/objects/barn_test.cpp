@@ -98,6 +98,32 @@ TEST_F(BarnTest, BuildingOpeningAndTheTutorialSteps) {
     EXPECT_FALSE(barn->init->Object().ActiveSelf());
 }
 
+// The construction animations loop and complete once a second: the tutorial
+// waits for the end of the opening, not for any pass of the "init" skeleton.
+TEST_F(BarnTest, TheTutorialStepsWaitForTheOpeningWhileTheBuildingLoops) {
+    const struct {
+        Data::TutorialCode before, after;
+    } cases[] = {{Data::TutorialCode::Tutorial4, Data::TutorialCode::Tutorial5},
+                 {Data::TutorialCode::Tutorial22, Data::TutorialCode::Tutorial23}};
+    for (const auto& c : cases) {
+        At(0);
+        MakeBarn(BarnState::none, 60);
+        user->SetTutorialCode(c.before);
+        Seconds(2.5);  // "1koujichu3" loops twice
+        EXPECT_EQ(user->TutorialCode(), c.before);
+        At(60);
+        Seconds(2.5);  // built: "2complete3" loops twice
+        EXPECT_EQ(barn->state(), BarnState::complete);
+        EXPECT_EQ(user->TutorialCode(), c.before);
+        EXPECT_TRUE(Tap(*barn));
+        Seconds(0.5);
+        EXPECT_EQ(user->TutorialCode(), c.before);  // still opening
+        Seconds(0.6);
+        EXPECT_EQ(barn->state(), BarnState::wait);
+        EXPECT_EQ(user->TutorialCode(), c.after);
+    }
+}
+
 TEST_F(BarnTest, TapsInUseOpenTheAnimalTabUntilTheBarnIsFull) {
     MakeBarn(BarnState::wait, -1, 3);
     EXPECT_TRUE(Tap(*barn));

@@ -77,6 +77,25 @@ TEST_F(IncubatorTest, BuiltThenOpenedByATap) {
     EXPECT_FALSE(Tap());
 }
 
+// The construction animations loop and complete once a second: step 10 moves
+// on at the end of "3open", not while the bakery is being built.
+TEST_F(IncubatorTest, TheTutorialStepWaitsForTheOpeningWhileTheBuildingLoops) {
+    MakeBakery(IState::none, 30);
+    user->SetTutorialCode(Data::TutorialCode::Tutorial10);
+    Seconds(2.5);  // "1koujichu3" loops twice
+    EXPECT_EQ(user->TutorialCode(), Data::TutorialCode::Tutorial10);
+    At(30);
+    Seconds(2.5);  // built: "2complete3" loops twice
+    EXPECT_EQ(bakery->state(), IState::complete);
+    EXPECT_EQ(user->TutorialCode(), Data::TutorialCode::Tutorial10);
+    EXPECT_TRUE(Tap());
+    Seconds(0.5);
+    EXPECT_EQ(user->TutorialCode(), Data::TutorialCode::Tutorial10);
+    Seconds(0.6);
+    EXPECT_EQ(bakery->state(), IState::wait);
+    EXPECT_EQ(user->TutorialCode(), Data::TutorialCode::Tutorial11);
+}
+
 TEST_F(IncubatorTest, ReservationsQueueBehindEachOther) {
     MakeBakery(IState::wait, -1);
     Give("wheat", 10);
@@ -257,8 +276,14 @@ TEST_F(BeachTest, ABatchOfRandomProductsShownWhenTheFirstIsDue) {
     EXPECT_EQ(beach->state(), UState::making);
     At(first);
     Frames(2);
-    EXPECT_EQ(beach->state(), UState::reward);
     EXPECT_EQ(sounds.back(), "se_beach_magic");
+    // The template's product-hop effect plays first (0.2 s delay, 0.8 s hop).
+    ASSERT_NE(beach->specialAnimation, nullptr);
+    EXPECT_EQ(beach->state(), UState::making);
+    Seconds(0.5);
+    EXPECT_EQ(beach->state(), UState::making);
+    Seconds(0.6);
+    EXPECT_EQ(beach->state(), UState::reward);
     // Each tap collects one, finished or not.
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(Tap());
     EXPECT_EQ(Count("shell") + Count("pearl"), 3);
@@ -287,7 +312,7 @@ TEST_F(BeachTest, AReloadInRewardShowsTheBatchAgain) {
     Pass(*beach, "bread");
     At(8000);
     auto* again = Make<UniqueIncubator>("beach", index);
-    Frames(1);
+    Seconds(1.1);  // the due batch hops in first
     EXPECT_EQ(again->state(), UState::reward);
 }
 

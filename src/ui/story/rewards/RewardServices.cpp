@@ -106,12 +106,9 @@ void InstallRewardDefaults() {
     s.LoadLove = [](::Data::StoryCategory c) { return MasterData::LoadLove(c); };
     s.PageUrl = [](bool info) { return info ? Define::INFO_URL() : Define::EVENT_URL(); };
     s.UploadAvatar = [] {
-        try {
-            if (auto* snapshot = MapObjects::Snapshot::Instance())
-                snapshot->Upload().Subscribe([](const auto&) {}, [](std::exception_ptr) {});
-        } catch (const std::exception&) {
-            // No picture to send: nothing is retried.
-        }
+        // A failed upload (no picture, no network) is not retried.
+        if (auto* snapshot = MapObjects::Snapshot::Instance())
+            snapshot->Upload().Subscribe([](const auto&) {}, [](std::exception_ptr) {});
     };
     s.SelectBuildCategory = [](::Data::ItemCategory c) { MapUI::SelectedCategory() = c; };
 }
