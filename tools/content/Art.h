@@ -18,7 +18,21 @@ struct Rgb {
 // A stable colour for a text (the same code always gets the same colour).
 Rgb ColourOf(const std::string& text);
 
-enum class Shape { RoundedSquare, Circle, Diamond, House, Tree, Cloud };
+enum class Shape {
+    RoundedSquare,
+    Circle,
+    Diamond,
+    House,
+    Tree,
+    Cloud,
+    // Parts of a story character: the standing figure (pose in `style`: wait,
+    // laugh, action, shy, surprise), the eyes (expression in `style`: normal,
+    // smile, sleep, shy, surprise, sad) and the mouth (`style` "open" or
+    // "closed"). `fill` is the character's colour.
+    Figure,
+    Eyes,
+    Mouth
+};
 
 struct Picture {
     int width = 96;
@@ -27,6 +41,7 @@ struct Picture {
     Rgb fill{0.6, 0.6, 0.6};
     std::string label;     // drawn centred, shrunk to fit
     std::string sublabel;  // a second, smaller line (an animation name)
+    std::string style;     // the variant of a character part
 };
 
 // One picture as PNG bytes.
