@@ -110,7 +110,6 @@ TEST(StoryArt, EveryChapterCharacterHasAModelWithItsPosesAndFaces) {
     platform::engine::Engine::Reset();
     platform::render::RenderServer::Reset();
     platform::engine::Application::ResetSettings();
-    Tarvel::Content::ReleaseArt();
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ struct Font {
     FT_Face face = nullptr;
     cairo_font_face_t* cairoFace = nullptr;
 
-    Font() {
+    Font() { Open(); }
+    void Open() {
         if (FT_Init_FreeType(&library) != 0) return;
         for (const char* file : kFontFiles)
             if (FT_New_Face(library, file, 0, &face) == 0) break;
@@ -42,8 +43,10 @@ struct Font {
     }
 };
 
+// Opened again after ReleaseArt when drawing goes on.
 Font& TheFont() {
     static Font font;
+    if (!font.library) font.Open();
     return font;
 }
 
@@ -158,7 +161,7 @@ void DrawFigure(cairo_t* cr, const Picture& p, double ox, double oy) {
     // Arms behind the body.
     const auto arm = [&](double side, double angle) {
         const double sx = cx + side * w * 0.24, sy = oy + h * 0.42;
-        const double len = h * 0.3;
+        const double len = h * 0.22;
         cairo_move_to(cr, sx, sy);
         cairo_line_to(cr, sx + side * std::sin(angle) * len, sy + std::cos(angle) * len);
         Fill(cr, cloth, 0.8);
@@ -264,10 +267,20 @@ void DrawMouth(cairo_t* cr, const Picture& p, double ox, double oy) {
     cairo_restore(cr);
 }
 
+void DrawPart(cairo_t* cr, const Picture& p, double ox, double oy) {
+    // A part never reaches into its neighbours on an atlas page.
+    cairo_save(cr);
+    cairo_rectangle(cr, ox, oy, p.width, p.height);
+    cairo_clip(cr);
+    if (p.shape == Shape::Figure) DrawFigure(cr, p, ox, oy);
+    if (p.shape == Shape::Eyes) DrawEyes(cr, p, ox, oy);
+    if (p.shape == Shape::Mouth) DrawMouth(cr, p, ox, oy);
+    cairo_restore(cr);
+}
+
 void DrawInto(cairo_t* cr, const Picture& p, double ox, double oy) {
-    if (p.shape == Shape::Figure) return DrawFigure(cr, p, ox, oy);
-    if (p.shape == Shape::Eyes) return DrawEyes(cr, p, ox, oy);
-    if (p.shape == Shape::Mouth) return DrawMouth(cr, p, ox, oy);
+    if (p.shape == Shape::Figure || p.shape == Shape::Eyes || p.shape == Shape::Mouth)
+        return DrawPart(cr, p, ox, oy);
     const double m = std::max(2.0, std::min(p.width, p.height) * 0.06);
     cairo_save(cr);
     ShapePath(cr, p.shape, ox + m, oy + m, p.width - 2 * m, p.height - 2 * m);

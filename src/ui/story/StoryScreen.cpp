@@ -411,6 +411,13 @@ void StoryScreen::ShowStartCard(StoryAction appeared) {
     if (appeared) appeared();
 }
 
+// Fading in or out: a tap on the card counts only when it stands still.
+bool StoryScreen::IsStartCardTweening() const {
+    SceneObject* o = At(kStartCard);
+    auto* fade = o ? o->GetComponent<TweenAlpha>() : nullptr;
+    return startTweening_ || (fade && fade->Enabled() && !fade->Finished());
+}
+
 bool StoryScreen::IsStartCardActive() const {
     SceneObject* o = At(kStartCard);
     return o && o->ActiveSelf();

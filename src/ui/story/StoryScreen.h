@@ -65,7 +65,7 @@ class StoryScreen : public BaseUI, public IStoryView {
     void SetStartCard(const std::string& title, const std::string& description) override;
     void ShowStartCard(StoryAction appeared) override;
     bool IsStartCardActive() const override;
-    bool IsStartCardTweening() const override { return startTweening_; }
+    bool IsStartCardTweening() const override;
     void HideStartCard() override;
     void ShowDocumentView(StoryAction shown) override;
     void HideDocumentView() override;

@@ -115,9 +115,13 @@ TEST_F(StoryScreenTest, TheStartCardComesWhenTheCurtainHasOpenedAndHandsOverToTh
     Frames(2);
     ASSERT_TRUE(Shown("ForwardUI/Document"));
     EXPECT_LT(Alpha("ForwardUI/Document"), 1.0f);  // faded in, not switched on
+    Press("ForwardUI/ChapterStart");               // the fading card takes no tap
     Frames(20);
     EXPECT_FLOAT_EQ(Alpha("ForwardUI/Document"), 1.0f);
+    EXPECT_FALSE(Shown("ForwardUI/ChapterStart"));
     EXPECT_EQ(Line(), "牧場のはずれに、みかんの木が並んでいる。");
+    EXPECT_EQ(At("ForwardUI/HistoryDialog/Scroll View/Grid")->Children().size(), 1u);
+    EXPECT_FLOAT_EQ(At("ForwardUI/Setting")->GetTransform().LocalPosition().y, 320.0f);
     // Each character slot shows what its camera draws.
     for (const char* slot : {"Center", "Left", "Right"}) {
         auto* picture = At(std::string("ForwardUI/Chara/") + slot)
