@@ -110,6 +110,7 @@ TEST(StoryArt, EveryChapterCharacterHasAModelWithItsPosesAndFaces) {
     platform::engine::Engine::Reset();
     platform::render::RenderServer::Reset();
     platform::engine::Application::ResetSettings();
+    Tarvel::Content::ReleaseArt();
 }
 
 }  // namespace
