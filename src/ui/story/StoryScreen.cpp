@@ -470,8 +470,7 @@ void StoryScreen::ShowEndView(const std::string& production, StoryAction ended) 
         if (ended) ended();
         return;
     }
-    path->callback = [path, ended] {
-        path->callback = nullptr;
+    path->callback = [ended] {
         if (ended) ended();
     };
     path->Play();
