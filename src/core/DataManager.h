@@ -158,6 +158,8 @@ class DataManager : public Singleton<DataManager> {
     platform::rx::Observable<Unit> Login(Progress progress = nullptr);
     std::map<::Data::BannerCategory, std::vector<::Data::Banner>> Banners;
     std::map<::Data::BonusCategory, std::vector<::Data::Bonus>> LoginBonus;
+    // The series' categories in the order they first appear in the reply.
+    std::vector<::Data::BonusCategory> LoginBonusOrder;
 
     // ---- trade, gacha, account transfer ---------------------------------------
     platform::rx::Observable<Unit> Trade(std::int32_t index, const ::Data::Wagon& wagon,

@@ -74,6 +74,7 @@ Observable<DataManager::Unit> DataManager::Login(Progress progress) {
     platform::engine::Log::Info("user login start");
     Banners.clear();
     LoginBonus.clear();
+    LoginBonusOrder.clear();
     auto fail = [this, subject](std::exception_ptr e) {
         Release("Login");
         subject.OnError(e);
@@ -103,7 +104,11 @@ Observable<DataManager::Unit> DataManager::Login(Progress progress) {
                             case 2: {
                                 const auto list = NetworkManager::Decode<Array<::Data::Bonus>>(r);
                                 if (list)
-                                    for (const auto& b : *list) LoginBonus[b.Category].push_back(b);
+                                    for (const auto& b : *list) {
+                                        if (!LoginBonus.count(b.Category))
+                                            LoginBonusOrder.push_back(b.Category);
+                                        LoginBonus[b.Category].push_back(b);
+                                    }
                                 break;
                             }
                             default:

@@ -25,7 +25,8 @@ struct Font {
     FT_Face face = nullptr;
     cairo_font_face_t* cairoFace = nullptr;
 
-    Font() {
+    Font() { Open(); }
+    void Open() {
         if (FT_Init_FreeType(&library) != 0) return;
         for (const char* file : kFontFiles)
             if (FT_New_Face(library, file, 0, &face) == 0) break;
@@ -42,8 +43,10 @@ struct Font {
     }
 };
 
+// Opened again after ReleaseArt when drawing goes on.
 Font& TheFont() {
     static Font font;
+    if (!font.library) font.Open();
     return font;
 }
 
@@ -130,19 +133,9 @@ void ShapePath(cairo_t* cr, Shape shape, double x, double y, double w, double h)
         case Shape::Ground:
             cairo_rectangle(cr, x, y, w, h);
             break;
-        case Shape::Figure: {
-            const double head = std::min(w * 0.3, h * 0.17);
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, cx, y + head, head, 0, 2 * M_PI);
-            const double top = y + head * 2.1, bw = w * 0.42, k = bw * 0.5;
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, cx - bw + k, top + k, k, M_PI, 3 * M_PI / 2);
-            cairo_arc(cr, cx + bw - k, top + k, k, 3 * M_PI / 2, 2 * M_PI);
-            cairo_line_to(cr, cx + bw, y + h);
-            cairo_line_to(cr, cx - bw, y + h);
-            cairo_close_path(cr);
-            break;
-        }
+        case Shape::Figure:
+        case Shape::Eyes:
+        case Shape::Mouth:
         case Shape::RoundedSquare: {
             const double k = std::min(w, h) * 0.18;
             cairo_new_sub_path(cr);
@@ -176,8 +169,142 @@ void DrawGround(cairo_t* cr, const Picture& p, double ox, double oy) {
     cairo_restore(cr);
 }
 
+void Fill(cairo_t* cr, Rgb c, double shade = 1.0) {
+    cairo_set_source_rgb(cr, c.r * shade, c.g * shade, c.b * shade);
+}
+
+// A standing figure on a w x h picture: hair, head, body in the character's
+// colour, arms by pose, the name across the chest.
+void DrawFigure(cairo_t* cr, const Picture& p, double ox, double oy) {
+    const double w = p.width, h = p.height, cx = ox + w / 2;
+    const double headR = w * 0.27, headY = oy + h * 0.2;
+    const Rgb skin{0.99, 0.86, 0.74}, cloth = p.fill;
+    cairo_save(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    // Arms behind the body.
+    const auto arm = [&](double side, double angle) {
+        const double sx = cx + side * w * 0.24, sy = oy + h * 0.42;
+        const double len = h * 0.22;
+        cairo_move_to(cr, sx, sy);
+        cairo_line_to(cr, sx + side * std::sin(angle) * len, sy + std::cos(angle) * len);
+        Fill(cr, cloth, 0.8);
+        cairo_set_line_width(cr, w * 0.1);
+        cairo_stroke(cr);
+    };
+    double left = 0.25, right = 0.25;
+    if (p.style == "action") right = 2.6;
+    if (p.style == "surprise") left = right = 2.4;
+    if (p.style == "laugh") left = right = 0.7;
+    if (p.style == "shy") left = right = -0.35;
+    arm(-1, left);
+    arm(1, right);
+    // Body: a dress from the shoulders to the bottom edge.
+    cairo_move_to(cr, cx - w * 0.22, oy + h * 0.36);
+    cairo_line_to(cr, cx + w * 0.22, oy + h * 0.36);
+    cairo_line_to(cr, cx + w * 0.4, oy + h);
+    cairo_line_to(cr, cx - w * 0.4, oy + h);
+    cairo_close_path(cr);
+    Fill(cr, cloth);
+    cairo_fill_preserve(cr);
+    Fill(cr, cloth, 0.55);
+    cairo_set_line_width(cr, 3);
+    cairo_stroke(cr);
+    // Neck, head, hair.
+    cairo_rectangle(cr, cx - w * 0.06, headY + headR * 0.8, w * 0.12, h * 0.08);
+    Fill(cr, skin);
+    cairo_fill(cr);
+    cairo_arc(cr, cx, headY - headR * 0.12, headR * 1.08, M_PI, 2 * M_PI);
+    Fill(cr, cloth, 0.45);
+    cairo_fill(cr);
+    cairo_arc(cr, cx, headY, headR, 0, 2 * M_PI);
+    Fill(cr, skin);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0.4, 0.25, 0.2, 0.8);
+    cairo_set_line_width(cr, 2.5);
+    cairo_stroke(cr);
+    cairo_arc(cr, cx, headY - headR * 0.55, headR * 0.75, M_PI * 1.05, M_PI * 1.95);
+    Fill(cr, cloth, 0.45);
+    cairo_set_line_width(cr, headR * 0.35);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+    Text(cr, p.label, cx, oy + h * 0.62, w * 0.6, h * 0.06);
+}
+
+void DrawEyes(cairo_t* cr, const Picture& p, double ox, double oy) {
+    const double w = p.width, h = p.height, cy = oy + h / 2, r = h * 0.28;
+    cairo_save(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_source_rgb(cr, 0.2, 0.15, 0.15);
+    cairo_set_line_width(cr, h * 0.1);
+    for (const double side : {-1.0, 1.0}) {
+        const double x = ox + w / 2 + side * w * 0.25;
+        if (p.style == "smile") {
+            cairo_arc(cr, x, cy + r * 0.4, r, M_PI * 1.15, M_PI * 1.85);
+            cairo_stroke(cr);
+        } else if (p.style == "sleep") {
+            cairo_move_to(cr, x - r, cy);
+            cairo_line_to(cr, x + r, cy);
+            cairo_stroke(cr);
+        } else {
+            const double k = p.style == "surprise" ? 1.25 : 1.0;
+            cairo_save(cr);
+            cairo_translate(cr, x, cy);
+            cairo_scale(cr, 0.7 * k, 1.0 * k);
+            cairo_arc(cr, 0, 0, r, 0, 2 * M_PI);
+            cairo_restore(cr);
+            cairo_fill(cr);
+            if (p.style == "sad") {
+                cairo_move_to(cr, x - side * r * 1.1, cy - r * 1.9);
+                cairo_line_to(cr, x + side * r * 0.9, cy - r * 1.3);
+                cairo_stroke(cr);
+            }
+        }
+        if (p.style == "shy") {
+            cairo_set_source_rgba(cr, 1, 0.45, 0.5, 0.6);
+            cairo_arc(cr, x + side * r * 0.6, cy + r * 1.5, r * 0.7, 0, 2 * M_PI);
+            cairo_fill(cr);
+            cairo_set_source_rgb(cr, 0.2, 0.15, 0.15);
+        }
+    }
+    cairo_restore(cr);
+}
+
+void DrawMouth(cairo_t* cr, const Picture& p, double ox, double oy) {
+    const double w = p.width, h = p.height, cx = ox + w / 2, cy = oy + h / 2;
+    cairo_save(cr);
+    if (p.style == "open") {
+        cairo_translate(cr, cx, cy);
+        cairo_scale(cr, w * 0.3, h * 0.38);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+        cairo_save(cr);
+        cairo_set_source_rgb(cr, 0.65, 0.2, 0.25);
+        cairo_fill(cr);
+    } else {
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+        cairo_arc(cr, cx, cy - h * 0.3, w * 0.25, M_PI * 0.25, M_PI * 0.75);
+        cairo_set_source_rgb(cr, 0.45, 0.2, 0.2);
+        cairo_set_line_width(cr, h * 0.12);
+        cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+}
+
+void DrawPart(cairo_t* cr, const Picture& p, double ox, double oy) {
+    // A part never reaches into its neighbours on an atlas page.
+    cairo_save(cr);
+    cairo_rectangle(cr, ox, oy, p.width, p.height);
+    cairo_clip(cr);
+    if (p.shape == Shape::Figure) DrawFigure(cr, p, ox, oy);
+    if (p.shape == Shape::Eyes) DrawEyes(cr, p, ox, oy);
+    if (p.shape == Shape::Mouth) DrawMouth(cr, p, ox, oy);
+    cairo_restore(cr);
+}
+
 void DrawInto(cairo_t* cr, const Picture& p, double ox, double oy) {
     if (p.shape == Shape::Ground) return DrawGround(cr, p, ox, oy);
+    if (p.shape == Shape::Figure || p.shape == Shape::Eyes || p.shape == Shape::Mouth)
+        return DrawPart(cr, p, ox, oy);
     const double m = std::max(2.0, std::min(p.width, p.height) * 0.06);
     cairo_save(cr);
     ShapePath(cr, p.shape, ox + m, oy + m, p.width - 2 * m, p.height - 2 * m);

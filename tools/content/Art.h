@@ -19,8 +19,23 @@ struct Rgb {
 Rgb ColourOf(const std::string& text);
 
 // Ground: the whole picture filled (a ground tile), with a few tufts.
-// Figure: a standing walker, a head over a rounded body.
-enum class Shape { RoundedSquare, Circle, Diamond, House, Tree, Cloud, Ground, Figure };
+enum class Shape {
+    RoundedSquare,
+    Circle,
+    Diamond,
+    House,
+    Tree,
+    Cloud,
+    Ground,
+    // Parts of a character (a story character, or a walker on the farm): the
+    // standing figure (pose in `style`: wait, laugh, action, shy, surprise),
+    // the eyes (expression in `style`: normal, smile, sleep, shy, surprise,
+    // sad) and the mouth (`style` "open" or "closed"). `fill` is the
+    // character's colour.
+    Figure,
+    Eyes,
+    Mouth
+};
 
 struct Picture {
     int width = 96;
@@ -29,6 +44,7 @@ struct Picture {
     Rgb fill{0.6, 0.6, 0.6};
     std::string label;     // drawn centred, shrunk to fit
     std::string sublabel;  // a second, smaller line (an animation name)
+    std::string style;     // the variant of a character part
 };
 
 // One picture as PNG bytes.

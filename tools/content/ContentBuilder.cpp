@@ -242,6 +242,7 @@ class Builder {
         ServerTables();
         Sounds();
         Textures();
+        Characters();
         ItemAtlas();
         UiAtlas();
         MapObjects();
@@ -303,6 +304,12 @@ class Builder {
                     if (popup.rfind("pop_", 0) == 0) Ref("pop", popup.substr(4), id);
                     if (popup == "book") Ref("scene", "BookOpen", id);
                     if (popup.rfind("drug", 0) == 0) Ref("scene", "DrugAnimation", id);
+                    for (const Json& m : d.value("CharMotions", Json::array())) {
+                        if (!m.is_object()) continue;
+                        Ref("chara", Text(m, "Char"), 0);
+                        Ref("motion", Text(m, "Motion"), 0);
+                        Ref("face", Text(m, "Face"), 0);
+                    }
                 }
             }
         const fs::path loves = res_ / "data/json/Love";
@@ -320,6 +327,11 @@ class Builder {
             for (const Json& day : ReadJson(bonus)) {
                 Ref("bg", Text(day, "Background"), 0);
                 Ref("se", Text(day, "Voice"), 0);
+                if (day.contains("Hero") && day["Hero"].is_object()) {
+                    Ref("chara", Text(day["Hero"], "Char"), 0);
+                    Ref("motion", Text(day["Hero"], "Motion"), 0);
+                    Ref("face", Text(day["Hero"], "Face"), 0);
+                }
             }
     }
 
@@ -712,11 +724,20 @@ class Builder {
             Asset(std::string(scene) + ".scene", kScene, w.Bytes());
         }
         MapScene();
-        // The story screen builds its view from its layout itself.
-        const std::string story =
-            Json{{"name", "StoryUI"}, {"components", {{{"type", "StoryScreen"}}}}}.dump();
+        StoryScene();
+    }
+
+    // The story scene: its screen and the stage of the character models.
+    void StoryScene() {
+        const fs::path story = res_ / "layouts/ui/Story";
+        Json scene = Json::array();
+        for (const char* layout : {"StoryScreen.json", "StoryChara.json"})
+            if (fs::is_regular_file(story / layout)) scene.push_back(ReadJson(story / layout));
+        if (scene.empty())
+            scene.push_back(Json{{"name", "StoryUI"}, {"components", {{{"type", "StoryScreen"}}}}});
+        const std::string text = scene.dump();
         platform::engine::BundleWriter w;
-        w.AddScene("Scenes/Story.scene", Bytes(story.begin(), story.end()));
+        w.AddScene("Scenes/Story.scene", Bytes(text.begin(), text.end()));
         Asset("Story.scene", kScene, w.Bytes());
     }
 
@@ -758,6 +779,58 @@ class Builder {
                 p.label = std::string(static_cast<std::size_t>(i + 1), '~');
                 Texture(platform::Format("DrugAnimation/wave_{0}", i), DrawPng(p), drug);
             }
+    }
+
+    // One model per story character ("Chara/{code}"): the model data first,
+    // then its atlas and page, all named by the code. Every character gets
+    // every pose and expression the sample content uses.
+    void Characters() {
+        std::set<std::string> motions{"wait"}, faces{"normal"};
+        for (const std::string& m : refs_["motion"]) motions.insert(m);
+        for (const std::string& f : refs_["face"]) faces.insert(f);
+        for (const std::string& code : refs_["chara"]) {
+            const Rgb colour = ColourOf("chara/" + code);
+            std::vector<std::string> names;
+            std::vector<Picture> pictures;
+            const auto add = [&](const std::string& name, Shape shape, int w, int h,
+                                 const std::string& style, const std::string& label = {}) {
+                Picture p;
+                p.width = w;
+                p.height = h;
+                p.shape = shape;
+                p.fill = colour;
+                p.style = style;
+                p.label = label;
+                names.push_back(code + "/" + name);
+                pictures.push_back(p);
+            };
+            Json model = {{"pixelsPerUnit", 100},
+                          {"defaultMotion", "wait"},
+                          {"defaultFace", "normal"},
+                          {"face", {{"x", 0}, {"y", 5.62}}},
+                          {"mouth", {{"x", 0}, {"y", 5.12}}}};
+            for (const std::string& m : motions) {
+                add("body_" + m, Shape::Figure, 380, 700, m, code);
+                model["motions"][m] = {{"body", code + "/body_" + m},
+                                       {"length", m == "wait" ? 3.0 : 1.2},
+                                       {"bob", m == "laugh" ? 0.12 : 0.04}};
+            }
+            add("mouth_0", Shape::Mouth, 60, 30, "closed");
+            add("mouth_1", Shape::Mouth, 60, 30, "open");
+            for (const std::string& f : faces) {
+                add("eyes_" + f, Shape::Eyes, 160, 50, f);
+                model["faces"][f] = {{"eyes", code + "/eyes_" + f},
+                                     {"mouthClosed", code + "/mouth_0"},
+                                     {"mouthOpen", code + "/mouth_1"}};
+            }
+            const PackedAtlas atlas = PackAtlas(code + ".png", names, pictures);
+            const std::string text = model.dump(), layout = atlas.layout.dump();
+            platform::engine::BundleWriter w;
+            w.Add("bytes", code, Bytes(text.begin(), text.end()));
+            w.Add("atlas", code, Bytes(layout.begin(), layout.end()));
+            w.Add("texture", code + ".png", atlas.page);
+            Asset("Chara/" + code + ".spriteatlas", kAtlas, w.Bytes());
+        }
     }
 
     // The farm scene: the map (camera, ground and object areas, the walkers'

@@ -43,6 +43,34 @@ class BookPage : public platform::engine::Component {
     void Chain(std::vector<std::int32_t> indexes, std::function<void()> callback);
 };
 
+// The 3D book of the reveal: "Book3D" grows and turns by its own tweens while
+// its front page turns over; `callback` runs once the book is open.
+class GachaBookOpenAnime : public platform::engine::Component {
+  public:
+    bool playOnAwake = true;
+    float delayTime = 0.5f;
+    std::int32_t paingAnimeType = 0;  // non-zero: no page turn
+    platform::engine::Ref<platform::engine::SceneObject> book3DObj, pageFrontObj;
+    std::function<void()> callback;
+
+    // Skip: the callback at once; otherwise the opening as on start.
+    void KickPageTween(bool isSkip);
+    // After delay seconds the front page turns from 0 to -180 degrees about y
+    // in 2 s (or not at all), then the callback.
+    void PageTween(float delay);
+
+    // "playOnAwake", "delayTime", "paingAnimeType".
+    void ReadProperties(const nlohmann::json& properties) override;
+
+  protected:
+    void OnStart() override;
+
+  private:
+    void EnableTweens(bool on);
+    void Open();
+    void Done();
+};
+
 class GachaAnimationRoot : public BaseUI {
   public:
     // The gacha tab and the kind of the last draw.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/DataManager.h"
+#include "core/SwitchScene.h"
 #include "platform/engine/Log.h"
 #include "platform/rx/Dispatcher.h"
 #include "ui/framework/BaseUI.h"
@@ -85,6 +86,17 @@ void GameStoryHost::Behavior(const std::string& action, std::int32_t volume) {
 
 void GameStoryHost::ItemGet(const std::string& code, std::int32_t count) {
     if (auto owner = Owner()) owner->ExecuteItemGet(code, count);
+}
+
+void GameStoryHost::OpenCurtain(StoryAction opened) {
+    SwitchScene& curtain = SwitchScene::Instance();
+    // The action runs once: it clears itself last (nothing of the closure is
+    // touched after that).
+    curtain.openCallback = [opened] {
+        if (opened) opened();
+        SwitchScene::Instance().openCallback = nullptr;
+    };
+    curtain.SwitchSceneStart([] { SwitchScene::Instance().End(); });
 }
 
 void GameStoryHost::BackScene() {
@@ -253,7 +265,7 @@ void GameStoryHost::AskUpdate(const std::string& title, const std::string& messa
         d->Close();
         if (submit) submit();
     };
-    d->Open(ShowKind::Scale, ConfirmDialog::Parameter{title, message, false});
+    d->Open(ShowKind::Scale, ConfirmDialog::Parameter{title, message, true});
 }
 
 void GameStoryHost::OpenDownloadDialog(StoryAction closed) {

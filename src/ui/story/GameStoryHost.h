@@ -28,6 +28,7 @@ class GameStoryHost : public IStoryHost {
     void SetReaderCount(std::int64_t chapterId, std::int32_t count) override;
     void Behavior(const std::string& action, std::int32_t volume) override;
     void ItemGet(const std::string& code, std::int32_t count) override;
+    void OpenCurtain(StoryAction opened) override;
     void BackScene() override;
     void OpenBookScene() override;
     void OpenDrugScene() override;

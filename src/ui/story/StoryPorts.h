@@ -85,6 +85,8 @@ class IStoryView {
     virtual bool IsSettingsOpen() const = 0;
     virtual void OpenSettings() = 0;
     virtual void CloseSettings(StoryAction closed) = 0;
+    // Shows or hides the settings panel at once (with the text window).
+    virtual void SetSettingsActive(bool active) = 0;
     virtual void SetAutoLabel(bool active) = 0;
     virtual void SetLastSkipButton(bool active) = 0;
     virtual void AddHistory(const std::string& name, const std::string& text,
@@ -102,7 +104,9 @@ class IStoryHost {
     virtual void SetReaderCount(std::int64_t chapterId, std::int32_t count) = 0;
     virtual void Behavior(const std::string& action, std::int32_t volume) = 0;
     virtual void ItemGet(const std::string& code, std::int32_t count) = 0;
-    // Scenes.
+    // Scenes. The curtain closes and opens again over the story; `opened`
+    // runs once it is open.
+    virtual void OpenCurtain(StoryAction opened) = 0;
     virtual void BackScene() = 0;
     virtual void OpenBookScene() = 0;  // additive, behind the curtain
     virtual void OpenDrugScene() = 0;  // additive, without curtain

@@ -4,55 +4,159 @@
 
 #include "core/DataManager.h"
 #include "core/MasterData.h"
+#include "core/assets/AssetManager.h"
+#include "foundation/EngineEx.h"
 #include "foundation/WidgetEx.h"
+#include "platform/character/CharacterModel.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Layers.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/Transform.h"
 #include "platform/render/Renderer.h"
+#include "platform/skeleton/Atlas.h"
+#include "platform/widgets/Grid.h"
 #include "platform/widgets/Label.h"
+#include "platform/widgets/Spring.h"
 #include "platform/widgets/Sprite.h"
+#include "platform/widgets/TextureWidget.h"
+#include "platform/widgets/Tween.h"
 #include "platform/widgets/Typewriter.h"
+#include "ui/effects/TutoriAnimation.h"
 #include "ui/framework/Children.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/story/GameStoryHost.h"
 
 namespace Tarvel::UI {
 
+using platform::character::CharacterModel;
 using platform::engine::SceneObject;
+using platform::engine::Vector3;
 using platform::widgets::Label;
-using platform::widgets::Sprite;
+using platform::widgets::TextureWidget;
+using platform::widgets::TweenAlpha;
+using platform::widgets::TweenPosition;
+using platform::widgets::TweenScale;
 using platform::widgets::Typewriter;
 
 namespace {
-constexpr const char* kSlots[] = {"Hero/Center", "Hero/Left", "Hero/Right"};
+// The screen's views.
+constexpr const char* kStartCard = "ForwardUI/ChapterStart";
+constexpr const char* kDocument = "ForwardUI/Document";
+constexpr const char* kTextWindow = "ForwardUI/Document/Text";
+constexpr const char* kText = "ForwardUI/Document/Text/TextPanel/Text";
+constexpr const char* kNextMark = "ForwardUI/Document/Text/TextPanel/Sprite_NextMark";
+constexpr const char* kNamePlate = "ForwardUI/Document/Text/SpeakNamePanel";
+constexpr const char* kSpeaker = "ForwardUI/Document/Text/SpeakNamePanel/SpeakName";
+constexpr const char* kChoice = "ForwardUI/SelectDialog";
+constexpr const char* kEndView = "ForwardUI/ChapterEnd";
+constexpr const char* kAllMask = "ForwardUI/allMaskPanel";
+constexpr const char* kMask = "ForwardUI/Mask";
+constexpr const char* kParticles = "StoryParticle";
+constexpr const char* kItemPopup = "ForwardUI/Document/ItemPopUp";
+constexpr const char* kDarkMask = "bgCamera/DarkMask";
+constexpr const char* kBackground = "bgCamera/BackGround";
+constexpr const char* kStill = "ForwardUI/Document/Still";
+constexpr const char* kAutoLabel = "ForwardUI/Document/AutoLabel";
+constexpr const char* kSettingButton = "ForwardUI/Setting";
+constexpr const char* kSettingDialog = "ForwardUI/SettingDialog";
+constexpr const char* kHistory = "ForwardUI/HistoryDialog";
+constexpr const char* kHistoryGrid = "ForwardUI/HistoryDialog/Scroll View/Grid";
+// The character pictures under "ForwardUI/Chara" and the models of the stage.
+constexpr const char* kPictures[] = {"ForwardUI/Chara/Center", "ForwardUI/Chara/Left",
+                                     "ForwardUI/Chara/Right"};
+constexpr const char* kModels[] = {"Center/Char", "Left/Char", "Right/Char"};
+constexpr const char* kStageName = "StoryChara";
+constexpr const char* kStageLayer = "StoryChara";
+constexpr const char* kParticleNames[] = {"OrgMagic", "DustStorm_2", "hitOrange", "slashBlue"};
+// Height of the item pop-up's slide path.
+constexpr float kPopupUp = 113;
+
+// Plays a history cell's voice: the clip and volume of its replay button.
+class StoryPlaySound : public platform::engine::Component {
+  public:
+    std::string clip;
+    float volume = 1;
+    void ReadProperties(const nlohmann::json& p) override {
+        if (p.contains("volume") && p["volume"].is_number()) volume = p["volume"].get<float>();
+    }
+};
+
+std::shared_ptr<const platform::character::CharacterModelData> LoadCharacter(
+    const std::string& code) {
+    const std::string name = "Chara/" + code;
+    try {
+        auto text =
+            AssetManager::Load<platform::engine::TextAsset>(name, ::Data::AssetCategory::Atlas);
+        auto atlas =
+            AssetManager::Load<platform::skeleton::AtlasAsset>(name, ::Data::AssetCategory::Atlas);
+        if (!text || !atlas) return nullptr;
+        return platform::character::CharacterModelData::FromJson(text->Text(), atlas);
+    } catch (const std::exception& e) {
+        platform::engine::Log::Error(name + ": " + e.what());
+        return nullptr;
+    }
 }
+
+// Names the first free layer from 8 on for the character stage.
+void DefineStageLayer() {
+    using platform::engine::Layers;
+    if (Layers::NameToLayer(kStageLayer) >= 0) return;
+    for (std::int32_t layer = 8; layer < Layers::kCount; ++layer)
+        if (Layers::LayerToName(layer).empty()) {
+            Layers::Define(layer, kStageLayer);
+            return;
+        }
+}
+
+}  // namespace
 
 // ---- character slots ------------------------------------------------------------
 
+StoryHeroView::StoryHeroView(CharacterModel* model) : object_(model ? &model->Object() : nullptr) {}
+
+CharacterModel* StoryHeroView::Model() const {
+    SceneObject* o = object_.Get();
+    return o ? o->GetComponent<CharacterModel>() : nullptr;
+}
+
+std::string StoryHeroView::LoadedCode() const {
+    const CharacterModel* m = Model();
+    return m ? m->LoadedCode() : code_;
+}
+
 void StoryHeroView::Load(const std::string& code) {
     code_ = code;
-    if (SceneObject* s = slot_.Get()) SetSpriteName(*s, "", code, false);
+    if (CharacterModel* m = Model()) m->Load(code);
 }
 
 void StoryHeroView::Pose(const ::Data::CharMotion& pose) {
-    motion_ = pose.Motion;
-    face_ = pose.Face;
+    if (CharacterModel* m = Model()) m->SetMotion({"", pose.Motion.str(), pose.Face.str()});
+}
+
+void StoryHeroView::ResetMotion() {
+    if (CharacterModel* m = Model()) m->ResetMotion();
 }
 
 void StoryHeroView::Release() {
     code_.clear();
-    motion_.clear();
-    face_.clear();
-    if (SceneObject* s = slot_.Get()) SetSpriteName(*s, "", "", false);
+    if (CharacterModel* m = Model()) m->Release();
+}
+
+void StoryHeroView::SetLipMove(bool on) {
+    if (CharacterModel* m = Model()) m->SetLipMove(on);
+}
+
+void StoryHeroView::SetLipSync(bool on) {
+    if (CharacterModel* m = Model()) m->SetLipSync(on);
 }
 
 void StoryHeroView::TakeMotionFrom(const IStoryHero& other) {
-    if (const auto* o = dynamic_cast<const StoryHeroView*>(&other)) {
-        motion_ = o->motion_;
-        face_ = o->face_;
-    }
+    const auto* o = dynamic_cast<const StoryHeroView*>(&other);
+    const CharacterModel* from = o ? o->Model() : nullptr;
+    if (CharacterModel* m = Model(); m && from) m->SetMotionState(from->GetMotionState());
 }
 
 // ---- screen ------------------------------------------------------------------------
@@ -72,11 +176,48 @@ void StoryScreen::Bind(const std::string& path, std::function<void()> action) {
     if (SceneObject* o = At(path)) WidgetEx::AddClickListener(o, std::move(action));
 }
 
-void StoryScreen::OnInit() {
-    if (!At("View")) {
-        if (SceneObject* v = InstantiateLayout("Story/StoryScreen", &Object())) v->SetName("View");
+// The stage of the three character models, each drawn by its own camera into
+// a picture of the screen.
+void StoryScreen::SetUpStage() {
+    SceneObject* stage = platform::engine::Engine::FindObject(kStageName);
+    if (!stage) {
+        stage = InstantiateLayout("Story/StoryChara", nullptr);
+        if (stage) stage->SetName(kStageName);
+        ownStage_ = stage;
     }
-    for (const char* slot : kSlots) heroes_.emplace_back(At(std::string("View/") + slot));
+    for (std::size_t i = 0; i < 3; ++i) {
+        SceneObject* slot = stage ? stage->Find(kModels[i]) : nullptr;
+        heroes_.emplace_back(slot ? slot->GetComponent<CharacterModel>() : nullptr);
+        SceneObject* picture = At(kPictures[i]);
+        auto* widget = picture ? picture->GetComponent<TextureWidget>() : nullptr;
+        auto* camera = slot && slot->Parent()
+                           ? slot->Parent()->GetComponent<platform::engine::Camera>()
+                           : nullptr;
+        if (!widget || !camera) continue;
+        auto target = std::make_shared<platform::engine::RenderTexture>(
+            static_cast<std::int32_t>(widget->Width()),
+            static_cast<std::int32_t>(widget->Height()));
+        camera->SetTargetTexture(target);
+        widget->SetRenderTexture(target);
+        heroTargets_.push_back(std::move(target));
+    }
+}
+
+void StoryScreen::SetUpParticles() {
+    SceneObject* holder = At(kParticles);
+    if (!holder) return;
+    for (const char* name : kParticleNames) {
+        SceneObject* o = InstantiateLayout(std::string("Particle/") + name, holder);
+        if (!o) continue;
+        o->SetName(name);
+        if (std::string_view(name) == "hitOrange" || std::string_view(name) == "slashBlue")
+            if (auto* p = o->GetComponent<platform::render::ParticleSystem>()) p->Stop();
+    }
+}
+
+void StoryScreen::OnInit() {
+    SetUpStage();
+    SetUpParticles();
     if (!host_) {
         ownHost_ = std::make_unique<GameStoryHost>(*this);
         host_ = ownHost_.get();
@@ -90,52 +231,56 @@ void StoryScreen::OnInit() {
             chapter_ = ::Data::Chapter{};
         }
     }
-    if (auto* writer = At("View/Document/Text")
-                           ? At("View/Document/Text")->GetComponent<Typewriter>()
-                           : nullptr)
-        writer->OnFinished().Add([this] {
-            if (ui_) ui_->OnTypewriterFinished();
-        });
-    Bind("View/StartCard", [this] {
+    if (SceneObject* text = At(kText))
+        if (auto* writer = text->GetComponent<Typewriter>())
+            writer->OnFinished().Add([this] {
+                if (ui_) ui_->OnTypewriterFinished();
+            });
+    Bind(kStartCard, [this] {
         if (ui_) ui_->onClick(StoryUI::Tap::StartCard);
     });
-    Bind("View/Document/Touch", [this] {
+    Bind(std::string(kDocument) + "/Touch", [this] {
         if (ui_) ui_->onClick(StoryUI::Tap::Document);
     });
-    Bind("View/EndView", [this] {
+    Bind(kEndView, [this] {
         if (ui_) ui_->onClick(StoryUI::Tap::EndView);
     });
-    Bind("View/Choice/Select1", [this] {
+    Bind(std::string(kChoice) + "/Select1", [this] {
         if (ui_) ui_->OnChoice(1);
     });
-    Bind("View/Choice/Select2", [this] {
+    Bind(std::string(kChoice) + "/Select2", [this] {
         if (ui_) ui_->OnChoice(2);
     });
+    if (SceneObject* panel = At(kSettingDialog)) {
+        panel->GetTransform().SetLocalPosition({0, 0, 0});
+        panel->GetTransform().SetLocalScale({1, 1, 1});
+    }
     using B = StoryUI::SettingButton;
-    const std::pair<const char*, B> settings[] = {{"View/Setting/Open", B::Open},
-                                                  {"View/Setting/Panel/Close", B::Close},
-                                                  {"View/Setting/Panel/History", B::History},
-                                                  {"View/Setting/Panel/Auto", B::AutoPlay},
-                                                  {"View/Setting/Panel/Skip", B::LastSkip},
-                                                  {"View/Setting/Panel/Hide", B::Document}};
+    const std::string grid = std::string(kSettingDialog) + "/Grid/";
+    const std::pair<std::string, B> settings[] = {
+        {kSettingButton, B::Open},        {grid + "Close", B::Close},
+        {grid + "History", B::History},   {grid + "AutoPlay", B::AutoPlay},
+        {grid + "LastSkip", B::LastSkip}, {grid + "Document", B::Document}};
     for (const auto& [path, button] : settings)
         Bind(path, [this, b = button] {
             if (ui_) ui_->OnSetting(b);
         });
+    // History: empty, its "Close" hides it.
+    if (SceneObject* list = At(kHistoryGrid)) EngineEx::RemoveAllChild(list->GetTransform(), true);
+    if (SceneObject* history = At(kHistory)) EngineEx::InitDialog(history);
     ui_.emplace(*chapter_, *this, *host_, clock_);
     ui_->OnInit();
+}
+
+void StoryScreen::OnDestroy() {
+    if (SceneObject* stage = ownStage_.Get()) platform::engine::Engine::Destroy(stage);
+    BaseUI::OnDestroy();
 }
 
 void StoryScreen::onClick(Obj) {}
 
 void StoryScreen::OnUpdate() {
     if (!ui_) return;
-    if (!curtainOpened_) {
-        // The screen opens without a curtain of its own: the start card comes
-        // at the first frame.
-        curtainOpened_ = true;
-        ui_->OnCurtainOpened();
-    }
     const float dt = platform::engine::Engine::DeltaTime();
     clock_.Advance(dt);
     auto fades = std::move(fades_);
@@ -157,16 +302,21 @@ void StoryScreen::OnUpdate() {
 }
 
 void StoryScreen::SetAlpha(SceneObject& o, float alpha) {
+    if (auto* e = o.GetComponent<platform::widgets::Element>()) {
+        e->SetAlpha(alpha);
+        return;
+    }
     for (auto* w : o.GetComponentsInChildren<platform::widgets::Widget>(true)) w->SetAlpha(alpha);
 }
 
 float StoryScreen::AlphaOf(const SceneObject& o) {
+    if (auto* e = o.GetComponent<platform::widgets::Element>()) return e->Alpha();
     if (auto* w = o.GetComponentInChildren<platform::widgets::Widget>(true)) return w->Alpha();
     return 1;
 }
 
 void StoryScreen::FadeTo(const std::string& path, float alpha, float seconds, StoryAction ended) {
-    SceneObject* o = At("View/" + path);
+    SceneObject* o = At(path);
     if (!o) {
         if (ended) clock_.After(seconds, ended);
         return;
@@ -176,119 +326,186 @@ void StoryScreen::FadeTo(const std::string& path, float alpha, float seconds, St
     fades_.push_back(Fade{o, AlphaOf(*o), alpha, seconds, 0, std::move(ended)});
 }
 
+bool StoryScreen::SetPicture(const std::string& path, const std::string& asset) {
+    SceneObject* o = At(path);
+    auto* w = o ? o->GetComponent<TextureWidget>() : nullptr;
+    if (!w) return false;
+    std::shared_ptr<platform::engine::Texture> t;
+    try {
+        t = AssetManager::Load<platform::engine::Texture>(asset, ::Data::AssetCategory::Texture);
+    } catch (const std::exception& e) {
+        platform::engine::Log::Error(asset + ": " + e.what());
+    }
+    if (!t) return false;
+    w->SetTexture(std::move(t));
+    return true;
+}
+
 // ---- text -------------------------------------------------------------------------
 
 void StoryScreen::SetSpeaker(const std::string& text) {
-    SetLabel(Object(), "View/Document/Name/Label", text);
+    SetLabel(Object(), kSpeaker, text);
 }
 
 std::string StoryScreen::Speaker() const {
-    return LabelText(Object(), "View/Document/Name/Label");
+    return LabelText(Object(), kSpeaker);
 }
 
 void StoryScreen::SetText(const std::string& text) {
-    SceneObject* o = At("View/Document/Text");
+    SceneObject* o = At(kText);
     if (!o) return;
     if (auto* l = o->GetComponent<Label>()) l->SetText(text);
     if (auto* w = o->GetComponent<Typewriter>()) w->Restart();
 }
 
 void StoryScreen::FinishTypewriter() {
-    if (SceneObject* o = At("View/Document/Text"))
+    if (SceneObject* o = At(kText))
         if (auto* w = o->GetComponent<Typewriter>()) w->Finish();
 }
 
 bool StoryScreen::IsWriting() const {
-    SceneObject* o = At("View/Document/Text");
+    SceneObject* o = At(kText);
     auto* w = o ? o->GetComponent<Typewriter>() : nullptr;
     return w && w->IsWriting();
 }
 
 void StoryScreen::FadeTextBox(float alpha, float seconds) {
-    FadeTo("Document/TextBox", alpha, seconds, nullptr);
+    FadeTo(kTextWindow, alpha, seconds, nullptr);
 }
 
 void StoryScreen::FadeNamePlate(float alpha, float seconds) {
-    FadeTo("Document/Name", alpha, seconds, nullptr);
+    FadeTo(kNamePlate, alpha, seconds, nullptr);
 }
 
 void StoryScreen::SetNextMark(bool active) {
-    ShowChild(Object(), "View/Document/Next", active);
+    ShowChild(Object(), kNextMark, active);
 }
 
 void StoryScreen::SetTextWindow(bool active) {
-    for (const char* p : {"View/Document/TextBox", "View/Document/Name", "View/Document/Text"})
-        ShowChild(Object(), p, active);
+    ShowChild(Object(), kTextWindow, active);
 }
 
 // ---- start card, document view, end view --------------------------------------------
 
 void StoryScreen::SetStartCard(const std::string& title, const std::string& description) {
-    SetLabel(Object(), "View/StartCard/Title", title);
-    SetLabel(Object(), "View/StartCard/Description", description);
+    SetLabel(Object(), std::string(kStartCard) + "/Title", title);
+    SetLabel(Object(), std::string(kStartCard) + "/Description", description);
 }
 
+// The card fades in while it rises 30 units into place.
 void StoryScreen::ShowStartCard(StoryAction appeared) {
-    ShowChild(Object(), "View/StartCard", true);
-    if (SceneObject* o = At("View/StartCard")) SetAlpha(*o, 0);
-    startTweening_ = true;
-    FadeTo("StartCard", 1, 0.5f, [this, appeared] {
-        startTweening_ = false;
+    SceneObject* card = At(kStartCard);
+    if (!card) {
         if (appeared) appeared();
-    });
+        return;
+    }
+    card->SetActive(true);
+    card->GetTransform().SetLocalPosition({0, -30, 0});
+    SetAlpha(*card, 0);
+    startTweening_ = true;
+    auto* fade = platform::widgets::Tween::Begin<TweenAlpha>(*card, 0.5f, 1.0f);
+    fade->SetFrom(0);
+    auto* move = platform::widgets::Tween::Begin<TweenPosition>(*card, 0.5f, Vector3{0, 0, 0});
+    move->SetFrom({0, -30, 0});
+    fade->AddOnFinished([this] { startTweening_ = false; }, true);
+    if (appeared) appeared();
+}
+
+// Fading in or out: a tap on the card counts only when it stands still.
+bool StoryScreen::IsStartCardTweening() const {
+    SceneObject* o = At(kStartCard);
+    auto* fade = o ? o->GetComponent<TweenAlpha>() : nullptr;
+    return startTweening_ || (fade && fade->Enabled() && !fade->Finished());
 }
 
 bool StoryScreen::IsStartCardActive() const {
-    SceneObject* o = At("View/StartCard");
+    SceneObject* o = At(kStartCard);
     return o && o->ActiveSelf();
 }
 
 void StoryScreen::HideStartCard() {
-    ShowChild(Object(), "View/StartCard", false);
+    if (SceneObject* o = At(kStartCard)) EngineEx::Hide<TweenAlpha>(o);
 }
 
 void StoryScreen::ShowDocumentView(StoryAction shown) {
-    ShowChild(Object(), "View/Document", true);
-    clock_.After(0.2f, std::move(shown));
+    SceneObject* o = At(kDocument);
+    if (!o) {
+        if (shown) shown();
+        return;
+    }
+    auto done = std::make_shared<StoryAction>(std::move(shown));
+    EngineEx::Show<TweenAlpha>(o, o->GetTransform().LocalPosition())
+        .Subscribe([](TweenAlpha*) {},
+                   [done] {
+                       if (*done) (*done)();
+                   });
 }
 
 void StoryScreen::HideDocumentView() {
-    ShowChild(Object(), "View/Document", false);
+    if (SceneObject* o = At(kDocument)) EngineEx::Hide<TweenAlpha>(o);
 }
 
 bool StoryScreen::IsDocumentViewActive() const {
-    SceneObject* o = At("View/Document");
+    SceneObject* o = At(kDocument);
     return o && o->ActiveSelf();
 }
 
+// The end view at its place and fully shown; the production is the path
+// animation of its child named so. Without one (or without keyframes) the
+// production ends at once.
 void StoryScreen::ShowEndView(const std::string& production, StoryAction ended) {
-    ShowChild(Object(), "View/EndView", true);
-    ShowChild(Object(), "View/Document", false);
-    SetLabel(Object(), "View/EndView/Production", production);
-    clock_.After(production.empty() ? 0.0f : 1.0f, std::move(ended));
+    SceneObject* end = At(kEndView);
+    if (!end) {
+        if (ended) ended();
+        return;
+    }
+    end->SetActive(true);
+    end->GetTransform().SetLocalPosition({0, 0, 0});
+    SetAlpha(*end, 1);
+    for (SceneObject* c : end->Children())
+        if (c->GetComponent<TutoriAnimation>()) c->SetActive(c->Name() == production);
+    SceneObject* child = production.empty() ? nullptr : end->Find(production);
+    auto* path = child ? child->GetComponent<TutoriAnimation>() : nullptr;
+    if (!path) {
+        if (ended) ended();
+        return;
+    }
+    path->callback = [ended] {
+        if (ended) ended();
+    };
+    path->Play();
 }
 
 // ---- choice ------------------------------------------------------------------------
 
 void StoryScreen::SetChoiceLabels(const std::string& first, const std::string& second) {
-    SetLabel(Object(), "View/Choice/Select1/Label", first);
-    SetLabel(Object(), "View/Choice/Select2/Label", second);
+    SetLabel(Object(), std::string(kChoice) + "/Select1/Label", first);
+    SetLabel(Object(), std::string(kChoice) + "/Select2/Label", second);
 }
 
 void StoryScreen::ShowChoice() {
-    ShowChild(Object(), "View/Choice", true);
+    if (SceneObject* o = At(kChoice))
+        EngineEx::Show<TweenScale>(o, o->GetTransform().LocalPosition());
     // A choice shown takes taps unless the settings panel is over it.
     SetChoiceActive(!IsSettingsOpen());
 }
 
 void StoryScreen::HideChoice(StoryAction hidden) {
-    ShowChild(Object(), "View/Choice", false);
-    clock_.After(0.2f, std::move(hidden));
+    SceneObject* o = At(kChoice);
+    if (!o) {
+        if (hidden) hidden();
+        return;
+    }
+    auto done = std::make_shared<StoryAction>(std::move(hidden));
+    EngineEx::Hide<TweenScale>(o).Subscribe([](TweenScale*) {},
+                                            [done] {
+                                                if (*done) (*done)();
+                                            });
 }
 
 void StoryScreen::SetChoiceActive(bool active) {
-    SetButtonEnabled(Object(), "View/Choice/Select1", active);
-    SetButtonEnabled(Object(), "View/Choice/Select2", active);
+    SetButtonEnabled(Object(), std::string(kChoice) + "/Select1", active);
+    SetButtonEnabled(Object(), std::string(kChoice) + "/Select2", active);
 }
 
 // ---- staging --------------------------------------------------------------------------
@@ -298,125 +515,231 @@ IStoryHero& StoryScreen::Hero(HeroSlot slot) {
 }
 
 void StoryScreen::FadeHero(HeroSlot slot, float alpha, float seconds, StoryAction ended) {
-    FadeTo(kSlots[static_cast<int>(slot)], alpha, seconds, std::move(ended));
+    FadeTo(kPictures[static_cast<int>(slot)], alpha, seconds, std::move(ended));
 }
 
 void StoryScreen::FadeMask(float alpha, float seconds, StoryAction ended) {
-    FadeTo("Mask", alpha, seconds, std::move(ended));
+    FadeTo(kMask, alpha, seconds, std::move(ended));
 }
 
 std::string StoryScreen::BackgroundName() const {
-    SceneObject* o = At("View/Background");
-    auto* s = o ? o->GetComponent<Sprite>() : nullptr;
-    return s ? s->SpriteName() : std::string();
+    SceneObject* o = At(kBackground);
+    auto* w = o ? o->GetComponent<TextureWidget>() : nullptr;
+    return w && w->Texture() ? w->Texture()->Name() : std::string();
 }
 
 void StoryScreen::TintBackground(bool black) {
-    TintSprite(Object(), "View/Background",
-               black ? platform::engine::Color{0, 0, 0, 1} : platform::engine::Color::White());
+    SceneObject* o = At(kBackground);
+    if (auto* w = o ? o->GetComponent<TextureWidget>() : nullptr)
+        w->SetColor(black ? platform::engine::Color{0, 0, 0, 1} : platform::engine::Color::White());
 }
 
 bool StoryScreen::SetBackground(const std::string& name) {
-    SceneObject* o = At("View/Background");
-    auto* s = o ? o->GetComponent<Sprite>() : nullptr;
-    if (!s || !s->HasSprite(name)) return false;
-    s->SetSpriteName(name);
-    return true;
+    return SetPicture(kBackground, "BackGround/" + name);
 }
 
 void StoryScreen::SetStill(const std::string& name) {
-    ShowChild(Object(), "View/Still", !name.empty());
-    if (!name.empty()) SetSpriteName(Object(), "View/Still", name, false);
+    SceneObject* o = At(kStill);
+    if (!o) return;
+    if (name.empty()) {
+        if (auto* w = o->GetComponent<TextureWidget>()) w->SetTexture(nullptr);
+        o->SetActive(false);
+        return;
+    }
+    SetPicture(kStill, "Still/" + name);
+    o->SetActive(true);
 }
 
 // ---- commands ---------------------------------------------------------------------------
 
 void StoryScreen::FadeAllMask(float alpha, float seconds, StoryAction ended) {
-    FadeTo("AllMask", alpha, seconds, std::move(ended));
+    FadeTo(kAllMask, alpha, seconds, std::move(ended));
+}
+
+SceneObject* StoryScreen::Particle(const std::string& name) const {
+    SceneObject* holder = At(kParticles);
+    if (!holder || name.empty()) return nullptr;
+    for (SceneObject* c : holder->Children())
+        if (c->Name() == name) return c;
+    return nullptr;
 }
 
 bool StoryScreen::HasParticle(const std::string& name) const {
-    return !name.empty() && At("View/Particles/" + name) != nullptr;
+    return Particle(name) != nullptr;
 }
 
 bool StoryScreen::IsParticlePlaying(const std::string& name) const {
-    SceneObject* o = name.empty() ? nullptr : At("View/Particles/" + name);
+    SceneObject* o = Particle(name);
     auto* p = o ? o->GetComponent<platform::render::ParticleSystem>() : nullptr;
     return p && p->IsPlaying();
 }
 
 void StoryScreen::PlayParticle(const std::string& name) {
-    SceneObject* o = name.empty() ? nullptr : At("View/Particles/" + name);
-    if (auto* p = o ? o->GetComponent<platform::render::ParticleSystem>() : nullptr) p->Play();
+    if (SceneObject* o = Particle(name))
+        for (auto* p : o->GetComponentsInChildren<platform::render::ParticleSystem>(true))
+            p->Play();
 }
 
 void StoryScreen::StopParticle(const std::string& name) {
-    SceneObject* o = name.empty() ? nullptr : At("View/Particles/" + name);
-    if (auto* p = o ? o->GetComponent<platform::render::ParticleSystem>() : nullptr) p->Stop();
+    if (SceneObject* o = Particle(name))
+        for (auto* p : o->GetComponentsInChildren<platform::render::ParticleSystem>(true))
+            p->Stop();
 }
 
 bool StoryScreen::IsItemPopupActive() const {
-    SceneObject* o = At("View/ItemPopup");
+    SceneObject* o = At(kItemPopup);
     return o && o->ActiveSelf();
 }
 
+// Slides in from the right at the pop-up's height.
 void StoryScreen::OpenItemPopup(const std::string& name) {
-    ShowChild(Object(), "View/ItemPopup", true);
-    SetSpriteName(Object(), "View/ItemPopup/Sprite", name, false);
+    SceneObject* o = At(kItemPopup);
+    if (!o) return;
+    o->SetActive(true);
+    SetPicture(kItemPopup, "Story/ItemPopUp/" + name);
+    auto* slide = o->GetComponent<TweenPosition>();
+    if (!slide) slide = o->AddComponent<TweenPosition>();
+    slide->SetFrom({1000, kPopupUp, 0});
+    slide->SetTo({0, kPopupUp, 0});
+    slide->Play(true);
+    slide->ClearOnFinished();
 }
 
+// Slides out to the left from where it stands, then hides.
 void StoryScreen::CloseItemPopup() {
-    ShowChild(Object(), "View/ItemPopup", false);
+    SceneObject* o = At(kItemPopup);
+    if (!o) return;
+    auto* slide = o->GetComponent<TweenPosition>();
+    if (!slide) slide = o->AddComponent<TweenPosition>();
+    slide->SetFrom({-1000, kPopupUp, 0});
+    slide->SetTo(o->GetTransform().LocalPosition());
+    platform::engine::Ref<SceneObject> self = o;
+    slide->AddOnFinished([self] {
+        if (SceneObject* p = self.Get()) p->SetActive(!p->ActiveSelf());
+    });
+    slide->Play(false);
 }
 
 bool StoryScreen::IsDarkMaskActive() const {
-    SceneObject* o = At("View/DarkMask");
+    SceneObject* o = At(kDarkMask);
     return o && o->ActiveSelf();
 }
 
 void StoryScreen::PlayDarkMask(bool forward, StoryAction ended) {
-    ShowChild(Object(), "View/DarkMask", true);
-    FadeTo("DarkMask", forward ? 0.7f : 0.0f, 0.3f, [this, forward, ended] {
-        if (!forward) ShowChild(Object(), "View/DarkMask", false);
+    SceneObject* o = At(kDarkMask);
+    auto* tween = o ? o->GetComponent<TweenAlpha>() : nullptr;
+    if (!tween) {
+        if (o) o->SetActive(forward);
+        if (ended) ended();
+        return;
+    }
+    if (forward) o->SetActive(true);
+    platform::engine::Ref<SceneObject> self = o;
+    tween->SetOnFinished([self, forward, ended] {
+        if (!forward)
+            if (SceneObject* p = self.Get()) p->SetActive(false);
         if (ended) ended();
     });
+    tween->Play(forward);
 }
 
 // ---- settings and history -----------------------------------------------------------------
 
 bool StoryScreen::IsSettingsOpen() const {
-    SceneObject* o = At("View/Setting/Panel");
+    SceneObject* o = At(kSettingDialog);
     return o && o->ActiveSelf();
 }
 
+// The settings button moves away (and goes when there) while the panel comes
+// in along its path.
 void StoryScreen::OpenSettings() {
-    ShowChild(Object(), "View/Setting/Panel", true);
+    if (SceneObject* button = At(kSettingButton)) {
+        button->SetActive(true);
+        if (auto* t = button->GetComponent<TweenPosition>()) {
+            platform::engine::Ref<SceneObject> self = button;
+            t->SetOnFinished([self] {
+                if (SceneObject* b = self.Get()) b->SetActive(false);
+            });
+            t->Play(true);
+        }
+    }
+    if (SceneObject* panel = At(kSettingDialog)) {
+        panel->SetActive(true);
+        if (auto* path = panel->GetComponent<TutoriAnimation>()) path->Play();
+    }
 }
 
 void StoryScreen::CloseSettings(StoryAction closed) {
-    ShowChild(Object(), "View/Setting/Panel", false);
-    if (closed) closed();
+    SceneObject* button = At(kSettingButton);
+    auto* t = button ? button->GetComponent<TweenPosition>() : nullptr;
+    platform::engine::Ref<SceneObject> panel = At(kSettingDialog);
+    auto close = [panel, closed] {
+        if (SceneObject* p = panel.Get()) p->SetActive(false);
+        if (closed) closed();
+    };
+    if (SceneObject* p = panel.Get())
+        if (SceneObject* grid = p->Find("Grid"))
+            if (auto* path = grid->GetComponent<TutoriAnimation>()) path->Play();
+    if (!t) {
+        if (button) button->SetActive(true);
+        close();
+        return;
+    }
+    button->SetActive(true);
+    t->SetOnFinished(close);
+    t->Play(false);
+}
+
+void StoryScreen::SetSettingsActive(bool active) {
+    ShowChild(Object(), kSettingDialog, active);
 }
 
 void StoryScreen::SetAutoLabel(bool active) {
-    SetLabel(Object(), "View/Setting/Panel/Auto/Label", active ? "オート ON" : "オート OFF");
+    ShowChild(Object(), kAutoLabel, active);
 }
 
 void StoryScreen::SetLastSkipButton(bool active) {
-    SetButtonEnabled(Object(), "View/Setting/Panel/Skip", active);
+    ShowChild(Object(), std::string(kSettingDialog) + "/Grid/LastSkip", active);
 }
 
 void StoryScreen::AddHistory(const std::string& name, const std::string& text,
                              const std::string& voiceClip) {
-    SceneObject* list = At("View/History/Grid");
+    SceneObject* list = At(kHistoryGrid);
     if (!list) return;
-    SceneObject* row = platform::engine::Engine::CreateObject("row", list);
-    row->AddComponent<Label>()->SetText(name + "\n" + text);
-    if (!voiceClip.empty()) row->SetName("voice:" + voiceClip);
+    SceneObject* cell = InstantiateLayout("Components/storyhistory", list);
+    if (!cell) return;
+    SetLabel(*cell, "Text", text);
+    SetLabel(*cell, "Name", name);
+    if (SceneObject* sound = cell->Find("SoundButton")) {
+        sound->SetActive(!voiceClip.empty());
+        if (auto* play = sound->GetComponent<StoryPlaySound>()) play->clip = voiceClip;
+        WidgetEx::AddClickListener(sound, [this, voiceClip] { PlayHistoryVoice(voiceClip); });
+    }
+    if (auto* grid = list->GetComponent<platform::widgets::Grid>()) grid->SetRepositionNow(true);
+}
+
+void StoryScreen::PlayHistoryVoice(const std::string& clip) {
+    if (host_ && !clip.empty()) host_->PlayVoice(clip);
+}
+
+// Scrolls to the last cell (cell height x cells - 460) and shows the panel.
+void StoryScreen::ShowHistoryAtEnd() {
+    SceneObject* list = At(kHistoryGrid);
+    if (list) {
+        auto* grid = list->GetComponent<platform::widgets::Grid>();
+        const float cell = grid ? grid->CellHeight() : 0;
+        const float n = static_cast<float>(list->Children().size());
+        if (SceneObject* scroll = list->Parent())
+            platform::widgets::SpringPosition::Begin(*scroll, {0, cell * n - 460, 0});
+    }
+    if (SceneObject* history = At(kHistory)) EngineEx::Show<TweenScale>(history);
 }
 
 void RegisterStoryScreen() {
     platform::engine::ComponentRegistry::Register<StoryScreen>("StoryScreen");
+    platform::engine::ComponentRegistry::Register<StoryPlaySound>("StoryPlaySound");
+    DefineStageLayer();
+    CharacterModel::SetLoader(&LoadCharacter);
 }
 
 }  // namespace Tarvel::UI

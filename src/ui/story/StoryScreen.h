@@ -8,34 +8,37 @@
 #include <optional>
 #include <vector>
 
+#include "platform/engine/Camera.h"
 #include "platform/engine/Ref.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/story/StoryClock.h"
 #include "ui/story/StoryPorts.h"
 #include "ui/story/StoryUI.h"
 
+namespace platform::character {
+class CharacterModel;
+}
+
 namespace Tarvel::UI {
 
-// A character slot: the sprite named by the character's code.
+// A character slot: a layered character model of the stage (absent models
+// only remember the loaded code).
 class StoryHeroView : public IStoryHero {
   public:
-    explicit StoryHeroView(platform::engine::SceneObject* slot) : slot_(slot) {}
-    std::string LoadedCode() const override { return code_; }
+    explicit StoryHeroView(platform::character::CharacterModel* model);
+    std::string LoadedCode() const override;
     void Load(const std::string& code) override;
     void Pose(const ::Data::CharMotion& pose) override;
-    void ResetMotion() override { motion_.clear(); }
+    void ResetMotion() override;
     void Release() override;
-    void SetLipMove(bool on) override { lipMove_ = on; }
-    void SetLipSync(bool on) override { lipSync_ = on; }
+    void SetLipMove(bool on) override;
+    void SetLipSync(bool on) override;
     void TakeMotionFrom(const IStoryHero& other) override;
-    const std::string& Motion() const { return motion_; }
-    const std::string& Face() const { return face_; }
-    bool LipSync() const { return lipSync_; }
+    platform::character::CharacterModel* Model() const;
 
   private:
-    platform::engine::Ref<platform::engine::SceneObject> slot_;
-    std::string code_, motion_, face_;
-    bool lipMove_ = false, lipSync_ = false;
+    platform::engine::Ref<platform::engine::SceneObject> object_;
+    std::string code_;
 };
 
 class StoryScreen : public BaseUI, public IStoryView {
@@ -62,7 +65,7 @@ class StoryScreen : public BaseUI, public IStoryView {
     void SetStartCard(const std::string& title, const std::string& description) override;
     void ShowStartCard(StoryAction appeared) override;
     bool IsStartCardActive() const override;
-    bool IsStartCardTweening() const override { return startTweening_; }
+    bool IsStartCardTweening() const override;
     void HideStartCard() override;
     void ShowDocumentView(StoryAction shown) override;
     void HideDocumentView() override;
@@ -92,15 +95,18 @@ class StoryScreen : public BaseUI, public IStoryView {
     bool IsSettingsOpen() const override;
     void OpenSettings() override;
     void CloseSettings(StoryAction closed) override;
+    void SetSettingsActive(bool active) override;
     void SetAutoLabel(bool active) override;
     void SetLastSkipButton(bool active) override;
     void AddHistory(const std::string& name, const std::string& text,
                     const std::string& voiceClip) override;
-    void ShowHistoryAtEnd() override {}
+    void ShowHistoryAtEnd() override;
+    void PlayHistoryVoice(const std::string& clip);
 
   protected:
     void OnInit() override;
     void OnUpdate() override;
+    void OnDestroy() override;
 
   private:
     struct Fade {
@@ -113,6 +119,10 @@ class StoryScreen : public BaseUI, public IStoryView {
     static void SetAlpha(platform::engine::SceneObject& o, float alpha);
     static float AlphaOf(const platform::engine::SceneObject& o);
     void Bind(const std::string& path, std::function<void()> action);
+    void SetUpStage();
+    void SetUpParticles();
+    platform::engine::SceneObject* Particle(const std::string& name) const;
+    bool SetPicture(const std::string& path, const std::string& asset);
 
     std::optional<::Data::Chapter> chapter_;
     IStoryHost* host_ = nullptr;
@@ -122,7 +132,10 @@ class StoryScreen : public BaseUI, public IStoryView {
     std::vector<StoryHeroView> heroes_;
     std::vector<Fade> fades_;
     bool startTweening_ = false;
-    bool curtainOpened_ = false;
+    // The character stage, when this screen made it (tests without the
+    // scene's own stage).
+    platform::engine::Ref<platform::engine::SceneObject> ownStage_;
+    std::vector<std::shared_ptr<platform::engine::RenderTexture>> heroTargets_;
 };
 
 void RegisterStoryScreen();

@@ -148,8 +148,10 @@ std::optional<StorySound> ParseSound(const String& se) {
     const std::string_view s = se.view();
     sound.voice = s.substr(0, s.find('_')) == "voice";
     const std::size_t bar = s.find('|');
+    // Only a sound effect carries a delay after "|"; a voice names its clip
+    // with the whole field.
     if (sound.voice || bar == std::string_view::npos) {
-        sound.path = sound.voice ? SoundPath(se) : std::string(s);
+        sound.path = std::string(s);
         return sound;
     }
     sound.path = std::string(s.substr(0, bar));

@@ -92,13 +92,17 @@ void StoryUI::OnInit() {
     isSelect_ = false;
     view_.HideDocumentView();
     view_.SetChoiceActive(false);
+    host_.OpenCurtain([this] { OnCurtainOpened(); });
     // A chapter without lines has nothing to render; its start card leads
     // straight to the end view.
     if (reading_.Count() > 0) firstDocumentRender();
 }
 
+// The start card appears once the curtain is open; taps count from then on
+// (the card itself ignores them until it has faded in).
 void StoryUI::OnCurtainOpened() {
-    view_.ShowStartCard([this] { startTouchOkFlg_ = true; });
+    view_.ShowStartCard(nullptr);
+    startTouchOkFlg_ = true;
 }
 
 void StoryUI::onClick(Tap target) {
@@ -531,8 +535,10 @@ void StoryUI::clickText() {
         view_.SetAutoLabel(false);
         clock_.Cancel(autoStep_);
     }
+    // The text window and the settings panel it was hidden from come and go
+    // together.
     view_.SetTextWindow(setting_.TextFlag);
-    if (!setting_.TextFlag && view_.IsSettingsOpen()) view_.CloseSettings(nullptr);
+    view_.SetSettingsActive(setting_.TextFlag);
 }
 
 void StoryUI::settingDialogClose(StoryAction after) {
@@ -626,14 +632,16 @@ void StoryUI::askUpdate() {
     const std::string message =
         std::string("[505050]更新データをダウンロードします。\n") + mb +
         "M[-]\n[sup][ff0000]※Wi-Fi環境下でのダウンロードをお勧めします。[-][/sup]";
+    // The download dialog counts from the request on: failures after a
+    // cancelled confirmation are shown too.
+    downloadDialog_ = true;
     host_.AskUpdate("データ更新", message, [this] {
-        downloadDialog_ = true;
         host_.OpenDownloadDialog([this] { nextScene(); });
         // A retry waiting in the background runs now that the reader waits.
         if (retry_ && clock_.IsPending(retry_)) {
             clock_.Cancel(retry_);
             retry_ = 0;
-            host_.ReAssetList();
+            if (retryReList_) host_.ReAssetList();
             assetDownload();
         }
     });
@@ -641,13 +649,16 @@ void StoryUI::askUpdate() {
 
 // Failures while nobody waits are retried after a growing pause (2 s, doubled
 // up to 60 s) instead of at once without end.
-void StoryUI::retryLater() {
+// A failed download asks for the list again first; a failed manifest only
+// asks again.
+void StoryUI::retryLater(bool reList) {
     const float delay = retryDelay_;
     retryDelay_ = std::min(retryDelay_ * 2, kMaxRetry);
     clock_.Cancel(retry_);
-    retry_ = clock_.After(delay, [this] {
+    retryReList_ = reList;
+    retry_ = clock_.After(delay, [this, reList] {
         retry_ = 0;
-        host_.ReAssetList();
+        if (reList) host_.ReAssetList();
         assetDownload();
     });
 }
@@ -671,7 +682,7 @@ void StoryUI::assetDownload() {
                         assetDownload();
                     });
                 else
-                    retryLater();
+                    retryLater(true);
             },
             [this] {
                 host_.ReLoadShop();
@@ -687,7 +698,7 @@ void StoryUI::assetDownload() {
             if (downloadDialog_)
                 host_.ShowError(error, [this] { assetDownload(); });
             else
-                retryLater();
+                retryLater(false);
         },
         [this] {
             // A manifest that leaves nothing to fetch completes the check.

@@ -76,7 +76,7 @@ class StoryUI {
     void nextScene();
     void askUpdate();
     void assetDownload();
-    void retryLater();
+    void retryLater(bool reList);
     void collectPresent();
     // Staging.
     void checkHeroCount();
@@ -107,6 +107,7 @@ class StoryUI {
     std::int32_t downloaded_ = 0;
     float retryDelay_ = kFirstRetry;
     StoryClock::Handle retry_ = 0;
+    bool retryReList_ = false;
     StoryClock::Handle autoStep_ = 0;
     float blackFadeTime_ = 0.6f;
     std::map<std::string, bool> seGroup_;

@@ -73,6 +73,7 @@ class RewardTest : public ScreenTest {
         s.LoginBonus = [this]() -> std::map<Data::BonusCategory, std::vector<Data::Bonus>>& {
             return loginBonus;
         };
+        s.LoginBonusOrder = [this] { return loginBonusOrder; };
         s.OnCurtainOpened = [this](std::function<void()> f) { curtain = std::move(f); };
         s.PageUrl = [](bool info) {
             return std::string(info ? "https://web.example/info/" : "https://web.example/event/");
@@ -140,6 +141,7 @@ class RewardTest : public ScreenTest {
     std::vector<Data::Item> items;
     std::map<std::int64_t, Data::Chapter> chapters;
     std::map<Data::BonusCategory, std::vector<Data::Bonus>> loginBonus;
+    std::vector<Data::BonusCategory> loginBonusOrder;  // the server's order
     std::function<void()> curtain;
     bool sceneFails = false;
 

@@ -181,6 +181,32 @@ TEST_F(RevealTest, SkipOpensTheResultOnceTwoSecondsLater) {
     EXPECT_EQ(root->Object().Find("bookSimple")->GetTransform().LocalScale().x, 1.0f);
 }
 
+// The 3D book waits for the tap, then grows and turns by its own tweens while
+// its front page turns over; without a page turn it is open at once.
+TEST_F(RevealTest, TheBookOpensOnTheTapByItsOwnComponent) {
+    for (int type : {0, 1}) {
+        auto* root = Reveal(Type::DECORATION, Result({Draw("sofa")}), 3);
+        auto* opener = root->Object().Find("bookObj")->GetComponent<GachaBookOpenAnime>();
+        ASSERT_NE(opener, nullptr);
+        opener->paingAnimeType = type;
+        SceneObject* book = root->Object().Find("bookObj/Book3D");
+        SceneObject* front = book->Find("Page_Front");
+        Frames(30);
+        EXPECT_FALSE(book->GetComponent<platform::widgets::TweenScale>()->Enabled()) << type;
+        curtain();
+        root->onClick(nullptr);
+        Frames(30);  // 1 s: the delay of 0.5 s and a quarter of the turn
+        EXPECT_TRUE(book->GetComponent<platform::widgets::TweenScale>()->Enabled()) << type;
+        const float angle = front->GetTransform().LocalEulerAngles().y;
+        if (type == 0)
+            EXPECT_TRUE(angle < -10 || angle > 190) << angle;  // turning
+        else
+            EXPECT_TRUE(root->Object().Find("bookSimple")->ActiveSelf());  // open
+        platform::engine::Engine::Destroy(&root->Object());
+        Frames(1);
+    }
+}
+
 // A character set of one picture has nothing to draw from but itself.
 TEST_F(RevealTest, StoryIndexesStayInsideTheSet) {
     for (std::size_t count : {0u, 1u, 2u, 5u})

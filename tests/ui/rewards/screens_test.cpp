@@ -90,6 +90,17 @@ TEST_F(LoginBonusTest, ThePeriodIsHiddenWithoutAnEnd) {
     EXPECT_TRUE(Active(ui->Object(), "Animation"));  // the beginner intro waits for the curtain
 }
 
+// The series come in the order of the server's reply, not by category value.
+TEST_F(LoginBonusTest, TheFirstSeriesOfTheReplyIsShownFirst) {
+    loginBonus[Category::Beginner] = {Day("sofa", true)};
+    loginBonus[Category::Event] = {Day("lamp", true)};
+    loginBonusOrder = {Category::Event, Category::Beginner};
+    MakeLayoutScreen<LoginBonusUI>("LoginBonusUI");
+    Frames(2);
+    EXPECT_EQ(loginBonus.count(Category::Event), 0u);
+    EXPECT_EQ(loginBonus.count(Category::Beginner), 1u);
+}
+
 // ---- album --------------------------------------------------------------------------------
 
 class AlbumTest : public RewardTest {

@@ -87,7 +87,7 @@ TEST_F(StoryAssetsTest, ManifestThenDownloadFeedTheDialogAndAFailureReachesTheEr
     EXPECT_EQ(Text(dialog->Object(), "FrameField/Bar/Count"), "3/3");
 }
 
-TEST_F(StoryAssetsTest, AStoryWithoutDialogRetriesAFailedManifestAfterTwoThenFourSeconds) {
+TEST_F(StoryAssetsTest, AStoryWithoutDialogRetriesAFailedManifestAloneAfterTwoThenFourSeconds) {
     namespace fs = std::filesystem;
     Config::SetResourcesRoot(fs::path(TARVEL_SOURCE_DIR) / "resources");
     const auto chapter = MasterData::LoadChapter(1003);
@@ -102,7 +102,7 @@ TEST_F(StoryAssetsTest, AStoryWithoutDialogRetriesAFailedManifestAfterTwoThenFou
         EXPECT_EQ(flow.manifests.size(), attempt) << "too early";
         Seconds(0.5);
         EXPECT_EQ(flow.manifests.size(), attempt + 1);
-        EXPECT_EQ(flow.reAssetLists, static_cast<int>(attempt));
+        EXPECT_EQ(flow.reAssetLists, 0);  // a manifest is asked again as it is
     }
     EXPECT_FALSE(story->GetDialog<ErrorDialog>()->IsActive());  // retried silently
 }

@@ -68,7 +68,6 @@ struct FakeView : IStoryView {
         std::string name, text, clip;
     };
     std::vector<Cell> history;
-    int historyShown = 0;
 
     void SetSpeaker(const std::string& t) override { speaker = t; }
     std::string Speaker() const override { return speaker; }
@@ -98,7 +97,7 @@ struct FakeView : IStoryView {
         startCard = startTween = true;
         clock.After(0.5f, [this, appeared] {
             startTween = false;
-            appeared();
+            if (appeared) appeared();
         });
     }
     bool IsStartCardActive() const override { return startCard; }
@@ -180,12 +179,13 @@ struct FakeView : IStoryView {
         settings = false;
         if (closed) closed();
     }
+    void SetSettingsActive(bool a) override { settings = a; }
     void SetAutoLabel(bool a) override { autoLabel = a; }
     void SetLastSkipButton(bool a) override { lastSkip = a; }
     void AddHistory(const std::string& n, const std::string& t, const std::string& c) override {
         history.push_back({n, t, c});
     }
-    void ShowHistoryAtEnd() override { ++historyShown; }
+    void ShowHistoryAtEnd() override {}
 };
 
 struct FakeHost : IStoryHost {
@@ -219,6 +219,8 @@ struct FakeHost : IStoryHost {
     void ItemGet(const std::string& c, std::int32_t n) override {
         log.push_back("get " + c + " " + std::to_string(n));
     }
+    StoryAction curtainOpened;
+    void OpenCurtain(StoryAction opened) override { curtainOpened = std::move(opened); }
     void BackScene() override { log.push_back("back"); }
     void OpenBookScene() override { log.push_back("book"); }
     void OpenDrugScene() override { log.push_back("drug"); }
@@ -316,7 +318,7 @@ struct Player {
     }
     // Curtain open, start card appears and is tapped; the first line shows.
     void Open() {
-        ui->OnCurtainOpened();
+        if (host.curtainOpened) host.curtainOpened();
         Frames(0.5f);
         ui->onClick(StoryUI::Tap::StartCard);
         Frames(0.25f);

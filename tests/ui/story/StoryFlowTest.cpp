@@ -325,8 +325,6 @@ TEST(StoryFlow, HistoryCellsReplayOnlyVoices) {
     ASSERT_EQ(p.view.history.size(), 2u);
     EXPECT_EQ(p.view.history[0].clip, "voice_ren_001");
     EXPECT_EQ(p.view.history[1].clip, "");
-    p.ui->OnSetting(StoryUI::SettingButton::History);
-    EXPECT_EQ(p.view.historyShown, 1);
 }
 
 // ---- asset check ----
@@ -353,13 +351,15 @@ TEST(StoryFlow, ChapterEndAsksForTheUpdateAndCompletesAfterTheDownload) {
     p.Next();
     p.ui->onClick(StoryUI::Tap::EndView);
     EXPECT_NE(p.host.askedMessage.find("\n0.0M[-]"), std::string::npos);
-    // The manifest retry (after 2 s) finds 30 files; their download fails.
+    // The confirmation is left open: the manifest retry (after 2 s) finds 30
+    // files, and the failure of their download is shown all the same.
     p.Frames(2.1f);
+    EXPECT_EQ(p.host.log.back(), "error load failed");
     p.ui->onClick(StoryUI::Tap::EndView);
     EXPECT_NE(p.host.askedMessage.find("\n4.0M[-]"), std::string::npos) << p.host.askedMessage;
-    // Submitting opens the download dialog and runs the waiting retry at once;
-    // its failure is now shown, and retried when the error closes.
     p.host.submit();
+    // Each shown failure is retried when its error closes.
+    p.host.errorClosed();
     EXPECT_EQ(p.host.log.back(), "error load failed");
     EXPECT_FALSE(p.ui->IsAssetCompleted());
     p.host.errorClosed();

@@ -235,6 +235,14 @@ void GachaAnimationRoot::OnInit() {
         startScale_ = s->GetTransform().LocalScale();
         startAngle_ = s->GetTransform().LocalEulerAngles().z;
     }
+    if (SceneObject* b = bookObj_.Get()) {
+        auto* opener = b->GetComponent<GachaBookOpenAnime>();
+        if (!opener) opener = b->AddComponent<GachaBookOpenAnime>();
+        Ref<GachaAnimationRoot> root = this;
+        opener->callback = [root] {
+            if (auto* r = root.Get()) r->BookOpened();
+        };
+    }
     const std::string f = ArtFolder();
     ShowPicture(Object().Find("bookObj/Book3D/Page_Back"), Picture(f + "/img_gacha_book_back"));
     ShowPicture(tapMe_.Get(), Picture(f + "/FontLight"));
@@ -245,8 +253,11 @@ void GachaAnimationRoot::OnInit() {
 
     Ref<GachaAnimationRoot> self = this;
     if (auto& opened = RewardServices::Get().OnCurtainOpened)
+        // Taps count once the curtain is open; the action then clears itself
+        // (last: nothing of it is used once it is gone).
         opened([self] {
             if (auto* r = self.Get()) r->startTouchOkFlg = true;
+            if (auto& clear = RewardServices::Get().ClearCurtainOpened) clear();
         });
     // The prompt pulses until the first accepted tap.
     auto started = std::make_shared<double>(-1);
@@ -295,26 +306,9 @@ void GachaAnimationRoot::Fade(SceneObject* o, float alpha, float seconds, float 
 void GachaAnimationRoot::StartSequence() {
     if (SceneObject* impact = Object().Find("Impact"))
         if (auto* p = impact->GetComponent<platform::render::ParticleSystem>()) p->Play();
-    if (!isSkip) {
-        // The 3D book turns its front page over 2 s, then the flat book takes over.
-        Ref<GachaAnimationRoot> self = this;
-        SceneObject* front = Object().Find("bookObj/Book3D/Page_Front");
-        Ref<SceneObject> fr = front;
-        if (front) front->GetTransform().SetLocalEulerAngles({0, 0, 0});
-        StartRoutine(Easing::Delay(0.5f, [self, fr] {
-            GachaAnimationRoot* r = self.Get();
-            if (!r) return;
-            r->StartRoutine(Easing::Tween(
-                2.0f,
-                [fr](float t) {
-                    if (SceneObject* o = fr.Get())
-                        o->GetTransform().SetLocalEulerAngles({0, -180.0f * t, 0});
-                },
-                [self] {
-                    if (auto* r2 = self.Get()) r2->BookOpened();
-                }));
-        }));
-    }
+    if (!isSkip)
+        if (SceneObject* b = bookObj_.Get())
+            if (auto* opener = b->GetComponent<GachaBookOpenAnime>()) opener->KickPageTween(false);
     Fade(whiteMask_.Get(), 1, 1, 2);
     Fade(tapMe_.Get(), 0, 3, 0, [] { Rewards::SE("se_book_turn"); });
 }
@@ -444,6 +438,90 @@ void GachaAnimationRoot::Skip() {
         if (!r) return;
         r->SetFinalPicture();
         r->Pop();
+    }));
+}
+
+// ---- the 3D book ----------------------------------------------------------------------
+
+void GachaBookOpenAnime::ReadProperties(const nlohmann::json& p) {
+    if (!p.is_object()) return;
+    if (p.contains("playOnAwake") && p["playOnAwake"].is_boolean())
+        playOnAwake = p["playOnAwake"].get<bool>();
+    if (p.contains("delayTime") && p["delayTime"].is_number())
+        delayTime = p["delayTime"].get<float>();
+    if (p.contains("paingAnimeType") && p["paingAnimeType"].is_number_integer())
+        paingAnimeType = p["paingAnimeType"].get<std::int32_t>();
+}
+
+void GachaBookOpenAnime::EnableTweens(bool on) {
+    SceneObject* book = book3DObj.Get();
+    if (!book) return;
+    if (auto* t = book->GetComponent<platform::widgets::TweenScale>()) t->SetEnabled(on);
+    if (auto* t = book->GetComponent<platform::widgets::TweenRotation>()) t->SetEnabled(on);
+}
+
+void GachaBookOpenAnime::OnStart() {
+    book3DObj = Object().Find("Book3D");
+    if (SceneObject* book = book3DObj.Get()) pageFrontObj = book->Find("Page_Front");
+    if (!playOnAwake) {
+        EnableTweens(false);
+        return;
+    }
+    if (book3DObj.Get()) Open();
+}
+
+void GachaBookOpenAnime::Open() {
+    if (!book3DObj.Get()) book3DObj = Object().Find("Book3D");
+    if (SceneObject* book = book3DObj.Get(); book && !pageFrontObj.Get())
+        pageFrontObj = book->Find("Page_Front");
+    EnableTweens(true);
+    SceneObject* book = book3DObj.Get();
+    if (book)
+        for (auto* t : {static_cast<platform::widgets::Tween*>(
+                            book->GetComponent<platform::widgets::TweenScale>()),
+                        static_cast<platform::widgets::Tween*>(
+                            book->GetComponent<platform::widgets::TweenRotation>())})
+            if (t) t->Play(true);
+    if (SceneObject* front = pageFrontObj.Get()) {
+        front->GetTransform().SetLocalEulerAngles({0, 0, 0});
+        PageTween(delayTime);
+    }
+}
+
+void GachaBookOpenAnime::Done() {
+    if (callback) {
+        auto run = callback;
+        run();
+    }
+}
+
+void GachaBookOpenAnime::KickPageTween(bool isSkip) {
+    if (isSkip) {
+        Done();
+        return;
+    }
+    Open();
+}
+
+void GachaBookOpenAnime::PageTween(float delay) {
+    Ref<GachaBookOpenAnime> self = this;
+    StartRoutine(Easing::Delay(delay, [self] {
+        GachaBookOpenAnime* a = self.Get();
+        if (!a) return;
+        if (a->paingAnimeType != 0) {
+            a->Done();
+            return;
+        }
+        Ref<SceneObject> front = a->pageFrontObj;
+        a->StartRoutine(Easing::Tween(
+            2.0f,
+            [front](float t) {
+                if (SceneObject* o = front.Get())
+                    o->GetTransform().SetLocalEulerAngles({0, -180.0f * t, 0});
+            },
+            [self] {
+                if (auto* b = self.Get()) b->Done();
+            }));
     }));
 }
 

@@ -36,6 +36,16 @@ Series* LoginBonus() {
     return f ? &f() : nullptr;
 }
 
+// The series shown first: the first category of the server's reply still
+// waiting, else the lowest one left.
+Category FirstShown(Series* series) {
+    if (!series || series->empty()) return Category::Beginner;
+    if (auto& order = RewardServices::Get().LoginBonusOrder)
+        for (Category c : order())
+            if (series->count(c)) return c;
+    return series->begin()->first;
+}
+
 void EnableTweens(SceneObject* root, bool on, bool includeInactive) {
     if (!root) return;
     for (auto* t : root->GetComponentsInChildren<platform::widgets::Tween>(includeInactive))
@@ -81,8 +91,7 @@ void LoginBonusUI::OnInit() {
     Rewards::ClearGrid(grid);
 
     Series* series = LoginBonus();
-    const Category category =
-        series && !series->empty() ? series->begin()->first : Category::Beginner;
+    const Category category = FirstShown(series);
     const std::string title = Title(category);
     if (title.empty())
         platform::engine::Log::Error(platform::Format("ログインボーナス存在しないカテゴリ:{0}",

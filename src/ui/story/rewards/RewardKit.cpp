@@ -1,5 +1,6 @@
 #include "ui/story/rewards/RewardKit.h"
 
+#include "core/assets/AssetManager.h"
 #include "foundation/EngineEx.h"
 #include "foundation/WidgetEx.h"
 #include "platform/base/Format.h"
@@ -93,9 +94,10 @@ void SetPicture(SceneObject& root, const std::string& path, const std::string& p
     if (!o) return;
     auto* w = o->GetComponent<platform::widgets::TextureWidget>();
     if (!w) return;
+    // Downloaded bundles first, then the built-in textures.
     std::shared_ptr<platform::engine::Texture> t;
     try {
-        t = platform::engine::Resources::Load<platform::engine::Texture>(picture);
+        t = AssetManager::Load<platform::engine::Texture>(picture, ::Data::AssetCategory::Texture);
     } catch (const std::exception&) {
         t = nullptr;
     }

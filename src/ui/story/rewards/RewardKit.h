@@ -31,8 +31,9 @@ void FadeMask(SceneObject& dialog, float alpha, float seconds);
 
 void SetSprite(SceneObject& root, const std::string& path, const std::string& sprite,
                bool pixelPerfect = false);
-// Shows a picture of the built-in resources on the texture widget at path; a
-// missing picture leaves the widget empty.
+// Shows the texture of that logical name ("Album/mainstory1_jp") on the
+// texture widget at path, from a downloaded bundle or the built-in resources;
+// a missing picture leaves the widget empty.
 void SetPicture(SceneObject& root, const std::string& path, const std::string& picture);
 void SetActive(SceneObject& root, const std::string& path, bool on);
 // Runs an action on a button's click, replacing any earlier one.

@@ -81,6 +81,7 @@ void InstallRewardDefaults() {
     s.Gacha = [](::Data::GachaCategory c, std::int32_t count, Progress progress) {
         return DataManager::Instance().Gacha(c, count, std::move(progress));
     };
+    s.LoginBonusOrder = [] { return DataManager::Instance().LoginBonusOrder; };
     s.LoginBonus = []() -> std::map<::Data::BonusCategory, std::vector<::Data::Bonus>>& {
         return DataManager::Instance().LoginBonus;
     };
@@ -91,6 +92,7 @@ void InstallRewardDefaults() {
     s.OnCurtainOpened = [](std::function<void()> f) {
         SwitchScene::Instance().openCallback = std::move(f);
     };
+    s.ClearCurtainOpened = [] { SwitchScene::Instance().openCallback = nullptr; };
     s.GetItem = [](const std::string& code) { return DataManager::GetItem(code); };
     s.Items = [] {
         std::vector<::Data::Item> out;
@@ -142,6 +144,7 @@ void RegisterRewardScreens() {
     platform::engine::ComponentRegistry::Register<GachaUI>("GachaUI");
     platform::engine::ComponentRegistry::Register<GachaAnimationRoot>("GachaAnimationRoot");
     platform::engine::ComponentRegistry::Register<BookPage>("BookPage");
+    platform::engine::ComponentRegistry::Register<GachaBookOpenAnime>("GachaBookOpenAnime");
 }
 
 }  // namespace Tarvel::UI

@@ -38,6 +38,8 @@ struct RewardServices {
         Gacha;
     // The login bonus series still to show (the login fills it).
     std::function<std::map<::Data::BonusCategory, std::vector<::Data::Bonus>>&()> LoginBonus;
+    // The categories of LoginBonus in the order the server sent them.
+    std::function<std::vector<::Data::BonusCategory>()> LoginBonusOrder;
     std::function<void(const std::string&)> BGM;
     std::function<void(const std::string&)> SE;
     // Plays a voice clip; the stream reports its is-playing state.
@@ -46,6 +48,8 @@ struct RewardServices {
     std::function<void()> OpenCurtain;
     // Sets the action the curtain runs once it has opened.
     std::function<void(std::function<void()>)> OnCurtainOpened;
+    // Clears that action.
+    std::function<void()> ClearCurtainOpened;
 
     std::function<std::optional<::Data::Item>(const std::string&)> GetItem;
     std::function<std::vector<::Data::Item>()> Items;
