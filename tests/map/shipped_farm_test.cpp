@@ -165,5 +165,44 @@ TEST_F(ShippedFarmTest, TheAvatarAndTheCharactersStandOnTheirSpotsAndTheAvatarWa
     EXPECT_TRUE(map->Object().GetComponentsInChildren<MapObjects::Hero>(false).empty());
 }
 
+// The avatar wears the own record's items with the part pictures the content
+// ships as texture assets: worn regions show the item, others stay clear.
+TEST_F(ShippedFarmTest, TheAvatarWearsItsItemsFromTheShippedPartPictures) {
+    Data::Avatar worn;
+    worn.Hat = "hat_straw";
+    worn.Dress = "dress_apron";
+    worn.Hair = "hair_short";
+    user->SetAvatar(worn);
+    auto* map = LoadMap();
+    ASSERT_NE(map, nullptr);
+    Engine::Frame();
+    auto* avatar = dynamic_cast<MapObjects::Player*>(map->Player());
+    ASSERT_NE(avatar, nullptr);
+    const auto& data = avatar->skeletonAnimations().front()->GetSkeletonData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_FALSE(data->Atlases().empty());
+    auto& atlas = *data->Atlases().front();
+    const auto& page = atlas.PageTexture();
+    // The alpha at a region's centre (rows counted from the page's top).
+    const auto centreAlpha = [&](const std::string& region) {
+        const auto* r = atlas.GetAtlas().FindRegion(region);
+        EXPECT_NE(r, nullptr) << region;
+        if (!r) return 0;
+        return int(page.GetPixel32(r->x + r->PackedWidth() / 2,
+                                   page.Height() - 1 - (r->y + r->PackedHeight() / 2))
+                       .a);
+    };
+    for (const char* region :
+         {"accessory/hat/hat_mad", "dress/dress_mad_body", "dress/dress_mad_arm_l",
+          "hair/front/hair_sideamikomi_default_front", "hair/back/hair_sideamikomi_default_back"})
+        EXPECT_GT(centreAlpha(region), 0) << region;
+    for (const char* region : {"accessory/bag/bag_biscuits", "accessory/glasses/glasses_noframe"})
+        EXPECT_EQ(centreAlpha(region), 0) << region;
+
+    // Taking the hat off clears its region again.
+    avatar->ChangeParts("hat_straw_remove", Data::ItemCategory::Hat);
+    EXPECT_EQ(centreAlpha("accessory/hat/hat_mad"), 0);
+}
+
 }  // namespace
 }  // namespace TarvelTest

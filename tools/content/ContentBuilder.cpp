@@ -7,12 +7,14 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
 #include "core/assets/AssetManager.h"
+#include "data/DataExAvatar.h"
 #include "data/records/Item.h"
 #include "data/records/ServerPayload.h"
 #include "foundation/Config.h"
@@ -676,9 +678,35 @@ class Builder {
         avatar.push_back({"hair/front/hair_sideamikomi_default_front", 0, 1.08, 0.52, 0.3});
         avatar.push_back({"accessory/hat/hat_mad", 0, 1.26, 0.5, 0.25});
         skeleton("player", avatar);
+        AvatarPartPictures(avatar);
         for (const char* hero : kHeroes) {
             const std::string body = std::string(hero) + "_body";
             skeleton(hero, {{"shadow", 0, 0.02, 0.5, 0.16}, {body, 0, 0.55, 0.64, 1.1}});
+        }
+    }
+
+    // The wardrobe's part pictures "avatar/{code}{suffix}": for every wardrobe
+    // item, one texture asset per atlas region its category covers, exactly the
+    // size of that region in the avatar's atlas, as the avatar is dressed.
+    template <class TPart>
+    void AvatarPartPictures(const std::vector<TPart>& avatar) {
+        std::map<std::string, std::pair<int, int>> sizes;
+        for (const TPart& part : avatar)
+            sizes[part.region] = {std::max(4, static_cast<int>(part.w * 100)),
+                                  std::max(4, static_cast<int>(part.h * 100))};
+        for (const ::Data::Item& item : items_) {
+            const auto* entries = Tarvel::DataEx::parts().Find(item.Category);
+            if (!entries || !*entries) continue;
+            for (const auto& entry : **entries) {
+                const auto size = sizes.find(entry.RegionName.str());
+                if (size == sizes.end()) continue;
+                Picture p;
+                p.width = size->second.first;
+                p.height = size->second.second;
+                p.shape = Shape::RoundedSquare;
+                p.fill = ColourOf(item.Code.str());
+                Texture("avatar/" + item.Code.str() + entry.Name.str(), DrawPng(p), 0);
+            }
         }
     }
 
