@@ -41,9 +41,19 @@ std::optional<::Data::PresentResult> User::ExecutePresentGet(std::int32_t index)
         if (!present_ || index < 0 || index >= present_->Count()) return std::nullopt;
         ::Data::Present present = present_->Get(index);
         if (present.State != 0) return std::nullopt;
-        userItemUpdate(present.Code, present.Count, true);
+        // The present is marked taken before the grant publishes its topic, so
+        // every snapshot that holds the granted units also holds the mark: a
+        // kill between the two topics can never let it be taken twice.
         present.State = 1;
-        present_->Set(index, present);
+        present_->SetWithoutCallback(index, present);
+        try {
+            userItemUpdate(present.Code, present.Count, true);
+        } catch (...) {
+            present.State = 0;
+            present_->SetWithoutCallback(index, present);
+            throw;
+        }
+        publish(Target::Present);
         return ::Data::PresentResult{present.Code, present.Count};
     } catch (const std::exception& e) {
         platform::engine::Log::Warning(std::string("ExecutePresentGet: ") + e.what());

@@ -136,7 +136,14 @@ TEST_F(GachaTest, PresentsAreCollectedOnce) {
     user->Present()->Add(Gift("p3", "egg", 9, 2));  // taken earlier
 
     Recorder rec(*user);
+    // Every topic of the take (the grant's first) sees the present taken.
+    std::vector<std::int32_t> statesSeen;
+    auto seen = user->ObserveProperty()->Subscribe(
+        [&](const Target&) { statesSeen.push_back(user->Present()->Get(0).State); });
     EXPECT_EQ(user->ExecutePresentGet(0), (Data::PresentResult{"gem", 50}));
+    seen->Dispose();
+    EXPECT_EQ(statesSeen, (std::vector<std::int32_t>(statesSeen.size(), 1)));
+    EXPECT_GE(statesSeen.size(), 2u);
     EXPECT_EQ(user->Gem(), Amount(3, 60));
     auto taken = Gift("p1", "gem", 50, 1);
     EXPECT_EQ(user->Present()->Get(0), taken);
