@@ -164,10 +164,14 @@ TEST_F(CharactersTest, TheSwapTimerSendsOneOutAndBringsOneIn) {
     }
     EXPECT_GE(frames, 2 * 30 - 1);
     EXPECT_LE(frames, 15 * 30 + 1);
-    EXPECT_EQ(walking(), 2);  // one leaves, one comes from the gateway
-    EXPECT_EQ(Heroes().size(), 6u);
-    Seconds(3);
-    // The one sent out is gone at the gateway; the other stands on its spot.
+    // One leaves and one comes from a gateway: both walk, unless the one
+    // leaving already stood at its gateway and is gone at once.
+    const auto gone = 6 - static_cast<int>(Heroes().size());
+    EXPECT_EQ(walking() + gone, 2);
+    EXPECT_LE(gone, 1);
+    // The one sent out is gone at the gateway; the other stands on its spot
+    // (before the next swap, at least 2 s later).
+    for (int i = 0; i < 2 * 30 && walking() > 0; ++i) Engine::Frame();
     EXPECT_EQ(Heroes().size(), 5u);
     EXPECT_EQ(walking(), 0);
 }

@@ -87,7 +87,7 @@ const std::map<std::string, std::vector<Field>>& Table() {
         {"sync", {}},
         {"save", {}},
         {"screenshot", {}},
-        {"read_chapter", {{"chapter", Kind::Number, true}, {"timeout", Kind::Number, false}}},
+        {"read_chapter", {{"chapter", Kind::Whole, true, 1, 9e15}, Timeout()}},
     };
     return table;
 }
