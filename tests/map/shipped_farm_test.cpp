@@ -173,6 +173,8 @@ TEST_F(ShippedFarmTest, TheAvatarWearsItsItemsFromTheShippedPartPictures) {
     worn.Dress = "dress_apron";
     worn.Hair = "hair_short";
     user->SetAvatar(worn);
+    platform::render::RenderServer::Reset();
+    platform::render::RenderServer::Install();
     auto* map = LoadMap();
     ASSERT_NE(map, nullptr);
     Engine::Frame();
@@ -198,6 +200,21 @@ TEST_F(ShippedFarmTest, TheAvatarWearsItsItemsFromTheShippedPartPictures) {
         EXPECT_GT(centreAlpha(region), 0) << region;
     for (const char* region : {"accessory/bag/bag_biscuits", "accessory/glasses/glasses_noframe"})
         EXPECT_EQ(centreAlpha(region), 0) << region;
+
+    // The dressed avatar on the farm as a picture to look at, the camera
+    // over it.
+    if (auto* camera = map->MapCamera()) {
+        auto& t = camera->Object().GetTransform();
+        const auto at = avatar->Object().GetTransform().Position();
+        t.SetPosition({at.x, at.y, t.Position().z});
+    }
+    Engine::Frame();
+    const auto picture = platform::render::Capture::Screen();
+    const fs::path dir = fs::path(TARVEL_BINARY_DIR) / "screenshots";
+    fs::create_directories(dir);
+    platform::render::Capture::WritePng(*picture,
+                                        (dir / "shipped_farm_dressed_avatar.png").string());
+    platform::render::RenderServer::Reset();
 
     // Taking the hat off clears its region again.
     avatar->ChangeParts("hat_straw_remove", Data::ItemCategory::Hat);
