@@ -5,8 +5,13 @@
 // and content folders under one root.
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "foundation/Config.h"
+#include "platform/net/HttpClient.h"
 #include "platform/net/TestCertificates.h"
 #include "tools/server/ServerConfig.h"
 
@@ -36,6 +41,29 @@ inline Server::ServerConfig LoopbackServerConfig(const std::filesystem::path& ro
     c.keyFile = (root / "server-key.pem").string();
     c.threads = threads;
     return c;
+}
+
+// Points the client's settings at a loopback server: the default settings
+// with its base URL for the game and content hosts, the key and the CA file
+// root / "ca.pem", written to root / "client.json" and loaded.
+inline void PointClientAt(const std::filesystem::path& root, const std::string& baseUrl,
+                          const std::string& apiKey) {
+    nlohmann::json j;
+    std::ifstream(Config::DefaultPath()) >> j;
+    j["game_server_base"] = baseUrl;
+    j["content_host_base"] = baseUrl;
+    j["apiKey"] = apiKey;
+    j["caBundle"] = (root / "ca.pem").string();
+    WriteTextFile(root / "client.json", j.dump());
+    Config::Instance().LoadFile(root / "client.json");
+}
+
+// An HTTPS client that trusts the test CA written by LoopbackServerConfig.
+inline std::shared_ptr<platform::net::HttpClient> LoopbackHttpClient(
+    const std::filesystem::path& root) {
+    platform::net::HttpClientSettings settings;
+    settings.caBundleFile = (root / "ca.pem").string();
+    return std::make_shared<platform::net::HttpClient>(settings);
 }
 
 }  // namespace Tarvel::UI::testing

@@ -44,18 +44,9 @@ class VisitServerTest : public Farm2Test {
         const Server::ServerConfig c = LoopbackServerConfig(root_, *ca_, kApiKey, 2);
         server_ = std::make_unique<Server::GameServer>(c);
         server_->Start();
-        nlohmann::json j;
-        std::ifstream(Config::DefaultPath()) >> j;
-        j["game_server_base"] = server_->BaseUrl();
-        j["content_host_base"] = server_->BaseUrl();
-        j["apiKey"] = kApiKey;
-        j["caBundle"] = (root_ / "ca.pem").string();
-        WriteText(root_ / "client.json", j.dump());
-        Config::Instance().LoadFile(root_ / "client.json");
+        PointClientAt(root_, server_->BaseUrl(), kApiKey);
         previousNet_ = net::CurrentTransport();
-        net::HttpClientSettings settings;
-        settings.caBundleFile = (root_ / "ca.pem").string();
-        client_ = std::make_shared<net::HttpClient>(settings);
+        client_ = LoopbackHttpClient(root_);
         net::InstallTransport(client_);
         previousHttp_ = ObservableHttp::SetTransport(nullptr);
     }

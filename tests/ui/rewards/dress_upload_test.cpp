@@ -77,18 +77,9 @@ class DressUploadTest : public RewardTest {
         server_ =
             std::make_unique<Server::GameServer>(LoopbackServerConfig(root_, *ca_, kApiKey, 2));
         server_->Start();
-        nlohmann::json j;
-        std::ifstream(Config::DefaultPath()) >> j;
-        j["game_server_base"] = server_->BaseUrl();
-        j["content_host_base"] = server_->BaseUrl();
-        j["apiKey"] = kApiKey;
-        j["caBundle"] = (root_ / "ca.pem").string();
-        WriteTextFile(root_ / "client.json", j.dump());
-        Config::Instance().LoadFile(root_ / "client.json");
+        PointClientAt(root_, server_->BaseUrl(), kApiKey);
         previousNet_ = net::CurrentTransport();
-        net::HttpClientSettings settings;
-        settings.caBundleFile = (root_ / "ca.pem").string();
-        client_ = std::make_shared<net::HttpClient>(settings);
+        client_ = LoopbackHttpClient(root_);
         net::InstallTransport(client_);
         previousHttp_ = ObservableHttp::SetTransport(nullptr);
         render::RenderServer::Reset();

@@ -125,10 +125,7 @@ class FirstRunServerTest : public ::testing::Test {
         server_->Start();
         PointAt(server_->BaseUrl());
         previousNet_ = net::CurrentTransport();
-        net::HttpClientSettings settings;
-        settings.caBundleFile = (root_ / "ca.pem").string();
-        net::InstallTransport(
-            std::make_shared<WithTermsPage>(std::make_shared<net::HttpClient>(settings)));
+        net::InstallTransport(std::make_shared<WithTermsPage>(LoopbackHttpClient(root_)));
         ObservableHttp::SetTransport(nullptr);
         device::ResetDeviceServices();
     }
@@ -175,17 +172,7 @@ class FirstRunServerTest : public ::testing::Test {
         WriteText(dir / "banner/banners.bin", std::string(list.begin(), list.end()));
     }
 
-    void PointAt(const std::string& base) {
-        nlohmann::json j;
-        std::ifstream in(Config::DefaultPath());
-        in >> j;
-        j["game_server_base"] = base;
-        j["content_host_base"] = base;
-        j["apiKey"] = kApiKey;
-        j["caBundle"] = (root_ / "ca.pem").string();
-        WriteText(root_ / "client.json", j.dump());
-        Config::Instance().LoadFile(root_ / "client.json");
-    }
+    void PointAt(const std::string& base) { PointClientAt(root_, base, kApiKey); }
 
     static void Pump(int frames) {
         for (int i = 0; i < frames; ++i) {
