@@ -302,6 +302,14 @@ void DrawPart(cairo_t* cr, const Picture& p, double ox, double oy) {
 }
 
 void DrawInto(cairo_t* cr, const Picture& p, double ox, double oy) {
+    if (p.paint) {
+        cairo_save(cr);
+        cairo_rectangle(cr, ox, oy, p.width, p.height);
+        cairo_clip(cr);
+        p.paint(cr, ox, oy);
+        cairo_restore(cr);
+        return;
+    }
     if (p.shape == Shape::Ground) return DrawGround(cr, p, ox, oy);
     if (p.shape == Shape::Figure || p.shape == Shape::Eyes || p.shape == Shape::Mouth)
         return DrawPart(cr, p, ox, oy);
@@ -320,6 +328,11 @@ void DrawInto(cairo_t* cr, const Picture& p, double ox, double oy) {
 }
 
 }  // namespace
+
+void DrawLabel(cairo_t* cr, const std::string& text, double cx, double cy, double maxWidth,
+               double size) {
+    Text(cr, text, cx, cy, maxWidth, size);
+}
 
 Rgb ColourOf(const std::string& text) {
     // FNV-1a, then a hue on the colour wheel with fixed saturation and value.

@@ -2,10 +2,13 @@
 // Generated pictures of the sample content: simple shapes, colours and a short
 // label, drawn with cairo and encoded as PNG. Nothing is taken from any game.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+struct _cairo;
 
 namespace Tarvel::Content {
 
@@ -45,7 +48,15 @@ struct Picture {
     std::string label;     // drawn centred, shrunk to fit
     std::string sublabel;  // a second, smaller line (an animation name)
     std::string style;     // the variant of a character part
+    // When set, draws the whole picture instead of the shape (the picture's
+    // top-left corner on the context at x, y).
+    std::function<void(_cairo* cr, double x, double y)> paint;
 };
+
+// A label in the pictures' font with a dark outline, centred on cx, cy and
+// shrunk to maxWidth (device units of the context).
+void DrawLabel(_cairo* cr, const std::string& text, double cx, double cy, double maxWidth,
+               double size);
 
 // One picture as PNG bytes.
 Bytes DrawPng(const Picture& p);

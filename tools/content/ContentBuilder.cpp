@@ -26,6 +26,7 @@
 #include "serialization/layouts/RowLayouts.h"
 #include "serialization/layouts/StateLayouts.h"
 #include "tools/content/Art.h"
+#include "tools/content/MapArt.h"
 #include "tools/content/Sound.h"
 #include "ui/Services.h"
 
@@ -192,17 +193,37 @@ Shape ShapeOf(const ::Data::Item& item) {
     return Shape::RoundedSquare;
 }
 
+// How a map object is drawn, by its category (and for the farm's own
+// buildings, by its code).
+MapKind MapKindOf(const ::Data::Item& item) {
+    using C = ::Data::ItemCategory;
+    const auto has = [&](C c) { return (item.Category & c) == c; };
+    if (has(C::Field)) return MapKind::Field;
+    if (has(C::Tree)) return MapKind::Tree;
+    if (has(C::Animal)) return MapKind::Animal;
+    if (has(C::Barn)) return MapKind::Pen;
+    if (has(C::Incubator)) return MapKind::Workshop;
+    if (has(C::Unique)) return MapKind::Building;
+    if (has(C::Obstacle) || has(C::Tuple)) return MapKind::Obstacle;
+    return MapKind::Deco;
+}
+
+// The footprint of a map object in cells (one cell when the table gives none).
+std::pair<int, int> CellsOf(const ::Data::Item& item) {
+    const auto size = item.Size();
+    if (!size) return {1, 1};
+    return {std::max(1, static_cast<int>(size->x)), std::max(1, static_cast<int>(size->y))};
+}
+
 // The skeleton of a map object: one "body" slot showing the picture of the
-// current animation, standing on the object's footprint (flat on it for fields
-// and patches), and the product places "empty1".. spread over the picture.
-// A cell of the diamond grid is 2 x 0.9247 wide and 2 x 0.4759 high.
-Json SkeletonOf(const ::Data::Item& item, const std::string& code, int cells,
+// current animation, standing on the object's footprint with its bottom edge
+// on the footprint's front corner, and the product places "empty1".. spread
+// over the picture.
+Json SkeletonOf(const ::Data::Item& item, const std::string& code,
                 const std::vector<std::string>& anims) {
-    constexpr double kHalfW = 0.9247, kHalfH = 0.4759;
-    const bool flat = ShapeOf(item) == Shape::Diamond;
-    const double w = 2 * kHalfW * cells * (flat ? 1.0 : 0.9);
-    const double h = flat ? 2 * kHalfH * cells : w;
-    const double y = flat ? 0.0 : -kHalfH * cells * 0.6 + h / 2;
+    const auto [cellsX, cellsY] = CellsOf(item);
+    const MapFrame frame = FrameOf(MapKindOf(item), cellsX, cellsY);
+    const double w = frame.width, h = frame.height, y = frame.y;
     Json bones = Json::array({{{"name", "root"}}});
     Json slots = Json::array({{{"name", "body"}, {"bone", "root"}, {"attachment", anims.front()}}});
     const int places = ProductPlacesOf(item);
@@ -538,27 +559,42 @@ class Builder {
         AtlasBundle("UI/Common.prefab", "Common", names, pictures, kAtlas);
     }
 
+    // What a map object hands out, as its pictures show it: its first
+    // product, and for an animal house the animal's own product.
+    std::string ProductOf(const ::Data::Item& item) const {
+        if (!item.Craftings || item.Craftings->empty()) return {};
+        const std::string first = item.Craftings->front().Code.str();
+        if (MapKindOf(item) != MapKind::Pen) return first;
+        for (const ::Data::Item& animal : items_)
+            if (animal.Code.str() == first && animal.Craftings && !animal.Craftings->empty())
+                return animal.Craftings->front().Code.str();
+        return first;
+    }
+
     // Each map object: one frame per animation it plays, and the list of its
     // animations (the input of the skeleton data).
     void MapObjects() {
         for (const ::Data::Item& item : items_) {
             if (!IsMapObject(item)) continue;
             const std::string code = item.Code.str();
-            const auto size = item.Size();
-            const int cells = size ? std::max(1, std::max(size->x, size->y)) : 1;
-            const int px = std::min(256, 64 * cells);
+            const auto [cellsX, cellsY] = CellsOf(item);
+            MapLook look;
+            look.kind = MapKindOf(item);
+            look.code = code;
+            look.cellsX = cellsX;
+            look.cellsY = cellsY;
+            // Buildings carry their name on a small sign.
+            if (look.kind == MapKind::Pen || look.kind == MapKind::Workshop ||
+                look.kind == MapKind::Building)
+                look.name = item.Name.str();
+            look.product = ProductOf(item);
             std::vector<std::string> anims = AnimationsOf(item);
             std::vector<Picture> frames;
             for (const std::string& a : anims) {
-                Picture p;
-                p.width = p.height = px;
-                p.shape = ShapeOf(item);
-                p.fill = ColourOf(code + "/" + a);
-                p.label = Prefix(item.Name.str(), 4);
-                p.sublabel = a;
-                frames.push_back(p);
+                look.state = a;
+                frames.push_back(MapPicture(look));
             }
-            const Json skeleton = SkeletonOf(item, code, cells, anims);
+            const Json skeleton = SkeletonOf(item, code, anims);
             AtlasBundle("Map/" + code + ".spriteatlas", code, anims, frames, kAtlas, code,
                         skeleton);
         }

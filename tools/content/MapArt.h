@@ -1,0 +1,50 @@
+#pragma once
+// Pictures of the farm's objects, one per animation an object plays: fields,
+// trees, animals, houses and decorations drawn on their footprint of the
+// diamond grid, showing the state the animation stands for (growing, ripe,
+// under construction, working, something to collect, idle).
+#include <string>
+
+#include "tools/content/Art.h"
+
+namespace Tarvel::Content {
+
+// What kind of thing an object is, which decides how it is drawn.
+enum class MapKind {
+    Field,     // a soil patch with a crop
+    Tree,      // a fruit tree
+    Animal,    // a farm animal
+    Pen,       // an animal house with its yard
+    Workshop,  // a building that makes goods
+    Building,  // the farm's own buildings and boards (by code)
+    Obstacle,  // a rock, a wild tree or a patch of grass to clear
+    Deco       // a decoration
+};
+
+// One picture of an object: its kind, code and state (the animation name),
+// the footprint in cells, the product drawn in it (a crop, fruit or goods).
+struct MapLook {
+    MapKind kind = MapKind::Deco;
+    std::string code;
+    std::string name;   // a small sign on buildings
+    std::string state;  // the animation name
+    std::string product;
+    int cellsX = 1, cellsY = 1;
+};
+
+// World units of one picture: its width and height, and its centre above the
+// footprint's centre. The picture is the footprint's diamond width; its
+// bottom edge is the diamond's bottom corner.
+struct MapFrame {
+    double width = 0, height = 0, y = 0;
+};
+MapFrame FrameOf(MapKind kind, int cellsX, int cellsY);
+
+// How far a standing object may rise above its footprint's top corner, in
+// world units (the same bound the pictures are drawn to).
+double RiseOf(MapKind kind, int cellsX, int cellsY);
+
+// The picture of one state, sized for the atlas.
+Picture MapPicture(const MapLook& look);
+
+}  // namespace Tarvel::Content
