@@ -226,14 +226,11 @@ Json SkeletonOf(const ::Data::Item& item, const std::string& code,
     const double w = frame.width, h = frame.height, y = frame.y;
     Json bones = Json::array({{{"name", "root"}}});
     Json slots = Json::array({{{"name", "body"}, {"bone", "root"}, {"attachment", anims.front()}}});
-    const int places = ProductPlacesOf(item);
-    for (int i = 1; i <= places; ++i) {
-        const std::string name = "empty" + std::to_string(i);
-        const double t = places == 1 ? 0.5 : (i - 1) / static_cast<double>(places - 1);
-        bones.push_back({{"name", name},
-                         {"parent", "root"},
-                         {"x", (t - 0.5) * w * 0.7},
-                         {"y", y + h * (i % 2 ? 0.05 : 0.2)}});
+    const auto places = ProductPlaces(MapKindOf(item), cellsX, cellsY, ProductPlacesOf(item));
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const std::string name = "empty" + std::to_string(i + 1);
+        bones.push_back(
+            {{"name", name}, {"parent", "root"}, {"x", places[i].first}, {"y", places[i].second}});
         slots.push_back({{"name", name}, {"bone", name}});
     }
     Json body = Json::object();
@@ -755,13 +752,9 @@ class Builder {
             if (IsMapObject(item)) continue;
             const std::string code = item.Code.str();
             for (const bool fruit : {false, true}) {
-                Picture p;
-                p.width = p.height = fruit ? 40 : 48;
-                p.shape = Shape::Circle;
-                p.fill = ColourOf(code);
-                p.label = Prefix(item.Name.str(), 2);
                 names.push_back(fruit ? "img_tree_" + code : code);
-                pictures.push_back(p);
+                pictures.push_back(
+                    ProductPicture(code, Prefix(item.Name.str(), 2), fruit ? 40 : 48));
             }
         }
         AtlasBundle("Slot/Atlas.spriteatlas", "Atlas", names, pictures, kAtlas);

@@ -237,6 +237,13 @@ void Goods(const Draw& d, const std::string& code, double x, double y, double r)
     }
 }
 
+// Goods known by sight; others are drawn as a sack.
+bool HasDrawing(const std::string& code) {
+    static const char* const kKnown[] = {"egg",   "milk",   "wheat", "carrot", "bread",
+                                         "apple", "orange", "shell", "cookie"};
+    return std::find(std::begin(kKnown), std::end(kKnown), code) != std::end(kKnown);
+}
+
 // A speech bubble holding a product, its tail down to (x, y).
 void Bubble(const Draw& d, double x, double y, double r, const std::string& product) {
     d.Poly({{x - r * 0.25, y + r * 0.9}, {x, y}, {x + r * 0.25, y + r * 0.9}});
@@ -461,9 +468,14 @@ void DrawField(const Draw& d, const MapLook& look, double W, double H) {
         }
 }
 
+// A full tree's trunk height and crown radius.
+std::pair<double, double> CrownOf(double W, double rise) {
+    return {rise * 0.42, std::min(W * 0.62, rise * 0.36)};
+}
+
 void DrawTree(const Draw& d, const MapLook& look, double W, double H, double rise) {
     const std::string& s = look.state;
-    const double trunkH = rise * 0.42, canopy = std::min(W * 0.62, rise * 0.36);
+    const auto [trunkH, canopy] = CrownOf(W, rise);
     d.Ellipse(0, 0, W * 0.45, H * 0.35);
     d.Fill({0.2, 0.35, 0.15}, 0.3);
     if (s == "0null") {
@@ -648,7 +660,8 @@ void DrawBuilding(const Draw& d, const MapLook& look, Phase phase, double W, dou
         cairo_new_sub_path(g.cr);
         cairo_arc(g.cr, 0, h, r, 0, M_PI);
         g.Paint(kRed);
-        g.Door(0, 0, r, r * 0.5, 0.5, 0.3, h * 0.3, kWood);
+        cairo_rectangle(g.cr, -r * 0.22, -r * 0.5, r * 0.44, h * 0.3);
+        g.Paint(kWood, 0.03);
         StateMarks(d, phase, W, H, h + r, rise, look.product);
     } else if (c == "mailbox") {
         g.Line(0, 0, 0, rise * 0.55, kWood, W * 0.08);
@@ -837,9 +850,21 @@ void DrawDeco(const Draw& d, const MapLook& look, double W, double H, double ris
     d.Ellipse(0, 0, W * 0.7, H * 0.6);
     d.Fill({0.1, 0.2, 0.1}, 0.2);
     if (c == "bench") {
-        d.Box(0, H * 0.05, W * 0.55, H * 0.25, rise * 0.25, kWood);
-        cairo_rectangle(d.cr, -W * 0.55, rise * 0.3, W * 1.1, rise * 0.25);
-        d.Paint(Shade(kWood, 0.9));
+        // Legs, a slatted seat and a back rest along the left-right axis.
+        const double seat = rise * 0.28, len = W * 0.6;
+        for (const double t : {-0.85, 0.85}) {
+            d.Line(len * t, -H * 0.1 - H * 0.1 * t, len * t, seat, {0.3, 0.3, 0.32}, W * 0.05);
+            d.Line(len * t, H * 0.15 - H * 0.1 * t, len * t, seat + rise * 0.35, {0.3, 0.3, 0.32},
+                   W * 0.05);
+        }
+        d.Poly({{-len, seat + H * 0.1},
+                {len, seat - H * 0.1},
+                {len, seat + H * 0.12},
+                {-len, seat + H * 0.32}});
+        d.Paint(kWood, 0.03);
+        for (const double z : {0.45, 0.62})
+            d.Line(-len, seat + rise * z + H * 0.2, len, seat + rise * z, Shade(kWood, 0.9),
+                   rise * 0.12);
     } else if (c == "flower_bed") {
         d.Diamond(0, 0, W * 0.9, H * 0.9);
         d.Paint(kSoil, 0.04);
@@ -970,6 +995,49 @@ MapFrame FrameOf(MapKind kind, int cellsX, int cellsY) {
     f.height = 2 * H + RiseOf(kind, cellsX, cellsY);
     f.y = -H + f.height / 2;
     return f;
+}
+
+std::vector<std::pair<double, double>> ProductPlaces(MapKind kind, int cellsX, int cellsY,
+                                                     int count) {
+    const double n = (cellsX + cellsY) / 2.0, W = n * kCellX, H = n * kCellY;
+    const double rise = RiseOf(kind, cellsX, cellsY);
+    std::vector<std::pair<double, double>> out;
+    for (int i = 0; i < count; ++i) {
+        const double t = count == 1 ? 0.5 : i / static_cast<double>(count - 1);
+        if (kind == MapKind::Tree) {
+            const auto [trunkH, canopy] = CrownOf(W, rise);
+            out.emplace_back((t - 0.5) * canopy * 1.3, trunkH + canopy * (i % 2 ? 0.75 : 1.25));
+        } else {
+            out.emplace_back((t - 0.5) * W * 1.2, H + rise * (i % 2 ? 0.72 : 0.84) - H * 0.3);
+        }
+    }
+    return out;
+}
+
+Picture ProductPicture(const std::string& code, const std::string& label, int px) {
+    Picture p;
+    p.width = p.height = px;
+    p.paint = [code, label, px](cairo_t* cr, double ox, double oy) {
+        const double s = px / 1.0;
+        cairo_translate(cr, ox + px / 2.0, oy + px / 2.0);
+        cairo_scale(cr, s, -s);
+        const Draw d{cr, s};
+        if (HasDrawing(code)) {
+            Goods(d, code, 0, 0, 0.4);
+            return;
+        }
+        // A tied sack in the goods' colour with its short name.
+        const Rgb c = ColourOf(code);
+        cairo_move_to(cr, -0.2, 0.22);
+        cairo_curve_to(cr, -0.5, 0.1, -0.48, -0.45, 0, -0.45);
+        cairo_curve_to(cr, 0.48, -0.45, 0.5, 0.1, 0.2, 0.22);
+        cairo_close_path(cr);
+        d.Paint(c, 0.04);
+        d.Poly({{-0.2, 0.22}, {0.2, 0.22}, {0.28, 0.42}, {-0.28, 0.42}});
+        d.Paint(Shade(c, 0.85), 0.04);
+        Sign(d, label, 0, -0.12, 0.45);
+    };
+    return p;
 }
 
 Picture MapPicture(const MapLook& look) {

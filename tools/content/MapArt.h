@@ -4,6 +4,8 @@
 // diamond grid, showing the state the animation stands for (growing, ripe,
 // under construction, working, something to collect, idle).
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/content/Art.h"
 
@@ -46,5 +48,14 @@ double RiseOf(MapKind kind, int cellsX, int cellsY);
 
 // The picture of one state, sized for the atlas.
 Picture MapPicture(const MapLook& look);
+
+// Where an object shows the products it holds: `count` places in world units
+// from its footprint's centre (on a tree's crown, over a building's roof).
+std::vector<std::pair<double, double>> ProductPlaces(MapKind kind, int cellsX, int cellsY,
+                                                     int count);
+
+// A product as an object's product place shows it, px pixels square; goods
+// without a drawing of their own show `label` on a sack.
+Picture ProductPicture(const std::string& code, const std::string& label, int px);
 
 }  // namespace Tarvel::Content
