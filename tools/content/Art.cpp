@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace Tarvel::Content {
 
@@ -75,9 +76,15 @@ Bytes Encode(cairo_surface_t* s) {
     return out;
 }
 
+std::function<void(const std::string&)>& LabelObserver() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+
 void Text(cairo_t* cr, const std::string& text, double cx, double cy, double maxWidth,
           double size) {
     if (text.empty() || !TheFont().cairoFace) return;
+    if (LabelObserver()) LabelObserver()(text);
     cairo_set_font_face(cr, TheFont().cairoFace);
     cairo_set_font_size(cr, size);
     cairo_text_extents_t e;
@@ -332,6 +339,10 @@ void DrawInto(cairo_t* cr, const Picture& p, double ox, double oy) {
 void DrawLabel(cairo_t* cr, const std::string& text, double cx, double cy, double maxWidth,
                double size) {
     Text(cr, text, cx, cy, maxWidth, size);
+}
+
+void ObserveLabels(std::function<void(const std::string&)> observer) {
+    LabelObserver() = std::move(observer);
 }
 
 Rgb ColourOf(const std::string& text) {

@@ -58,6 +58,10 @@ struct Picture {
 void DrawLabel(_cairo* cr, const std::string& text, double cx, double cy, double maxWidth,
                double size);
 
+// Calls `observer` with the text of every label drawn from now on, by any
+// picture (an empty function stops it). For checks of what the art shows.
+void ObserveLabels(std::function<void(const std::string&)> observer);
+
 // One picture as PNG bytes.
 Bytes DrawPng(const Picture& p);
 // A background of the design screen's aspect: a vertical gradient, a horizon

@@ -276,7 +276,7 @@ void Scaffold(const Draw& d, double x, double y, double a, double b, double h, R
     // Cross braces and a striped barrier in front.
     d.Line(x - a, y, x, y - b + h * 0.7, pole, w * 0.7);
     d.Line(x + a, y, x, y - b + h * 0.7, pole, w * 0.7);
-    const double bx = x - a * 0.5, by = y - b * 0.5 - b * 0.35;
+    const double bx = x - a * 0.5, by = y - b * 0.6;
     d.Poly({{bx - a * 0.3, by + b * 0.3},
             {bx + a * 0.3, by - b * 0.3},
             {bx + a * 0.3, by - b * 0.3 + h * 0.12},
@@ -333,7 +333,7 @@ void StateMarks(const Draw& d, Phase phase, double W, double H, double top, doub
             Confetti(d, 0, top * 0.6, W * 1.6, std::max(0.1, H + rise - top * 0.6 - 0.1));
             break;
         case Phase::Transport:
-            Crate(d, W * 0.55, -H * 0.35, W * 0.18);
+            Crate(d, W * 0.5, -H * 0.1, W * 0.18);
             break;
         case Phase::Happy:
             d.Heart(-W * 0.35, bubbleY + r, r * 0.7, {0.95, 0.35, 0.5});
@@ -398,7 +398,7 @@ void Sign(const Draw& d, const std::string& name, double x, double y, double W) 
     if (name.empty()) return;
     double dx = x, dy = y;
     cairo_user_to_device(d.cr, &dx, &dy);
-    const double width = W * 0.9 * d.s, size = std::max(11.0, std::min(15.0, W * 0.2 * d.s));
+    const double width = W * 1.2 * d.s, size = std::max(11.0, std::min(15.0, W * 0.2 * d.s));
     cairo_save(d.cr);
     cairo_identity_matrix(d.cr);
     DrawLabel(d.cr, name, dx, dy, width, size);
@@ -545,9 +545,9 @@ void DrawAnimal(const Draw& d, const MapLook& look, Phase phase, double W, doubl
     d.Fill({0.1, 0.2, 0.1}, 0.25);
     if (phase == Phase::Working) {
         // A bowl of feed in front.
-        d.Ellipse(W * 0.4, -H * 0.35, W * 0.2, H * 0.15);
+        d.Ellipse(W * 0.3, -H * 0.2, W * 0.2, H * 0.15);
         d.Paint(kWood, 0.02);
-        d.Ellipse(W * 0.4, -H * 0.3, W * 0.15, H * 0.08);
+        d.Ellipse(W * 0.3, -H * 0.15, W * 0.15, H * 0.08);
         d.Fill(kGold);
     }
     if (look.code == "cow") {
@@ -634,7 +634,7 @@ void DrawPen(const Draw& d, const MapLook& look, Phase phase, double W, double H
     const double top = H * 0.5 + W * (0.38 + 0.22) + H * 0.2;
     StateMarks(d, phase == Phase::Idle || phase == Phase::Working ? Phase::Idle : phase, W, H, top,
                rise, look.product);
-    Sign(d, look.name, 0, -H * 0.7, W);
+    Sign(d, look.name, 0, -H * 0.3, W);
 }
 
 void DrawBuilding(const Draw& d, const MapLook& look, Phase phase, double W, double H,
@@ -643,10 +643,9 @@ void DrawBuilding(const Draw& d, const MapLook& look, Phase phase, double W, dou
     Draw g = d;
     g.grey = phase == Phase::Unused;
     if (phase != Phase::Scaffold) {
-        d.Ellipse(0, 0, W * 0.85, H * 0.8);
+        d.Ellipse(0, 0, W * 0.7, H * 0.7);
         d.Fill({0.1, 0.2, 0.1}, 0.18);
     }
-    double labelY = -H * 0.72;
     if (c == "silo" && phase != Phase::Scaffold) {
         const double r = W * 0.38, h = rise * 0.62;
         cairo_rectangle(g.cr, -r, 0, 2 * r, h);
@@ -669,7 +668,6 @@ void DrawBuilding(const Draw& d, const MapLook& look, Phase phase, double W, dou
         g.Line(W * 0.3, rise * 0.6, W * 0.3, rise * 0.9, {0.3, 0.3, 0.3}, W * 0.03);
         cairo_rectangle(g.cr, W * 0.3, rise * 0.8, W * 0.18, rise * 0.1);
         g.Fill(kGold);
-        labelY = -H * 0.5;
     } else if (c == "bell") {
         const double t = rise * 0.9;
         g.Line(-W * 0.45, 0, -W * 0.45, t, kWood, W * 0.08);
@@ -681,7 +679,6 @@ void DrawBuilding(const Draw& d, const MapLook& look, Phase phase, double W, dou
         g.Paint(kGold);
         g.Circle(0, t * 0.38, W * 0.06);
         g.Fill(Shade(kGold, 0.6));
-        labelY = -H * 0.5;
     } else if (c == "wagon") {
         g.Box(0, H * 0.2, W * 0.6, H * 0.4, rise * 0.3, kWood);
         g.Puff(0, H * 0.2 + rise * 0.35, W * 0.22, kGold, 1);
@@ -690,7 +687,7 @@ void DrawBuilding(const Draw& d, const MapLook& look, Phase phase, double W, dou
                       rise * 0.12);
             g.Paint({0.35, 0.25, 0.15}, 0.04);
         }
-        g.Line(W * 0.6, H * 0.1, W * 0.95, -H * 0.3, kWood, W * 0.04);
+        g.Line(W * 0.6, H * 0.1, W * 0.75, -H * 0.05, kWood, W * 0.04);
     } else if (c == "wish_board" || c == "multi_board") {
         if (phase == Phase::Scaffold) {
             Scaffold(d, 0, 0, W * 0.6, H * 0.6, rise * 0.7, kWood);
@@ -714,7 +711,6 @@ void DrawBuilding(const Draw& d, const MapLook& look, Phase phase, double W, dou
             if (phase == Phase::Finished) Ribbon(d, 0, t * 0.1, bw, H * 0.3, t * 0.7);
             StateMarks(d, phase, W, H, t * 0.95, rise, look.product);
         }
-        labelY = -H * 0.6;
     } else if (c == "beach") {
         g.Diamond(0, 0, W * 0.96, H * 0.96);
         g.Paint({0.95, 0.88, 0.65}, 0.04);
@@ -761,7 +757,7 @@ void DrawBuilding(const Draw& d, const MapLook& look, Phase phase, double W, dou
         }
         DrawHouse(d, house, phase, W, H, rise, look.product);
     }
-    Sign(d, look.name, 0, labelY, W);
+    Sign(d, look.name, 0, -H * 0.3, W);
 }
 
 void DrawWorkshop(const Draw& d, const MapLook& look, Phase phase, double W, double H,
@@ -783,11 +779,11 @@ void DrawWorkshop(const Draw& d, const MapLook& look, Phase phase, double W, dou
         house.roofColour = Shade(ColourOf(look.code + "/roof"), 0.8);
     }
     if (phase != Phase::Scaffold) {
-        d.Ellipse(0, 0, W * 0.85, H * 0.8);
+        d.Ellipse(0, 0, W * 0.7, H * 0.7);
         d.Fill({0.1, 0.2, 0.1}, 0.18);
     }
     DrawHouse(d, house, phase, W, H, rise, look.product);
-    Sign(d, look.name, 0, -H * 0.75, W);
+    Sign(d, look.name, 0, -H * 0.3, W);
 }
 
 void DrawObstacle(const Draw& d, const MapLook& look, Phase phase, double W, double H,
@@ -847,7 +843,7 @@ void DrawObstacle(const Draw& d, const MapLook& look, Phase phase, double W, dou
 
 void DrawDeco(const Draw& d, const MapLook& look, double W, double H, double rise) {
     const std::string& c = look.code;
-    d.Ellipse(0, 0, W * 0.7, H * 0.6);
+    d.Ellipse(0, 0, W * 0.66, H * 0.6);
     d.Fill({0.1, 0.2, 0.1}, 0.2);
     if (c == "bench") {
         // Legs, a slatted seat and a back rest along the left-right axis.
@@ -1035,7 +1031,7 @@ Picture ProductPicture(const std::string& code, const std::string& label, int px
         d.Paint(c, 0.04);
         d.Poly({{-0.2, 0.22}, {0.2, 0.22}, {0.28, 0.42}, {-0.28, 0.42}});
         d.Paint(Shade(c, 0.85), 0.04);
-        Sign(d, label, 0, -0.12, 0.45);
+        Sign(d, label, 0, -0.12, 0.375);
     };
     return p;
 }
