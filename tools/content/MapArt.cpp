@@ -647,19 +647,33 @@ void DrawBuilding(const Draw& d, const MapLook& look, Phase phase, double W, dou
         d.Fill({0.1, 0.2, 0.1}, 0.18);
     }
     if (c == "silo" && phase != Phase::Scaffold) {
-        const double r = W * 0.38, h = rise * 0.62;
-        cairo_rectangle(g.cr, -r, 0, 2 * r, h);
+        const double r = W * 0.38, h = rise * 0.62, k = 0.5;
+        // A round tower: the walls down to the front half of its base
+        // ellipse, its rings following the same curve.
+        cairo_move_to(g.cr, -r, h);
+        cairo_line_to(g.cr, -r, 0);
+        cairo_save(g.cr);
+        cairo_scale(g.cr, 1, k);
+        cairo_arc(g.cr, 0, 0, r, M_PI, 2 * M_PI);
+        cairo_restore(g.cr);
+        cairo_line_to(g.cr, r, h);
+        cairo_close_path(g.cr);
         g.Paint({0.75, 0.8, 0.85});
-        for (const double z : {0.25, 0.5, 0.75})
-            g.Line(-r, h * z, r, h * z, {0.55, 0.6, 0.68}, W * 0.02);
-        g.Ellipse(0, 0, r, r * 0.5);
-        g.Fill({0.75, 0.8, 0.85});
-        cairo_rectangle(g.cr, -r, 0, 2 * r, h * 0.05);
-        g.Fill({0.75, 0.8, 0.85});
+        for (const double z : {0.3, 0.55, 0.8}) {
+            cairo_new_path(g.cr);
+            cairo_save(g.cr);
+            cairo_translate(g.cr, 0, h * z);
+            cairo_scale(g.cr, 1, k);
+            cairo_arc(g.cr, 0, 0, r, M_PI, 2 * M_PI);
+            cairo_restore(g.cr);
+            g.Set({0.55, 0.6, 0.68});
+            cairo_set_line_width(g.cr, W * 0.02);
+            cairo_stroke(g.cr);
+        }
         cairo_new_sub_path(g.cr);
         cairo_arc(g.cr, 0, h, r, 0, M_PI);
         g.Paint(kRed);
-        cairo_rectangle(g.cr, -r * 0.22, -r * 0.5, r * 0.44, h * 0.3);
+        cairo_rectangle(g.cr, -r * 0.22, -r * k, r * 0.44, h * 0.3);
         g.Paint(kWood, 0.03);
         StateMarks(d, phase, W, H, h + r, rise, look.product);
     } else if (c == "mailbox") {
