@@ -263,8 +263,9 @@ void Smoke(const Draw& d, double x, double y, double r) {
 
 // Poles, boards and a ladder where a building is going up; half a wall in
 // the middle.
-void Scaffold(const Draw& d, double x, double y, double a, double b, double h, Rgb wall) {
-    d.Box(x, y, a * 0.85, b * 0.85, h * 0.45, wall);
+void Scaffold(const Draw& d, double x, double y, double a, double b, double h, Rgb wall,
+              bool halfWall = true) {
+    if (halfWall) d.Box(x, y, a * 0.85, b * 0.85, h * 0.45, wall);
     const Rgb pole{0.75, 0.55, 0.3};
     const double w = h * 0.035;
     const std::pair<double, double> corners[] = {{x - a, y}, {x, y - b}, {x + a, y}};
@@ -704,7 +705,16 @@ void DrawBuilding(const Draw& d, const MapLook& look, Phase phase, double W, dou
         g.Line(W * 0.6, H * 0.1, W * 0.75, -H * 0.05, kWood, W * 0.04);
     } else if (c == "wish_board" || c == "multi_board") {
         if (phase == Phase::Scaffold) {
-            Scaffold(d, 0, 0, W * 0.6, H * 0.6, rise * 0.7, kWood);
+            // The board's posts standing, its panel still in planks on the
+            // ground.
+            const double t = rise * 0.75, bw = W * 0.7;
+            g.Line(-bw * 0.8, -H * 0.1, -bw * 0.8, t * 0.6, kWood, W * 0.06);
+            g.Line(bw * 0.8, -H * 0.1, bw * 0.8, t * 0.6, kWood, W * 0.06);
+            for (int i = 0; i < 3; ++i) {
+                cairo_rectangle(g.cr, -bw * 0.6, H * 0.05 + i * t * 0.07, bw * 1.2, t * 0.06);
+                g.Paint(Shade(kWood, 1.0 + i * 0.08), 0.02);
+            }
+            Scaffold(d, 0, H * 0.1, bw * 0.9, H * 0.4, t * 0.9, kWood, false);
         } else {
             const double t = rise * 0.75, bw = W * 0.7;
             g.Line(-bw * 0.8, -H * 0.1, -bw * 0.8, t * 0.6, kWood, W * 0.06);
