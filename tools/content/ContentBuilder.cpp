@@ -162,6 +162,16 @@ std::vector<std::string> AnimationsOf(const ::Data::Item& item) {
     return {"1wait"};
 }
 
+// The state an item's icon shows: standing idle, or ripe for crops and trees.
+std::string IconStateOf(const std::vector<std::string>& animations) {
+    for (const char* wanted : {"1wait", "4harvest"})
+        for (const std::string& a : animations)
+            if (a == wanted) return a;
+    for (const std::string& a : animations)
+        if (a.ends_with("5harvest")) return a;
+    return animations.front();
+}
+
 // The skeleton slots "empty1".. of a map object that shows its products.
 int ProductPlacesOf(const ::Data::Item& item) {
     using C = ::Data::ItemCategory;
@@ -494,6 +504,20 @@ class Builder {
         std::vector<std::string> names;
         std::vector<Picture> pictures;
         for (const ::Data::Item& item : items_) {
+            // Map objects show themselves as they stand on the farm, goods
+            // with a drawing of their own show it; the rest a labelled shape.
+            if (IsMapObject(item)) {
+                MapLook look = LookOf(item);
+                look.state = IconStateOf(AnimationsOf(item));
+                names.push_back(item.Code.str());
+                pictures.push_back(IconOf(MapPicture(look), 64));
+                continue;
+            }
+            if (HasGoodsDrawing(item.Code.str())) {
+                names.push_back(item.Code.str());
+                pictures.push_back(ProductPicture(item.Code.str(), Prefix(item.Name.str(), 2), 64));
+                continue;
+            }
             Picture p;
             p.width = p.height = 64;
             p.shape = ShapeOf(item);
@@ -568,23 +592,29 @@ class Builder {
         return first;
     }
 
+    // How a map object looks, but for its state.
+    MapLook LookOf(const ::Data::Item& item) const {
+        const auto [cellsX, cellsY] = CellsOf(item);
+        MapLook look;
+        look.kind = MapKindOf(item);
+        look.code = item.Code.str();
+        look.cellsX = cellsX;
+        look.cellsY = cellsY;
+        // Buildings carry their name on a small sign.
+        if (look.kind == MapKind::Pen || look.kind == MapKind::Workshop ||
+            look.kind == MapKind::Building)
+            look.name = item.Name.str();
+        look.product = ProductOf(item);
+        return look;
+    }
+
     // Each map object: one frame per animation it plays, and the list of its
     // animations (the input of the skeleton data).
     void MapObjects() {
         for (const ::Data::Item& item : items_) {
             if (!IsMapObject(item)) continue;
             const std::string code = item.Code.str();
-            const auto [cellsX, cellsY] = CellsOf(item);
-            MapLook look;
-            look.kind = MapKindOf(item);
-            look.code = code;
-            look.cellsX = cellsX;
-            look.cellsY = cellsY;
-            // Buildings carry their name on a small sign.
-            if (look.kind == MapKind::Pen || look.kind == MapKind::Workshop ||
-                look.kind == MapKind::Building)
-                look.name = item.Name.str();
-            look.product = ProductOf(item);
+            MapLook look = LookOf(item);
             std::vector<std::string> anims = AnimationsOf(item);
             std::vector<Picture> frames;
             for (const std::string& a : anims) {

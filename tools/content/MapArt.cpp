@@ -1060,6 +1060,25 @@ Picture ProductPicture(const std::string& code, const std::string& label, int px
     return p;
 }
 
+bool HasGoodsDrawing(const std::string& code) {
+    return HasDrawing(code);
+}
+
+Picture IconOf(const Picture& picture, int px) {
+    Picture icon;
+    icon.width = icon.height = px;
+    const double k = px / static_cast<double>(std::max(picture.width, picture.height));
+    const double dx = (px - picture.width * k) / 2, dy = (px - picture.height * k) / 2;
+    icon.paint = [picture, k, dx, dy](cairo_t* cr, double ox, double oy) {
+        cairo_save(cr);
+        cairo_translate(cr, ox + dx, oy + dy);
+        cairo_scale(cr, k, k);
+        picture.paint(cr, 0, 0);
+        cairo_restore(cr);
+    };
+    return icon;
+}
+
 Picture MapPicture(const MapLook& look) {
     const MapFrame f = FrameOf(look.kind, look.cellsX, look.cellsY);
     const double n = (look.cellsX + look.cellsY) / 2.0, W = n * kCellX, H = n * kCellY;

@@ -49,10 +49,16 @@ double RiseOf(MapKind kind, int cellsX, int cellsY);
 // The picture of one state, sized for the atlas.
 Picture MapPicture(const MapLook& look);
 
+// `picture` scaled down to fit a px-square icon, centred.
+Picture IconOf(const Picture& picture, int px);
+
 // Where an object shows the products it holds: `count` places in world units
 // from its footprint's centre (on a tree's crown, over a building's roof).
 std::vector<std::pair<double, double>> ProductPlaces(MapKind kind, int cellsX, int cellsY,
                                                      int count);
+
+// Whether a product has a drawing of its own (others are shown as a sack).
+bool HasGoodsDrawing(const std::string& code);
 
 // A product as an object's product place shows it, px pixels square; goods
 // without a drawing of their own show `label` on a sack.
