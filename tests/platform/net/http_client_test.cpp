@@ -26,6 +26,8 @@ struct Servers {
     LoopbackHttpsServer wrongHost{ca.IssueServer({"wrong.example"}), 2};
     LoopbackHttpsServer expired{ca.IssueExpiredLoopback(), 2};
     LoopbackHttpsServer unknownCa{otherCa.IssueLoopback(), 2};
+    // Closes a connection after one idle second, as the game server does after two.
+    LoopbackHttpsServer brief{ca.IssueLoopback(), 4};
     std::atomic<bool> stopping{false};
     std::atomic<int> targetHits{0};
 
@@ -86,7 +88,12 @@ struct Servers {
                 res.set_content("hello", "text/plain");
             });
         }
-        for (auto* server : {&good, &wrongHost, &expired, &unknownCa}) server->Start();
+        brief.Server().set_keep_alive_timeout(1);
+        brief.Server().set_idle_interval(0, 100000);
+        brief.Server().Post("/size", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::to_string(req.body.size()), "text/plain");
+        });
+        for (auto* server : {&good, &wrongHost, &expired, &unknownCa, &brief}) server->Start();
     }
     ~Servers() { stopping = true; }
 };
@@ -185,6 +192,23 @@ TEST_F(HttpClientTest, KeepAliveReusesTheConnection) {
     closing.keepAlive = false;
     Fetch(closing);
     EXPECT_NE(Get(servers_->good.Url("/port")).BodyText(), first);
+}
+
+// The server closes an idle connection after its timeout; a request that
+// would go out on that connection goes out on a fresh one instead of failing
+// with a send error.
+TEST_F(HttpClientTest, ARequestAfterTheServersIdleTimeoutSucceeds) {
+    HttpRequest post;
+    post.method = HttpMethod::Post;
+    post.url = servers_->brief.Url("/size");
+    post.headers = {{"Content-Type", "application/octet-stream"}};
+    post.body.assign(256 * 1024, 'x');
+    for (int i = 0; i < 12; ++i) {
+        const HttpResponse r = Fetch(post);
+        EXPECT_TRUE(r.IsSuccess()) << "request " << i << ": " << r.status << " " << r.error;
+        EXPECT_EQ(r.BodyText(), "262144");
+        std::this_thread::sleep_for(std::chrono::milliseconds(960 + 10 * i));
+    }
 }
 
 TEST_F(HttpClientTest, TwentyParallelRequestsTwiceAllComplete) {

@@ -81,6 +81,31 @@ TEST_F(GachaTest, WithoutAnEventTheLimitedTabIsOffAndTabsAreRemembered) {
     EXPECT_EQ(GachaUI::gachaType, Type::DECORATION);
 }
 
+// The shipped layout: each tab shows its own panel, so the story tab's draw
+// button can be reached and draws from the story category.
+TEST_F(GachaTest, EachTabShowsItsPanelAndTheStoryTabDraws) {
+    auto* ui = MakeLayoutScreen<GachaUI>("GachaUI");
+    Frames(2);
+    auto shown = [ui] {
+        std::string out;
+        for (const char* p : {"GachaTypeStory", "GachaTypeDecoration", "GachaTypeLimit"})
+            out += ui->Object().Find(std::string("GachaDialog/") + p)->ActiveSelf() ? "1" : "0";
+        return out;
+    };
+    EXPECT_EQ(shown(), "010");
+    TurnOn(ui->Object(), "TagButtons/StoryGacha");
+    EXPECT_EQ(shown(), "100");
+    EXPECT_EQ(GachaUI::gachaType, Type::CHARACTER);
+    Tap(ui->Object(), "GachaDialog/GachaTypeStory/OneGacha");
+    Settle();
+    auto* confirm = ui->GetDialog<ConfirmDialog>();
+    EXPECT_NE(Text(confirm->Object(), "Message").find("ストーリーガチャ"), std::string::npos);
+    confirm->Submit();
+    EXPECT_EQ(CountOf("draw 1x1"), 1u);
+    TurnOn(ui->Object(), "TagButtons/DecorationGacha");
+    EXPECT_EQ(shown(), "010");
+}
+
 TEST_F(GachaTest, ADrawStoresTheAnswerAndLoadsTheRevealOverTheScreen) {
     Give("sofa", 1);
     auto* ui = MakeLayoutScreen<GachaUI>("GachaUI");
