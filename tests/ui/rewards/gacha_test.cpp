@@ -1,6 +1,7 @@
 // The gacha screen's confirmation and draw, the reveal's final picture and
 // skip, and the result dialogs with their "New" marks.
 #include "RewardFixture.h"
+#include "platform/render/RenderList.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/TextureWidget.h"
 #include "ui/framework/NewMarks.h"
@@ -227,6 +228,31 @@ TEST_F(RevealTest, TheBookOpensOnTheTapByItsOwnComponent) {
             EXPECT_TRUE(angle < -10 || angle > 190) << angle;  // turning
         else
             EXPECT_TRUE(root->Object().Find("bookSimple")->ActiveSelf());  // open
+        platform::engine::Engine::Destroy(&root->Object());
+        Frames(1);
+    }
+}
+
+// The front page carries the book material of the draw's art folder (the page
+// shader with the cover as its picture), folded by the page's turn as drawn.
+TEST_F(RevealTest, TheFrontPageCarriesTheBookMaterialOfItsArtFolder) {
+    for (Type type : {Type::CHARACTER, Type::DECORATION, Type::EVENT}) {
+        auto* root = Reveal(type, Result({Draw("sofa")}), 3);
+        SceneObject* front = root->Object().Find("bookObj/Book3D/Page_Front");
+        auto* w = front->GetComponent<platform::widgets::TextureWidget>();
+        const std::string folder = type == Type::CHARACTER ? "Character" : "Decoration";
+        EXPECT_EQ(w->GetMaterial().Shader(), "Book/Page");
+        EXPECT_EQ(w->GetMaterial().Name(),
+                  "Textures/GachaAnimation/" + folder + "/GachaBookFrontandBack");
+        EXPECT_NE(w->Texture(), nullptr) << folder;
+        curtain();
+        root->onClick(nullptr);
+        Frames(45);  // the 0.5-s delay and half of the 2-s turn: edge-on
+        platform::render::RenderServer::Build();
+        EXPECT_NEAR(w->GetMaterial().FindFloat("_Flip").value_or(9), 0.0f, 0.2f);
+        Frames(45);
+        platform::render::RenderServer::Build();
+        EXPECT_LT(w->GetMaterial().FindFloat("_Flip").value_or(9), -0.6f);  // turned over
         platform::engine::Engine::Destroy(&root->Object());
         Frames(1);
     }
