@@ -418,14 +418,14 @@ class Builder {
         for (const std::string& b : backgrounds) {
             const Rgb c = ColourOf(b);
             Texture("BackGround/" + b,
-                    DrawBackground(1334, 750, {c.r * 0.6 + 0.4, c.g * 0.6 + 0.4, c.b * 0.6 + 0.4},
+                    DrawStoryScene(1334, 750, {c.r * 0.6 + 0.4, c.g * 0.6 + 0.4, c.b * 0.6 + 0.4},
                                    c, b),
                     ChapterOf("bg:" + b));
         }
         for (const std::string& s : refs_["still"]) {
             const Rgb c = ColourOf(s);
             Texture("Still/" + s,
-                    DrawBackground(1334, 750, c, {c.r * 0.4, c.g * 0.4, c.b * 0.4}, s),
+                    DrawStoryScene(1334, 750, c, {c.r * 0.4, c.g * 0.4, c.b * 0.4}, s),
                     ChapterOf("still:" + s));
         }
         for (const std::string& p : refs_["pop"]) {
@@ -838,7 +838,7 @@ class Builder {
                           {"face", {{"x", 0}, {"y", 5.62}}},
                           {"mouth", {{"x", 0}, {"y", 5.12}}}};
             for (const std::string& m : motions) {
-                add("body_" + m, Shape::Figure, 380, 700, m, code);
+                add("body_" + m, Shape::Figure, 380, 700, m);
                 model["motions"][m] = {{"body", code + "/body_" + m},
                                        {"length", m == "wait" ? 3.0 : 1.2},
                                        {"bob", m == "laugh" ? 0.12 : 0.04}};
