@@ -244,6 +244,7 @@ class Builder {
         ServerTables();
         Sounds();
         Textures();
+        GachaThumbnails();
         Characters();
         ItemAtlas();
         UiAtlas();
@@ -435,6 +436,34 @@ class Builder {
             pic.fill = ColourOf(p);
             pic.label = p;
             Texture("Story/ItemPopUp/" + p, DrawPng(pic), ChapterOf("pop:" + p));
+        }
+    }
+
+    // The story draw's result picture of each chapter a gacha row names
+    // ("Thumbnail/img_gachast_<chapter>"): its character close up, common to
+    // every chapter's content.
+    void GachaThumbnails() {
+        const fs::path gacha = res_ / "server/gacha";
+        if (!fs::is_directory(gacha)) return;
+        std::set<std::int64_t> chapters;
+        for (const auto& f : fs::directory_iterator(gacha))
+            if (f.path().extension() == ".json")
+                for (const Json& row : ReadJson(f.path()))
+                    if (row.contains("ChapterId") && row["ChapterId"].is_number_integer() &&
+                        row["ChapterId"].get<std::int64_t>() > 0)
+                        chapters.insert(row["ChapterId"].get<std::int64_t>());
+        for (const std::int64_t id : chapters) {
+            const fs::path file = res_ / "data/json/Chapter" / (std::to_string(id) + ".json");
+            if (!fs::is_regular_file(file)) continue;
+            const Json c = ReadJson(file);
+            const std::string actor = c.value("ImageActor", std::string());
+            const Rgb colour = ColourOf("chara/" + actor);
+            Texture(
+                "Thumbnail/img_gachast_" + std::to_string(id),
+                DrawStoryScene(500, 280, {0.98, 0.9, 0.92},
+                               {colour.r * 0.5 + 0.4, colour.g * 0.5 + 0.4, colour.b * 0.5 + 0.4},
+                               "still_" + actor + "_0"),
+                0);
         }
     }
 
