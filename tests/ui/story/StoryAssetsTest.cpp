@@ -91,7 +91,7 @@ TEST_F(StoryAssetsTest, ManifestThenDownloadFeedTheDialogAndAFailureReachesTheEr
 // An engine reset destroys the sound manager with its sources; the manager
 // stays readable, its sources do not: the host then reports silence.
 TEST_F(StoryAssetsTest, AfterAnEngineResetTheHostHearsSilence) {
-    AudioManager::Instance().voice().SetVolume(0.5f);
+    AudioManager::Instance();  // made here, or left destroyed by an earlier reset
     Engine::Reset();
     TestScreen* screen = MakeScreen();
     GameStoryHost host(*screen);
