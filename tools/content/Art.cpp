@@ -485,4 +485,39 @@ Bytes DrawStoryScene(int width, int height, Rgb top, Rgb bottom, const std::stri
     return Encode(s.s);
 }
 
+Bytes DrawItemPopUp(int size, const std::string& name) {
+    Surface s(size, size);
+    cairo_t* cr = s.cr;
+    const double r = size * 0.36, cx = size * 0.5, cy = size * 0.54;
+    // Known fruit keep their own colour; anything else gets the name's colour.
+    Rgb c = ColourOf(name);
+    if (name.find("orange") != std::string::npos) c = {0.98, 0.58, 0.1};
+    if (name.find("apple") != std::string::npos) c = {0.85, 0.15, 0.15};
+    // A soft round back, the fruit, its highlight, stem and leaf.
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+    cairo_arc(cr, cx, size * 0.5, size * 0.48, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, c.r * 0.7, c.g * 0.7, c.b * 0.7);
+    cairo_set_line_width(cr, size * 0.02);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.55);
+    cairo_arc(cr, cx - r * 0.4, cy - r * 0.4, r * 0.22, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.4, 0.27, 0.15);
+    cairo_rectangle(cr, cx - size * 0.015, cy - r - size * 0.08, size * 0.03, size * 0.1);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.6, 0.25);
+    cairo_save(cr);
+    cairo_translate(cr, cx + size * 0.08, cy - r - size * 0.03);
+    cairo_scale(cr, size * 0.09, size * 0.04);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_fill(cr);
+    return Encode(s.s);
+}
+
 }  // namespace Tarvel::Content

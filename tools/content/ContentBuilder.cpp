@@ -429,14 +429,8 @@ class Builder {
                     DrawStoryScene(1334, 750, c, {c.r * 0.4, c.g * 0.4, c.b * 0.4}, s),
                     ChapterOf("still:" + s));
         }
-        for (const std::string& p : refs_["pop"]) {
-            Picture pic;
-            pic.width = pic.height = 256;
-            pic.shape = Shape::Circle;
-            pic.fill = ColourOf(p);
-            pic.label = p;
-            Texture("Story/ItemPopUp/" + p, DrawPng(pic), ChapterOf("pop:" + p));
-        }
+        for (const std::string& p : refs_["pop"])
+            Texture("Story/ItemPopUp/" + p, DrawItemPopUp(256, p), ChapterOf("pop:" + p));
     }
 
     // The story draw's result picture of each chapter a gacha row names
