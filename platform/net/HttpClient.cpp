@@ -137,6 +137,7 @@ struct Transfer {
     HttpResponse response;
     std::size_t maxReplyBytes = 0;  // 0: no ceiling
     bool tooLarge = false;
+    bool retried = false;  // sent again on a fresh connection once
     char errorText[CURL_ERROR_SIZE] = {0};
     // The certificate check consulted on a new connection, and its host.
     std::shared_ptr<const ICertificateVerifier> verifier;
@@ -362,6 +363,23 @@ struct HttpClient::Impl {
         return r;
     }
 
+    // A kept connection the server closed after its idle time can still look
+    // open when it is picked for reuse; the request then fails while it is
+    // being sent. Nothing of it can have been handled by the server, so it
+    // goes once more on a new connection.
+    bool RetryOnFreshConnection(Transfer& t, CURLcode code) {
+        if (code != CURLE_SEND_ERROR || t.retried || t.call->AbortRequested()) return false;
+        long connects = -1;
+        if (curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects) != CURLE_OK ||
+            connects != 0)
+            return false;  // the failure was on a connection opened for this request
+        t.retried = true;
+        t.response = HttpResponse{};
+        t.errorText[0] = 0;
+        return curl_easy_setopt(t.easy, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK &&
+               curl_multi_add_handle(multi, t.easy) == CURLM_OK;
+    }
+
     void Run() {
         for (;;) {
             std::deque<std::unique_ptr<Transfer>> added;
@@ -408,6 +426,7 @@ struct HttpClient::Impl {
                 auto it = running.find(easy);
                 curl_multi_remove_handle(multi, easy);
                 if (it == running.end()) continue;
+                if (RetryOnFreshConnection(*it->second, code)) continue;
                 auto t = std::move(it->second);
                 running.erase(it);
                 HttpResponse r = Outcome(*t, code);

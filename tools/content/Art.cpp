@@ -426,4 +426,122 @@ void ReleaseArt() {
     cairo_debug_reset_static_data();
 }
 
+// ---- story pictures ------------------------------------------------------------
+
+Bytes DrawStoryScene(int width, int height, Rgb top, Rgb bottom, const std::string& name) {
+    Surface s(width, height);
+    cairo_t* cr = s.cr;
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, height);
+    cairo_pattern_add_color_stop_rgb(g, 0, top.r, top.g, top.b);
+    cairo_pattern_add_color_stop_rgb(g, 1, bottom.r, bottom.g, bottom.b);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    const double w = width, h = height;
+    // Two clouds in the sky.
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.7);
+    for (const auto& [cx, cy] : {std::pair{0.2, 0.16}, std::pair{0.72, 0.1}}) {
+        for (int i = 0; i < 3; ++i) {
+            cairo_arc(cr, w * cx + i * h * 0.06, h * cy, h * 0.045 + (i == 1) * h * 0.02, 0,
+                      2 * M_PI);
+            cairo_fill(cr);
+        }
+    }
+    // The ground: a soft hill over the lower part.
+    cairo_set_source_rgba(cr, bottom.r * 0.8, bottom.g * 0.9, bottom.b * 0.7, 0.9);
+    cairo_arc(cr, w * 0.5, h * 1.9, h * 1.3, 0, 2 * M_PI);
+    cairo_fill(cr);
+    const bool orchard = name.find("orchard") != std::string::npos;
+    const bool still = name.rfind("still_", 0) == 0;
+    if (orchard || !still) {
+        // A row of trees; an orchard's carry oranges.
+        for (int i = 0; i < 6; ++i) {
+            const double x = w * (0.08 + i * 0.168), y = h * 0.62 - (i % 2) * h * 0.03;
+            cairo_set_source_rgb(cr, 0.45, 0.3, 0.18);
+            cairo_rectangle(cr, x - w * 0.012, y, w * 0.024, h * 0.16);
+            cairo_fill(cr);
+            cairo_set_source_rgb(cr, 0.25, 0.55, 0.25);
+            cairo_arc(cr, x, y - h * 0.04, h * 0.1, 0, 2 * M_PI);
+            cairo_fill(cr);
+            if (orchard) {
+                cairo_set_source_rgb(cr, 0.98, 0.6, 0.12);
+                for (int k = 0; k < 4; ++k) {
+                    cairo_arc(cr, x + std::cos(k * 1.7 + i) * h * 0.06,
+                              y - h * 0.04 + std::sin(k * 2.3 + i) * h * 0.05, h * 0.014, 0,
+                              2 * M_PI);
+                    cairo_fill(cr);
+                }
+            }
+        }
+    }
+    if (still) {
+        // A moment of the story: the character ("still_<code>_<n>") close up,
+        // with a warm light behind.
+        const std::string rest = name.substr(6);
+        const std::string code = rest.substr(0, rest.find('_'));
+        const Rgb c = ColourOf("chara/" + code);
+        cairo_set_source_rgba(cr, 1, 0.95, 0.8, 0.5);
+        cairo_arc(cr, w * 0.5, h * 0.45, h * 0.38, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_move_to(cr, w * 0.5 - h * 0.22, h);
+        cairo_line_to(cr, w * 0.5 - h * 0.14, h * 0.6);
+        cairo_line_to(cr, w * 0.5 + h * 0.14, h * 0.6);
+        cairo_line_to(cr, w * 0.5 + h * 0.22, h);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, 0.99, 0.87, 0.75);
+        cairo_arc(cr, w * 0.5, h * 0.42, h * 0.15, 0, 2 * M_PI);
+        cairo_fill(cr);
+        cairo_set_source_rgb(cr, c.r * 0.5, c.g * 0.5, c.b * 0.5);
+        cairo_arc(cr, w * 0.5, h * 0.38, h * 0.155, M_PI, 2 * M_PI);
+        cairo_fill(cr);
+        // A smile.
+        cairo_set_source_rgb(cr, 0.3, 0.2, 0.2);
+        cairo_set_line_width(cr, h * 0.008);
+        for (double ex : {-0.05, 0.05}) {
+            cairo_arc(cr, w * 0.5 + h * ex, h * 0.43, h * 0.018, M_PI, 2 * M_PI);
+            cairo_stroke(cr);
+        }
+        cairo_arc(cr, w * 0.5, h * 0.47, h * 0.04, 0.15 * M_PI, 0.85 * M_PI);
+        cairo_stroke(cr);
+    }
+    return Encode(s.s);
+}
+
+Bytes DrawItemPopUp(int size, const std::string& name) {
+    Surface s(size, size);
+    cairo_t* cr = s.cr;
+    const double r = size * 0.36, cx = size * 0.5, cy = size * 0.54;
+    // Known fruit keep their own colour; anything else gets the name's colour.
+    Rgb c = ColourOf(name);
+    if (name.find("orange") != std::string::npos) c = {0.98, 0.58, 0.1};
+    if (name.find("apple") != std::string::npos) c = {0.85, 0.15, 0.15};
+    // A soft round back, the fruit, its highlight, stem and leaf.
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+    cairo_arc(cr, cx, size * 0.5, size * 0.48, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, c.r * 0.7, c.g * 0.7, c.b * 0.7);
+    cairo_set_line_width(cr, size * 0.02);
+    cairo_arc(cr, cx, cy, r, 0, 2 * M_PI);
+    cairo_stroke(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.55);
+    cairo_arc(cr, cx - r * 0.4, cy - r * 0.4, r * 0.22, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.4, 0.27, 0.15);
+    cairo_rectangle(cr, cx - size * 0.015, cy - r - size * 0.08, size * 0.03, size * 0.1);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.2, 0.6, 0.25);
+    cairo_save(cr);
+    cairo_translate(cr, cx + size * 0.08, cy - r - size * 0.03);
+    cairo_scale(cr, size * 0.09, size * 0.04);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+    cairo_fill(cr);
+    return Encode(s.s);
+}
+
 }  // namespace Tarvel::Content

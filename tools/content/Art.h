@@ -67,6 +67,13 @@ Bytes DrawPng(const Picture& p);
 // A background of the design screen's aspect: a vertical gradient, a horizon
 // and a label.
 Bytes DrawBackground(int width, int height, Rgb top, Rgb bottom, const std::string& label);
+// A story background or still without any text: sky, clouds, a hill and
+// trees (oranges in an orchard); a still ("still_<character>_<n>") shows that
+// character close up in the character's colour.
+Bytes DrawStoryScene(int width, int height, Rgb top, Rgb bottom, const std::string& name);
+// An item pop-up picture without text: a round item (known fruit in their
+// colour) with stem and leaf on a soft white disc.
+Bytes DrawItemPopUp(int size, const std::string& name);
 
 // Pictures packed onto one page, in rows. The layout is the atlas JSON of the
 // project's atlas reader: {"pages": [{"name", "width", "height", "regions":

@@ -272,6 +272,7 @@ class Builder {
         ServerTables();
         Sounds();
         Textures();
+        GachaThumbnails();
         Characters();
         ItemAtlas();
         UiAtlas();
@@ -446,23 +447,45 @@ class Builder {
         for (const std::string& b : backgrounds) {
             const Rgb c = ColourOf(b);
             Texture("BackGround/" + b,
-                    DrawBackground(1334, 750, {c.r * 0.6 + 0.4, c.g * 0.6 + 0.4, c.b * 0.6 + 0.4},
+                    DrawStoryScene(1334, 750, {c.r * 0.6 + 0.4, c.g * 0.6 + 0.4, c.b * 0.6 + 0.4},
                                    c, b),
                     ChapterOf("bg:" + b));
         }
         for (const std::string& s : refs_["still"]) {
             const Rgb c = ColourOf(s);
             Texture("Still/" + s,
-                    DrawBackground(1334, 750, c, {c.r * 0.4, c.g * 0.4, c.b * 0.4}, s),
+                    DrawStoryScene(1334, 750, c, {c.r * 0.4, c.g * 0.4, c.b * 0.4}, s),
                     ChapterOf("still:" + s));
         }
-        for (const std::string& p : refs_["pop"]) {
-            Picture pic;
-            pic.width = pic.height = 256;
-            pic.shape = Shape::Circle;
-            pic.fill = ColourOf(p);
-            pic.label = p;
-            Texture("Story/ItemPopUp/" + p, DrawPng(pic), ChapterOf("pop:" + p));
+        for (const std::string& p : refs_["pop"])
+            Texture("Story/ItemPopUp/" + p, DrawItemPopUp(256, p), ChapterOf("pop:" + p));
+    }
+
+    // The story draw's result picture of each chapter a gacha row names
+    // ("Thumbnail/img_gachast_<chapter>"): its character close up, common to
+    // every chapter's content.
+    void GachaThumbnails() {
+        const fs::path gacha = res_ / "server/gacha";
+        if (!fs::is_directory(gacha)) return;
+        std::set<std::int64_t> chapters;
+        for (const auto& f : fs::directory_iterator(gacha))
+            if (f.path().extension() == ".json")
+                for (const Json& row : ReadJson(f.path()))
+                    if (row.contains("ChapterId") && row["ChapterId"].is_number_integer() &&
+                        row["ChapterId"].get<std::int64_t>() > 0)
+                        chapters.insert(row["ChapterId"].get<std::int64_t>());
+        for (const std::int64_t id : chapters) {
+            const fs::path file = res_ / "data/json/Chapter" / (std::to_string(id) + ".json");
+            if (!fs::is_regular_file(file)) continue;
+            const Json c = ReadJson(file);
+            const std::string actor = c.value("ImageActor", std::string());
+            const Rgb colour = ColourOf("chara/" + actor);
+            Texture(
+                "Thumbnail/img_gachast_" + std::to_string(id),
+                DrawStoryScene(500, 280, {0.98, 0.9, 0.92},
+                               {colour.r * 0.5 + 0.4, colour.g * 0.5 + 0.4, colour.b * 0.5 + 0.4},
+                               "still_" + actor + "_0"),
+                0);
         }
     }
 
@@ -897,7 +920,7 @@ class Builder {
                           {"face", {{"x", 0}, {"y", 5.62}}},
                           {"mouth", {{"x", 0}, {"y", 5.12}}}};
             for (const std::string& m : motions) {
-                add("body_" + m, Shape::Figure, 380, 700, m, code);
+                add("body_" + m, Shape::Figure, 380, 700, m);
                 model["motions"][m] = {{"body", code + "/body_" + m},
                                        {"length", m == "wait" ? 3.0 : 1.2},
                                        {"bob", m == "laugh" ? 0.12 : 0.04}};

@@ -151,16 +151,22 @@ void GameStoryHost::StopSe() {
     AudioManager::Instance().stopSe();
 }
 
+// An engine reset destroys the sound manager's sources while the manager
+// itself stays readable: the story then hears silence instead of reading
+// sources that are gone.
 bool GameStoryHost::IsVoicePlaying() const {
-    return AudioManager::Instance().voice().IsPlaying();
+    AudioManager& a = AudioManager::Instance();
+    return !a.IsDestroyed() && a.voice().IsPlaying();
 }
 
 bool GameStoryHost::IsSePlaying() const {
-    return AudioManager::Instance().SeAudioSource().IsPlaying();
+    AudioManager& a = AudioManager::Instance();
+    return !a.IsDestroyed() && a.SeAudioSource().IsPlaying();
 }
 
 float GameStoryHost::VoiceVolume() const {
-    return AudioManager::Instance().voice().Volume();
+    AudioManager& a = AudioManager::Instance();
+    return a.IsDestroyed() ? 0.0f : a.voice().Volume();
 }
 
 void GameStoryHost::Bgm(const std::string& name) {

@@ -1,6 +1,7 @@
 // The libcurl client against loopback HTTPS servers with certificates made at run
 // time: the happy paths and the table of server and TLS failures.
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
 #include <atomic>
 #include <chrono>
@@ -185,6 +186,113 @@ TEST_F(HttpClientTest, KeepAliveReusesTheConnection) {
     closing.keepAlive = false;
     Fetch(closing);
     EXPECT_NE(Get(servers_->good.Url("/port")).BodyText(), first);
+}
+
+// A TLS peer that keeps a connection after its first reply and, like a server
+// closing an idle connection just as the next request comes, resets it when
+// the next request's first bytes arrive.
+class ClosingTlsPeer {
+  public:
+    explicit ClosingTlsPeer(const PemCertificate& identity) {
+        ctx_ = SSL_CTX_new(TLS_server_method());
+        X509* cert = testing::ParseCertificate(identity.certificatePem);
+        EVP_PKEY* key = testing::ParseKey(identity.privateKeyPem);
+        SSL_CTX_use_certificate(ctx_, cert);
+        SSL_CTX_use_PrivateKey(ctx_, key);
+        X509_free(cert);
+        EVP_PKEY_free(key);
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 8);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ClosingTlsPeer() {
+        stopping_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        if (const int c = current_.load(); c >= 0) ::shutdown(c, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+        SSL_CTX_free(ctx_);
+    }
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/size"; }
+    int Connections() const { return connections_.load(); }
+
+  private:
+    void Run() {
+        for (;;) {
+            const int c = ::accept(fd_, nullptr, nullptr);
+            if (c < 0) return;
+            ++connections_;
+            current_ = c;
+            if (stopping_) ::shutdown(c, SHUT_RDWR);
+            SSL* ssl = SSL_new(ctx_);
+            SSL_set_fd(ssl, c);
+            if (SSL_accept(ssl) == 1) Serve(ssl);
+            SSL_free(ssl);
+            linger l{1, 0};
+            ::setsockopt(c, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+            current_ = -1;
+            ::close(c);
+        }
+    }
+    // Answers the first request with its body size; returns on the first bytes
+    // of the second.
+    static void Serve(SSL* ssl) {
+        std::string in;
+        char buf[16384];
+        std::size_t bodyStart = std::string::npos, length = 0;
+        for (;;) {
+            const int n = SSL_read(ssl, buf, sizeof buf);
+            if (n <= 0) return;
+            in.append(buf, static_cast<std::size_t>(n));
+            if (bodyStart == std::string::npos) {
+                const auto end = in.find("\r\n\r\n");
+                if (end == std::string::npos) continue;
+                bodyStart = end + 4;
+                const auto at = in.find("Content-Length: ");
+                if (at != std::string::npos) length = std::stoul(in.substr(at + 16));
+            }
+            if (in.size() - bodyStart < length) continue;
+            const std::string size = std::to_string(length);
+            const std::string reply =
+                "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size.size()) +
+                "\r\nConnection: keep-alive\r\n\r\n" + size;
+            SSL_write(ssl, reply.data(), static_cast<int>(reply.size()));
+            SSL_read(ssl, buf, 1);  // the next request begins: drop the connection
+            return;
+        }
+    }
+
+    SSL_CTX* ctx_ = nullptr;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<int> connections_{0};
+    std::atomic<int> current_{-1};
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// A request whose kept connection is closed under it as it is sent goes once
+// more on a new connection; a request that fails on a connection of its own
+// is not repeated.
+TEST_F(HttpClientTest, ARequestOnAKeptConnectionTheServerClosedGoesOnANewOne) {
+    ClosingTlsPeer peer(servers_->ca.IssueLoopback());
+    HttpRequest post;
+    post.method = HttpMethod::Post;
+    post.url = peer.Url();
+    post.body.assign(256 * 1024, 'x');
+    for (int i = 0; i < 3; ++i) {
+        const HttpResponse r = Fetch(post);
+        ASSERT_TRUE(r.IsSuccess()) << "request " << i << ": " << r.error;
+        EXPECT_EQ(r.BodyText(), "262144");
+    }
+    EXPECT_EQ(peer.Connections(), 3);
 }
 
 TEST_F(HttpClientTest, TwentyParallelRequestsTwiceAllComplete) {

@@ -1,6 +1,7 @@
 // The gacha screen's confirmation and draw, the reveal's final picture and
 // skip, and the result dialogs with their "New" marks.
 #include "RewardFixture.h"
+#include "platform/render/RenderList.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/TextureWidget.h"
 #include "ui/framework/NewMarks.h"
@@ -79,6 +80,31 @@ TEST_F(GachaTest, WithoutAnEventTheLimitedTabIsOffAndTabsAreRemembered) {
                     ->Value());
     TurnOn(ui->Object(), "TagButtons/DecorationGacha");
     EXPECT_EQ(GachaUI::gachaType, Type::DECORATION);
+}
+
+// The shipped layout: each tab shows its own panel, so the story tab's draw
+// button can be reached and draws from the story category.
+TEST_F(GachaTest, EachTabShowsItsPanelAndTheStoryTabDraws) {
+    auto* ui = MakeLayoutScreen<GachaUI>("GachaUI");
+    Frames(2);
+    auto shown = [ui] {
+        std::string out;
+        for (const char* p : {"GachaTypeStory", "GachaTypeDecoration", "GachaTypeLimit"})
+            out += ui->Object().Find(std::string("GachaDialog/") + p)->ActiveSelf() ? "1" : "0";
+        return out;
+    };
+    EXPECT_EQ(shown(), "010");
+    TurnOn(ui->Object(), "TagButtons/StoryGacha");
+    EXPECT_EQ(shown(), "100");
+    EXPECT_EQ(GachaUI::gachaType, Type::CHARACTER);
+    Tap(ui->Object(), "GachaDialog/GachaTypeStory/OneGacha");
+    Settle();
+    auto* confirm = ui->GetDialog<ConfirmDialog>();
+    EXPECT_NE(Text(confirm->Object(), "Message").find("ストーリーガチャ"), std::string::npos);
+    confirm->Submit();
+    EXPECT_EQ(CountOf("draw 1x1"), 1u);
+    TurnOn(ui->Object(), "TagButtons/DecorationGacha");
+    EXPECT_EQ(shown(), "010");
 }
 
 TEST_F(GachaTest, ADrawStoresTheAnswerAndLoadsTheRevealOverTheScreen) {
@@ -202,6 +228,31 @@ TEST_F(RevealTest, TheBookOpensOnTheTapByItsOwnComponent) {
             EXPECT_TRUE(angle < -10 || angle > 190) << angle;  // turning
         else
             EXPECT_TRUE(root->Object().Find("bookSimple")->ActiveSelf());  // open
+        platform::engine::Engine::Destroy(&root->Object());
+        Frames(1);
+    }
+}
+
+// The front page carries the book material of the draw's art folder (the page
+// shader with the cover as its picture), folded by the page's turn as drawn.
+TEST_F(RevealTest, TheFrontPageCarriesTheBookMaterialOfItsArtFolder) {
+    for (Type type : {Type::CHARACTER, Type::DECORATION, Type::EVENT}) {
+        auto* root = Reveal(type, Result({Draw("sofa")}), 3);
+        SceneObject* front = root->Object().Find("bookObj/Book3D/Page_Front");
+        auto* w = front->GetComponent<platform::widgets::TextureWidget>();
+        const std::string folder = type == Type::CHARACTER ? "Character" : "Decoration";
+        EXPECT_EQ(w->GetMaterial().Shader(), "Book/Page");
+        EXPECT_EQ(w->GetMaterial().Name(),
+                  "Textures/GachaAnimation/" + folder + "/GachaBookFrontandBack");
+        EXPECT_NE(w->Texture(), nullptr) << folder;
+        curtain();
+        root->onClick(nullptr);
+        Frames(45);  // the 0.5-s delay and half of the 2-s turn: edge-on
+        platform::render::RenderServer::Build();
+        EXPECT_NEAR(w->GetMaterial().FindFloat("_Flip").value_or(9), 0.0f, 0.2f);
+        Frames(45);
+        platform::render::RenderServer::Build();
+        EXPECT_LT(w->GetMaterial().FindFloat("_Flip").value_or(9), -0.6f);  // turned over
         platform::engine::Engine::Destroy(&root->Object());
         Frames(1);
     }

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/MasterData.h"
+#include "core/audio/AudioManager.h"
 #include "foundation/Config.h"
 #include "foundation/Exceptions.h"
 #include "platform/engine/Engine.h"
@@ -85,6 +86,20 @@ TEST_F(StoryAssetsTest, ManifestThenDownloadFeedTheDialogAndAFailureReachesTheEr
     host.DownloadComplete();
     EXPECT_EQ(log.back(), "done");
     EXPECT_EQ(Text(dialog->Object(), "FrameField/Bar/Count"), "3/3");
+}
+
+// An engine reset destroys the sound manager with its sources; the manager
+// stays readable, its sources do not: the host then reports silence.
+TEST_F(StoryAssetsTest, AfterAnEngineResetTheHostHearsSilence) {
+    AudioManager::Instance();  // made here, or left destroyed by an earlier reset
+    Engine::Reset();
+    TestScreen* screen = MakeScreen();
+    GameStoryHost host(*screen);
+    EXPECT_FALSE(host.IsVoicePlaying());
+    EXPECT_FALSE(host.IsSePlaying());
+    EXPECT_EQ(host.VoiceVolume(), 0.0f);
+    host.PlayVoice("voice_ren_001");  // does nothing, and reads nothing that is gone
+    host.StopVoice();
 }
 
 TEST_F(StoryAssetsTest, AStoryWithoutDialogRetriesAFailedManifestAloneAfterTwoThenFourSeconds) {

@@ -1,6 +1,8 @@
 #include "ui/story/GachaAnimationRoot.h"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 
 #include "platform/engine/Engine.h"
@@ -52,6 +54,48 @@ std::shared_ptr<platform::engine::Texture> Picture(const std::string& path) {
 void ShowPicture(SceneObject* o, std::shared_ptr<platform::engine::Texture> t) {
     if (!o) return;
     if (auto* w = o->GetComponent<TextureWidget>()) w->SetTexture(std::move(t));
+}
+
+// A material of the built-in resources: a JSON object with its "shader" and
+// optionally "floats" and "textures" (resource names); none for anything else.
+std::optional<platform::render::Material> LoadMaterial(const std::string& path) {
+    std::shared_ptr<platform::engine::TextAsset> asset;
+    try {
+        asset = platform::engine::Resources::Load<platform::engine::TextAsset>(path);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!asset) return std::nullopt;
+    const auto j = nlohmann::json::parse(asset->Text(), nullptr, false);
+    if (!j.is_object() || !j.contains("shader") || !j["shader"].is_string()) return std::nullopt;
+    platform::render::Material m(j["shader"].get<std::string>());
+    m.SetName(path);
+    if (j.contains("floats") && j["floats"].is_object())
+        for (const auto& [name, v] : j["floats"].items())
+            if (v.is_number()) m.SetFloat(name, v.get<float>());
+    if (j.contains("textures") && j["textures"].is_object())
+        for (const auto& [name, v] : j["textures"].items())
+            if (v.is_string())
+                if (auto t = Picture(v.get<std::string>())) m.SetTexture(name, std::move(t));
+    return m;
+}
+
+// The front page carries the book's material; its main texture is what the
+// page shows, and the page shader folds it by the page's turn about y
+// (1 flat, 0 edge-on, -1 turned over).
+void ApplyPageMaterial(SceneObject* page, const std::string& path) {
+    auto* w = page ? page->GetComponent<TextureWidget>() : nullptr;
+    if (!w) return;
+    auto material = LoadMaterial(path);
+    if (!material) return;
+    if (auto t = material->MainTexture()) w->SetTexture(std::move(t));
+    w->GetMaterial() = std::move(*material);
+    Ref<SceneObject> p = page;
+    w->SetOnRender([p](platform::render::Material& m) {
+        if (SceneObject* o = p.Get())
+            m.SetFloat("_Flip",
+                       std::cos(o->GetTransform().LocalEulerAngles().y * 3.14159265f / 180.0f));
+    });
 }
 
 }  // namespace
@@ -244,6 +288,7 @@ void GachaAnimationRoot::OnInit() {
         };
     }
     const std::string f = ArtFolder();
+    ApplyPageMaterial(Object().Find("bookObj/Book3D/Page_Front"), f + "/GachaBookFrontandBack");
     ShowPicture(Object().Find("bookObj/Book3D/Page_Back"), Picture(f + "/img_gacha_book_back"));
     ShowPicture(tapMe_.Get(), Picture(f + "/FontLight"));
     ShowPicture(bookSimple_.Get(), Picture(f + "/Book"));
