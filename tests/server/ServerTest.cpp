@@ -267,11 +267,12 @@ TEST_F(Server, GachaDrawsOnTheServerAndChargesCrystals) {
     EXPECT_EQ(result.Gem->NonPurchase(), 0);  // the free part is spent first
     EXPECT_EQ(Sync(a)->Gem().Value(), 200);
 
-    // One more single draw empties the balance; the next is refused.
+    // One more single draw empties the balance; the next is refused with the
+    // code that makes the client offer its crystal store.
     EXPECT_EQ(Post("gacha/0/1", a.uuid, "").status, 200);
     const Reply broke = Post("gacha/0/1", a.uuid, "");
     EXPECT_EQ(broke.status, 409);
-    EXPECT_EQ(broke.code(), 5);
+    EXPECT_EQ(broke.code(), 7);
     EXPECT_EQ(Sync(a)->Gem().Value(), 0);
 }
 

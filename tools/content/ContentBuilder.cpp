@@ -234,6 +234,17 @@ Json SkeletonOf(const ::Data::Item& item, const std::string& code, int cells,
             {"skins", skins},       {"animations", animations}};
 }
 
+// The text a banner picture shows: what it announces, never its file name.
+std::string BannerTitle(const std::string& stem) {
+    static const std::map<std::string, std::string> titles = {
+        {"home_event", "収穫祭 開催中！"},
+        {"home_gacha", "デコガチャ 登場！"},
+        {"event_ev01", "収穫祭"},
+    };
+    const auto it = titles.find(stem);
+    return it != titles.end() ? it->second : "おしらせ";
+}
+
 class Builder {
   public:
     explicit Builder(fs::path resources) : res_(std::move(resources)) {}
@@ -1009,7 +1020,7 @@ class Builder {
             p.width = 600;
             p.height = 200;
             p.fill = ColourOf(url);
-            p.label = fs::path(url).stem().string();
+            p.label = BannerTitle(fs::path(url).stem().string());
             out_.files[url] = DrawPng(p);
         }
     }

@@ -893,7 +893,8 @@ struct GameServer::Impl {
         const std::int64_t price = count == 10 ? 1800 : 200 * count;
         UserPtr u = View(c, p);
         if (u->Gem().Value() < price)
-            throw Refused("クリスタルが足りません", "クリスタルが足りません。");
+            throw ApiError{409, ErrorCode::NoCrystals, "クリスタルが足りません",
+                           "クリスタルが足りません。"};
         const ::Data::Property gem = u->Gem() - price;
 
         ::Data::GachaResult result;
