@@ -533,5 +533,30 @@ TEST_F(Server, SyncAnswersWithTheConfiguredErrorCode) {
     }
 }
 
+// The home step sends the player back to the title; the login that follows
+// closes the tutorial. A login earlier in the tutorial, or after it, keeps the
+// code the record holds.
+TEST_F(Server, TheLoginAfterTheHomeStepClosesTheTutorial) {
+    const struct {
+        Data::TutorialCode sent, answered;
+    } cases[] = {
+        {Data::TutorialCode::Tutorial19, Data::TutorialCode::Tutorial19},
+        {Data::TutorialCode::Tutorial28, Data::TutorialCode::Tutorial28},
+        {Data::TutorialCode::Tutorial29, Data::TutorialCode::Complete},
+        {Data::TutorialCode::Tutorial32, Data::TutorialCode::Complete},
+        {Data::TutorialCode::Complete, Data::TutorialCode::Complete},
+    };
+    for (const auto& c : cases) {
+        Client a = Register();
+        a.record->SetTutorialCode(c.sent);
+        Upload(a, 10);
+        const Reply r = Post("login", a.uuid, Str(a.record->SizedByteArray()));
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(Decode(r.body)->TutorialCode(), c.answered) << static_cast<int>(c.sent);
+        // Stored so: a sync finds the same code.
+        EXPECT_EQ(Sync(a)->TutorialCode(), c.answered) << static_cast<int>(c.sent);
+    }
+}
+
 }  // namespace
 }  // namespace servertest

@@ -27,6 +27,7 @@
 #include "serialization/layouts/StateLayouts.h"
 #include "tools/content/Art.h"
 #include "tools/content/Sound.h"
+#include "tools/content/TutorialArt.h"
 #include "ui/Services.h"
 
 namespace Tarvel::Content {
@@ -258,6 +259,7 @@ class Builder {
         Characters();
         ItemAtlas();
         UiAtlas();
+        TutorialPictures();
         MapObjects();
         GroundAtlas();
         Walkers();
@@ -547,6 +549,101 @@ class Builder {
             pictures.push_back(p);
         }
         AtlasBundle("UI/Common.prefab", "Common", names, pictures, kAtlas);
+    }
+
+    // The picture of every tutorial page ("UI/Tutorial/page{N}", sprite
+    // "page"): what the page explains, drawn as the player meets it on the farm
+    // and in the screens (item pictures, a visiting character), with a hand.
+    void TutorialPictures() {
+        static const std::vector<std::pair<int, std::vector<std::string>>> kPages = {
+            {1, {"field", "wheat", "basket"}},
+            {2, {"field", "wheat"}},
+            {3, {"chicken_house", "chicken"}},
+            {4, {"chicken", "egg", "gem"}},
+            {5, {"egg", "basket"}},
+            {6, {"bakery_house"}},
+            {7, {"bakery_house", "gem"}},
+            {8, {"bakery_house"}},
+            {9, {"bakery_house", "wheat", "bread"}},
+            {10, {"bread", "basket"}},
+            {11, {"bench", "flower_bed"}},
+            {12, {"chara:org"}},
+            {13, {"cow_house", "cow"}},
+            {14, {"mixer_house", "milk", "egg"}},
+            {15, {"wish_board", "wheat"}},
+            {16, {"wagon", "chara:mio"}},
+            {17, {"dress_overall", "dress_apron"}},
+            {18, {"grass_land"}},
+            {19, {"multi_board", "apple"}},
+            {20, {"beach", "shell"}},
+            {21, {"smallrock_a", "tree_a"}},
+            {22, {"beach", "shell"}},
+            {23, {"field", "wheat"}},
+            {24, {"home", "field", "chicken_house"}},
+            {25, {"chicken_house"}},
+            {26, {"chicken", "chicken_feed"}},
+            {27, {"gem", "bread"}},
+            {28, {"wish_board", "basket"}},
+            {29, {"wish_board", "coin", "exp"}},
+            {30, {"chara:ren", "wagon"}},
+            {31, {"wagon", "wheat", "coin"}},
+            {32, {"wagon", "coin"}},
+            {33, {"multi_board"}},
+            {34, {"beach"}},
+            {35, {"smallrock_a"}},
+            {36, {"shell"}},
+            {37, {"silo", "wheat"}},
+            {38, {"dress_apron", "hat_straw"}},
+            {39, {"deco_tarvel_fountain", "gem"}},
+            {40, {"bell", "bench"}},
+            {41, {"chara:mio", "chara:ren"}},
+            {42, {"mailbox"}},
+            {43, {"home", "mailbox"}},
+            {44, {"chara:org", "chara:mio", "chara:ren"}},
+            {45, {"chara:mio", "exp"}},
+            {46, {"field", "field", "field"}},
+            {47, {"dress_overall"}},
+            {48, {"tree_a", "mushroom_a"}},
+            {49, {"home"}},
+        };
+        std::map<std::string, const ::Data::Item*> byCode;
+        for (const ::Data::Item& item : items_) byCode[item.Code.str()] = &item;
+        for (const auto& [page, codes] : kPages) {
+            std::vector<Picture> subjects;
+            for (const std::string& code : codes) {
+                Picture p;
+                p.width = p.height = 96;
+                if (code.rfind("chara:", 0) == 0) {
+                    p.width = 80;
+                    p.height = 120;
+                    p.shape = Shape::Figure;
+                    p.style = "wait";
+                    p.fill = ColourOf(code.substr(6));
+                } else if (const auto it = byCode.find(code); it != byCode.end()) {
+                    p.shape = ShapeOf(*it->second);
+                    p.fill = ColourOf(code);
+                    p.label = Prefix(it->second->Name.str(), 3);
+                } else {
+                    p.shape = Shape::Circle;
+                    p.fill = ColourOf(code);
+                    p.label = code;
+                }
+                subjects.push_back(p);
+            }
+            constexpr int kWidth = 360, kHeight = 250;
+            const std::string name = platform::Format("page{0}", page);
+            const Json layout = {{"texture", name + ".png"},
+                                 {"sprites", Json::array({{{"name", "page"},
+                                                           {"x", 0},
+                                                           {"y", 0},
+                                                           {"width", kWidth},
+                                                           {"height", kHeight}}})}};
+            const std::string text = layout.dump();
+            platform::engine::BundleWriter w;
+            w.Add("atlas", name, Bytes(text.begin(), text.end()));
+            w.Add("texture", name + ".png", DrawTutorialPicture(kWidth, kHeight, subjects));
+            Asset("UI/Tutorial/" + name + ".prefab", kAtlas, w.Bytes());
+        }
     }
 
     // Each map object: one frame per animation it plays, and the list of its
