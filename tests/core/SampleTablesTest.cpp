@@ -2,8 +2,12 @@
 // with each other: every code they mention has a row, every chapter a file.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <set>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "core/MasterData.h"
 #include "platform/engine/Log.h"
@@ -138,6 +142,53 @@ TEST_F(SampleTables, StoriesAndAffectionTracksPointAtChapterFiles) {
     check(MasterData::LoadStory(D::StoryCategory::MainStory, ""), D::StoryCategory::MainStory);
     check(MasterData::LoadStory(D::StoryCategory::LoveStory, "org"), D::StoryCategory::LoveStory);
     EXPECT_EQ(log_.Count(platform::engine::LogLevel::Error), 0u);
+}
+
+// The tutorial's chapters come with levels 4 to 6, after the first visitor's
+// at level 2; every story line that means the player uses the player's own
+// names, never a raw format mark.
+TEST_F(SampleTables, TutorialChaptersComeWithTheirLevelsAndLinesNameThePlayer) {
+    std::map<std::int64_t, std::int64_t> chapterAt;
+    for (const D::Level& l : *MasterData::LoadLevel()) chapterAt[l.Lv] = l.ChapterId;
+    const std::pair<std::int64_t, std::int64_t> tutorial[] = {
+        {2, 10001}, {4, 10002}, {5, 10003}, {6, 10004}};
+    for (const auto& [lv, chapter] : tutorial) EXPECT_EQ(chapterAt[lv], chapter) << lv;
+
+    // The chapters' sources (the tables are built from them and checked
+    // against them by the table script).
+    const fs::path chapters = fs::path(TARVEL_SOURCE_DIR) / "resources/data/json/Chapter";
+    std::size_t named = 0;
+    for (const auto& f : fs::directory_iterator(chapters)) {
+        std::ifstream in(f.path());
+        const auto chapter = nlohmann::json::parse(in);
+        for (const auto& d : chapter.at("Documents")) {
+            const std::string text = d.value("Text", std::string());
+            EXPECT_EQ(text.find('{'), std::string::npos) << f.path() << ": " << text;
+            if (text.find("タルベル;") != std::string::npos ||
+                text.find("＜店の名前＞") != std::string::npos)
+                ++named;
+        }
+    }
+    EXPECT_GE(named, 5u);
+}
+
+// Whatever a wish, a mission or a recipe can ask for has a crystal price, so
+// buying the missing units costs crystals.
+TEST_F(SampleTables, EverythingAskedForHasACrystalPrice) {
+    std::map<std::string, std::int64_t> gem;
+    for (const D::Item& item : *MasterData::LoadShop()) gem[item.Code.str()] = item.Gem;
+    std::set<std::string> asked;
+    for (const auto category : {D::MissionCategory::Solo, D::MissionCategory::Multi})
+        for (const D::Quest& q : *MasterData::LoadMission(category))
+            for (const D::Gift& g : *q.Offer) asked.insert(g.Code.str());
+    for (const D::Item& item : *MasterData::LoadShop())
+        if (item.Craftings)
+            for (const D::Crafting& c : *item.Craftings)
+                if (c.Materials)
+                    for (const D::Material& m : *c.Materials) asked.insert(m.Code.str());
+    ASSERT_FALSE(asked.empty());
+    asked.erase("");
+    for (const std::string& code : asked) EXPECT_GT(gem[code], 0) << code;
 }
 
 }  // namespace

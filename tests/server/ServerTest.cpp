@@ -267,11 +267,12 @@ TEST_F(Server, GachaDrawsOnTheServerAndChargesCrystals) {
     EXPECT_EQ(result.Gem->NonPurchase(), 0);  // the free part is spent first
     EXPECT_EQ(Sync(a)->Gem().Value(), 200);
 
-    // One more single draw empties the balance; the next is refused.
+    // One more single draw empties the balance; the next is refused with the
+    // code that makes the client offer its crystal store.
     EXPECT_EQ(Post("gacha/0/1", a.uuid, "").status, 200);
     const Reply broke = Post("gacha/0/1", a.uuid, "");
     EXPECT_EQ(broke.status, 409);
-    EXPECT_EQ(broke.code(), 5);
+    EXPECT_EQ(broke.code(), 7);
     EXPECT_EQ(Sync(a)->Gem().Value(), 0);
 }
 
@@ -529,6 +530,31 @@ TEST_F(Server, SyncAnswersWithTheConfiguredErrorCode) {
         const Reply r = Get("sync", a.uuid);
         EXPECT_GE(r.status, 400);
         EXPECT_EQ(r.code(), code);
+    }
+}
+
+// The home step sends the player back to the title; the login that follows
+// closes the tutorial. A login earlier in the tutorial, or after it, keeps the
+// code the record holds.
+TEST_F(Server, TheLoginAfterTheHomeStepClosesTheTutorial) {
+    const struct {
+        Data::TutorialCode sent, answered;
+    } cases[] = {
+        {Data::TutorialCode::Tutorial19, Data::TutorialCode::Tutorial19},
+        {Data::TutorialCode::Tutorial28, Data::TutorialCode::Tutorial28},
+        {Data::TutorialCode::Tutorial29, Data::TutorialCode::Complete},
+        {Data::TutorialCode::Tutorial32, Data::TutorialCode::Complete},
+        {Data::TutorialCode::Complete, Data::TutorialCode::Complete},
+    };
+    for (const auto& c : cases) {
+        Client a = Register();
+        a.record->SetTutorialCode(c.sent);
+        Upload(a, 10);
+        const Reply r = Post("login", a.uuid, Str(a.record->SizedByteArray()));
+        ASSERT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(Decode(r.body)->TutorialCode(), c.answered) << static_cast<int>(c.sent);
+        // Stored so: a sync finds the same code.
+        EXPECT_EQ(Sync(a)->TutorialCode(), c.answered) << static_cast<int>(c.sent);
     }
 }
 

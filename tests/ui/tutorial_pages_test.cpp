@@ -29,7 +29,7 @@ TEST_F(TutorialTest, MessagesBeforeThePageShowOneByOne) {
     EXPECT_TRUE(Shown(message));
     EXPECT_FALSE(Shown(page));
     // An empty title takes the page's own.
-    EXPECT_EQ(Text(message->Object(), "Title"), "ヒント 5");
+    EXPECT_EQ(Text(message->Object(), "Title"), "たまごを集めよう");
     EXPECT_EQ(Text(message->Object(), "Message"), "first");
     Settle();
     Click(*message, "Submit");

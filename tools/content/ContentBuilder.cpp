@@ -28,6 +28,7 @@
 #include "tools/content/Art.h"
 #include "tools/content/MapArt.h"
 #include "tools/content/Sound.h"
+#include "tools/content/TutorialArt.h"
 #include "ui/Services.h"
 
 namespace Tarvel::Content {
@@ -262,6 +263,17 @@ Json SkeletonOf(const ::Data::Item& item, const std::string& code,
             {"skins", skins},       {"animations", animations}};
 }
 
+// The text a banner picture shows: what it announces, never its file name.
+std::string BannerTitle(const std::string& stem) {
+    static const std::map<std::string, std::string> titles = {
+        {"home_event", "収穫祭 開催中！"},
+        {"home_gacha", "デコガチャ 登場！"},
+        {"event_ev01", "収穫祭"},
+    };
+    const auto it = titles.find(stem);
+    return it != titles.end() ? it->second : "おしらせ";
+}
+
 class Builder {
   public:
     explicit Builder(fs::path resources) : res_(std::move(resources)) {}
@@ -276,6 +288,7 @@ class Builder {
         Characters();
         ItemAtlas();
         UiAtlas();
+        TutorialPictures();
         MapObjects();
         GroundAtlas();
         Walkers();
@@ -527,27 +540,8 @@ class Builder {
         std::vector<std::string> names;
         std::vector<Picture> pictures;
         for (const ::Data::Item& item : items_) {
-            // Map objects show themselves as they stand on the farm, goods
-            // with a drawing of their own show it; the rest a labelled shape.
-            if (IsMapObject(item)) {
-                MapLook look = LookOf(item);
-                look.state = IconStateOf(AnimationsOf(item));
-                names.push_back(item.Code.str());
-                pictures.push_back(IconOf(MapPicture(look), 64));
-                continue;
-            }
-            if (HasGoodsDrawing(item.Code.str())) {
-                names.push_back(item.Code.str());
-                pictures.push_back(ProductPicture(item.Code.str(), Prefix(item.Name.str(), 2), 64));
-                continue;
-            }
-            Picture p;
-            p.width = p.height = 64;
-            p.shape = ShapeOf(item);
-            p.fill = ColourOf(item.Code.str());
-            p.label = Prefix(item.Name.str(), 3);
             names.push_back(item.Code.str());
-            pictures.push_back(p);
+            pictures.push_back(ItemIcon(item, 64));
         }
         for (const char* currency :
              {"coin", "gem", "exp", "ticket_a", "ticket_b", "ticket_c", "ticket_d"}) {
@@ -629,6 +623,117 @@ class Builder {
             look.name = item.Name.str();
         look.product = ProductOf(item);
         return look;
+    }
+
+    // An item's icon: map objects as they stand on the farm, goods with a
+    // drawing of their own as it, the rest as a labelled shape.
+    Picture ItemIcon(const ::Data::Item& item, int px) const {
+        if (IsMapObject(item)) {
+            MapLook look = LookOf(item);
+            look.state = IconStateOf(AnimationsOf(item));
+            return IconOf(MapPicture(look), px);
+        }
+        if (HasGoodsDrawing(item.Code.str()))
+            return ProductPicture(item.Code.str(), Prefix(item.Name.str(), 2), px);
+        Picture p;
+        p.width = p.height = px;
+        p.shape = ShapeOf(item);
+        p.fill = ColourOf(item.Code.str());
+        p.label = Prefix(item.Name.str(), 3);
+        return p;
+    }
+
+    // The picture of every tutorial page ("UI/Tutorial/page{N}", sprite
+    // "page"): what the page explains, drawn as the player meets it on the farm
+    // and in the screens (item pictures, a visiting character), with a hand.
+    void TutorialPictures() {
+        static const std::vector<std::pair<int, std::vector<std::string>>> kPages = {
+            {1, {"field", "wheat", "basket"}},
+            {2, {"field", "wheat"}},
+            {3, {"chicken_house", "chicken"}},
+            {4, {"chicken", "egg", "gem"}},
+            {5, {"egg", "basket"}},
+            {6, {"bakery_house"}},
+            {7, {"bakery_house", "gem"}},
+            {8, {"bakery_house"}},
+            {9, {"bakery_house", "wheat", "bread"}},
+            {10, {"bread", "basket"}},
+            {11, {"bench", "flower_bed"}},
+            {12, {"chara:org"}},
+            {13, {"cow_house", "cow"}},
+            {14, {"mixer_house", "milk", "egg"}},
+            {15, {"wish_board", "wheat"}},
+            {16, {"wagon", "chara:mio"}},
+            {17, {"dress_overall", "dress_apron"}},
+            {18, {"grass_land"}},
+            {19, {"multi_board", "apple"}},
+            {20, {"beach", "shell"}},
+            {21, {"smallrock_a", "tree_a"}},
+            {22, {"beach", "shell"}},
+            {23, {"field", "wheat"}},
+            {24, {"home", "field", "chicken_house"}},
+            {25, {"chicken_house"}},
+            {26, {"chicken", "chicken_feed"}},
+            {27, {"gem", "bread"}},
+            {28, {"wish_board", "basket"}},
+            {29, {"wish_board", "coin", "exp"}},
+            {30, {"chara:ren", "wagon"}},
+            {31, {"wagon", "wheat", "coin"}},
+            {32, {"wagon", "coin"}},
+            {33, {"multi_board"}},
+            {34, {"beach"}},
+            {35, {"smallrock_a"}},
+            {36, {"shell"}},
+            {37, {"silo", "wheat"}},
+            {38, {"dress_apron", "hat_straw"}},
+            {39, {"deco_tarvel_fountain", "gem"}},
+            {40, {"bell", "bench"}},
+            {41, {"chara:mio", "chara:ren"}},
+            {42, {"mailbox"}},
+            {43, {"home", "mailbox"}},
+            {44, {"chara:org", "chara:mio", "chara:ren"}},
+            {45, {"chara:mio", "exp"}},
+            {46, {"field", "field", "field"}},
+            {47, {"dress_overall"}},
+            {48, {"tree_a", "mushroom_a"}},
+            {49, {"home"}},
+        };
+        std::map<std::string, const ::Data::Item*> byCode;
+        for (const ::Data::Item& item : items_) byCode[item.Code.str()] = &item;
+        for (const auto& [page, codes] : kPages) {
+            std::vector<Picture> subjects;
+            for (const std::string& code : codes) {
+                Picture p;
+                p.width = p.height = 96;
+                if (code.rfind("chara:", 0) == 0) {
+                    p.width = 80;
+                    p.height = 120;
+                    p.shape = Shape::Figure;
+                    p.style = "wait";
+                    p.fill = ColourOf(code.substr(6));
+                } else if (const auto it = byCode.find(code); it != byCode.end()) {
+                    p = ItemIcon(*it->second, 96);
+                } else {
+                    p.shape = Shape::Circle;
+                    p.fill = ColourOf(code);
+                    p.label = code;
+                }
+                subjects.push_back(p);
+            }
+            constexpr int kWidth = 360, kHeight = 250;
+            const std::string name = platform::Format("page{0}", page);
+            const Json layout = {{"texture", name + ".png"},
+                                 {"sprites", Json::array({{{"name", "page"},
+                                                           {"x", 0},
+                                                           {"y", 0},
+                                                           {"width", kWidth},
+                                                           {"height", kHeight}}})}};
+            const std::string text = layout.dump();
+            platform::engine::BundleWriter w;
+            w.Add("atlas", name, Bytes(text.begin(), text.end()));
+            w.Add("texture", name + ".png", DrawTutorialPicture(kWidth, kHeight, subjects));
+            Asset("UI/Tutorial/" + name + ".prefab", kAtlas, w.Bytes());
+        }
     }
 
     // Each map object: one frame per animation it plays, and the list of its
@@ -1091,7 +1196,7 @@ class Builder {
             p.width = 600;
             p.height = 200;
             p.fill = ColourOf(url);
-            p.label = fs::path(url).stem().string();
+            p.label = BannerTitle(fs::path(url).stem().string());
             out_.files[url] = DrawPng(p);
         }
     }

@@ -630,6 +630,7 @@ struct GameServer::Impl {
             // was never taken into its record (it was stopped before the
             // reply), so its items come now, as presents.
             DeliverPendingDraws(c, p->id);
+            FinishTutorial(c, *p);
             GrantLoginBonus(c, *p);
             return Encode(LoginView(c, *p));
         }
@@ -664,6 +665,22 @@ struct GameServer::Impl {
         StoreRecord(c, p.id, p.record, 0);
         AfterStore(c, p.id, *sent);
         return Encode(LoginView(c, p));
+    }
+
+    // The home step of the tutorial ends with a return to the title (code
+    // 29); the login that follows closes the tutorial, so the client carries
+    // on as a player who has finished it (the login bonus, the footer's
+    // screens).
+    void FinishTutorial(Connection& c, Player& p) const {
+        UserPtr stored = ::Data::User::Deserialize(p.record, false);
+        if (!stored) return;
+        const auto code = static_cast<int>(stored->TutorialCode());
+        if (code < static_cast<int>(::Data::TutorialCode::Tutorial29) ||
+            code >= static_cast<int>(::Data::TutorialCode::Complete))
+            return;
+        stored->SetTutorialCode(::Data::TutorialCode::Complete);
+        p.record = stored->SizedByteArray();
+        StoreRecord(c, p.id, p.record, p.ticks);
     }
 
     // The own record as the login returns it: the time of this login laid
@@ -893,7 +910,8 @@ struct GameServer::Impl {
         const std::int64_t price = count == 10 ? 1800 : 200 * count;
         UserPtr u = View(c, p);
         if (u->Gem().Value() < price)
-            throw Refused("クリスタルが足りません", "クリスタルが足りません。");
+            throw ApiError{409, ErrorCode::NoCrystals, "クリスタルが足りません",
+                           "クリスタルが足りません。"};
         const ::Data::Property gem = u->Gem() - price;
 
         ::Data::GachaResult result;

@@ -26,6 +26,7 @@ enum class ErrorCode : int {
     NotFound = 4,       // no such player, code, table or route
     Refused = 5,        // a game rule refuses (coins, storage, sold out, names)
     Limit = 6,          // a per-player limit is reached (invitation rewards)
+    NoCrystals = 7,     // too few crystals: the client offers its crystal store
 };
 
 class GameServer {

@@ -135,7 +135,7 @@ TEST_F(AlbumTest, SectionsWithoutReadersAreLockedAndBadgesCountUnreadChapters) {
     Read(42, Data::StoryCategory::GachaStory, "org", 0, 0);
     Read(31, Data::StoryCategory::AfterStory, "org", 0, 0);
     Meet("org");
-    Meet("lun");
+    Meet("ren");
     auto* ui = MakeLayoutScreen<AlbumUI>("AlbumUI");
     SceneObject& root = ui->Object();
     auto button = [&](const char* p) {
@@ -145,7 +145,7 @@ TEST_F(AlbumTest, SectionsWithoutReadersAreLockedAndBadgesCountUnreadChapters) {
     EXPECT_TRUE(Active(root, "MainStory/Scroll View/Grid/section1/New"));
     EXPECT_FALSE(button("MainStory/Scroll View/Grid/section2"));
     EXPECT_EQ(Text(root, "CharaStory/CharaTab/org/count/Label"), "3");
-    EXPECT_FALSE(Active(root, "CharaStory/CharaTab/lun/count"));
+    EXPECT_FALSE(Active(root, "CharaStory/CharaTab/ren/count"));
 
     ui->showChara(user->Characters()->Get("org"));
     Frames(2);
@@ -153,7 +153,7 @@ TEST_F(AlbumTest, SectionsWithoutReadersAreLockedAndBadgesCountUnreadChapters) {
     EXPECT_EQ(Text(root, "CharaPage/Tab/Gacha/count/Label"), "2");
     EXPECT_EQ(Text(root, "CharaPage/Tab/After/count/Label"), "1");
     EXPECT_TRUE(Active(root, "CharaPage/charalist/org"));
-    EXPECT_FALSE(Active(root, "CharaPage/charalist/lun"));
+    EXPECT_FALSE(Active(root, "CharaPage/charalist/ren"));
 
     // Reading one gacha chapter lowers the numbers; the tabs keep one handler.
     const auto handlers = root.Find("CharaPage/Tab/Gacha")
