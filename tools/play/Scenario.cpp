@@ -264,6 +264,13 @@ std::string ShotFileName(const Step& step) {
     return std::string(number) + (name.empty() ? "" : "_" + name) + ".png";
 }
 
+bool IsShotFile(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    std::size_t digits = 0;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+    return digits > 0 && digits < name.size() && (name[digits] == '_' || name[digits] == '.');
+}
+
 namespace {
 
 std::string Escape(const std::string& text) {
@@ -291,18 +298,28 @@ std::string Escape(const std::string& text) {
 
 }  // namespace
 
+// The texts on a screenshot, folded under its caption.
+static std::string TextList(const Shot& s) {
+    if (s.textsFile.empty()) return {};
+    std::string html = "<details><summary>texts on screen (" + std::to_string(s.texts.size()) +
+                       ", <a href=\"" + Escape(s.textsFile) + "\">boxes</a>)</summary><ul>";
+    for (const auto& t : s.texts) html += "<li>" + Escape(t) + "</li>";
+    return html + "</ul></details>";
+}
+
 std::string IndexHtml(const std::string& title, const std::vector<Shot>& shots) {
-    std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
-                       Escape(title) +
-                       "</title>\n<style>body{font-family:sans-serif;background:#222;color:#eee}"
-                       "figure{display:inline-block;margin:8px;vertical-align:top}"
-                       "img{width:667px;border:1px solid #555}figcaption{margin-top:4px}</style>"
-                       "</head>\n<body>\n<h1>" +
-                       Escape(title) + "</h1>\n";
+    std::string html =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escape(title) +
+        "</title>\n<style>body{font-family:sans-serif;background:#222;color:#eee}"
+        "figure{display:inline-block;margin:8px;vertical-align:top}"
+        "img{width:667px;border:1px solid #555}figcaption{margin-top:4px;max-width:667px}"
+        "details{font-size:small}a{color:#9cf}</style>"
+        "</head>\n<body>\n<h1>" +
+        Escape(title) + "</h1>\n";
     for (const Shot& s : shots)
         html += "<figure><img src=\"" + Escape(s.file) + "\" alt=\"" + Escape(s.step) +
                 "\"><figcaption>" + Escape(s.step) + " <small>(game time " + Escape(s.gameTime) +
-                ")</small></figcaption></figure>\n";
+                ")</small>" + TextList(s) + "</figcaption></figure>\n";
     html += "</body></html>\n";
     return html;
 }

@@ -111,12 +111,18 @@ const std::vector<std::string>& Actions();
 // The file name of a step's screenshot: "NN_name.png" with the name reduced
 // to lower-case letters, digits and underscores.
 std::string ShotFileName(const Step& step);
+// Whether a file name is one a step's screenshot or its texts would have
+// ("NN_name.png", "NN_name.json", "NN.png").
+bool IsShotFile(const std::filesystem::path& file);
 
 // index.html of the run: the pictures in order with their step names.
 struct Shot {
     std::string file;  // relative to the output folder
     std::string step;  // "3. name"
     std::string gameTime;
+    // The texts on screen and the file that holds them with their boxes.
+    std::vector<std::string> texts;
+    std::string textsFile;
 };
 std::string IndexHtml(const std::string& title, const std::vector<Shot>& shots);
 
