@@ -70,6 +70,21 @@ TEST(ScreenCheck, EachRuleFindsWhatAPlayerWouldSeeAsBroken) {
         {Text("{0}", -10, 100, 80, 20), {"placeholder", "off_screen"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Rules(json::array({c.text}), states), c.rules) << c.text;
+    // Tap areas: one cut by an edge is a finding, a strip as wide as the screen
+    // or a tap-anywhere area is not.
+    auto taps = [](const json& boxes) {
+        std::vector<std::string> rules;
+        for (const Finding& f : CheckReading({{"taps", boxes}}, kW, kH)) rules.push_back(f.rule);
+        return rules;
+    };
+    EXPECT_EQ(taps(json::array(
+                  {{{"path", "Nav/Tab"}, {"x", 200}, {"y", kH - 20}, {"w", 100}, {"h", 40}}})),
+              (std::vector<std::string>{"off_screen"}));
+    EXPECT_EQ(
+        taps(json::array({{{"path", "Strip"}, {"x", -10}, {"y", 0}, {"w", kW + 20}, {"h", 60}},
+                          {{"path", "Blocker"}, {"x", -100}, {"y", -100}, {"w", 2000}, {"h", 2000}},
+                          {{"path", "Tab"}, {"x", 200}, {"y", 600}, {"w", 100}, {"h", 40}}})),
+        (std::vector<std::string>{}));
     EXPECT_EQ(Rules(json::array(), states,
                     json::array({{{"sprite", "egg"},
                                   {"atlas", "AtlasPath/ui/frame"},

@@ -751,7 +751,7 @@ void Driver::WaitForCurtain() {
 }
 
 void Driver::WriteShot(const Step& step) {
-    WaitForCurtain();
+    if (!step.curtain) WaitForCurtain();
     const std::string file = ShotFileName(step);
     double draw = 0, copy = 0;
     const auto screen = Screen(&draw, &copy);

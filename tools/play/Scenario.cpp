@@ -40,7 +40,8 @@ constexpr double kCellMost = 10000;
 constexpr double kCountMost = 1e6;
 constexpr double kPriceMost = 1e9;
 
-// The fields of each action; "name", "do", "shot" and "note" belong to every step.
+// The fields of each action; "name", "do", "shot", "curtain" and "note" belong
+// to every step.
 const std::map<std::string, std::vector<Field>>& Table() {
     static const std::map<std::string, std::vector<Field>> table = {
         {"scene", {{"scene", Kind::Text, true}}},
@@ -194,8 +195,13 @@ Scenario ParseScenario(const json& j) {
             s.shot = item["shot"].get<bool>();
         }
         if (s.action == "screenshot") s.shot = true;
+        if (item.contains("curtain")) {
+            if (!item["curtain"].is_boolean()) Fail(s, "\"curtain\" is true or false");
+            s.curtain = item["curtain"].get<bool>();
+        }
         for (const auto& [key, value] : item.items()) {
-            if (key == "name" || key == "do" || key == "shot" || key == "note") continue;
+            if (key == "name" || key == "do" || key == "shot" || key == "note" || key == "curtain")
+                continue;
             const auto& fields = known->second;
             const auto f = std::find_if(fields.begin(), fields.end(),
                                         [&](const Field& x) { return key == x.name; });

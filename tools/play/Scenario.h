@@ -7,7 +7,9 @@
 //     {"name": "tap the title", "do": "tap", "path": "Top/Title"}, ...]}
 //
 // Every step has a name and an action ("do"); "shot": true writes a screenshot
-// once the step is done (the "screenshot" action always does). The actions
+// once the step is done (the "screenshot" action always does), after any scene
+// change and its curtain (at most 10 s of game time) unless "curtain": true
+// asks for the picture as it stands. The actions
 // and their fields:
 //   scene        scene                         load a scene by name
 //   change_scene scene, timeout?               the client's own scene change
@@ -87,6 +89,9 @@ struct Step {
     std::string name;
     std::string action;
     bool shot = false;
+    // The screenshot shows the screen as it is, also under a scene change's
+    // curtain (by default it waits for the change to end).
+    bool curtain = false;
     nlohmann::json args;  // the whole step object
 };
 

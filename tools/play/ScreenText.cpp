@@ -17,8 +17,12 @@
 #include "platform/skeleton/SkeletonAnimation.h"
 #include "platform/skeleton/SkeletonData.h"
 #include "platform/widgets/Atlas.h"
+#include "platform/widgets/BoxCollider.h"
+#include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
+#include "platform/widgets/Panel.h"
 #include "platform/widgets/Sprite.h"
+#include "platform/widgets/Toggle.h"
 #include "tools/play/Scenario.h"
 
 namespace tarvel_play {
@@ -74,6 +78,19 @@ std::string FirstCharacters(const std::string& text, std::int64_t n) {
     return text.substr(0, at);
 }
 
+// A world box cut by the clipping panels above an object.
+Rect ClippedByPanels(const SceneObject& o, Rect world) {
+    for (const SceneObject* p = &o; p; p = p->Parent())
+        for (auto* panel : p->GetComponents<platform::widgets::Panel>()) {
+            if (panel->GetClipping() != platform::widgets::Panel::Clipping::Rect) continue;
+            const auto c = panel->ClipCenter(), off = panel->ClipOffset(), s = panel->ClipSize();
+            const Rect local{c.x + off.x - s.x / 2, c.y + off.y - s.y / 2, s.x, s.y};
+            world = Intersect(
+                world, R::Affine2D::FromMatrix(p->GetTransform().LocalToWorld()).MapBounds(local));
+        }
+    return world;
+}
+
 bool IsItemCode(const std::string& code) {
     if (code.empty()) return false;
     // Currencies have pictures beside the items'.
@@ -126,6 +143,22 @@ ScreenReading ReadScreen(const R::RenderList& list, int width, int height) {
         }
         reading.texts.push_back(std::move(shown));
     }
+    // Tap targets: box colliders of buttons that take taps and of toggles.
+    for (auto* collider :
+         platform::engine::Engine::FindObjectsOfType<platform::widgets::BoxCollider>()) {
+        if (!collider->Enabled()) continue;
+        SceneObject& o = collider->Object();
+        auto* button = o.GetComponent<platform::widgets::Button>();
+        const bool taps = (button && button->Enabled() && button->Interactable()) ||
+                          o.GetComponent<platform::widgets::Toggle>();
+        if (!taps) continue;
+        const Rect world =
+            ClippedByPanels(o, R::Affine2D::FromMatrix(o.GetTransform().LocalToWorld())
+                                   .MapBounds(collider->LocalRect()));
+        if (world.width <= 0 || world.height <= 0) continue;
+        if (const auto box = OnScreen(list, world, -1, width, height))
+            reading.taps.push_back({PathOf(o), *box});
+    }
     // Item icons: a sprite named by an item code that its atlas lacks draws
     // nothing, so the cell shows an empty frame.
     for (auto* sprite : platform::engine::Engine::FindObjectsOfType<platform::widgets::Sprite>()) {
@@ -148,7 +181,12 @@ ScreenReading ReadScreen(const R::RenderList& list, int width, int height) {
 }
 
 json ReadingJson(const ScreenReading& reading) {
-    json texts = json::array(), missing = json::array();
+    json texts = json::array(), missing = json::array(), taps = json::array();
+    for (const auto& t : reading.taps) {
+        json j = BoxJson(t.box);
+        j["path"] = t.path;
+        taps.push_back(std::move(j));
+    }
     for (const auto& t : reading.texts) {
         json j = BoxJson(t.box);
         j["text"] = t.text;
@@ -162,7 +200,10 @@ json ReadingJson(const ScreenReading& reading) {
         j["path"] = m.path;
         missing.push_back(std::move(j));
     }
-    return {{"texts", texts}, {"missing_pictures", missing}, {"states", reading.states}};
+    return {{"texts", texts},
+            {"taps", taps},
+            {"missing_pictures", missing},
+            {"states", reading.states}};
 }
 
 std::vector<Finding> CheckReading(const json& reading, int width, int height) {
@@ -206,6 +247,15 @@ std::vector<Finding> CheckReading(const json& reading, int width, int height) {
         if (x < -0.5 || y < -0.5 || x + w > width + 0.5 || y + h > height + 0.5)
             found.push_back({"off_screen", text, path});
     }
+    // A tap target cut by an edge; one as wide or as tall as the screen (a tap
+    // anywhere, a strip) may pass that edge.
+    for (const auto& t : reading.value("taps", json::array())) {
+        const double x = t.value("x", 0.0), y = t.value("y", 0.0);
+        const double w = t.value("w", 0.0), h = t.value("h", 0.0);
+        const bool acrossX = w < width && (x < -0.5 || x + w > width + 0.5);
+        const bool acrossY = h < height && (y < -0.5 || y + h > height + 0.5);
+        if (acrossX || acrossY) found.push_back({"off_screen", "(tap area)", t.value("path", "")});
+    }
     for (const auto& m : reading.value("missing_pictures", json::array()))
         found.push_back({"no_picture", m.value("sprite", "") + " in " + m.value("atlas", ""),
                          m.value("path", "")});
@@ -244,7 +294,8 @@ int CheckScreens(const std::filesystem::path& dir, std::ostream& out) {
         for (const Finding& f : CheckReading(j.value("reading", json::object()), w, h)) {
             bool isKnown = false;
             for (std::size_t k = 0; k < known.size(); ++k)
-                if (f.rule == known[k].rule && f.what.find(known[k].what) != std::string::npos &&
+                if (file.stem().string() == known[k].shot && f.rule == known[k].rule &&
+                    f.what.find(known[k].what) != std::string::npos &&
                     f.path.find(known[k].path) != std::string::npos) {
                     used[k] = isKnown = true;
                     break;
@@ -260,8 +311,9 @@ int CheckScreens(const std::filesystem::path& dir, std::ostream& out) {
     }
     for (std::size_t k = 0; k < known.size(); ++k)
         if (!used[k])
-            out << "screens: the known finding " << known[k].rule << " \"" << known[k].what
-                << "\" at " << known[k].path << " no longer occurs (take it off the list)\n";
+            out << "screens: the known finding " << known[k].shot << ": " << known[k].rule << " \""
+                << known[k].what << "\" at " << known[k].path
+                << " no longer occurs (take it off the list)\n";
     out << "screens: " << files.size() << " screenshots, " << fresh << " findings, " << allowed
         << " known\n";
     return fresh == 0 ? 0 : 1;

@@ -36,8 +36,16 @@ struct MissingPicture {
     ScreenBox box;
 };
 
+// A widget that takes taps (a button with a box collider), its box within the
+// clipping panels above it.
+struct TapTarget {
+    std::string path;
+    ScreenBox box;
+};
+
 struct ScreenReading {
     std::vector<ShownText> texts;
+    std::vector<TapTarget> taps;
     std::vector<MissingPicture> missing;
     // The animation state names of the scene's animated objects: a label that
     // shows one shows a debug name.
@@ -50,7 +58,8 @@ struct ScreenReading {
 ScreenReading ReadScreen(const platform::render::RenderList& list, int width, int height);
 
 // The reading as JSON: {"texts": [{"text", "path", "x", "y", "w", "h"}],
-// "missing_pictures": [{"sprite", "atlas", "path", "x", ...}], "states": [...]}.
+// "taps": [{"path", "x", ...}], "missing_pictures": [{"sprite", "atlas", "path",
+// "x", ...}], "states": [...]}.
 nlohmann::json ReadingJson(const ScreenReading& reading);
 
 // One broken rule on a screenshot.
@@ -63,9 +72,11 @@ struct Finding {
 // The rules over a reading (its JSON form, as written beside a screenshot).
 std::vector<Finding> CheckReading(const nlohmann::json& reading, int width, int height);
 
-// A finding known and left to another change: the rule, and a part of the
-// text (or sprite) and of the path it must hold to match.
+// A finding known and left to another change: the screenshot's file name
+// (without its extension), the rule, and a part of the text (or sprite) and of
+// the path it must hold to match.
 struct KnownFinding {
+    const char* shot;
     const char* rule;
     const char* what;
     const char* path;
