@@ -480,12 +480,14 @@ void Driver::BuildFarm(const Step& step) {
 
 void Driver::Measure(const Step& step) {
     const auto frames = std::max<std::int32_t>(1, NumberOf<std::int32_t>(step, "frames", 30));
-    double update = 0, draw = 0;
+    double update = 0, list = 0, draw = 0;
     for (std::int32_t i = 0; i < frames; ++i) {
         // The engine's frame only: waiting for the server is not the client's
-        // update.
+        // update, and the render list built at its end is counted apart (the
+        // drawing uses that list).
         Frame();
         update += lastFrameSeconds_;
+        list += lastHookSeconds_;
         double drawn = 0;
         (void)Screen(&drawn);
         draw += drawn;
@@ -497,15 +499,17 @@ void Driver::Measure(const Step& step) {
     if (options_.progress) {
         char line[160];
         std::snprintf(line, sizeof line,
-                      "      measure: %zu objects, frame update %.2f ms, draw %.1f ms (mean of "
-                      "%d frames)\n",
-                      objects, update * 1000 / frames, draw * 1000 / frames, frames);
+                      "      measure: %zu objects, frame update %.2f ms, render list %.2f ms, draw "
+                      "%.1f ms (mean of %d frames)\n",
+                      objects, update * 1000 / frames, list * 1000 / frames, draw * 1000 / frames,
+                      frames);
         *options_.progress << line;
     }
     std::ofstream(options_.out / "measure.json", std::ios::trunc)
         << json{{"objects", objects},
                 {"frames", frames},
                 {"update_ms", update * 1000 / frames},
+                {"render_list_ms", list * 1000 / frames},
                 {"draw_ms", draw * 1000 / frames}}
                .dump(2)
         << '\n';
@@ -753,6 +757,11 @@ void Driver::WaitForCurtain() {
 void Driver::WriteShot(const Step& step) {
     if (!step.curtain) WaitForCurtain();
     const std::string file = ShotFileName(step);
+    // A step may change the screen after its last frame (the farm step dresses
+    // its objects): the list is built again for the picture.
+    const auto build = Steady::now();
+    platform::render::RenderServer::Build();
+    split_.renderList += Since(build);
     double draw = 0, copy = 0;
     const auto screen = Screen(&draw, &copy);
     split_.draw += draw;
