@@ -377,7 +377,7 @@ struct Canvas::Impl {
         while (i < g.size()) {
             std::size_t j = i;
             buf.clear();
-            while (j < g.size() && g[j].size == g[i].size &&
+            while (j < g.size() && g[j].size == g[i].size && g[j].face == g[i].face &&
                    (outline || g[j].color == g[i].color)) {
                 buf.push_back({g[j].glyph, static_cast<double>(g[j].x + dx),
                                static_cast<double>(g[j].y + dy)});
@@ -385,6 +385,8 @@ struct Canvas::Impl {
             }
             Color c = outline ? layout.style.outlineColor : g[i].color * tint;
             if (outline) c.a *= tint.a * g[i].color.a;
+            // Glyphs the layout's face lacks come from a fallback face.
+            cairo_set_font_face(cr, detail::CairoFace(layout.FaceOf(g[i])));
             cairo_set_font_size(cr, g[i].size);
             cairo_set_source_rgba(cr, Clamp01(c.r), Clamp01(c.g), Clamp01(c.b), Clamp01(c.a));
             cairo_show_glyphs(cr, buf.data(), static_cast<int>(buf.size()));

@@ -39,6 +39,14 @@ std::shared_ptr<FontFace>& DefaultFace() {
     static std::shared_ptr<FontFace> face;
     return face;
 }
+struct Fallbacks {
+    bool opened = false;
+    std::vector<std::shared_ptr<FontFace>> faces;
+};
+Fallbacks& GlyphFallbackFaces() {
+    static Fallbacks f;
+    return f;
+}
 
 // What cairo's font face keeps alive: the FreeType face and, through it, the
 // library. cairo calls the destroy callback once its last reference (its own
@@ -127,8 +135,36 @@ std::shared_ptr<FontFace> FontFace::Default() {
     throw IOException("No font file found (install fonts-ipafont-gothic)");
 }
 
+const std::vector<std::string>& FontFace::GlyphFallbackPaths() {
+    // Symbola (fonts-symbola) draws emoji in outline, as the text renderer
+    // draws every glyph; DejaVu adds the symbols it lacks.
+    static const std::vector<std::string> paths{
+        "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf",
+        "/usr/share/fonts/truetype/symbola/Symbola.ttf",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    };
+    return paths;
+}
+
+const std::vector<std::shared_ptr<FontFace>>& FontFace::GlyphFallbacks() {
+    auto& f = GlyphFallbackFaces();
+    if (f.opened) return f.faces;
+    f.opened = true;
+    for (const auto& p : GlyphFallbackPaths()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(p, ec)) continue;
+        try {
+            f.faces.push_back(Open(p));
+        } catch (const IOException&) {
+            // A broken font file is left out; the others still serve.
+        }
+    }
+    return f.faces;
+}
+
 void detail::ReleaseDefaultFont() {
     DefaultFace().reset();
+    GlyphFallbackFaces() = {};
 }
 
 float FontFace::Ascent(float size) const {
@@ -238,7 +274,15 @@ struct Char {
     float size;
     bool super;
     engine::Color color;
+    std::uint32_t glyph = 0;
+    std::uint32_t face = 0;  // as PlacedGlyph::face
 };
+
+// Characters that only pick an emoji's form or join emoji into one: no glyph
+// of their own.
+bool IsFormSelector(char32_t cp) {
+    return cp == 0x200D || (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF);
+}
 
 // Byte offset of every code point of a UTF-8 text (as DecodeUtf8 steps).
 std::vector<std::uint32_t> Offsets(std::string_view s, std::size_t count) {
@@ -274,6 +318,24 @@ TextLayout TextEngine::Layout(std::shared_ptr<FontFace> face, std::span<const Te
     const float lineHeight = face->LineHeight(size);
     const float ascent = face->Ascent(size);
 
+    // The glyph of a character: the face's, else the first fallback's that
+    // has one (its index in out.fallbacks, from 1).
+    const auto& fallbacks = FontFace::GlyphFallbacks();
+    auto glyphOf = [&](char32_t cp, std::uint32_t& faceIndex) -> std::uint32_t {
+        faceIndex = 0;
+        const std::uint32_t g = face->GlyphIndex(cp);
+        if (g != 0 || cp < 0x80) return g;
+        for (const auto& f : fallbacks) {
+            if (f == face) continue;
+            const std::uint32_t fg = f->GlyphIndex(cp);
+            if (fg == 0) continue;
+            auto it = std::find(out.fallbacks.begin(), out.fallbacks.end(), f);
+            if (it == out.fallbacks.end()) it = out.fallbacks.insert(out.fallbacks.end(), f);
+            faceIndex = static_cast<std::uint32_t>(it - out.fallbacks.begin()) + 1;
+            return fg;
+        }
+        return 0;
+    };
     std::vector<Char> chars;
     for (std::size_t r = 0; r < runs.size(); ++r) {
         const TextRun& run = runs[r];
@@ -282,11 +344,16 @@ TextLayout TextEngine::Layout(std::shared_ptr<FontFace> face, std::span<const Te
         const float s = run.superscript ? size * style.superscriptScale : size;
         for (std::size_t k = 0; k < cps.size(); ++k) {
             const char32_t cp = cps[k];
+            if (IsFormSelector(cp)) continue;
             float adv = 0;
-            if (cp != U'\n' && cp != U'\r')
-                adv = face->Advance(face->GlyphIndex(cp), s) + style.spacingX;
+            std::uint32_t faceIndex = 0, glyph = 0;
+            if (cp != U'\n' && cp != U'\r') {
+                glyph = glyphOf(cp, faceIndex);
+                const FontFace& f = faceIndex == 0 ? *face : *out.fallbacks[faceIndex - 1];
+                adv = f.Advance(glyph, s) + style.spacingX;
+            }
             chars.push_back({cp, static_cast<std::uint32_t>(r), offsets[k], adv, s, run.superscript,
-                             run.color});
+                             run.color, glyph, faceIndex});
         }
     }
 
@@ -365,7 +432,8 @@ TextLayout TextEngine::Layout(std::shared_ptr<FontFace> face, std::span<const Te
             const Char& c = chars[k];
             if (!IsSpace(c.cp) && c.cp != U'\r') {
                 PlacedGlyph g;
-                g.glyph = face->GlyphIndex(c.cp);
+                g.glyph = c.glyph;
+                g.face = c.face;
                 g.x = x;
                 g.y = line.baseline - (c.super ? size * style.superscriptRise : 0.0f);
                 g.size = c.size;

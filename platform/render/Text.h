@@ -27,6 +27,12 @@ class FontFace {
     // FallbackPaths(), opened once and kept. An IOException when none exists.
     static std::shared_ptr<FontFace> Default();
     static const std::vector<std::string>& FallbackPaths();
+    // Faces for the characters the default face lacks (emoji and symbols in
+    // players' names), in the order they are asked: the existing files of
+    // GlyphFallbackPaths(), opened once. Empty when none is installed: such
+    // characters then show the default face's missing-glyph box.
+    static const std::vector<std::shared_ptr<FontFace>>& GlyphFallbacks();
+    static const std::vector<std::string>& GlyphFallbackPaths();
 
     ~FontFace();
     FontFace(const FontFace&) = delete;
@@ -89,6 +95,8 @@ struct PlacedGlyph {
     engine::Color color;
     std::uint32_t run = 0;     // index of the run it came from
     std::uint32_t offset = 0;  // byte offset of its character in that run
+    // The face it is drawn with: 0 the layout's face, k its fallbacks[k - 1].
+    std::uint32_t face = 0;
 };
 
 struct TextLine {
@@ -100,6 +108,8 @@ struct TextLine {
 
 struct TextLayout {
     std::shared_ptr<FontFace> face;
+    // Faces of the glyphs the layout's face has no glyph for (PlacedGlyph::face).
+    std::vector<std::shared_ptr<FontFace>> fallbacks;
     TextStyle style;
     std::vector<PlacedGlyph> glyphs;
     std::vector<TextLine> lines;
@@ -107,15 +117,21 @@ struct TextLayout {
     float height = 0;  // lines * line height + spacing between them
     // Characters dropped because of maxLines (the label can show "..." etc.).
     bool truncated = false;
+
+    // The face a glyph is drawn with.
+    const FontFace& FaceOf(const PlacedGlyph& g) const {
+        return g.face == 0 || g.face > fallbacks.size() ? *face : *fallbacks[g.face - 1];
+    }
 };
 
 class TextEngine {
   public:
-    // Lays out the runs. Wrapping breaks after spaces and around CJK
-    // characters (not before closing punctuation such as "、" "。" "」"), and
-    // inside a word only when the word alone is wider than the width.
-    // Alignment shifts each line within maxWidth (or within the widest line
-    // without wrapping).
+    // Lays out the runs. A character the face lacks is drawn with the first
+    // glyph fallback that has it; variation selectors and joiners, which only
+    // choose among emoji forms, take no room and draw nothing. Wrapping breaks after spaces and
+    // around CJK characters (not before closing punctuation such as "、" "。" "」"), and inside a
+    // word only when the word alone is wider than the width. Alignment shifts each line within
+    // maxWidth (or within the widest line without wrapping).
     static TextLayout Layout(std::shared_ptr<FontFace> face, std::span<const TextRun> runs,
                              const TextStyle& style);
     static TextLayout Layout(std::shared_ptr<FontFace> face, std::string_view text,

@@ -51,7 +51,8 @@ TEST_F(ShippedClient, TheCurtainCoversEveryChangeAndCatchesTouches) {
     Frames(6);
     Touch("TopUI/Title");  // mid-close
     EXPECT_TRUE(clicks.empty());
-    const auto shot = Play(R"([{"name": "Closed", "do": "wait", "seconds": 0.4, "shot": true}])");
+    const auto shot = Play(
+        R"([{"name": "Closed", "do": "wait", "seconds": 0.4, "shot": true, "curtain": true}])");
     ASSERT_NE(shot, nullptr);
     fs::create_directories(fs::path(TARVEL_BINARY_DIR) / "screenshots");
     platform::render::Capture::WritePng(
@@ -69,6 +70,26 @@ TEST_F(ShippedClient, TheCurtainCoversEveryChangeAndCatchesTouches) {
     EXPECT_FALSE(Tarvel::SwitchScene::Instance().IsBlocking());
     EXPECT_TRUE(clicks.empty());
     hook->Dispose();
+}
+
+// A screenshot asked for mid-change shows the screen the change leads to: the
+// shot waits until the curtain has opened.
+TEST_F(ShippedClient, AShotDuringAChangeWaitsForTheCurtainToOpen) {
+    Download();
+    Play(R"([{"name": "Title", "do": "wait", "seconds": 3}])");
+    auto change = DataManager::Instance().ChangeScene(SceneName::Home, true);
+    Frames(6);
+    const auto shot = Play(R"([{"name": "Home", "do": "wait", "seconds": 0.4, "shot": true}])");
+    ASSERT_NE(shot, nullptr);
+    EXPECT_FALSE(DataManager::Instance().IsChangeScene());
+    EXPECT_TRUE(DataManager::IsActiveScene(SceneName::Home));
+    int red = 0;
+    for (int x : {100, 600, 760, 1200}) {
+        const auto c = shot->GetPixel(x, 400);
+        if (c.r > 0.3f && c.g < 0.25f) ++red;
+    }
+    EXPECT_EQ(red, 0);
+    EXPECT_TRUE(Await(change));
 }
 
 TEST_F(ShippedClient, AFailedAdditiveChangeLeavesTheRoadAsItWas) {

@@ -116,6 +116,8 @@ TEST_F(DriverTest, ATapClicksTheButtonAndReachesTheScreensWithShotsInTheIndex) {
     EXPECT_GE(figures_.gameSeconds, 2.0);
     EXPECT_TRUE(fs::exists(options_.out / "02_press.png"));
     EXPECT_TRUE(fs::exists(options_.out / "05_end.png"));
+    // The texts on screen lie beside every picture.
+    EXPECT_TRUE(fs::exists(options_.out / "02_press.json"));
     const std::string html = Index();
     EXPECT_LT(html.find("02_press.png"), html.find("05_end.png"));
 }

@@ -215,8 +215,9 @@ TEST(Scenario, ScreenshotsAreNumberedAndNamedSafely) {
 }
 
 TEST(Scenario, TheIndexShowsThePicturesInOrderWithEscapedNames) {
-    const std::string html = IndexHtml("Day <1>", {{"01_a.png", "1. a & b", "00:00:01.0"},
-                                                   {"02_b.png", "2. \"b\"", "00:00:02.0"}});
+    const std::string html =
+        IndexHtml("Day <1>", {{"01_a.png", "1. a & b", "00:00:01.0", {"<b>", "x2"}, "01_a.json"},
+                              {"02_b.png", "2. \"b\"", "00:00:02.0", {}, ""}});
     EXPECT_NE(html.find("<title>Day &lt;1&gt;</title>"), std::string::npos);
     const auto first = html.find("src=\"01_a.png\"");
     const auto second = html.find("src=\"02_b.png\"");
@@ -224,6 +225,11 @@ TEST(Scenario, TheIndexShowsThePicturesInOrderWithEscapedNames) {
     EXPECT_LT(first, second);
     EXPECT_NE(html.find("1. a &amp; b"), std::string::npos);
     EXPECT_NE(html.find("2. &quot;b&quot;"), std::string::npos);
+    // The texts on screen fold under the picture that has them, escaped.
+    EXPECT_NE(html.find("texts on screen (2"), std::string::npos);
+    EXPECT_NE(html.find("<li>&lt;b&gt;</li><li>x2</li>"), std::string::npos);
+    EXPECT_NE(html.find("href=\"01_a.json\""), std::string::npos);
+    EXPECT_EQ(html.find("texts on screen", html.find("02_b.png")), std::string::npos);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "core/DataManager.h"
 #include "core/MasterData.h"
+#include "core/SwitchScene.h"
 #include "core/net/NetworkManager.h"
 #include "foundation/Util.h"
 #include "map/Map.h"
@@ -33,6 +34,7 @@
 #include "platform/widgets/InputRouter.h"
 #include "platform/widgets/Toggle.h"
 #include "platform/widgets/UIEvents.h"
+#include "tools/play/ScreenText.h"
 #include "tools/play/Seed.h"
 #include "tools/records/RecordsTool.h"
 #include "ui/framework/BaseUI.h"
@@ -151,9 +153,19 @@ Driver::Driver(DriverOptions options, std::shared_ptr<platform::net::HttpClient>
             p.x - static_cast<float>(platform::engine::Application::ScreenWidth()) / 2,
             p.y - static_cast<float>(platform::engine::Application::ScreenHeight()) / 2, 0};
     });
+    // The frame-end hook (the render-list build) is timed apart from the
+    // frame, since drawing a screenshot uses the list it built.
+    previousFrameEndHook_ = Engine::SetFrameEndHook(nullptr);
+    if (previousFrameEndHook_)
+        Engine::SetFrameEndHook([this] {
+            const auto t = Steady::now();
+            previousFrameEndHook_();
+            lastHookSeconds_ += Since(t);
+        });
 }
 
 Driver::~Driver() {
+    if (previousFrameEndHook_) Engine::SetFrameEndHook(previousFrameEndHook_);
     platform::widgets::InputRouter::SetScreenMapping(nullptr);
 }
 
@@ -180,9 +192,12 @@ void Driver::Frame() {
     auto& clock = platform::Clock::Instance();
     clock.AdvanceSeconds(1.0 / kFrameRate);
     g_nowMillis = static_cast<std::int64_t>(std::llround(clock.UnixSeconds() * 1000));
+    lastHookSeconds_ = 0;
     const auto start = Steady::now();
     Engine::Frame();
-    lastFrameSeconds_ = Since(start);
+    lastFrameSeconds_ = Since(start) - lastHookSeconds_;
+    split_.frames += lastFrameSeconds_;
+    split_.renderList += lastHookSeconds_;
 }
 
 json Driver::RecordJson() {
@@ -465,15 +480,17 @@ void Driver::BuildFarm(const Step& step) {
 
 void Driver::Measure(const Step& step) {
     const auto frames = std::max<std::int32_t>(1, NumberOf<std::int32_t>(step, "frames", 30));
-    double update = 0, draw = 0;
+    double update = 0, list = 0, draw = 0;
     for (std::int32_t i = 0; i < frames; ++i) {
         // The engine's frame only: waiting for the server is not the client's
-        // update.
+        // update, and the render list built at its end is counted apart (the
+        // drawing uses that list).
         Frame();
         update += lastFrameSeconds_;
-        const auto t = Steady::now();
-        (void)Screen();
-        draw += Since(t);
+        list += lastHookSeconds_;
+        double drawn = 0;
+        (void)Screen(&drawn);
+        draw += drawn;
     }
     std::size_t objects = 0;
     if (auto* map = CurrentMap())
@@ -482,15 +499,17 @@ void Driver::Measure(const Step& step) {
     if (options_.progress) {
         char line[160];
         std::snprintf(line, sizeof line,
-                      "      measure: %zu objects, frame update %.2f ms, draw %.1f ms (mean of "
-                      "%d frames)\n",
-                      objects, update * 1000 / frames, draw * 1000 / frames, frames);
+                      "      measure: %zu objects, frame update %.2f ms, render list %.2f ms, draw "
+                      "%.1f ms (mean of %d frames)\n",
+                      objects, update * 1000 / frames, list * 1000 / frames, draw * 1000 / frames,
+                      frames);
         *options_.progress << line;
     }
     std::ofstream(options_.out / "measure.json", std::ios::trunc)
         << json{{"objects", objects},
                 {"frames", frames},
                 {"update_ms", update * 1000 / frames},
+                {"render_list_ms", list * 1000 / frames},
                 {"draw_ms", draw * 1000 / frames}}
                .dump(2)
         << '\n';
@@ -697,9 +716,11 @@ void Driver::RunStep(const Step& step) {
 
 // The screen: the cameras' world passes (the farm map), then the screens'
 // widgets, which live in design pixels around the origin.
-std::shared_ptr<platform::engine::Texture> Driver::Screen() {
+std::shared_ptr<platform::engine::Texture> Driver::Screen(double* drawSeconds,
+                                                          double* copySeconds) {
     using namespace platform::render;
-    RenderServer::Build();
+    const auto start = Steady::now();
+    if (RenderServer::BuiltFrame() != Engine::FrameCount()) RenderServer::Build();
     const auto w = platform::engine::Application::ScreenWidth();
     const auto h = platform::engine::Application::ScreenHeight();
     Canvas canvas(w, h);
@@ -714,14 +735,56 @@ std::shared_ptr<platform::engine::Texture> Driver::Screen() {
     ui.depth = 1000;
     canvas.DrawView(RenderServer::List(), ui);
     canvas.DrawGui(RenderServer::List());
-    return canvas.ToTexture();
+    if (drawSeconds) *drawSeconds = Since(start);
+    const auto copy = Steady::now();
+    auto texture = canvas.ToTexture();
+    if (copySeconds) *copySeconds = Since(copy);
+    return texture;
+}
+
+void Driver::WaitForCurtain() {
+    auto covered = [] {
+        if (Tarvel::DataManager::Instance().IsChangeScene()) return true;
+        for (auto* c : Engine::FindObjectsOfType<Tarvel::CurtainAnimation>())
+            if (c->Enabled() && c->Offset() < 1) return true;
+        return false;
+    };
+    for (std::int64_t i = 0;
+         i < static_cast<std::int64_t>(kCurtainWaitSeconds * kFrameRate) && covered(); ++i)
+        Frame();
 }
 
 void Driver::WriteShot(const Step& step) {
+    if (!step.curtain) WaitForCurtain();
     const std::string file = ShotFileName(step);
-    platform::render::Capture::WritePng(*Screen(), (options_.out / file).string());
-    shots_.push_back({file, std::to_string(step.number) + ". " + step.name,
-                      GameClock(Engine::Time() + skipped_)});
+    // A step may change the screen after its last frame (the farm step dresses
+    // its objects): the list is built again for the picture.
+    const auto build = Steady::now();
+    platform::render::RenderServer::Build();
+    split_.renderList += Since(build);
+    double draw = 0, copy = 0;
+    const auto screen = Screen(&draw, &copy);
+    split_.draw += draw;
+    split_.copyOut += copy;
+    const auto t = Steady::now();
+    platform::render::Capture::WritePng(*screen, (options_.out / file).string());
+    split_.png += Since(t);
+    // What the player reads on it, beside the picture.
+    const auto w = platform::engine::Application::ScreenWidth();
+    const auto h = platform::engine::Application::ScreenHeight();
+    const ScreenReading reading = ReadScreen(platform::render::RenderServer::List(), w, h);
+    const std::string texts = fs::path(file).replace_extension(".json").string();
+    std::ofstream(options_.out / texts, std::ios::trunc)
+        << json{{"screen", {{"width", w}, {"height", h}}}, {"reading", ReadingJson(reading)}}.dump(
+               1)
+        << '\n';
+    Shot shot;
+    shot.file = file;
+    shot.step = std::to_string(step.number) + ". " + step.name;
+    shot.gameTime = GameClock(Engine::Time() + skipped_);
+    shot.textsFile = texts;
+    for (const auto& t : reading.texts) shot.texts.push_back(t.text);
+    shots_.push_back(std::move(shot));
 }
 
 // The active objects by path, one a line, to help with writing the paths of
@@ -748,7 +811,9 @@ void Driver::WriteIndex(const std::string& title) {
 DayFigures Driver::Run(const Scenario& scenario) {
     fs::create_directories(options_.out);
     for (const auto& entry : fs::directory_iterator(options_.out))
-        if (entry.path().extension() == ".png") fs::remove(entry.path());
+        if (entry.path().extension() == ".png" ||
+            (entry.path().extension() == ".json" && IsShotFile(entry.path())))
+            fs::remove(entry.path());
     DayFigures figures;
     const auto start = Steady::now();
     const double gameStart = Engine::Time();
@@ -779,6 +844,7 @@ DayFigures Driver::Run(const Scenario& scenario) {
     figures.gameSeconds = Engine::Time() - gameStart + skipped_;
     figures.frames = Engine::FrameCount() - frameStart;
     figures.shots = static_cast<std::int64_t>(shots_.size());
+    figures.split = split_;
     return figures;
 }
 

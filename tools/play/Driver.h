@@ -56,12 +56,26 @@ struct DriverOptions {
 // to the tenth as a whole, so that 59.97 s reads "00:01:00.0".
 std::string GameClock(double seconds);
 
+// Where the real time of a run went, in seconds: the engine's frames without
+// the render-list build at their end, that build (with the cameras that draw
+// into textures), the screenshots' drawing, their copy out of the canvas and
+// their PNG encoding. The rest is the driver's own waiting (the server's
+// replies) and the steps' work outside frames.
+struct TimeSplit {
+    double frames = 0;
+    double renderList = 0;
+    double draw = 0;
+    double copyOut = 0;
+    double png = 0;
+};
+
 struct DayFigures {
     std::int32_t steps = 0;
     double realSeconds = 0;
     double gameSeconds = 0;
     std::int64_t frames = 0;
     std::int64_t shots = 0;
+    TimeSplit split;
 };
 
 class Driver {
@@ -103,10 +117,22 @@ class Driver {
     static platform::engine::Vector2 WidgetPoint(const std::string& path);
     // Seconds the date jumped ahead by "skip" steps (counted as game time).
     double skipped_ = 0;
-    // Real seconds the engine took for the last frame.
+    // Real seconds the engine took for the last frame, without the render
+    // list built at its end.
     double lastFrameSeconds_ = 0;
+    // Real seconds of the frame-end hook (render-list build) in the last frame.
+    double lastHookSeconds_ = 0;
+    TimeSplit split_;
+    std::function<void()> previousFrameEndHook_;
     void WriteShot(const Step& step);
-    static std::shared_ptr<platform::engine::Texture> Screen();
+    // Frames until no scene change runs and no curtain covers the screen, for
+    // at most kCurtainWaitSeconds of game time.
+    void WaitForCurtain();
+    static constexpr double kCurtainWaitSeconds = 10;
+    // Draws the screen (building the render list first unless this frame's is
+    // current); the copy out of the canvas is timed apart when asked.
+    std::shared_ptr<platform::engine::Texture> Screen(double* drawSeconds = nullptr,
+                                                      double* copySeconds = nullptr);
     void WriteIndex(const std::string& title);
     void WriteObjects();
     void Login(const Step& step);

@@ -40,7 +40,8 @@ constexpr double kCellMost = 10000;
 constexpr double kCountMost = 1e6;
 constexpr double kPriceMost = 1e9;
 
-// The fields of each action; "name", "do", "shot" and "note" belong to every step.
+// The fields of each action; "name", "do", "shot", "curtain" and "note" belong
+// to every step.
 const std::map<std::string, std::vector<Field>>& Table() {
     static const std::map<std::string, std::vector<Field>> table = {
         {"scene", {{"scene", Kind::Text, true}}},
@@ -194,8 +195,13 @@ Scenario ParseScenario(const json& j) {
             s.shot = item["shot"].get<bool>();
         }
         if (s.action == "screenshot") s.shot = true;
+        if (item.contains("curtain")) {
+            if (!item["curtain"].is_boolean()) Fail(s, "\"curtain\" is true or false");
+            s.curtain = item["curtain"].get<bool>();
+        }
         for (const auto& [key, value] : item.items()) {
-            if (key == "name" || key == "do" || key == "shot" || key == "note") continue;
+            if (key == "name" || key == "do" || key == "shot" || key == "note" || key == "curtain")
+                continue;
             const auto& fields = known->second;
             const auto f = std::find_if(fields.begin(), fields.end(),
                                         [&](const Field& x) { return key == x.name; });
@@ -264,6 +270,13 @@ std::string ShotFileName(const Step& step) {
     return std::string(number) + (name.empty() ? "" : "_" + name) + ".png";
 }
 
+bool IsShotFile(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    std::size_t digits = 0;
+    while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+    return digits > 0 && digits < name.size() && (name[digits] == '_' || name[digits] == '.');
+}
+
 namespace {
 
 std::string Escape(const std::string& text) {
@@ -291,18 +304,28 @@ std::string Escape(const std::string& text) {
 
 }  // namespace
 
+// The texts on a screenshot, folded under its caption.
+static std::string TextList(const Shot& s) {
+    if (s.textsFile.empty()) return {};
+    std::string html = "<details><summary>texts on screen (" + std::to_string(s.texts.size()) +
+                       ", <a href=\"" + Escape(s.textsFile) + "\">boxes</a>)</summary><ul>";
+    for (const auto& t : s.texts) html += "<li>" + Escape(t) + "</li>";
+    return html + "</ul></details>";
+}
+
 std::string IndexHtml(const std::string& title, const std::vector<Shot>& shots) {
-    std::string html = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
-                       Escape(title) +
-                       "</title>\n<style>body{font-family:sans-serif;background:#222;color:#eee}"
-                       "figure{display:inline-block;margin:8px;vertical-align:top}"
-                       "img{width:667px;border:1px solid #555}figcaption{margin-top:4px}</style>"
-                       "</head>\n<body>\n<h1>" +
-                       Escape(title) + "</h1>\n";
+    std::string html =
+        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + Escape(title) +
+        "</title>\n<style>body{font-family:sans-serif;background:#222;color:#eee}"
+        "figure{display:inline-block;margin:8px;vertical-align:top}"
+        "img{width:667px;border:1px solid #555}figcaption{margin-top:4px;max-width:667px}"
+        "details{font-size:small}a{color:#9cf}</style>"
+        "</head>\n<body>\n<h1>" +
+        Escape(title) + "</h1>\n";
     for (const Shot& s : shots)
         html += "<figure><img src=\"" + Escape(s.file) + "\" alt=\"" + Escape(s.step) +
                 "\"><figcaption>" + Escape(s.step) + " <small>(game time " + Escape(s.gameTime) +
-                ")</small></figcaption></figure>\n";
+                ")</small>" + TextList(s) + "</figcaption></figure>\n";
     html += "</body></html>\n";
     return html;
 }

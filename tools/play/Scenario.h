@@ -7,7 +7,9 @@
 //     {"name": "tap the title", "do": "tap", "path": "Top/Title"}, ...]}
 //
 // Every step has a name and an action ("do"); "shot": true writes a screenshot
-// once the step is done (the "screenshot" action always does). The actions
+// once the step is done (the "screenshot" action always does), after any scene
+// change and its curtain (at most 10 s of game time) unless "curtain": true
+// asks for the picture as it stands. The actions
 // and their fields:
 //   scene        scene                         load a scene by name
 //   change_scene scene, timeout?               the client's own scene change
@@ -87,6 +89,9 @@ struct Step {
     std::string name;
     std::string action;
     bool shot = false;
+    // The screenshot shows the screen as it is, also under a scene change's
+    // curtain (by default it waits for the change to end).
+    bool curtain = false;
     nlohmann::json args;  // the whole step object
 };
 
@@ -111,12 +116,18 @@ const std::vector<std::string>& Actions();
 // The file name of a step's screenshot: "NN_name.png" with the name reduced
 // to lower-case letters, digits and underscores.
 std::string ShotFileName(const Step& step);
+// Whether a file name is one a step's screenshot or its texts would have
+// ("NN_name.png", "NN_name.json", "NN.png").
+bool IsShotFile(const std::filesystem::path& file);
 
 // index.html of the run: the pictures in order with their step names.
 struct Shot {
     std::string file;  // relative to the output folder
     std::string step;  // "3. name"
     std::string gameTime;
+    // The texts on screen and the file that holds them with their boxes.
+    std::vector<std::string> texts;
+    std::string textsFile;
 };
 std::string IndexHtml(const std::string& title, const std::vector<Shot>& shots);
 

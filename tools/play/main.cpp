@@ -5,6 +5,7 @@
 //   tarvel-play [--script F] [--out DIR] [--seed N] [--keep] [--check]
 //               [--server URL --ca CA.pem --api-key-file FILE] [--content DIR]
 //               [--resume] [--client DIR] [--server-data DIR] [--start TIME]
+//   tarvel-play --screens DIR
 //
 // Without --server the stand-in server runs in this process on a free
 // loopback port, with a test CA made for the run, a fresh database under the
@@ -20,6 +21,11 @@
 // --server (whose own clock is real), on a resumed device where its previous
 // process stopped (the player file's stamp, which the driver leaves at the
 // virtual time when it ends), and otherwise at 2026-01-01 00:00 UTC.
+//
+// --screens checks the texts a run wrote beside its screenshots (NN_name.json)
+// as a player reads them: no unfilled placeholder, no markup or animation
+// state shown as text, nothing cut by the screen's edge, no item cell without
+// its picture. It prints every finding and fails when there is one.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +65,7 @@
 #include "platform/render/RenderList.h"
 #include "platform/rx/Dispatcher.h"
 #include "tools/play/Driver.h"
+#include "tools/play/ScreenText.h"
 #include "tools/records/RecordsTool.h"
 #include "tools/server/GameServer.h"
 #include "ui/Services.h"
@@ -70,13 +77,14 @@ namespace fs = std::filesystem;
 const char* const kUsage =
     "usage: tarvel-play [--script F] [--out DIR] [--seed N] [--keep] [--check]\n"
     "                   [--server URL --ca CA.pem --api-key-file FILE] [--content DIR]\n"
-    "                   [--resume] [--client DIR] [--server-data DIR] [--start TIME]\n";
+    "                   [--resume] [--client DIR] [--server-data DIR] [--start TIME]\n"
+    "       tarvel-play --screens DIR\n";
 
 // The first frame when nothing else sets it: 2026-01-01 00:00:00 UTC.
 constexpr double kFixedStart = 1767225600.0;
 
 struct Options {
-    fs::path script, out = "out/play", content;
+    fs::path script, out = "out/play", content, screens;
     std::uint64_t seed = 1;
     std::string server, ca, apiKeyFile;
     bool keep = false, check = false;
@@ -174,6 +182,8 @@ Options Parse(int argc, char** argv) {
             o.keep = true;
         else if (flag == "--check")
             o.check = true;
+        else if (flag == "--screens")
+            o.screens = value();
         else
             throw std::runtime_error("unknown flag " + flag);
     }
@@ -425,13 +435,26 @@ int Play(const Options& o) {
         static_cast<long long>(figures.frames),
         figures.realSeconds > 0 ? figures.gameSeconds / figures.realSeconds : 0.0, peak / 1024.0,
         static_cast<long long>(figures.shots), o.out.string().c_str());
+    const auto& split = figures.split;
+    std::printf(
+        "play: real time split: frames %.1f s, render lists %.1f s, drawing %.1f s, copy out "
+        "%.1f s, PNG encoding %.1f s, the rest (server replies, steps) %.1f s\n",
+        split.frames, split.renderList, split.draw, split.copyOut, split.png,
+        std::max(0.0, figures.realSeconds - split.frames - split.renderList - split.draw -
+                          split.copyOut - split.png));
     std::ofstream(o.out / "summary.json", std::ios::trunc)
         << nlohmann::json{{"steps", figures.steps},
                           {"real_seconds", figures.realSeconds},
                           {"game_seconds", figures.gameSeconds},
                           {"frames", figures.frames},
                           {"peak_kb", peak},
-                          {"screenshots", figures.shots}}
+                          {"screenshots", figures.shots},
+                          {"split_seconds",
+                           {{"frames", split.frames},
+                            {"render_lists", split.renderList},
+                            {"draw", split.draw},
+                            {"copy_out", split.copyOut},
+                            {"png", split.png}}}}
                .dump(2)
         << '\n';
     if (server && o.keep) {
@@ -537,6 +560,7 @@ int Check(int argc, char** argv, const Options& o) {
 int main(int argc, char** argv) {
     try {
         const Options o = Parse(argc, argv);
+        if (!o.screens.empty()) return tarvel_play::CheckScreens(o.screens, std::cout);
         return o.check ? Check(argc, argv, o) : Play(o);
     } catch (const std::exception& e) {
         std::cerr << "\ntarvel-play: " << e.what() << '\n';

@@ -1,5 +1,6 @@
 #include "ui/framework/Children.h"
 
+#include "foundation/Define.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Slider.h"
@@ -46,6 +47,11 @@ float BarValue(const SceneObject& root, const std::string& path) {
     if (SceneObject* o = At(root, path))
         if (auto* b = o->GetComponent<platform::widgets::ProgressBar>()) return b->Value();
     return 0;
+}
+
+void NamePicture(platform::widgets::Sprite& s, const std::string& name) {
+    s.SetSpriteName(name);
+    if (!s.HasSprite(name)) s.SetAtlasName(std::string(Define::ItemAtlasName));
 }
 
 void SetSpriteName(SceneObject& root, const std::string& path, const std::string& name,

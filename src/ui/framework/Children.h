@@ -7,6 +7,10 @@
 #include "platform/engine/Math.h"
 #include "platform/engine/SceneObject.h"
 
+namespace platform::widgets {
+class Sprite;
+}
+
 namespace Tarvel::UI {
 
 // The child at the path below the root ("" for the root itself), or null; a
@@ -23,6 +27,9 @@ void ShowChild(platform::engine::SceneObject& root, const std::string& path, boo
 // The value of the progress bar or slider at the path.
 void SetBar(platform::engine::SceneObject& root, const std::string& path, float value);
 float BarValue(const platform::engine::SceneObject& root, const std::string& path);
+// Names a sprite; a name its atlas lacks is an item's picture, which lives in
+// the item atlas (cells' layouts name a frame atlas for their other sprites).
+void NamePicture(platform::widgets::Sprite& sprite, const std::string& name);
 // Names the sprite of the child (the first sprite in its subtree) and sizes it
 // to its pixels when asked.
 void SetSpriteName(platform::engine::SceneObject& root, const std::string& path,

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/Errors.h"
+#include "platform/render/Canvas.h"
+#include "platform/render/RenderList.h"
 #include "platform/render/Text.h"
 
 namespace {
@@ -95,6 +97,52 @@ TEST(TextTest, MalformedUtf8ReadsAsReplacementCharacters) {
     EXPECT_EQ(DecodeUtf8("\xC0\xAF"), U"\uFFFD\uFFFD");            // overlong
     EXPECT_EQ(DecodeUtf8("\xED\xA0\x80"), U"\uFFFD\uFFFD\uFFFD");  // surrogate
     EXPECT_EQ(DecodeUtf8("\xE3\x81"), U"\uFFFD\uFFFD");            // cut short
+}
+
+// Emoji in names: the default face has none, the glyph fallback (installed by
+// scripts/setup) draws them; form selectors take no room; a character no face
+// has stays the default face's box.
+TEST(TextTest, CharactersTheFaceLacksComeFromAFallbackFace) {
+    auto face = FontFace::Default();
+    ASSERT_EQ(face->GlyphIndex(U'\U0001F600'), 0u);
+    ASSERT_FALSE(FontFace::GlyphFallbacks().empty()) << "install fonts-symbola (scripts/setup)";
+    TextStyle style;
+    style.fontSize = 32;
+    const TextLayout l =
+        TextEngine::Layout(face, "a\U0001F600\uFE0Fb\U0010FFFD", engine::Color::White(), style);
+    ASSERT_EQ(l.glyphs.size(), 4u);
+    const PlacedGlyph& emoji = l.glyphs[1];
+    ASSERT_NE(emoji.face, 0u);
+    EXPECT_NE(emoji.glyph, 0u);
+    EXPECT_EQ(emoji.glyph, l.FaceOf(emoji).GlyphIndex(U'\U0001F600'));
+    // The selector after it adds nothing: "b" follows the emoji's own advance.
+    EXPECT_FLOAT_EQ(l.glyphs[2].x, emoji.x + l.FaceOf(emoji).Advance(emoji.glyph, 32));
+    EXPECT_EQ(l.glyphs[0].face, 0u);
+    EXPECT_EQ(l.glyphs[3].glyph, 0u);
+    EXPECT_EQ(l.glyphs[3].face, 0u);
+
+    // The canvas draws the emoji with its own face: with the default face the
+    // same glyph number would be another (or no) picture.
+    auto draw = [](TextLayout layout) {
+        RenderList list;
+        DrawItem item;
+        item.pass = Pass::Ui;
+        item.shape = TextShape{std::make_shared<const TextLayout>(std::move(layout)), {-32, 32}};
+        list.Add(item);
+        Canvas canvas(64, 64);
+        canvas.Clear(engine::Color::Black());
+        canvas.DrawView(list, View::Orthographic({0, 0}, 32, 64, 64));
+        return canvas.ToTexture()->GetPixels32();
+    };
+    const TextLayout one =
+        TextEngine::Layout(face, "\U0001F600\U0001F33E", engine::Color::White(), style);
+    TextLayout wrongFace = one;
+    wrongFace.glyphs[0].face = 0;
+    const auto drawn = draw(one);
+    std::size_t lit = 0;
+    for (const auto& p : drawn) lit += p.r > 128;
+    EXPECT_GT(lit, 50u);
+    EXPECT_NE(drawn, draw(wrongFace));
 }
 
 TEST(TextTest, MissingFontFileIsAnIOException) {

@@ -17,6 +17,7 @@
 #include "ui/farm/MapUI.h"
 #include "ui/farm/views/OwnPlayer.h"
 #include "ui/farm/views/ViewParts.h"
+#include "ui/framework/Children.h"
 
 namespace Tarvel::UI::Cells {
 
@@ -216,7 +217,7 @@ void Slot::SetItem(std::int32_t placedIndex, std::int32_t slotKey) {
     const auto c = crafting();
     if (c && !c->Crafting().Code.empty() && c->Countdown() > 0) {
         if (icon_) {
-            icon_->SetSpriteName(c->Crafting().Code);
+            NamePicture(*icon_, c->Crafting().Code);
             icon_->MakePixelPerfect();
             icon_->SetEnabled(true);
         }

@@ -11,6 +11,7 @@
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/Tween.h"
 #include "ui/farm/views/FarmViews.h"
+#include "ui/framework/Children.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/story/AlbumUI.h"
 #include "ui/story/rewards/GachaUI.h"
@@ -190,7 +191,7 @@ void FarmViews::FillEventPanel() {
     if (!cell) return;
     if (SceneObject* s = cell->Find("Item/UISprite"))
         if (auto* sprite = s->GetComponent<platform::widgets::Sprite>()) {
-            sprite->SetSpriteName(gift.Code.str());
+            NamePicture(*sprite, gift.Code.str());
             sprite->MakePixelPerfect();
         }
     SetLabel(*cell, "Label", platform::Format("x{0}", gift.Count));

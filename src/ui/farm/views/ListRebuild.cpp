@@ -22,6 +22,10 @@ void ClearGrid(SceneObject* grid) {
         g->SetEnabled(true);
         g->SetRepositionNow(true);
     }
+    // The old cells go at the end of the frame; switched off now, the layout
+    // no longer counts them when the grid comes back before then (the new
+    // cells sat behind as many empty places).
+    for (SceneObject* cell : grid->Children()) cell->SetActive(false);
     EngineEx::RemoveAllChild(grid->GetTransform());
 }
 

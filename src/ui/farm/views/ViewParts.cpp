@@ -41,27 +41,18 @@ void SetFirstLabel(SceneObject& object, const std::string& text) {
     if (auto* l = object.GetComponentInChildren<Label>(true)) l->SetText(text);
 }
 
-namespace {
-// Names the sprite; a name its atlas lacks is an item's picture, in the item
-// atlas (as the shared item cells show it).
-void Name(Sprite& s, const std::string& sprite) {
-    s.SetSpriteName(sprite);
-    if (!s.HasSprite(sprite)) s.SetAtlasName(std::string(Define::ItemAtlasName));
-}
-}  // namespace
-
 void SetSprite(SceneObject& root, const std::string& path, const std::string& sprite,
                bool pixelPerfect) {
     if (SceneObject* o = At(root, path))
         if (auto* s = o->GetComponent<Sprite>()) {
-            Name(*s, sprite);
+            NamePicture(*s, sprite);
             if (pixelPerfect) s->MakePixelPerfect();
         }
 }
 
 void SetFirstSprite(SceneObject& object, const std::string& sprite) {
     if (auto* s = object.GetComponentInChildren<Sprite>(true)) {
-        Name(*s, sprite);
+        NamePicture(*s, sprite);
         s->MakePixelPerfect();
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/TextureWidget.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/Children.h"
 
 namespace Tarvel::UI::Cells {
 
@@ -32,7 +33,7 @@ platform::widgets::Sprite* SpriteAt(SceneObject& root, const char* path) {
 }
 void SetIcon(SceneObject& root, const char* path, const std::string& name) {
     if (auto* s = SpriteAt(root, path)) {
-        s->SetSpriteName(name);
+        NamePicture(*s, name);
         s->MakePixelPerfect();
     }
 }

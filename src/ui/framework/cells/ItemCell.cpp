@@ -74,7 +74,7 @@ std::string Item::DateText(std::int64_t unixSeconds) {
 void Item::SetIcon(const std::string& path, const std::string& sprite) {
     if (SceneObject* o = Object().Find(path))
         if (auto* s = o->GetComponent<platform::widgets::Sprite>()) {
-            s->SetSpriteName(sprite);
+            NamePicture(*s, sprite);
             s->MakePixelPerfect();
         }
 }
@@ -83,9 +83,11 @@ void Item::SetIconWithFallback(const std::string& path, const std::string& sprit
     SceneObject* o = Object().Find(path);
     auto* s = o ? o->GetComponent<platform::widgets::Sprite>() : nullptr;
     if (!s) return;
-    s->SetSpriteName(sprite);
-    if (sizeFirst) s->MakePixelPerfect();
-    if (!s->HasSprite(sprite)) s->SetAtlasName(std::string(Define::ItemAtlasName));
+    if (sizeFirst) {
+        s->SetSpriteName(sprite);
+        s->MakePixelPerfect();
+    }
+    NamePicture(*s, sprite);
     if (!sizeFirst) s->MakePixelPerfect();
 }
 
@@ -318,6 +320,12 @@ void Item::SetPresent(const ::Data::Present& present) {
     SetLabelsUnder(Object(), "Title", present.Title);
     SetText("Description", present.Description);
     SetText("CreatedAt", DateText(present.CreatedTime));
+    // The picture of what the present holds (an item or a currency).
+    if (SceneObject* o = Object().Find("Icon/Sprite"))
+        if (auto* s = o->GetComponent<platform::widgets::Sprite>()) {
+            o->SetActive(!present.Code.empty());
+            NamePicture(*s, present.Code.str());
+        }
 }
 
 void RegisterCells() {

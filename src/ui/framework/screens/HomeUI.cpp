@@ -179,6 +179,8 @@ void HomeUI::PartnerTouch() {
     if (model && line->Motion)
         model->SetMotion(
             {line->Motion->Char.str(), line->Motion->Motion.str(), line->Motion->Face.str()});
+    // The speech box stays hidden until the partner has something to say.
+    if (SceneObject* box = Object().Find("Mypage/Sprite")) box->SetActive(true);
     SetLabel(Object(), "Mypage/Sprite/Label", line->Comment.str());
     if (model) model->SetLipSync(true);
     if (voice_) voice_->Dispose();
