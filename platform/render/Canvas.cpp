@@ -546,30 +546,52 @@ std::int32_t Canvas::Stride() const {
     return cairo_image_surface_get_stride(impl_->surface);
 }
 
+namespace {
+
+// Straight colour channel of a premultiplied one, by alpha (row) and channel
+// (column): round(c * 255 / a), at most 255; 0 where alpha is 0.
+const std::uint8_t* UnpremultiplyTable() {
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> t(256 * 256, 0);
+        for (std::uint32_t a = 1; a < 256; ++a)
+            for (std::uint32_t c = 0; c < 256; ++c)
+                t[a * 256 + c] =
+                    static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+        return t;
+    }();
+    return table.data();
+}
+
+}  // namespace
+
 void Canvas::CopyTo(engine::Texture& t) const {
     if (t.Width() != width_ || t.Height() != height_)
         throw ArgumentException("Texture size differs from the canvas", "texture");
-    std::vector<engine::Color32> px(static_cast<std::size_t>(width_) *
-                                    static_cast<std::size_t>(height_));
+    const std::uint8_t* un = UnpremultiplyTable();
     const std::uint8_t* data = Data();
     const int stride = Stride();
+    std::uint8_t* pixels = t.MutableData().data();
     for (int row = 0; row < height_; ++row) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(
             data + static_cast<std::ptrdiff_t>(row) * stride);
-        engine::Color32* out = px.data() + static_cast<std::size_t>(height_ - 1 - row) *
-                                               static_cast<std::size_t>(width_);
-        for (int x = 0; x < width_; ++x) {
+        std::uint8_t* out = pixels + static_cast<std::size_t>(height_ - 1 - row) *
+                                         static_cast<std::size_t>(width_) * 4;
+        for (int x = 0; x < width_; ++x, out += 4) {
             const std::uint32_t p = in[x];
             const std::uint32_t a = p >> 24;
-            auto un = [a](std::uint32_t c) {
-                return static_cast<std::uint8_t>(
-                    a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
-            };
-            out[x] = {un((p >> 16) & 255), un((p >> 8) & 255), un(p & 255),
-                      static_cast<std::uint8_t>(a)};
+            if (a == 255) {  // opaque: the channels stand as they are
+                out[0] = static_cast<std::uint8_t>(p >> 16);
+                out[1] = static_cast<std::uint8_t>(p >> 8);
+                out[2] = static_cast<std::uint8_t>(p);
+            } else {
+                const std::uint8_t* ua = un + a * 256;
+                out[0] = ua[(p >> 16) & 255];
+                out[1] = ua[(p >> 8) & 255];
+                out[2] = ua[p & 255];
+            }
+            out[3] = static_cast<std::uint8_t>(a);
         }
     }
-    t.SetPixels32(px);
     t.Apply();
 }
 

@@ -202,6 +202,33 @@ TEST_F(RenderTest, TextureChangesShowAfterApply) {
     EXPECT_EQ(draw(), (Color32{0, 255, 0, 255}));
 }
 
+TEST_F(RenderTest, CopyOutUndoesThePremultiplyForEveryAlphaAndChannel) {
+    // Pixel (c, a): channels c, 255 - c and c / 2 at alpha a. Read back, each
+    // channel premultiplies to what the canvas holds (the straight value is
+    // as exact as alpha allows), and alpha 0 reads as transparent black.
+    engine::Texture in(256, 256);
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c)
+            in.SetPixel32(c, a,
+                          {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(255 - c),
+                           static_cast<std::uint8_t>(c / 2), static_cast<std::uint8_t>(a)});
+    Canvas canvas(256, 256);
+    canvas.Load(in);
+    const auto out = canvas.ToTexture();
+    const auto premul = [](int c, int a) { return (c * a + 127) / 255; };
+    int bad = 0;
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c) {
+            const Color32 i = in.GetPixel32(c, a), o = out->GetPixel32(c, a);
+            const bool ok = a == 0 ? o == Color32{0, 0, 0, 0}
+                                   : o.a == a && premul(o.r, a) == premul(i.r, a) &&
+                                         premul(o.g, a) == premul(i.g, a) &&
+                                         premul(o.b, a) == premul(i.b, a) && (a < 255 || o == i);
+            if (!ok && bad++ < 5) ADD_FAILURE() << "c " << c << " a " << a;
+        }
+    EXPECT_EQ(bad, 0);
+}
+
 TEST_F(RenderTest, MeshTrianglesSharingAnEdgeCoverEachPixelOnce) {
     // A half-transparent square of two triangles, tilted, so the shared
     // diagonal crosses pixel centres: any gap or double cover shows.
