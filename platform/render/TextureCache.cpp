@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/render/Blit.h"
 #include "platform/render/RenderInternal.h"
 
 namespace platform::render::detail {
@@ -74,6 +75,7 @@ Cache& TheCache() {
 
 void ConvertTexture(const engine::Texture& t, cairo_surface_t* s) {
     cairo_surface_flush(s);
+    ForgetPixelRuns(s);
     unsigned char* dst = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
     const auto& src = t.Data();
