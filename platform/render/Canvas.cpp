@@ -331,6 +331,14 @@ class NineSliceCache {
         return &entries_.emplace(key, e).first->second;
     }
 
+    void DropExpired() {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            auto next = std::next(it);
+            if (it->second.texture.expired()) Drop(it);
+            it = next;
+        }
+    }
+
   private:
     using Map = std::unordered_map<NineSliceKey, NineSliceEntry, NineSliceKeyHash>;
     void Drop(Map::iterator it) {
@@ -358,6 +366,15 @@ NineSliceCache& TheNineSliceCache() {
 }
 
 }  // namespace
+
+namespace detail {
+void ResetDrawnPanels() {
+    TheNineSliceCache().Clear();
+}
+void PruneDrawnPanels() {
+    TheNineSliceCache().DropExpired();
+}
+}  // namespace detail
 
 struct Canvas::Impl {
     cairo_surface_t* surface = nullptr;

@@ -206,10 +206,12 @@ void PruneTextureCache() {
     auto& c = TheCache();
     DropExpired(c.regions);
     DropExpired(c.entries);
+    PruneDrawnPanels();
 }
 
 void ResetTextureCache() {
     TheCache().Clear();
+    ResetDrawnPanels();
 }
 
 }  // namespace platform::render::detail

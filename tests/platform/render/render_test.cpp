@@ -182,24 +182,35 @@ TEST_F(RenderTest, FadeOverlayCoversTheScreenAndGoesAway) {
 }
 
 TEST_F(RenderTest, TextureChangesShowAfterApply) {
-    auto tex = std::make_shared<engine::Texture>(2, 2);
-    tex->Fill({255, 0, 0, 255});
-    tex->Apply();
-    RenderList list;
-    DrawItem it = Solid(Pass::World, {}, Color::White(), {-4, -4, 8, 8});
-    std::get<QuadShape>(it.shape).texture = tex;
-    list.Add(it);
-    const View v = View::Orthographic({0, 0}, 4, 8, 8);
-    auto draw = [&] {
-        Canvas c(8, 8);
-        c.DrawView(list, v);
-        return At(*c.ToTexture(), 4, 4);
-    };
-    EXPECT_EQ(draw(), (Color32{255, 0, 0, 255}));
-    tex->Fill({0, 255, 0, 255});
-    EXPECT_EQ(draw(), (Color32{255, 0, 0, 255}));  // not uploaded yet
-    tex->Apply();
-    EXPECT_EQ(draw(), (Color32{0, 255, 0, 255}));
+    // A quad, and a nine-slice (whose drawn picture the canvas keeps).
+    for (bool nineSlice : {false, true}) {
+        auto tex = std::make_shared<engine::Texture>(8, 8);
+        tex->Fill({255, 0, 0, 255});
+        tex->Apply();
+        RenderList list;
+        DrawItem it = Solid(Pass::World, {}, Color::White(), {-4, -4, 8, 8});
+        if (nineSlice) {
+            NineSliceShape n;
+            n.texture = tex;
+            n.border = {2, 2, 2, 2};
+            n.rect = {-4, -4, 8, 8};
+            it.shape = n;
+        } else {
+            std::get<QuadShape>(it.shape).texture = tex;
+        }
+        list.Add(it);
+        const View v = View::Orthographic({0, 0}, 4, 8, 8);
+        auto draw = [&] {
+            Canvas c(8, 8);
+            c.DrawView(list, v);
+            return At(*c.ToTexture(), 4, 4);
+        };
+        EXPECT_EQ(draw(), (Color32{255, 0, 0, 255})) << nineSlice;
+        tex->Fill({0, 255, 0, 255});
+        EXPECT_EQ(draw(), (Color32{255, 0, 0, 255})) << nineSlice;  // not uploaded yet
+        tex->Apply();
+        EXPECT_EQ(draw(), (Color32{0, 255, 0, 255})) << nineSlice;
+    }
 }
 
 TEST_F(RenderTest, CopyOutUndoesThePremultiplyForEveryAlphaAndChannel) {
