@@ -132,18 +132,18 @@ bool CopyRuns(cairo_surface_t* target, PixelBox box, cairo_surface_t* source, in
         const int row = y + sy;
         if (row < 0 || row >= sh) continue;
         const std::uint32_t* in = src + row * ss;
-        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * ds - sx;  // source columns
+        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * ds;
         for (std::uint32_t k = runs->rowStart[static_cast<std::size_t>(row)];
              k < runs->rowStart[static_cast<std::size_t>(row) + 1]; ++k) {
             const Run& r = runs->runs[k];
             const int x0 = std::max<int>(r.x, box.x0 + sx);
             const int x1 = std::min<int>(r.x + r.length, box.x1 + sx);
             if (x0 >= x1) continue;
-            if (r.opaque) {
-                std::memcpy(out + x0, in + x0, static_cast<std::size_t>(x1 - x0) * 4);
-            } else {
-                OverRun(out + x0, in + x0, x1 - x0);
-            }
+            // x0 and x1 are source columns; target column = source column - sx.
+            if (r.opaque)
+                std::memcpy(out + (x0 - sx), in + x0, static_cast<std::size_t>(x1 - x0) * 4);
+            else
+                OverRun(out + (x0 - sx), in + x0, x1 - x0);
         }
     }
     return true;
