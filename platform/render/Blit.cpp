@@ -302,6 +302,28 @@ void DrawPicture(cairo_surface_t* target, PixelBox clip, PixelBox area, cairo_su
 
 namespace platform::render::detail {
 
+int CopyOpaqueSwapped(void* out, const void* in, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    auto* o = static_cast<__m128i*>(out);
+    const auto* p = static_cast<const __m128i*>(in);
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128i keep = _mm_set1_epi32(static_cast<int>(0xff00ff00u));
+    const __m128i low = _mm_set1_epi32(0xff), third = _mm_set1_epi32(0xff0000);
+    for (; i + 4 <= n; i += 4, ++o, ++p) {
+        const __m128i v = _mm_loadu_si128(p);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) != 0xffff) break;
+        const __m128i swapped = _mm_or_si128(
+            _mm_and_si128(v, keep), _mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 16), low),
+                                                 _mm_and_si128(_mm_slli_epi32(v, 16), third)));
+        _mm_storeu_si128(o, swapped);
+    }
+#else
+    (void)out, (void)in, (void)n;
+#endif
+    return i;
+}
+
 void ForgetPixelRuns(cairo_surface_t* surface) {
     cairo_surface_set_user_data(surface, &kRunsKey, nullptr, nullptr);
 }

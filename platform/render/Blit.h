@@ -33,6 +33,12 @@ void DrawPicture(cairo_surface_t* target, PixelBox clip, PixelBox area, cairo_su
 void SampleRows(cairo_surface_t* target, PixelBox box, cairo_surface_t* source,
                 const cairo_matrix_t& targetToSource, Filter filter, std::uint8_t alpha);
 
+// Copies groups of four pixels swapping their first and third bytes (RGBA to
+// BGRA order and back, which is all an opaque pixel needs between a texture
+// and a surface) while every pixel of the group is opaque; returns how many
+// pixels it copied, a multiple of four, at most n.
+int CopyOpaqueSwapped(void* out, const void* in, int n);
+
 // Drops what the direct paths learnt about a surface's pixels; called when
 // they are rewritten in place.
 void ForgetPixelRuns(cairo_surface_t* surface);

@@ -834,6 +834,22 @@ const std::uint8_t* UnpremultiplyTable() {
     return table.data();
 }
 
+// One premultiplied ARGB word as straight RGBA bytes.
+void UnpremultiplyPixel(std::uint32_t p, const std::uint8_t* un, std::uint8_t* out) {
+    const std::uint32_t a = p >> 24;
+    if (a == 255) {  // opaque: the channels stand as they are
+        out[0] = static_cast<std::uint8_t>(p >> 16);
+        out[1] = static_cast<std::uint8_t>(p >> 8);
+        out[2] = static_cast<std::uint8_t>(p);
+    } else {
+        const std::uint8_t* ua = un + a * 256;
+        out[0] = ua[(p >> 16) & 255];
+        out[1] = ua[(p >> 8) & 255];
+        out[2] = ua[p & 255];
+    }
+    out[3] = static_cast<std::uint8_t>(a);
+}
+
 }  // namespace
 
 void Canvas::CopyTo(engine::Texture& t) const {
@@ -848,20 +864,14 @@ void Canvas::CopyTo(engine::Texture& t) const {
             data + static_cast<std::ptrdiff_t>(row) * stride);
         std::uint8_t* out = pixels + static_cast<std::size_t>(height_ - 1 - row) *
                                          static_cast<std::size_t>(width_) * 4;
-        for (int x = 0; x < width_; ++x, out += 4) {
-            const std::uint32_t p = in[x];
-            const std::uint32_t a = p >> 24;
-            if (a == 255) {  // opaque: the channels stand as they are
-                out[0] = static_cast<std::uint8_t>(p >> 16);
-                out[1] = static_cast<std::uint8_t>(p >> 8);
-                out[2] = static_cast<std::uint8_t>(p);
-            } else {
-                const std::uint8_t* ua = un + a * 256;
-                out[0] = ua[(p >> 16) & 255];
-                out[1] = ua[(p >> 8) & 255];
-                out[2] = ua[p & 255];
-            }
-            out[3] = static_cast<std::uint8_t>(a);
+        for (int x = 0; x < width_;) {
+            // Opaque stretches four pixels at a time, then a few one by one.
+            const int copied = detail::CopyOpaqueSwapped(out + static_cast<std::size_t>(x) * 4,
+                                                         in + x, width_ - x);
+            x += copied;
+            const int end = std::min(width_, x + 4);
+            for (; x < end; ++x)
+                UnpremultiplyPixel(in[x], un, out + static_cast<std::size_t>(x) * 4);
         }
     }
     t.Apply();
