@@ -1,9 +1,10 @@
 #pragma once
 // Direct pixel paths of the canvas for pictures whose clip is a rectangle of
 // whole target pixels: premultiplied ARGB32 surfaces composited OVER the
-// target without cairo's path and clip machinery. Whole-pixel placements at
-// their own size and axis-aligned scalings go to pixman's composite fast
-// paths; turned or skewed pictures are sampled here along each row.
+// target without cairo's path and clip machinery. Unfaded whole-pixel
+// placements at their own size copy runs of opaque pixels and blend the rest;
+// faded ones and axis-aligned scalings go to pixman's composite fast paths;
+// turned or skewed pictures are sampled here along each row.
 #include <cairo.h>
 
 #include <cstdint>
@@ -28,8 +29,7 @@ PixelBox Intersect(PixelBox a, PixelBox b);
 void DrawPicture(cairo_surface_t* target, PixelBox clip, PixelBox area, cairo_surface_t* source,
                  const cairo_matrix_t& targetToSource, Filter filter, std::uint8_t alpha);
 
-// The same map taken by pixman (axis-aligned, no turn or skew) or sampled
-// here; exposed so that tests can compare the row sampler with cairo.
+// The row sampler alone (bilinear or nearest, 8-bit weights), for any map.
 void SampleRows(cairo_surface_t* target, PixelBox box, cairo_surface_t* source,
                 const cairo_matrix_t& targetToSource, Filter filter, std::uint8_t alpha);
 
