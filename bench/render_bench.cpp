@@ -5,9 +5,11 @@
 //      the parts alone, and 100 turned sprites (pixman's general transformed
 //      path, the slow case);
 //   2. the floor: copying the frame buffer 1,000 times with memcpy;
-//   3. laying out and drawing 50 runs of 20 Japanese characters.
+//   3. laying out and drawing 50 runs of 20 Japanese characters;
+//   4. screenshots: the copy out of the canvas and the PNG encodings.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -95,15 +97,20 @@ RenderList FrameList() {
     return list;
 }
 
-void BM_Frame(benchmark::State& state) {
-    const RenderList list = FrameList();
+// Draws the list once (converting textures, filling the glyph cache), then
+// once an iteration.
+void DrawEachIteration(benchmark::State& state, const RenderList& list) {
     Canvas canvas(kW, kH);
     const View v = ScreenView();
-    canvas.DrawView(list, v);  // converts textures and fills the glyph cache once
+    canvas.DrawView(list, v);
     for (auto _ : state) {
         canvas.DrawView(list, v);
         benchmark::DoNotOptimize(canvas.Data());
     }
+}
+
+void BM_Frame(benchmark::State& state) {
+    DrawEachIteration(state, FrameList());
 }
 BENCHMARK(BM_Frame)->Unit(benchmark::kMillisecond);
 
@@ -116,15 +123,25 @@ void BM_FramePart(benchmark::State& state) {
         if ((part == 0 && i < 1000) || (part == 1 && i >= 1000 && i < 1200) ||
             (part == 2 && i >= 1200))
             list.Add(all.Items()[i]);
-    Canvas canvas(kW, kH);
-    const View v = ScreenView();
-    canvas.DrawView(list, v);
-    for (auto _ : state) {
-        canvas.DrawView(list, v);
-        benchmark::DoNotOptimize(canvas.Data());
-    }
+    DrawEachIteration(state, list);
 }
 BENCHMARK(BM_FramePart)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The frame's world sprites by kind: 0 placed at whole pixels, 1 scaled to
+// three quarters, 2 tinted, 3 turned by 15 degrees.
+void BM_SpriteKind(benchmark::State& state) {
+    const RenderList all = FrameList();
+    RenderList list;
+    const auto kind = state.range(0);
+    for (std::size_t i = 0; i < 1000; ++i) {
+        const bool scaled = i % 4 == 0, turned = i % 100 == 1, tinted = i % 5 == 0;
+        const int k = turned ? 3 : scaled ? 1 : tinted ? 2 : 0;
+        if (k == kind) list.Add(all.Items()[i]);
+    }
+    DrawEachIteration(state, list);
+    state.counters["sprites"] = static_cast<double>(list.Items().size());
+}
+BENCHMARK(BM_SpriteKind)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void BM_TurnedSprites100(benchmark::State& state) {
     RenderList list;
@@ -157,6 +174,61 @@ void BM_FrameBufferMemcpyTimes1000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameBufferMemcpyTimes1000)->Unit(benchmark::kMillisecond);
+
+// Screenshots: the frame above copied out of the canvas into a texture (and,
+// for comparison, the same copy with one division a channel, as it was
+// written before), then PNG-encoded compact (zlib's default level, adaptive
+// filters) and fast (level 1, "up" rows, RGB).
+void BM_CopyOut(benchmark::State& state) {
+    const RenderList list = FrameList();
+    Canvas canvas(kW, kH);
+    canvas.DrawView(list, ScreenView());
+    engine::Texture t(kW, kH);
+    for (auto _ : state) {
+        canvas.CopyTo(t);
+        benchmark::DoNotOptimize(t.Data().data());
+    }
+}
+BENCHMARK(BM_CopyOut)->Unit(benchmark::kMillisecond);
+
+void BM_CopyOutDividing(benchmark::State& state) {
+    const RenderList list = FrameList();
+    Canvas canvas(kW, kH);
+    canvas.DrawView(list, ScreenView());
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(kW) * kH * 4);
+    for (auto _ : state) {
+        const std::uint8_t* data = canvas.Data();
+        for (int row = 0; row < kH; ++row) {
+            const auto* in = reinterpret_cast<const std::uint32_t*>(data + row * canvas.Stride());
+            std::uint8_t* o = out.data() + static_cast<std::size_t>(kH - 1 - row) * kW * 4;
+            for (int x = 0; x < kW; ++x, o += 4) {
+                const std::uint32_t p = in[x], a = p >> 24;
+                auto un = [a](std::uint32_t c) {
+                    return static_cast<std::uint8_t>(
+                        a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+                };
+                o[0] = un((p >> 16) & 255), o[1] = un((p >> 8) & 255), o[2] = un(p & 255);
+                o[3] = static_cast<std::uint8_t>(a);
+            }
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_CopyOutDividing)->Unit(benchmark::kMillisecond);
+
+void BM_ScreenshotPng(benchmark::State& state) {
+    const RenderList list = FrameList();
+    Canvas canvas(kW, kH);
+    canvas.Clear(engine::Color::Black());
+    canvas.DrawView(list, ScreenView());
+    const auto t = canvas.ToTexture();
+    const auto encoding =
+        state.range(0) ? engine::Texture::PngEncoding::Fast : engine::Texture::PngEncoding::Small;
+    std::size_t bytes = 0;
+    for (auto _ : state) bytes = t->EncodeToPNG(encoding).size();
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ScreenshotPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_JapaneseLabels(benchmark::State& state) {
     auto face = FontFace::Default();

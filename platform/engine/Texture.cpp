@@ -1,6 +1,7 @@
 #include "platform/engine/Texture.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,93 @@ namespace {
 void CheckSize(std::int64_t w, std::int64_t h) {
     if (w < 1 || h < 1 || w > Texture::kMaxSize || h > Texture::kMaxSize)
         throw ArgumentOutOfRangeException("width", "Texture size must be 1 to 8192 a side");
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+// Reserves a chunk's length and writes its type; returns where the type
+// starts. The data is appended after it, then EndChunk closes the chunk.
+std::size_t BeginChunk(std::vector<std::uint8_t>& out, const char (&type)[5]) {
+    PutU32(out, 0);
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    return start;
+}
+
+// Fills in the length of the chunk begun at `start` and appends its CRC.
+void EndChunk(std::vector<std::uint8_t>& out, std::size_t start) {
+    const std::size_t length = out.size() - start - 4;
+    for (int k = 0; k < 4; ++k)
+        out[start - 4 + static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>(length >> (24 - 8 * k));
+    const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(length + 4));
+    PutU32(out, static_cast<std::uint32_t>(crc));
+}
+
+// One IDAT chunk deflated at level 1, rows filtered with "up" (the byte above
+// subtracted), which suits flat screen pictures and costs one pass.
+std::vector<std::uint8_t> EncodeFastPng(const std::vector<std::uint8_t>& rgba, std::int32_t width,
+                                        std::int32_t height) {
+    const auto w = static_cast<std::size_t>(width), h = static_cast<std::size_t>(height);
+    bool opaque = true;
+    for (std::size_t i = 3; i < rgba.size() && opaque; i += 4) opaque = rgba[i] == 255;
+    const std::size_t channels = opaque ? 3 : 4;
+    const std::size_t rowBytes = w * channels;
+
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw InvalidOperationException("PNG encoding failed: zlib did not start");
+
+    std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    std::size_t chunk = BeginChunk(out, "IHDR");
+    PutU32(out, static_cast<std::uint32_t>(width));
+    PutU32(out, static_cast<std::uint32_t>(height));
+    out.insert(out.end(), {8, static_cast<std::uint8_t>(opaque ? 2 : 6), 0, 0, 0});
+    EndChunk(out, chunk);
+
+    chunk = BeginChunk(out, "IDAT");
+    const std::size_t dataStart = out.size();
+    std::size_t written = 0;
+    std::vector<std::uint8_t> row(rowBytes + 1), above(rowBytes, 0), packed(rowBytes);
+    int status = Z_OK;
+    for (std::size_t y = 0; y < h && status == Z_OK; ++y) {
+        // PNG rows run from the top; ours from the bottom.
+        const std::uint8_t* in = rgba.data() + (h - 1 - y) * w * 4;
+        if (opaque) {
+            for (std::size_t x = 0; x < w; ++x) {
+                packed[x * 3] = in[x * 4];
+                packed[x * 3 + 1] = in[x * 4 + 1];
+                packed[x * 3 + 2] = in[x * 4 + 2];
+            }
+        } else {
+            std::memcpy(packed.data(), in, rowBytes);
+        }
+        row[0] = 2;  // up
+        for (std::size_t i = 0; i < rowBytes; ++i)
+            row[i + 1] = static_cast<std::uint8_t>(packed[i] - above[i]);
+        above.swap(packed);
+        z.next_in = row.data();
+        z.avail_in = static_cast<uInt>(row.size());
+        const int flush = y + 1 == h ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            if (out.size() - dataStart - written < 65536)
+                out.resize(dataStart + written + std::max<std::size_t>(65536, written));
+            const std::size_t room = out.size() - dataStart - written;
+            z.next_out = out.data() + dataStart + written;
+            z.avail_out = static_cast<uInt>(room);
+            status = deflate(&z, flush);
+            written += room - z.avail_out;
+        } while (status == Z_OK && (z.avail_in != 0 || flush == Z_FINISH));
+    }
+    deflateEnd(&z);
+    if (status != Z_STREAM_END) throw InvalidOperationException("PNG encoding failed: deflate");
+    out.resize(dataStart + written);
+    EndChunk(out, chunk);
+    chunk = BeginChunk(out, "IEND");
+    EndChunk(out, chunk);
+    return out;
 }
 
 }  // namespace
@@ -92,7 +180,8 @@ void Texture::Fill(Color32 c) {
 
 // PNG rows run from the top; ours from the bottom. A negative row stride makes
 // libpng walk our buffer from its last row.
-std::vector<std::uint8_t> Texture::EncodeToPNG() const {
+std::vector<std::uint8_t> Texture::EncodeToPNG(PngEncoding encoding) const {
+    if (encoding == PngEncoding::Fast) return EncodeFastPng(data_, width_, height_);
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

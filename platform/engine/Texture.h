@@ -37,11 +37,19 @@ class Texture {
 
     // RGBA bytes, rows from the bottom.
     const std::vector<std::uint8_t>& Data() const { return data_; }
+    // The same bytes for writing in place (the size stays); call Apply() to
+    // have the change drawn.
+    std::span<std::uint8_t> MutableData() { return data_; }
 
     void Apply() { ++uploads_; }
     std::int64_t UploadCount() const { return uploads_; }
 
-    std::vector<std::uint8_t> EncodeToPNG() const;
+    // Small: zlib's default level with libpng's adaptive row filters, for
+    // pictures that are kept or sent. Fast: level 1 with the "up" filter, and
+    // RGB without alpha when every pixel is opaque, about five times quicker
+    // at a similar size on screen pictures (screenshots).
+    enum class PngEncoding : std::uint8_t { Small, Fast };
+    std::vector<std::uint8_t> EncodeToPNG(PngEncoding encoding = PngEncoding::Small) const;
     // Replaces size and pixels with the decoded image; bad data, or an image
     // wider or taller than `maxSide` (at most kMaxSize), is a FormatException
     // and leaves the texture as it was. The size is checked from the header,

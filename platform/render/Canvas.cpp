@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/Errors.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
+#include "platform/render/Blit.h"
 #include "platform/render/MeshRaster.h"
 #include "platform/render/RenderInternal.h"
 #include "platform/render/Text.h"
@@ -138,7 +140,241 @@ MeshCache& TheMeshCache() {
     return cache;
 }
 
+// Target pixels -> source pixels of a picture shown on a local rectangle
+// under the local -> target map m.
+cairo_matrix_t TargetToSource(const Affine2D& m, const Rect& r, double sw, double sh, bool flipX,
+                              bool flipY) {
+    cairo_matrix_t inv = ToCairo(m);
+    cairo_matrix_invert(&inv);
+    const cairo_matrix_t pm = PatternMatrix(r, sw, sh, flipX, flipY);
+    cairo_matrix_t out;
+    cairo_matrix_multiply(&out, &inv, &pm);
+    return out;
+}
+
+bool Whole(float v) {
+    return std::fabs(v - std::round(v)) < 1e-3f;
+}
+
+std::uint8_t AlphaByte(float alpha) {
+    return engine::Texture::ToByte(alpha);
+}
+
+// Paints `surface` on the local rectangle (in the context's user space);
+// alpha is applied by the caller.
+void FillPicture(cairo_t* cr, cairo_surface_t* s, const Rect& r, Filter filter, bool flipX,
+                 bool flipY, cairo_operator_t op) {
+    cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
+    cairo_pattern_set_filter(p, ToFilter(filter));
+    cairo_pattern_set_extend(p, op == CAIRO_OPERATOR_ADD ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    cairo_matrix_t pm = PatternMatrix(r, cairo_image_surface_get_width(s),
+                                      cairo_image_surface_get_height(s), flipX, flipY);
+    cairo_pattern_set_matrix(p, &pm);
+    cairo_set_source(cr, p);
+    cairo_set_operator(cr, op);
+    cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    cairo_fill(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_pattern_destroy(p);
+}
+
+// The nine patches of a nine-slice, added (ADD) into a transparent surface so
+// that shared edges leave no seam, under the local -> target map m. Null when
+// nothing shows.
+cairo_surface_t* DrawNineSlice(const render::DrawItem& item, const NineSliceShape& n,
+                               const Affine2D& m, detail::IntRect b) {
+    const Rect& r = n.rect;
+    const detail::IntRect src = detail::SourcePixels(*n.texture, n.source);
+    if (src.w <= 0 || src.h <= 0) return nullptr;
+    // Source columns and rows (pixels, top origin) and their local sizes.
+    auto clampB = [](float v, int hi) {
+        return std::clamp(static_cast<int>(std::lround(std::isfinite(v) ? v : 0)), 0, hi);
+    };
+    int L = clampB(n.border.left, src.w), R = clampB(n.border.right, src.w - L);
+    int T = clampB(n.border.top, src.h), B = clampB(n.border.bottom, src.h - T);
+    const float ppu = n.pixelsPerUnit > 0 ? n.pixelsPerUnit : 1;
+    float l = static_cast<float>(L) / ppu, rr = static_cast<float>(R) / ppu;
+    float t = static_cast<float>(T) / ppu, bb = static_cast<float>(B) / ppu;
+    if (l + rr > r.width) {
+        const float k = r.width / (l + rr);
+        l *= k, rr *= k;
+    }
+    if (t + bb > r.height) {
+        const float k = r.height / (t + bb);
+        t *= k, bb *= k;
+    }
+    const int sx[4] = {0, L, src.w - R, src.w};
+    const int sy[4] = {0, T, src.h - B, src.h};  // from the top
+    const float dx[4] = {r.x, r.x + l, r.x + r.width - rr, r.x + r.width};
+    const float dy[4] = {r.y + r.height, r.y + r.height - t, r.y + bb, r.y};  // top down
+    const engine::Color32 tint = ToBytes(item.color), dark = ToBytes(item.black);
+    cairo_surface_t* out = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, b.w, b.h);
+    cairo_t* cr = cairo_create(out);
+    cairo_matrix_t cm = ToCairo(m);
+    cm.x0 -= b.x;
+    cm.y0 -= b.y;
+    cairo_set_matrix(cr, &cm);
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 3; ++col) {
+            if (row == 1 && col == 1 && !n.fillCenter) continue;
+            const detail::IntRect patch{src.x + sx[col], src.y + sy[row], sx[col + 1] - sx[col],
+                                        sy[row + 1] - sy[row]};
+            const Rect d{dx[col], dy[row + 1], dx[col + 1] - dx[col], dy[row] - dy[row + 1]};
+            if (patch.w <= 0 || patch.h <= 0 || !(d.width > 0) || !(d.height > 0)) continue;
+            cairo_surface_t* s = detail::RegionSurface(n.texture, patch, tint, dark, item.twoColor);
+            if (s) FillPicture(cr, s, d, n.filter, false, false, CAIRO_OPERATOR_ADD);
+        }
+    cairo_destroy(cr);
+    cairo_surface_flush(out);
+    return out;
+}
+
+// Nine-slice panels keep their drawn picture while nothing about them changes
+// (texture contents, slices, size, tint and the placement up to whole target
+// pixels), so a panel costs one composite a frame.
+struct NineSliceKey {
+    const engine::Texture* texture = nullptr;
+    std::int64_t uploads = 0;
+    Rect source, rect;
+    Border border;
+    float pixelsPerUnit = 1;
+    bool fillCenter = true, twoColor = false;
+    Filter filter = Filter::Bilinear;
+    std::uint32_t tint = 0, black = 0;
+    Affine2D fraction;  // the map less its whole-pixel offset
+    bool operator==(const NineSliceKey& o) const {
+        return texture == o.texture && uploads == o.uploads && source == o.source &&
+               rect == o.rect && border == o.border && pixelsPerUnit == o.pixelsPerUnit &&
+               fillCenter == o.fillCenter && twoColor == o.twoColor && filter == o.filter &&
+               tint == o.tint && black == o.black && fraction == o.fraction;
+    }
+};
+
+struct NineSliceKeyHash {
+    std::size_t operator()(const NineSliceKey& k) const {
+        std::size_t h = std::hash<const void*>()(k.texture);
+        const auto mix = [&h](float v) {
+            h ^= std::hash<float>()(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        };
+        for (float v : {k.rect.width, k.rect.height, k.fraction.xx, k.fraction.yy, k.fraction.x0,
+                        k.fraction.y0, k.source.x, k.source.y})
+            mix(v);
+        h ^= static_cast<std::size_t>(k.tint) * 31 + static_cast<std::size_t>(k.uploads);
+        return h;
+    }
+};
+
+struct NineSliceEntry {
+    std::weak_ptr<engine::Texture> texture;
+    cairo_surface_t* surface = nullptr;
+    engine::Vector2Int origin;  // target pixel of the surface's corner, less the offset
+    std::size_t bytes = 0;
+    std::uint64_t used = 0;
+};
+
+class NineSliceCache {
+  public:
+    ~NineSliceCache() { Clear(); }
+    void Clear() {
+        for (auto& [k, e] : entries_) cairo_surface_destroy(e.surface);
+        entries_.clear();
+        bytes_ = 0;
+    }
+    // The cached picture, drawn now when missing. `offset` receives the
+    // whole-pixel offset to add to the entry's origin. Null when nothing
+    // shows or the panel is too large to keep.
+    const NineSliceEntry* Get(const render::DrawItem& item, const NineSliceShape& n,
+                              const Affine2D& m, engine::Vector2Int& offset) {
+        const float fx = std::floor(m.x0), fy = std::floor(m.y0);
+        if (!(std::fabs(fx) < 1e6f) || !(std::fabs(fy) < 1e6f)) return nullptr;
+        offset = {static_cast<int>(fx), static_cast<int>(fy)};
+        NineSliceKey key;
+        key.texture = n.texture.get();
+        key.uploads = n.texture->UploadCount();
+        key.source = n.source;
+        key.rect = n.rect;
+        key.border = n.border;
+        key.pixelsPerUnit = n.pixelsPerUnit;
+        key.fillCenter = n.fillCenter;
+        key.twoColor = item.twoColor;
+        key.filter = n.filter;
+        const engine::Color32 t = ToBytes(item.color), b = ToBytes(item.black);
+        key.tint = (std::uint32_t{t.r} << 16) | (std::uint32_t{t.g} << 8) | t.b;
+        key.black =
+            item.twoColor ? (std::uint32_t{b.r} << 16) | (std::uint32_t{b.g} << 8) | b.b : 0u;
+        key.fraction = m;
+        key.fraction.x0 -= fx;
+        key.fraction.y0 -= fy;
+        ++clock_;
+        auto it = entries_.find(key);
+        if (it != entries_.end()) {
+            if (it->second.texture.lock() == n.texture) {
+                it->second.used = clock_;
+                return &it->second;
+            }
+            Drop(it);
+        }
+        const detail::IntRect bounds = DeviceBounds(key.fraction, n.rect);
+        if (bounds.w <= 0 || bounds.h <= 0 || bounds.w > kMaxSide || bounds.h > kMaxSide)
+            return nullptr;
+        cairo_surface_t* s = DrawNineSlice(item, n, key.fraction, bounds);
+        if (!s) return nullptr;
+        NineSliceEntry e;
+        e.texture = n.texture;
+        e.surface = s;
+        e.origin = {bounds.x, bounds.y};
+        e.bytes = static_cast<std::size_t>(bounds.w) * static_cast<std::size_t>(bounds.h) * 4;
+        e.used = clock_;
+        bytes_ += e.bytes;
+        while (!entries_.empty() && (bytes_ > kMaxBytes || entries_.size() >= kMaxEntries))
+            DropOldest();
+        return &entries_.emplace(key, e).first->second;
+    }
+
+    void DropExpired() {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            auto next = std::next(it);
+            if (it->second.texture.expired()) Drop(it);
+            it = next;
+        }
+    }
+
+  private:
+    using Map = std::unordered_map<NineSliceKey, NineSliceEntry, NineSliceKeyHash>;
+    void Drop(Map::iterator it) {
+        bytes_ -= it->second.bytes;
+        cairo_surface_destroy(it->second.surface);
+        entries_.erase(it);
+    }
+    void DropOldest() {
+        auto oldest = entries_.begin();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it)
+            if (it->second.used < oldest->second.used) oldest = it;
+        Drop(oldest);
+    }
+    static constexpr int kMaxSide = 4096;
+    static constexpr std::size_t kMaxEntries = 512;
+    static constexpr std::size_t kMaxBytes = 48u << 20;
+    Map entries_;
+    std::size_t bytes_ = 0;
+    std::uint64_t clock_ = 0;
+};
+
+NineSliceCache& TheNineSliceCache() {
+    static NineSliceCache cache;
+    return cache;
+}
+
 }  // namespace
+
+namespace detail {
+void ResetDrawnPanels() {
+    TheNineSliceCache().Clear();
+}
+void PruneDrawnPanels() {
+    TheNineSliceCache().DropExpired();
+}
+}  // namespace detail
 
 struct Canvas::Impl {
     cairo_surface_t* surface = nullptr;
@@ -186,24 +422,6 @@ struct Canvas::Impl {
         cairo_fill(cr);
     }
 
-    // Paints `surface` on the local rectangle; alpha is applied by the caller.
-    void FillPicture(cairo_surface_t* s, const Rect& r, Filter filter, bool flipX, bool flipY,
-                     cairo_operator_t op) {
-        cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
-        cairo_pattern_set_filter(p, ToFilter(filter));
-        cairo_pattern_set_extend(p,
-                                 op == CAIRO_OPERATOR_ADD ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
-        cairo_matrix_t pm = PatternMatrix(r, cairo_image_surface_get_width(s),
-                                          cairo_image_surface_get_height(s), flipX, flipY);
-        cairo_pattern_set_matrix(p, &pm);
-        cairo_set_source(cr, p);
-        cairo_set_operator(cr, op);
-        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
-        cairo_fill(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_pattern_destroy(p);
-    }
-
     void Quad(const render::DrawItem& item, const QuadShape& q, const Affine2D& m) {
         const float alpha = Clamp01(item.color.a);
         if (alpha <= 0 || !(q.rect.width > 0) || !(q.rect.height > 0)) return;
@@ -218,12 +436,13 @@ struct Canvas::Impl {
         cairo_matrix_t cm = ToCairo(m);
         cairo_set_matrix(cr, &cm);
         if (alpha >= 1) {
-            FillPicture(s, q.rect, q.filter, q.flipX, q.flipY, CAIRO_OPERATOR_OVER);
+            FillPicture(cr, s, q.rect, q.filter, q.flipX, q.flipY, CAIRO_OPERATOR_OVER);
             return;
         }
         // A group of the picture's bounds keeps the fade to one multiply.
-        GroupOver(m, q.rect, alpha,
-                  [&] { FillPicture(s, q.rect, q.filter, q.flipX, q.flipY, CAIRO_OPERATOR_OVER); });
+        GroupOver(m, q.rect, alpha, [&] {
+            FillPicture(cr, s, q.rect, q.filter, q.flipX, q.flipY, CAIRO_OPERATOR_OVER);
+        });
     }
 
     // Draws fn into a transparent group bounded by the local rectangle's
@@ -254,45 +473,90 @@ struct Canvas::Impl {
             FillSolid(m, r, item.color);
             return;
         }
-        const detail::IntRect src = detail::SourcePixels(*n.texture, n.source);
-        if (src.w <= 0 || src.h <= 0) return;
-        // Source columns and rows (pixels, top origin) and their local sizes.
-        auto clampB = [](float v, int hi) {
-            return std::clamp(static_cast<int>(std::lround(std::isfinite(v) ? v : 0)), 0, hi);
-        };
-        int L = clampB(n.border.left, src.w), R = clampB(n.border.right, src.w - L);
-        int T = clampB(n.border.top, src.h), B = clampB(n.border.bottom, src.h - T);
-        const float ppu = n.pixelsPerUnit > 0 ? n.pixelsPerUnit : 1;
-        float l = static_cast<float>(L) / ppu, rr = static_cast<float>(R) / ppu;
-        float t = static_cast<float>(T) / ppu, b = static_cast<float>(B) / ppu;
-        if (l + rr > r.width) {
-            const float k = r.width / (l + rr);
-            l *= k, rr *= k;
+        engine::Vector2Int offset;
+        if (const NineSliceEntry* e = TheNineSliceCache().Get(item, n, m, offset)) {
+            cairo_identity_matrix(cr);
+            cairo_set_source_surface(cr, e->surface, e->origin.x + offset.x,
+                                     e->origin.y + offset.y);
+            cairo_paint_with_alpha(cr, alpha);
+            return;
         }
-        if (t + b > r.height) {
-            const float k = r.height / (t + b);
-            t *= k, b *= k;
+        // Too large to keep: drawn into a group of its visible part.
+        const detail::IntRect b = Intersect(DeviceBounds(m, r), ClipBounds());
+        if (b.w <= 0 || b.h <= 0) return;
+        cairo_surface_t* s = DrawNineSlice(item, n, m, b);
+        if (!s) return;
+        cairo_identity_matrix(cr);
+        cairo_set_source_surface(cr, s, b.x, b.y);
+        cairo_paint_with_alpha(cr, alpha);
+        cairo_surface_destroy(s);
+    }
+
+    // The clips of an item (and the viewport) as one box of whole target
+    // pixels, when they are that; else the item goes through cairo's clip.
+    std::optional<detail::PixelBox> PixelClip(const RenderList& list, std::int32_t clip,
+                                              const View& view) const {
+        detail::PixelBox box{viewport.x, viewport.y, viewport.x + viewport.w,
+                             viewport.y + viewport.h};
+        for (int guard = 0; clip >= 0 && guard < 64; ++guard) {
+            const ClipRect& c = list.Clips()[static_cast<std::size_t>(clip)];
+            const Affine2D m = view.worldToPixel * c.transform;
+            if (m.xy != 0 || m.yx != 0 || !Usable(m)) return std::nullopt;
+            const Rect b = m.MapBounds(c.rect);
+            if (!Whole(b.x) || !Whole(b.y) || !Whole(b.x + b.width) || !Whole(b.y + b.height) ||
+                !(std::fabs(b.x) < 1e6f) || !(std::fabs(b.y) < 1e6f) ||
+                !(std::fabs(b.width) < 1e6f) || !(std::fabs(b.height) < 1e6f))
+                return std::nullopt;
+            const auto lo = [](float v) { return static_cast<int>(std::lround(v)); };
+            box = detail::Intersect(box, {lo(b.x), lo(b.y), lo(b.x + b.width), lo(b.y + b.height)});
+            clip = c.parent;
         }
-        const int sx[4] = {0, L, src.w - R, src.w};
-        const int sy[4] = {0, T, src.h - B, src.h};  // from the top
-        const float dx[4] = {r.x, r.x + l, r.x + r.width - rr, r.x + r.width};
-        const float dy[4] = {r.y + r.height, r.y + r.height - t, r.y + b, r.y};  // top down
-        const engine::Color32 tint = ToBytes(item.color), dark = ToBytes(item.black);
-        // The patches are added into a group so that shared edges leave no seam.
-        GroupOver(m, r, alpha, [&] {
-            for (int row = 0; row < 3; ++row)
-                for (int col = 0; col < 3; ++col) {
-                    if (row == 1 && col == 1 && !n.fillCenter) continue;
-                    const detail::IntRect patch{src.x + sx[col], src.y + sy[row],
-                                                sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
-                    const Rect d{dx[col], dy[row + 1], dx[col + 1] - dx[col],
-                                 dy[row] - dy[row + 1]};
-                    if (patch.w <= 0 || patch.h <= 0 || !(d.width > 0) || !(d.height > 0)) continue;
-                    cairo_surface_t* s =
-                        detail::RegionSurface(n.texture, patch, tint, dark, item.twoColor);
-                    if (s) FillPicture(s, d, n.filter, false, false, CAIRO_OPERATOR_ADD);
-                }
-        });
+        return box;
+    }
+
+    // Textured quads and nine-slices inside a whole-pixel clip, composited
+    // straight into the target. False leaves the item to cairo: solid fills,
+    // and axis-aligned pictures whose edges fall between pixels (cairo
+    // smooths those edges).
+    bool Direct(const render::DrawItem& item, const Affine2D& m, detail::PixelBox clip) {
+        if (const auto* q = std::get_if<QuadShape>(&item.shape)) {
+            if (!q->texture) return false;
+            const float alpha = Clamp01(item.color.a);
+            if (alpha <= 0 || !(q->rect.width > 0) || !(q->rect.height > 0)) return true;
+            const bool axisAligned = m.xy == 0 && m.yx == 0;
+            const Rect d = m.MapBounds(q->rect);
+            if (axisAligned &&
+                (!Whole(d.x) || !Whole(d.y) || !Whole(d.x + d.width) || !Whole(d.y + d.height)))
+                return false;
+            const detail::IntRect src = detail::SourcePixels(*q->texture, q->source);
+            cairo_surface_t* s = detail::RegionSurface(q->texture, src, ToBytes(item.color),
+                                                       ToBytes(item.black), item.twoColor);
+            if (!s) return true;
+            const detail::IntRect b = DeviceBounds(m, q->rect);
+            const cairo_matrix_t t =
+                TargetToSource(m, q->rect, cairo_image_surface_get_width(s),
+                               cairo_image_surface_get_height(s), q->flipX, q->flipY);
+            detail::DrawPicture(surface, clip, {b.x, b.y, b.x + b.w, b.y + b.h}, s, t, q->filter,
+                                AlphaByte(alpha));
+            return true;
+        }
+        if (const auto* n = std::get_if<NineSliceShape>(&item.shape)) {
+            if (!n->texture) return false;
+            const float alpha = Clamp01(item.color.a);
+            if (alpha <= 0 || !(n->rect.width > 0) || !(n->rect.height > 0)) return true;
+            engine::Vector2Int offset;
+            const NineSliceEntry* e = TheNineSliceCache().Get(item, *n, m, offset);
+            if (!e) return false;
+            const int x = e->origin.x + offset.x, y = e->origin.y + offset.y;
+            cairo_matrix_t t;
+            cairo_matrix_init_translate(&t, -x, -y);
+            detail::DrawPicture(surface, clip,
+                                {x, y, x + cairo_image_surface_get_width(e->surface),
+                                 y + cairo_image_surface_get_height(e->surface)},
+                                e->surface, t, Filter::Nearest, AlphaByte(alpha));
+            return true;
+        }
+        return false;
     }
 
     void Mesh(const render::DrawItem& item, const MeshShape& ms, const Affine2D& m) {
@@ -499,6 +763,14 @@ void Canvas::DrawView(const RenderList& list, const View& view) {
 void Canvas::DrawItem(const RenderList& list, const render::DrawItem& item, const View& view) {
     const Affine2D m = view.worldToPixel * item.transform;
     if (!Usable(m)) return;
+    try {
+        if (const auto clip = impl_->PixelClip(list, item.clip, view);
+            clip && impl_->Direct(item, m, *clip))
+            return;
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Drawing an item failed: ") + e.what());
+        return;
+    }
     cairo_t* cr = impl_->cr;
     cairo_save(cr);
     impl_->ApplyClips(list, item.clip, view);
@@ -548,30 +820,62 @@ std::int32_t Canvas::Stride() const {
     return cairo_image_surface_get_stride(impl_->surface);
 }
 
+namespace {
+
+// Straight colour channel of a premultiplied one, by alpha (row) and channel
+// (column): round(c * 255 / a), at most 255; 0 where alpha is 0.
+const std::uint8_t* UnpremultiplyTable() {
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> t(256 * 256, 0);
+        for (std::uint32_t a = 1; a < 256; ++a)
+            for (std::uint32_t c = 0; c < 256; ++c)
+                t[a * 256 + c] =
+                    static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+        return t;
+    }();
+    return table.data();
+}
+
+// One premultiplied ARGB word as straight RGBA bytes.
+void UnpremultiplyPixel(std::uint32_t p, const std::uint8_t* un, std::uint8_t* out) {
+    const std::uint32_t a = p >> 24;
+    if (a == 255) {  // opaque: the channels stand as they are
+        out[0] = static_cast<std::uint8_t>(p >> 16);
+        out[1] = static_cast<std::uint8_t>(p >> 8);
+        out[2] = static_cast<std::uint8_t>(p);
+    } else {
+        const std::uint8_t* ua = un + a * 256;
+        out[0] = ua[(p >> 16) & 255];
+        out[1] = ua[(p >> 8) & 255];
+        out[2] = ua[p & 255];
+    }
+    out[3] = static_cast<std::uint8_t>(a);
+}
+
+}  // namespace
+
 void Canvas::CopyTo(engine::Texture& t) const {
     if (t.Width() != width_ || t.Height() != height_)
         throw ArgumentException("Texture size differs from the canvas", "texture");
-    std::vector<engine::Color32> px(static_cast<std::size_t>(width_) *
-                                    static_cast<std::size_t>(height_));
+    const std::uint8_t* un = UnpremultiplyTable();
     const std::uint8_t* data = Data();
     const int stride = Stride();
+    std::uint8_t* pixels = t.MutableData().data();
     for (int row = 0; row < height_; ++row) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(
             data + static_cast<std::ptrdiff_t>(row) * stride);
-        engine::Color32* out = px.data() + static_cast<std::size_t>(height_ - 1 - row) *
-                                               static_cast<std::size_t>(width_);
-        for (int x = 0; x < width_; ++x) {
-            const std::uint32_t p = in[x];
-            const std::uint32_t a = p >> 24;
-            auto un = [a](std::uint32_t c) {
-                return static_cast<std::uint8_t>(
-                    a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
-            };
-            out[x] = {un((p >> 16) & 255), un((p >> 8) & 255), un(p & 255),
-                      static_cast<std::uint8_t>(a)};
+        std::uint8_t* out = pixels + static_cast<std::size_t>(height_ - 1 - row) *
+                                         static_cast<std::size_t>(width_) * 4;
+        for (int x = 0; x < width_;) {
+            // Opaque stretches four pixels at a time, then a few one by one.
+            const int copied = detail::CopyOpaqueSwapped(out + static_cast<std::size_t>(x) * 4,
+                                                         in + x, width_ - x);
+            x += copied;
+            const int end = std::min(width_, x + 4);
+            for (; x < end; ++x)
+                UnpremultiplyPixel(in[x], un, out + static_cast<std::size_t>(x) * 4);
         }
     }
-    t.SetPixels32(px);
     t.Apply();
 }
 

@@ -69,7 +69,8 @@ class Capture {
     static void RenderTargets();
 
     // PNG file of a texture, written atomically (temporary file and rename);
-    // an IOException when it cannot be written.
+    // an IOException when it cannot be written. Encoded for speed (zlib level
+    // 1), as screenshots are written many at a time.
     static void WritePng(const engine::Texture& texture, const std::string& path);
     static void ScreenToPng(const std::string& path);
 };

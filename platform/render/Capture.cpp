@@ -53,7 +53,7 @@ void Capture::RenderTargets() {
 }
 
 void Capture::WritePng(const engine::Texture& texture, const std::string& path) {
-    const std::vector<std::uint8_t> png = texture.EncodeToPNG();
+    const std::vector<std::uint8_t> png = texture.EncodeToPNG(engine::Texture::PngEncoding::Fast);
     engine::Files::WriteAtomically(path, png);
 }
 

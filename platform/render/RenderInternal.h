@@ -27,5 +27,9 @@ cairo_surface_t* RegionSurface(const TextureHandle& texture, IntRect region, eng
                                engine::Color32 black, bool twoColor);
 // Drops copies of textures nobody holds any more.
 void PruneTextureCache();
+// The canvas's kept nine-slice pictures: all of them, or those whose texture
+// is gone (called by ResetTextureCache and PruneTextureCache).
+void ResetDrawnPanels();
+void PruneDrawnPanels();
 
 }  // namespace platform::render::detail

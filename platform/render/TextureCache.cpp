@@ -4,6 +4,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/render/Blit.h"
 #include "platform/render/RenderInternal.h"
 
 namespace platform::render::detail {
@@ -74,6 +75,7 @@ Cache& TheCache() {
 
 void ConvertTexture(const engine::Texture& t, cairo_surface_t* s) {
     cairo_surface_flush(s);
+    ForgetPixelRuns(s);
     unsigned char* dst = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
     const auto& src = t.Data();
@@ -83,12 +85,17 @@ void ConvertTexture(const engine::Texture& t, cairo_surface_t* s) {
         const std::uint8_t* in = src.data() + static_cast<std::size_t>(h - 1 - row) * w * 4;
         auto* out =
             reinterpret_cast<std::uint32_t*>(dst + static_cast<std::ptrdiff_t>(row) * stride);
-        for (int x = 0; x < w; ++x, in += 4) {
-            const std::uint32_t a = in[3];
-            const std::uint32_t r = (in[0] * a + 127) / 255;
-            const std::uint32_t g = (in[1] * a + 127) / 255;
-            const std::uint32_t b = (in[2] * a + 127) / 255;
-            out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+        for (int x = 0; x < w;) {
+            // Opaque stretches four pixels at a time, then a few one by one.
+            x += CopyOpaqueSwapped(out + x, in + static_cast<std::size_t>(x) * 4, w - x);
+            for (const int end = std::min(w, x + 4); x < end; ++x) {
+                const std::uint8_t* px = in + static_cast<std::size_t>(x) * 4;
+                const std::uint32_t a = px[3];
+                const std::uint32_t r = (px[0] * a + 127) / 255;
+                const std::uint32_t g = (px[1] * a + 127) / 255;
+                const std::uint32_t b = (px[2] * a + 127) / 255;
+                out[x] = (a << 24) | (r << 16) | (g << 8) | b;
+            }
         }
     }
     cairo_surface_mark_dirty(s);
@@ -204,10 +211,12 @@ void PruneTextureCache() {
     auto& c = TheCache();
     DropExpired(c.regions);
     DropExpired(c.entries);
+    PruneDrawnPanels();
 }
 
 void ResetTextureCache() {
     TheCache().Clear();
+    ResetDrawnPanels();
 }
 
 }  // namespace platform::render::detail

@@ -36,29 +36,46 @@ TEST(TextureTest, FloatColoursRoundToNearestByte) {
 }
 
 TEST(TextureTest, PngRoundTripKeepsEveryPixelAndOrientation) {
-    Texture t(5, 4);
+    // A small picture with alpha, and an opaque noisy one (written as RGB by
+    // the fast encoding; its compressed data outgrows the first buffer).
+    Texture small(5, 4), noisy(300, 200);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x)
-            t.SetPixel32(x, y,
-                         {static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 60),
-                          static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(255 - x)});
-    const auto png = t.EncodeToPNG();
-    ASSERT_GT(png.size(), 8u);
-    EXPECT_EQ(png[1], 'P');
-    auto back = Texture::FromPNG(png);
-    EXPECT_EQ(back->Width(), 5);
-    EXPECT_EQ(back->Height(), 4);
-    EXPECT_EQ(back->Data(), t.Data());
+            small.SetPixel32(
+                x, y,
+                {static_cast<std::uint8_t>(x * 50), static_cast<std::uint8_t>(y * 60),
+                 static_cast<std::uint8_t>(x + y), static_cast<std::uint8_t>(255 - x)});
+    std::uint32_t seed = 7;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noisy.SetPixel32(x, y,
+                             {static_cast<std::uint8_t>(seed >> 24), static_cast<std::uint8_t>(y),
+                              static_cast<std::uint8_t>(seed >> 16), 255});
+        }
+    for (const Texture* t : {&small, &noisy})
+        for (auto encoding : {Texture::PngEncoding::Small, Texture::PngEncoding::Fast}) {
+            const auto png = t->EncodeToPNG(encoding);
+            ASSERT_GT(png.size(), 8u);
+            EXPECT_EQ(png[1], 'P');
+            auto back = Texture::FromPNG(png);
+            EXPECT_EQ(back->Width(), t->Width());
+            EXPECT_EQ(back->Height(), t->Height());
+            EXPECT_EQ(back->Data(), t->Data())
+                << t->Width() << " fast " << (encoding == Texture::PngEncoding::Fast);
+        }
 }
 
 TEST(TextureTest, PngFirstRowIsTheTopOfTheTexture) {
     Texture t(1, 2);
     t.SetPixel32(0, 1, {255, 0, 0, 255});  // top
     t.SetPixel32(0, 0, {0, 0, 255, 255});  // bottom
-    Texture decoded(1, 1);
-    decoded.LoadPNG(t.EncodeToPNG());
-    EXPECT_EQ(decoded.GetPixel32(0, 1), (Color32{255, 0, 0, 255}));
-    EXPECT_EQ(decoded.GetPixel32(0, 0), (Color32{0, 0, 255, 255}));
+    for (auto encoding : {Texture::PngEncoding::Small, Texture::PngEncoding::Fast}) {
+        Texture decoded(1, 1);
+        decoded.LoadPNG(t.EncodeToPNG(encoding));
+        EXPECT_EQ(decoded.GetPixel32(0, 1), (Color32{255, 0, 0, 255}));
+        EXPECT_EQ(decoded.GetPixel32(0, 0), (Color32{0, 0, 255, 255}));
+    }
 }
 
 // Appends one PNG chunk (length, type, data, CRC).

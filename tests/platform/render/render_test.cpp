@@ -182,24 +182,156 @@ TEST_F(RenderTest, FadeOverlayCoversTheScreenAndGoesAway) {
 }
 
 TEST_F(RenderTest, TextureChangesShowAfterApply) {
-    auto tex = std::make_shared<engine::Texture>(2, 2);
-    tex->Fill({255, 0, 0, 255});
-    tex->Apply();
-    RenderList list;
-    DrawItem it = Solid(Pass::World, {}, Color::White(), {-4, -4, 8, 8});
-    std::get<QuadShape>(it.shape).texture = tex;
-    list.Add(it);
-    const View v = View::Orthographic({0, 0}, 4, 8, 8);
-    auto draw = [&] {
-        Canvas c(8, 8);
+    // A quad, and a nine-slice (whose drawn picture the canvas keeps).
+    for (bool nineSlice : {false, true}) {
+        auto tex = std::make_shared<engine::Texture>(8, 8);
+        tex->Fill({255, 0, 0, 255});
+        tex->Apply();
+        RenderList list;
+        DrawItem it = Solid(Pass::World, {}, Color::White(), {-4, -4, 8, 8});
+        if (nineSlice) {
+            NineSliceShape n;
+            n.texture = tex;
+            n.border = {2, 2, 2, 2};
+            n.rect = {-4, -4, 8, 8};
+            it.shape = n;
+        } else {
+            std::get<QuadShape>(it.shape).texture = tex;
+        }
+        list.Add(it);
+        const View v = View::Orthographic({0, 0}, 4, 8, 8);
+        auto draw = [&] {
+            Canvas c(8, 8);
+            c.DrawView(list, v);
+            return At(*c.ToTexture(), 4, 4);
+        };
+        EXPECT_EQ(draw(), (Color32{255, 0, 0, 255})) << nineSlice;
+        tex->Fill({0, 255, 0, 255});
+        EXPECT_EQ(draw(), (Color32{255, 0, 0, 255})) << nineSlice;  // not uploaded yet
+        tex->Apply();
+        EXPECT_EQ(draw(), (Color32{0, 255, 0, 255})) << nineSlice;
+    }
+}
+
+TEST_F(RenderTest, CopyOutUndoesThePremultiplyForEveryAlphaAndChannel) {
+    // Pixel (c, a): channels c, 255 - c and c / 2 at alpha a. Read back, each
+    // channel premultiplies to what the canvas holds (the straight value is
+    // as exact as alpha allows), and alpha 0 reads as transparent black.
+    engine::Texture in(256, 256);
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c)
+            in.SetPixel32(c, a,
+                          {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(255 - c),
+                           static_cast<std::uint8_t>(c / 2), static_cast<std::uint8_t>(a)});
+    Canvas canvas(256, 256);
+    canvas.Load(in);
+    const auto out = canvas.ToTexture();
+    const auto premul = [](int c, int a) { return (c * a + 127) / 255; };
+    int bad = 0;
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; ++c) {
+            const Color32 i = in.GetPixel32(c, a), o = out->GetPixel32(c, a);
+            const bool ok = a == 0 ? o == Color32{0, 0, 0, 0}
+                                   : o.a == a && premul(o.r, a) == premul(i.r, a) &&
+                                         premul(o.g, a) == premul(i.g, a) &&
+                                         premul(o.b, a) == premul(i.b, a) && (a < 255 || o == i);
+            if (!ok && bad++ < 5) ADD_FAILURE() << "c " << c << " a " << a;
+        }
+    EXPECT_EQ(bad, 0);
+}
+
+// Pictures inside a clip of whole pixels are composited straight into the
+// canvas; a clip whose edges fall between pixels (here far outside the
+// picture, so it cuts nothing) sends the same item through cairo. Both must
+// draw the same pixels: exactly for whole-pixel placements, with the edges of
+// turned pictures allowed to differ (cairo also smooths the outline).
+TEST_F(RenderTest, DirectPathsDrawWhatCairoDraws) {
+    const auto sprite = ArtKit::Dot(24, {240, 200, 90, 255});
+    const auto panel = ArtKit::Panel(32, 8, 2, {70, 120, 200, 255}, {240, 240, 255, 255});
+    const View v = View::Orthographic({0, 0}, 40, 120, 80);
+    auto draw = [&](DrawItem item, bool throughCairo, const engine::Texture* background) {
+        RenderList list;
+        if (throughCairo) {
+            ClipRect far;
+            far.rect = {-500.25f, -500.25f, 1000.5f, 1000.5f};
+            item.clip = list.AddClip(far);
+        }
+        list.Add(item);
+        Canvas c(120, 80);
+        c.Load(*background);
         c.DrawView(list, v);
-        return At(*c.ToTexture(), 4, 4);
+        return c.ToTexture();
     };
-    EXPECT_EQ(draw(), (Color32{255, 0, 0, 255}));
-    tex->Fill({0, 255, 0, 255});
-    EXPECT_EQ(draw(), (Color32{255, 0, 0, 255}));  // not uploaded yet
-    tex->Apply();
-    EXPECT_EQ(draw(), (Color32{0, 255, 0, 255}));
+    engine::Texture background(120, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 120; ++x)
+            background.SetPixel32(
+                x, y,
+                {static_cast<std::uint8_t>(x * 2), 90, static_cast<std::uint8_t>(y * 3), 255});
+    struct Case {
+        const char* name;
+        DrawItem item;
+        int edgeTolerance;  // largest difference allowed on the outline
+    };
+    std::vector<Case> cases;
+    auto quad = [&](Affine2D t, Color tint, Filter f) {
+        DrawItem it;
+        it.shape = QuadShape{sprite, {}, {-12, -12, 24, 24}, false, false, f};
+        it.transform = t;
+        it.color = tint;
+        return it;
+    };
+    cases.push_back(
+        {"translated", quad(Affine2D::Translation(-31, 7), Color::White(), Filter::Bilinear), 0});
+    cases.push_back({"translated, tinted and faded",
+                     quad(Affine2D::Translation(20, -9), {1, 0.5f, 0.5f, 0.6f}, Filter::Bilinear),
+                     1});
+    cases.push_back({"scaled and flipped",
+                     quad(Affine2D::Translation(5, 3) * Affine2D::Scale(-1.5f, 0.75f),
+                          Color::White(), Filter::Bilinear),
+                     0});
+    cases.push_back({"turned",
+                     quad(Affine2D::Translation(-3.3f, 2.6f) * Affine2D::Rotation(33),
+                          Color::White(), Filter::Bilinear),
+                     96});
+    cases.push_back({"turned, nearest, faded",
+                     quad(Affine2D::Translation(30, 10) * Affine2D::Rotation(-70), {1, 1, 1, 0.5f},
+                          Filter::Nearest),
+                     96});
+    DrawItem nine;
+    NineSliceShape n;
+    n.texture = panel;
+    n.border = {10, 10, 10, 10};
+    n.rect = {-40, -20, 70, 36};
+    nine.shape = n;
+    nine.transform = Affine2D::Translation(0.4f, -0.3f);
+    nine.color = {1, 1, 1, 0.8f};
+    cases.push_back({"nine-slice", nine, 0});
+    for (const Case& c : cases) {
+        const auto direct = draw(c.item, false, &background);
+        const auto cairo = draw(c.item, true, &background);
+        int worstInside = 0, worstEdge = 0;
+        std::size_t changed = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const Color32 a = direct->GetPixel32(x, y), b = cairo->GetPixel32(x, y);
+                const Color32 g = background.GetPixel32(x, y);
+                const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g),
+                                        std::abs(a.b - b.b), std::abs(a.a - b.a)});
+                changed += !(b == g);
+                // The outline: pixels next to one the picture left untouched.
+                bool edge = false;
+                for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+                    const int nx = std::clamp(x + dx, 0, 119), ny = std::clamp(y + dy, 0, 79);
+                    edge = edge || cairo->GetPixel32(nx, ny) == background.GetPixel32(nx, ny) ||
+                           direct->GetPixel32(nx, ny) == background.GetPixel32(nx, ny);
+                }
+                (edge ? worstEdge : worstInside) = std::max(edge ? worstEdge : worstInside, d);
+            }
+        EXPECT_GT(changed, 100u) << c.name;  // the picture is there at all
+        EXPECT_LE(worstInside, 2) << c.name;
+        EXPECT_LE(worstEdge, std::max(2, c.edgeTolerance)) << c.name;
+    }
 }
 
 TEST_F(RenderTest, MeshTrianglesSharingAnEdgeCoverEachPixelOnce) {
