@@ -280,8 +280,15 @@ void DataManager::ResumeBehaviors() {
 
 void DataManager::SyncTick() {
     if (!Owner || Owner->UUID().IsNull() || Owner->UUID().empty()) return;
-    // The snapshots due and the player file share one encoding of the record.
-    SaveOwnerInBackground(FlushSnapshots());
+    // The snapshots due and the player file share one encoding of the record;
+    // without snapshots due the save is encoded at the next frame, so the
+    // tick's frame, which also starts the upload and the sync, stays short.
+    if (auto encoded = FlushSnapshots())
+        SaveOwnerInBackground(std::move(encoded));
+    else
+        OnMain([this] {
+            if (awake == this) SaveOwnerInBackground();
+        });
     userUpload().Subscribe([](const Unit&) {}, [](std::exception_ptr) {});
     if (syncTask) syncTask->Dispose();
     const std::uint64_t generation = ++syncGeneration;
