@@ -1,13 +1,16 @@
 // HTTPS download throughput: 500 GETs of 64 KiB files from a loopback HTTPS server,
-// 20 in flight at a time, through our client and through the curl command-line
-// tool (--parallel --parallel-max 20) in the same run. Prints the median of our
-// time / curl's time over alternating rounds at the end.
+// 20 in flight at a time, through our client, through an in-process libcurl
+// multi handle (the reference: 20 transfers at once, connections kept and
+// reused, every body kept in memory, as ours does) and through the curl
+// command-line tool (--parallel --parallel-max 20, which also pays for starting
+// a process) in the same run. Prints min / median / max of our time / theirs
+// over interleaved rounds at the end.
 //
 // Our client's completions arrive through the main-thread dispatcher; the loop
 // here ticks it continuously, as a main loop that is not bound to a frame rate
 // would, so that the figure is the transport's and not the frame pacing's.
 #include <benchmark/benchmark.h>
-
+#include <curl/curl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -108,6 +112,71 @@ double RunCurl() {
     return rc != 0 ? -1 : seconds;
 }
 
+// The same 500 downloads through libcurl's multi interface in this process: a
+// fresh multi handle each round (no open connection, as ours), 20 transfers
+// at once, each easy handle given the next file when its transfer ends.
+double RunCurlMulti() {
+    Fixture& f = Shared();
+    struct Slot {
+        CURL* easy = nullptr;
+        std::string body;
+    };
+    const auto keep = [](char* data, std::size_t size, std::size_t n, void* user) {
+        static_cast<std::string*>(user)->append(data, size * n);
+        return size * n;
+    };
+    const std::string pem = f.ca.Root().certificatePem;
+    curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
+    const auto start = std::chrono::steady_clock::now();
+    CURLM* multi = curl_multi_init();
+    std::vector<Slot> slots(kParallel);
+    int next = 0, done = 0, failed = 0;
+    const auto give = [&](Slot& slot) {
+        slot.body.clear();
+        slot.body.reserve(kFileSize);
+        curl_easy_setopt(slot.easy, CURLOPT_URL, f.Url(next++).c_str());
+        curl_multi_add_handle(multi, slot.easy);
+    };
+    for (auto& slot : slots) {
+        slot.easy = curl_easy_init();
+        curl_easy_setopt(slot.easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(slot.easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(slot.easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(slot.easy, CURLOPT_CAINFO_BLOB, &blob);
+        curl_easy_setopt(slot.easy, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(slot.easy, CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(+keep));
+        curl_easy_setopt(slot.easy, CURLOPT_WRITEDATA, &slot.body);
+        curl_easy_setopt(slot.easy, CURLOPT_PRIVATE, &slot);
+        give(slot);
+    }
+    while (done < kFiles) {
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &left)) {
+            if (m->msg != CURLMSG_DONE) continue;
+            Slot* slot = nullptr;
+            curl_easy_getinfo(m->easy_handle, CURLINFO_PRIVATE, &slot);
+            long status = 0;
+            curl_easy_getinfo(m->easy_handle, CURLINFO_RESPONSE_CODE, &status);
+            if (m->data.result != CURLE_OK || status != 200 || slot->body.size() != kFileSize)
+                ++failed;
+            ++done;
+            curl_multi_remove_handle(multi, m->easy_handle);
+            if (next < kFiles) give(*slot);
+        }
+        if (done < kFiles) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    }
+    for (auto& slot : slots) {
+        curl_multi_remove_handle(multi, slot.easy);
+        curl_easy_cleanup(slot.easy);
+    }
+    curl_multi_cleanup(multi);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return failed > 0 ? -1 : seconds;
+}
+
 template <double (*Run)()>
 void BM_Downloads(benchmark::State& state) {
     for (auto _ : state) {
@@ -126,40 +195,70 @@ BENCHMARK_TEMPLATE(BM_Downloads, RunOurs)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+BENCHMARK_TEMPLATE(BM_Downloads, RunCurlMulti)
+    ->Name("CurlMultiInProcess")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK_TEMPLATE(BM_Downloads, RunCurl)
     ->Name("CurlTool")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 
-double Median(std::vector<double> v) {
+struct Spread {
+    double min, median, max;
+};
+Spread SpreadOf(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return {v.front(), v[v.size() / 2], v.back()};
 }
 
 }  // namespace
 
+// With --ratios only the interleaved rounds run; otherwise the benchmarks first.
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The ratio comes from rounds that alternate the two, so that a change in the
-    // machine's load falls on both alike.
-    std::vector<double> ours, curl, ratios;
-    for (int round = 0; round < 9; ++round) {
-        const double a = RunOurs();
-        const double b = RunCurl();
-        if (a < 0 || b < 0) {
-            std::printf("a round failed; no ratio\n");
-            return 1;
-        }
-        ours.push_back(a);
-        curl.push_back(b);
-        ratios.push_back(a / b);
+    bool ratiosOnly = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--ratios") ratiosOnly = true;
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (!ratiosOnly) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
     }
+    // The ratios come from rounds that run the three one after the other, the
+    // first one moved along from round to round, so that a change in the
+    // machine's load falls on all alike.
+    constexpr int kRounds = 9;
+    double (*const runs[3])() = {RunOurs, RunCurlMulti, RunCurl};
+    std::vector<double> times[3];
+    for (int round = 0; round < kRounds; ++round)
+        for (int j = 0; j < 3; ++j) {
+            const int at = (j + round) % 3;
+            const double t = runs[at]();
+            if (t < 0) {
+                std::printf("a round failed; no ratio\n");
+                return 1;
+            }
+            times[at].push_back(t);
+        }
+    std::vector<double> toMulti, toTool;
+    for (int r = 0; r < kRounds; ++r) {
+        toMulti.push_back(times[0][r] / times[1][r]);
+        toTool.push_back(times[0][r] / times[2][r]);
+    }
+    const Spread ours = SpreadOf(times[0]), multi = SpreadOf(times[1]), tool = SpreadOf(times[2]);
+    const Spread a = SpreadOf(toMulti), b = SpreadOf(toTool);
     std::printf(
-        "median over 9 alternating rounds: ours %.3f s, curl %.3f s; "
-        "median of our time / curl's time = %.2f (goal <= 1.2)\n",
-        Median(ours), Median(curl), Median(ratios));
+        "%d interleaved rounds (min / median / max): ours %.3f / %.3f / %.3f s, libcurl multi "
+        "%.3f / %.3f / %.3f s, curl tool %.3f / %.3f / %.3f s\n",
+        kRounds, ours.min, ours.median, ours.max, multi.min, multi.median, multi.max, tool.min,
+        tool.median, tool.max);
+    std::printf(
+        "ours / libcurl multi = %.2f / %.2f / %.2f (goal <= 1.1); ours / curl tool = "
+        "%.2f / %.2f / %.2f\n",
+        a.min, a.median, a.max, b.min, b.median, b.max);
+    curl_global_cleanup();
     return 0;
 }

@@ -11,18 +11,21 @@
 //
 // Goals: the typed decode and encode take no longer than the msgpack-cxx typed
 // path, and no longer than 1.5 times the msgpuck ones. Before any measurement
-// every variant is checked to read and write the very same bytes.
+// every variant is checked to read and write the very same bytes. The program
+// ends with the ratios from interleaved rounds (--ratios: those alone).
 #include <benchmark/benchmark.h>
 #include <msgpuck.h>
 
 #define MSGPACK_NO_BOOST
 #include <msgpack.hpp>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -382,175 +385,317 @@ void Map(const char*& p, F&& field) {
     }
 }
 
+// Keys are matched as a careful hand-written decoder does: a switch on the
+// length, then on a distinguishing byte, and one compare of the whole key.
+bool Is(std::string_view k, std::string_view name) {
+    return std::memcmp(k.data(), name.data(), name.size()) == 0;
+}
+
 ::Data::Material ReadMaterial(const char*& p) {
     ::Data::Material r;
     Map(p, [&](std::string_view k) {
-        if (k == "Code")
-            r.Code = Str(p);
-        else if (k == "Count")
-            r.Count = static_cast<std::int32_t>(Int(p));
-        else if (k == "CraftingCount")
-            r.CraftingCount = static_cast<std::int32_t>(Int(p));
-        else
-            return false;
-        return true;
+        switch (k.size()) {
+            case 4:
+                if (!Is(k, "Code")) return false;
+                r.Code = Str(p);
+                return true;
+            case 5:
+                if (!Is(k, "Count")) return false;
+                r.Count = static_cast<std::int32_t>(Int(p));
+                return true;
+            case 13:
+                if (!Is(k, "CraftingCount")) return false;
+                r.CraftingCount = static_cast<std::int32_t>(Int(p));
+                return true;
+        }
+        return false;
     });
     return r;
 }
 ::Data::Crafting ReadCrafting(const char*& p) {
     ::Data::Crafting r;
     Map(p, [&](std::string_view k) {
-        if (k == "Code")
-            r.Code = Str(p);
-        else if (k == "Lv")
-            r.Lv = Int(p);
-        else if (k == "FixSecond")
-            r.FixSecond = static_cast<std::int32_t>(Int(p));
-        else if (k == "FixExp")
-            r.FixExp = Int(p);
-        else if (k == "FixGem")
-            r.FixGem = Int(p);
-        else if (k == "BonusRate")
-            r.BonusRate = Float(p);
-        else if (k == "Materials")
-            r.Materials = List<::Data::Material>(p, ReadMaterial);
-        else
-            return false;
-        return true;
+        switch (k.size()) {
+            case 2:
+                if (!Is(k, "Lv")) return false;
+                r.Lv = Int(p);
+                return true;
+            case 4:
+                if (!Is(k, "Code")) return false;
+                r.Code = Str(p);
+                return true;
+            case 6:  // FixExp, FixGem
+                if (!Is(k, "Fix")) return false;
+                if (k[3] == 'E' && Is(k, "FixExp"))
+                    r.FixExp = Int(p);
+                else if (k[3] == 'G' && Is(k, "FixGem"))
+                    r.FixGem = Int(p);
+                else
+                    return false;
+                return true;
+            case 9:  // FixSecond, BonusRate, Materials
+                switch (k[0]) {
+                    case 'F':
+                        if (!Is(k, "FixSecond")) return false;
+                        r.FixSecond = static_cast<std::int32_t>(Int(p));
+                        return true;
+                    case 'B':
+                        if (!Is(k, "BonusRate")) return false;
+                        r.BonusRate = Float(p);
+                        return true;
+                    case 'M':
+                        if (!Is(k, "Materials")) return false;
+                        r.Materials = List<::Data::Material>(p, ReadMaterial);
+                        return true;
+                }
+                return false;
+        }
+        return false;
     });
     return r;
 }
 ::Data::ItemLevel ReadLevel(const char*& p) {
     ::Data::ItemLevel r;
     Map(p, [&](std::string_view k) {
-        if (k == "Lv")
-            r.Lv = Int(p);
-        else if (k == "Grant")
-            r.Grant = static_cast<std::int32_t>(Int(p));
-        else
-            return false;
-        return true;
+        switch (k.size()) {
+            case 2:
+                if (!Is(k, "Lv")) return false;
+                r.Lv = Int(p);
+                return true;
+            case 5:
+                if (!Is(k, "Grant")) return false;
+                r.Grant = static_cast<std::int32_t>(Int(p));
+                return true;
+        }
+        return false;
     });
     return r;
 }
 ::Data::LoveBonus ReadLoveBonus(const char*& p) {
     ::Data::LoveBonus r;
     Map(p, [&](std::string_view k) {
-        if (k == "Code")
-            r.Code = Str(p);
-        else if (k == "Boost")
-            r.Boost = Float(p);
-        else if (k == "Description")
-            r.Description = Str(p);
-        else
-            return false;
-        return true;
+        switch (k.size()) {
+            case 4:
+                if (!Is(k, "Code")) return false;
+                r.Code = Str(p);
+                return true;
+            case 5:
+                if (!Is(k, "Boost")) return false;
+                r.Boost = Float(p);
+                return true;
+            case 11:
+                if (!Is(k, "Description")) return false;
+                r.Description = Str(p);
+                return true;
+        }
+        return false;
     });
     return r;
 }
 ::Data::Item ReadItem(const char*& p) {
     ::Data::Item r;
     Map(p, [&](std::string_view k) {
-        if (k == "Code")
-            r.Code = Str(p);
-        else if (k == "Name")
-            r.Name = Str(p);
-        else if (k == "Coin")
-            r.Coin = Int(p);
-        else if (k == "Tickets")
-            r.Tickets = List<std::int64_t>(p, Int);
-        else if (k == "Gem")
-            r.Gem = Int(p);
-        else if (k == "SaleCoin")
-            r.SaleCoin = Int(p);
-        else if (k == "Levels")
-            r.Levels = List<::Data::ItemLevel>(p, ReadLevel);
-        else if (k == "Category")
-            r.Category = static_cast<::Data::ItemCategory>(Int(p));
-        else if (k == "InitCount")
-            r.InitCount = Int(p);
-        else if (k == "FixSecond")
-            r.FixSecond = static_cast<std::int32_t>(Int(p));
-        else if (k == "FixExp")
-            r.FixExp = Int(p);
-        else if (k == "FixGem")
-            r.FixGem = Int(p);
-        else if (k == "Craftings")
-            r.Craftings = List<::Data::Crafting>(p, ReadCrafting);
-        else if (k == "Materials")
-            r.Materials = List<::Data::Material>(p, ReadMaterial);
-        else if (k == "Dimension")
-            r.Dimension = Str(p);
-        else if (k == "SaveCategory")
-            r.SaveCategory = static_cast<::Data::SaveCategory>(Int(p));
-        else if (k == "Rare")
-            r.Rare = static_cast<::Data::ItemRare>(Int(p));
-        else if (k == "Description")
-            r.Description = Str(p);
-        else if (k == "LoveBonus") {
-            if (Nil(p))
-                r.LoveBonus.reset();
-            else
-                r.LoveBonus = ReadLoveBonus(p);
-        } else if (k == "PassingType")
-            r.PassingType = static_cast<std::int32_t>(Int(p));
-        else if (k == "SlotCount")
-            r.SlotCount = static_cast<std::int16_t>(Int(p));
-        else if (k == "IsVisible")
-            r.IsVisible = Bool(p);
-        else
-            return false;
-        return true;
+        switch (k.size()) {
+            case 3:
+                if (!Is(k, "Gem")) return false;
+                r.Gem = Int(p);
+                return true;
+            case 4:  // Code, Name, Coin, Rare
+                switch (k[0]) {
+                    case 'C':  // Code, Coin
+                        if (k[2] == 'd' && Is(k, "Code"))
+                            r.Code = Str(p);
+                        else if (k[2] == 'i' && Is(k, "Coin"))
+                            r.Coin = Int(p);
+                        else
+                            return false;
+                        return true;
+                    case 'N':
+                        if (!Is(k, "Name")) return false;
+                        r.Name = Str(p);
+                        return true;
+                    case 'R':
+                        if (!Is(k, "Rare")) return false;
+                        r.Rare = static_cast<::Data::ItemRare>(Int(p));
+                        return true;
+                }
+                return false;
+            case 6:  // Levels, FixExp, FixGem
+                switch (k[3]) {
+                    case 'e':
+                        if (!Is(k, "Levels")) return false;
+                        r.Levels = List<::Data::ItemLevel>(p, ReadLevel);
+                        return true;
+                    case 'E':
+                        if (!Is(k, "FixExp")) return false;
+                        r.FixExp = Int(p);
+                        return true;
+                    case 'G':
+                        if (!Is(k, "FixGem")) return false;
+                        r.FixGem = Int(p);
+                        return true;
+                }
+                return false;
+            case 7:
+                if (!Is(k, "Tickets")) return false;
+                r.Tickets = List<std::int64_t>(p, Int);
+                return true;
+            case 8:  // SaleCoin, Category
+                switch (k[0]) {
+                    case 'S':
+                        if (!Is(k, "SaleCoin")) return false;
+                        r.SaleCoin = Int(p);
+                        return true;
+                    case 'C':
+                        if (!Is(k, "Category")) return false;
+                        r.Category = static_cast<::Data::ItemCategory>(Int(p));
+                        return true;
+                }
+                return false;
+            case 9:  // InitCount, FixSecond, Craftings, Materials, Dimension,
+                     // LoveBonus, SlotCount, IsVisible
+                switch (k[0]) {
+                    case 'I':
+                        if (k[1] == 'n' && Is(k, "InitCount"))
+                            r.InitCount = Int(p);
+                        else if (k[1] == 's' && Is(k, "IsVisible"))
+                            r.IsVisible = Bool(p);
+                        else
+                            return false;
+                        return true;
+                    case 'F':
+                        if (!Is(k, "FixSecond")) return false;
+                        r.FixSecond = static_cast<std::int32_t>(Int(p));
+                        return true;
+                    case 'C':
+                        if (!Is(k, "Craftings")) return false;
+                        r.Craftings = List<::Data::Crafting>(p, ReadCrafting);
+                        return true;
+                    case 'M':
+                        if (!Is(k, "Materials")) return false;
+                        r.Materials = List<::Data::Material>(p, ReadMaterial);
+                        return true;
+                    case 'D':
+                        if (!Is(k, "Dimension")) return false;
+                        r.Dimension = Str(p);
+                        return true;
+                    case 'L':
+                        if (!Is(k, "LoveBonus")) return false;
+                        if (Nil(p))
+                            r.LoveBonus.reset();
+                        else
+                            r.LoveBonus = ReadLoveBonus(p);
+                        return true;
+                    case 'S':
+                        if (!Is(k, "SlotCount")) return false;
+                        r.SlotCount = static_cast<std::int16_t>(Int(p));
+                        return true;
+                }
+                return false;
+            case 11:  // Description, PassingType
+                switch (k[0]) {
+                    case 'D':
+                        if (!Is(k, "Description")) return false;
+                        r.Description = Str(p);
+                        return true;
+                    case 'P':
+                        if (!Is(k, "PassingType")) return false;
+                        r.PassingType = static_cast<std::int32_t>(Int(p));
+                        return true;
+                }
+                return false;
+            case 12:
+                if (!Is(k, "SaveCategory")) return false;
+                r.SaveCategory = static_cast<::Data::SaveCategory>(Int(p));
+                return true;
+        }
+        return false;
     });
     return r;
 }
 ::Data::UserCrafting ReadUserCrafting(const char*& p) {
     ::Data::UserCrafting r;
     Map(p, [&](std::string_view k) {
-        if (k == "Id")
-            r.Id = Str(p);
-        else if (k == "Serialize")
-            r.Serialize = Str(p);
-        else if (k == "FixTime")
-            r.FixTime = Int(p);
-        else if (k == "State")
-            r.State = static_cast<std::int32_t>(Int(p));
-        else if (k == "IsBooking")
-            r.IsBooking = Bool(p);
-        else
-            return false;
-        return true;
+        switch (k.size()) {
+            case 2:
+                if (!Is(k, "Id")) return false;
+                r.Id = Str(p);
+                return true;
+            case 5:
+                if (!Is(k, "State")) return false;
+                r.State = static_cast<std::int32_t>(Int(p));
+                return true;
+            case 7:
+                if (!Is(k, "FixTime")) return false;
+                r.FixTime = Int(p);
+                return true;
+            case 9:  // Serialize, IsBooking
+                if (k[0] == 'S' && Is(k, "Serialize"))
+                    r.Serialize = Str(p);
+                else if (k[0] == 'I' && Is(k, "IsBooking"))
+                    r.IsBooking = Bool(p);
+                else
+                    return false;
+                return true;
+        }
+        return false;
     });
     return r;
 }
 ::Data::UserItem ReadUserItem(const char*& p) {
     ::Data::UserItem r;
     Map(p, [&](std::string_view k) {
-        if (k == "Id")
-            r.Id = Str(p);
-        else if (k == "Code")
-            r.Code = Str(p);
-        else if (k == "Count")
-            r.Count = Int(p);
-        else if (k == "Limit")
-            r.Limit = Int(p);
-        else if (k == "Position")
-            r.Position = Str(p);
-        else if (k == "FixTime")
-            r.FixTime = Int(p);
-        else if (k == "OperationCount")
-            r.OperationCount = Int(p);
-        else if (k == "State")
-            r.State = static_cast<std::int32_t>(Int(p));
-        else if (k == "IsDeleted")
-            r.IsDeleted = Bool(p);
-        else if (k == "Craftings")
-            r.Craftings = List<::Data::UserCrafting>(p, ReadUserCrafting);
-        else if (k == "SaveCategory")
-            r.SaveCategory = static_cast<::Data::SaveCategory>(Int(p));
-        else
-            return false;
-        return true;
+        switch (k.size()) {
+            case 2:
+                if (!Is(k, "Id")) return false;
+                r.Id = Str(p);
+                return true;
+            case 4:
+                if (!Is(k, "Code")) return false;
+                r.Code = Str(p);
+                return true;
+            case 5:  // Count, Limit, State
+                switch (k[0]) {
+                    case 'C':
+                        if (!Is(k, "Count")) return false;
+                        r.Count = Int(p);
+                        return true;
+                    case 'L':
+                        if (!Is(k, "Limit")) return false;
+                        r.Limit = Int(p);
+                        return true;
+                    case 'S':
+                        if (!Is(k, "State")) return false;
+                        r.State = static_cast<std::int32_t>(Int(p));
+                        return true;
+                }
+                return false;
+            case 7:
+                if (!Is(k, "FixTime")) return false;
+                r.FixTime = Int(p);
+                return true;
+            case 8:
+                if (!Is(k, "Position")) return false;
+                r.Position = Str(p);
+                return true;
+            case 9:  // IsDeleted, Craftings
+                if (k[0] == 'I' && Is(k, "IsDeleted"))
+                    r.IsDeleted = Bool(p);
+                else if (k[0] == 'C' && Is(k, "Craftings"))
+                    r.Craftings = List<::Data::UserCrafting>(p, ReadUserCrafting);
+                else
+                    return false;
+                return true;
+            case 12:
+                if (!Is(k, "SaveCategory")) return false;
+                r.SaveCategory = static_cast<::Data::SaveCategory>(Int(p));
+                return true;
+            case 14:
+                if (!Is(k, "OperationCount")) return false;
+                r.OperationCount = Int(p);
+                return true;
+        }
+        return false;
     });
     return r;
 }
@@ -885,14 +1030,107 @@ BENCHMARK(BM_Mapping_CxxDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Mapping_PuckDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Items_Lz4TableDecode)->Unit(benchmark::kMillisecond);
 
+// ---- ratios from interleaved rounds ---------------------------------------------
+//
+// Each round times a batch of every variant back to back, the first one moved
+// along from round to round, so that a change in the machine's load falls on
+// ours and the peers alike; the ratio of each round is ours / peer.
+
+struct Variant {
+    const char* name;
+    std::function<void()> run;
+};
+
+double BatchSeconds(const std::function<void()>& run, int n) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / n;
+}
+
+void Ratios(const char* title, const std::vector<Variant>& v, int n, int rounds) {
+    for (const auto& x : v) BatchSeconds(x.run, n);  // warm-up
+    std::vector<std::vector<double>> times(v.size());
+    for (int r = 0; r < rounds; ++r)
+        for (std::size_t j = 0; j < v.size(); ++j) {
+            const std::size_t at = (j + static_cast<std::size_t>(r)) % v.size();
+            times[at].push_back(BatchSeconds(v[at].run, n));
+        }
+    const auto spread = [](std::vector<double> x) {
+        std::sort(x.begin(), x.end());
+        return std::array<double, 3>{x.front(), x[x.size() / 2], x.back()};
+    };
+    const auto ours = spread(times[0]);
+    std::printf("%s: ours %.0f / %.0f / %.0f us (min / median / max of %d rounds)\n", title,
+                ours[0] * 1e6, ours[1] * 1e6, ours[2] * 1e6, rounds);
+    for (std::size_t j = 1; j < v.size(); ++j) {
+        std::vector<double> ratio;
+        for (int r = 0; r < rounds; ++r) ratio.push_back(times[0][r] / times[j][r]);
+        const auto t = spread(times[j]);
+        const auto q = spread(ratio);
+        std::printf("  / %-12s %.0f us median; ratio %.2f / %.2f / %.2f\n", v[j].name, t[1] * 1e6,
+                    q[0], q[1], q[2]);
+    }
+}
+
+template <class T>
+void RatiosOf(const char* table, const Sample<T>& s, int n, int rounds) {
+    using M = typename MirrorOf<T>::type;
+    const std::vector<M> mirror = cxx::Decode<M>(s.bytes);
+    const std::string encode = std::string(table) + " encode";
+    const std::string decode = std::string(table) + " decode";
+    Ratios(encode.c_str(),
+           {{"ours",
+             [&] {
+                 Bytes out = MessagePackSerializer::Serialize(s.value);
+                 benchmark::DoNotOptimize(out.data());
+             }},
+            {"msgpack-cxx",
+             [&] {
+                 msgpack::sbuffer out(s.bytes.size());
+                 msgpack::pack(out, mirror);
+                 benchmark::DoNotOptimize(out.data());
+             }},
+            {"msgpuck",
+             [&] {
+                 puck::Out out = puck::Encode(s.value, s.bytes.size());
+                 benchmark::DoNotOptimize(out.data());
+             }}},
+           n, rounds);
+    Ratios(decode.c_str(),
+           {{"ours",
+             [&] {
+                 auto v = MessagePackSerializer::Deserialize<Array<T>>(s.bytes);
+                 benchmark::DoNotOptimize(v.get());
+             }},
+            {"msgpack-cxx",
+             [&] {
+                 auto v = cxx::Decode<M>(s.bytes);
+                 benchmark::DoNotOptimize(v.data());
+             }},
+            {"msgpuck",
+             [&] {
+                 auto v = puck::Decode<T>(s.bytes);
+                 benchmark::DoNotOptimize(v.get());
+             }}},
+           n, rounds);
+}
+
 }  // namespace
 
+// With --ratios only the interleaved rounds run; otherwise the benchmarks first.
 int main(int argc, char** argv) {
     Verify(Items(), "item table");
     Verify(Mapping(), "placed objects");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    bool ratiosOnly = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--ratios") ratiosOnly = true;
+    if (!ratiosOnly) {
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    RatiosOf("placed objects (1,000)", Mapping(), 40, 9);
+    RatiosOf("item table (10,000)", Items(), 5, 9);
     return 0;
 }

@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
         platform::rx::Scheduler::WorkerPool().WaitIdle(std::chrono::seconds(5));
         std::vector<double> round;
         auto t0 = Clock::now();
-        dm.SyncTick();  // called by the timer inside a frame
+        // Inside a frame, as the timer calls it.
+        platform::rx::MainThreadDispatcher::Instance().Post([&dm] { dm.SyncTick(); });
         platform::engine::Engine::Frame();
         round.push_back(Ms(Clock::now() - t0));
         const auto deadline = Clock::now() + std::chrono::seconds(10);

@@ -1,8 +1,14 @@
 // The player file and the change snapshot of a large farm: 1,000 placed objects
 // with production slots and 500 inventory entries.
 //   Save / Load           the LZ4 player file, written atomically and read back
-//   SnapshotWrite         one change snapshot: the whole record as plain
-//                         MessagePack, written to a file
+//   SnapshotWrite         one change snapshot as the game writes it: the whole
+//                         record as plain MessagePack, written to a temporary,
+//                         flushed to the disk, renamed, the folder flushed (the
+//                         work a change used to do on the main thread)
+//   ChangeOnTheMainThread one change through the game-state manager (a placed
+//                         object updated) and the frame that encodes its
+//                         snapshot: what the main thread pays now; the write
+//                         runs on a worker and is waited for outside the timing
 //   Encode / Compress     the plain encoding alone, and the LZ4 container of the
 //                         same bytes alone
 #include <benchmark/benchmark.h>
@@ -10,7 +16,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -19,6 +24,8 @@
 #include "data/player/User.h"
 #include "platform/codec/Lz4Container.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
 
 namespace {
@@ -74,15 +81,45 @@ BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 void BM_SnapshotWrite(benchmark::State& state) {
     auto& farm = TheFarm();
     const fs::path path = farm.folder / "snapshot.bin";
-    for (auto _ : state) {
-        const auto bytes = farm.user->SizedByteArray();
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-    }
+    for (auto _ : state)
+        platform::engine::Files::WriteAtomically(path.string(), farm.user->SizedByteArray());
     state.counters["plain_bytes"] = static_cast<double>(fs::file_size(path));
 }
 BENCHMARK(BM_SnapshotWrite)->Unit(benchmark::kMillisecond);
+
+// The own record of the game-state manager with the same farm.
+Tarvel::DataManager& TheManager() {
+    static Tarvel::DataManager& dm = [&]() -> Tarvel::DataManager& {
+        TheFarm();                                           // the folders
+        platform::engine::Engine::SetTargetFrameRate(1000);  // the sync stays away
+        auto& m = Tarvel::DataManager::Instance();
+        for (int i = 0; i < 3; ++i) platform::engine::Engine::Frame();
+        Tarvel::DataManager::isLoad = true;
+        bench::AddSampleFarm(*m.Owner);
+        Tarvel::DataManager::isLoad = false;
+        return m;
+    }();
+    return dm;
+}
+
+void BM_ChangeOnTheMainThread(benchmark::State& state) {
+    auto& dm = TheManager();
+    auto& mapping = *dm.Owner->Mapping();
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        Data::UserItem placed = mapping.Get(static_cast<std::int32_t>(round % mapping.Count()));
+        placed.FixTime += 1;
+        mapping.Set(static_cast<std::int32_t>(round % mapping.Count()), placed);
+        platform::engine::Engine::Frame();
+        ++round;
+        state.PauseTiming();
+        dm.WaitForSnapshots();
+        for (const auto& e : fs::directory_iterator(Tarvel::DataManager::updatePath()))
+            fs::remove(e.path());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ChangeOnTheMainThread)->Unit(benchmark::kMillisecond);
 
 void BM_EncodePlain(benchmark::State& state) {
     auto& farm = TheFarm();

@@ -11,17 +11,26 @@ namespace platform::codec {
 
 namespace {
 
+// A format byte followed by the n big-endian bytes of v, appended at once.
+template <std::size_t N>
+void PutTagged(Bytes& b, std::uint8_t format, std::uint64_t v) {
+    std::uint8_t out[N + 1];
+    out[0] = format;
+    for (std::size_t i = 0; i < N; ++i)
+        out[1 + i] = static_cast<std::uint8_t>(v >> (8 * (N - 1 - i)));
+    b.insert(b.end(), out, out + N + 1);
+}
+
 void PutBE16(Bytes& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-    b.push_back(static_cast<std::uint8_t>(v));
+    const std::uint8_t out[2] = {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    b.insert(b.end(), out, out + 2);
 }
 
 void PutBE32(Bytes& b, std::uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
-}
-
-void PutBE64(Bytes& b, std::uint64_t v) {
-    for (int s = 56; s >= 0; s -= 8) b.push_back(static_cast<std::uint8_t>(v >> s));
+    const std::uint8_t out[4] = {static_cast<std::uint8_t>(v >> 24),
+                                 static_cast<std::uint8_t>(v >> 16),
+                                 static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    b.insert(b.end(), out, out + 4);
 }
 
 std::uint32_t CheckedLength(std::size_t n, const char* what) {
@@ -53,17 +62,13 @@ void Writer::WriteInt(std::int64_t v) {
     } else if (v >= -32) {
         buf_.push_back(static_cast<std::uint8_t>(v));
     } else if (v >= std::numeric_limits<std::int8_t>::min()) {
-        buf_.push_back(0xD0);
-        buf_.push_back(static_cast<std::uint8_t>(v));
+        PutTagged<1>(buf_, 0xD0, static_cast<std::uint64_t>(v));
     } else if (v >= std::numeric_limits<std::int16_t>::min()) {
-        buf_.push_back(0xD1);
-        PutBE16(buf_, static_cast<std::uint16_t>(v));
+        PutTagged<2>(buf_, 0xD1, static_cast<std::uint64_t>(v));
     } else if (v >= std::numeric_limits<std::int32_t>::min()) {
-        buf_.push_back(0xD2);
-        PutBE32(buf_, static_cast<std::uint32_t>(v));
+        PutTagged<4>(buf_, 0xD2, static_cast<std::uint64_t>(v));
     } else {
-        buf_.push_back(0xD3);
-        PutBE64(buf_, static_cast<std::uint64_t>(v));
+        PutTagged<8>(buf_, 0xD3, static_cast<std::uint64_t>(v));
     }
 }
 
@@ -71,28 +76,22 @@ void Writer::WriteUInt(std::uint64_t v) {
     if (v <= 0x7F) {
         buf_.push_back(static_cast<std::uint8_t>(v));
     } else if (v <= 0xFF) {
-        buf_.push_back(0xCC);
-        buf_.push_back(static_cast<std::uint8_t>(v));
+        PutTagged<1>(buf_, 0xCC, v);
     } else if (v <= 0xFFFF) {
-        buf_.push_back(0xCD);
-        PutBE16(buf_, static_cast<std::uint16_t>(v));
+        PutTagged<2>(buf_, 0xCD, v);
     } else if (v <= 0xFFFFFFFFu) {
-        buf_.push_back(0xCE);
-        PutBE32(buf_, static_cast<std::uint32_t>(v));
+        PutTagged<4>(buf_, 0xCE, v);
     } else {
-        buf_.push_back(0xCF);
-        PutBE64(buf_, v);
+        PutTagged<8>(buf_, 0xCF, v);
     }
 }
 
 void Writer::WriteFloat(float v) {
-    buf_.push_back(0xCA);
-    PutBE32(buf_, std::bit_cast<std::uint32_t>(v));
+    PutTagged<4>(buf_, 0xCA, std::bit_cast<std::uint32_t>(v));
 }
 
 void Writer::WriteDouble(double v) {
-    buf_.push_back(0xCB);
-    PutBE64(buf_, std::bit_cast<std::uint64_t>(v));
+    PutTagged<8>(buf_, 0xCB, std::bit_cast<std::uint64_t>(v));
 }
 
 void Writer::WriteString(std::string_view s) {
@@ -109,7 +108,9 @@ void Writer::WriteString(std::string_view s) {
         buf_.push_back(0xDB);
         PutBE32(buf_, n);
     }
-    buf_.insert(buf_.end(), s.begin(), s.end());
+    // Bytes, not chars: one copy of the whole text.
+    const auto* text = reinterpret_cast<const std::uint8_t*>(s.data());
+    buf_.insert(buf_.end(), text, text + s.size());
 }
 
 void Writer::WriteBinary(ByteView b) {

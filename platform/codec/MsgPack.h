@@ -7,6 +7,7 @@
 // Errors: platform::FormatException (wrong kind of item, malformed input),
 // platform::OverflowException (value outside the target width),
 // platform::ArgumentOutOfRangeException (input ends inside a value).
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +24,22 @@ using ByteView = std::span<const std::uint8_t>;
 // The kind of the next item, from its format byte. Positive fixints count as
 // UInt, negative fixints as Int.
 enum class Kind { Nil, Bool, Int, UInt, Float32, Float64, Str, Bin, Array, Map, Ext };
+
+// The size of the last encoding of one kind of value, so that the next
+// encoding of that kind reserves its buffer once instead of growing it from a
+// few bytes by copies. Thread-safe; a guess only, never a limit.
+class SizeEstimate {
+  public:
+    // Room for the last size and an eighth more (64 bytes before any).
+    std::size_t Reserve() const {
+        const std::size_t n = last_.load(std::memory_order_relaxed);
+        return n + n / 8 + 64;
+    }
+    void Learn(std::size_t n) { last_.store(n, std::memory_order_relaxed); }
+
+  private:
+    std::atomic<std::size_t> last_{0};
+};
 
 class Writer {
   public:
@@ -50,6 +67,14 @@ class Writer {
     const Bytes& buffer() const { return buf_; }
     std::size_t size() const { return buf_.size(); }
     Bytes Take() { return std::move(buf_); }
+    // The same, teaching the estimate this encoding's size; a buffer that a
+    // far larger estimate left mostly empty is cut down to its content.
+    Bytes Take(SizeEstimate& estimate) {
+        estimate.Learn(buf_.size());
+        if (buf_.capacity() > (std::size_t{64} << 10) && buf_.capacity() / 4 > buf_.size())
+            buf_.shrink_to_fit();
+        return std::move(buf_);
+    }
 
   private:
     Bytes buf_;

@@ -26,6 +26,7 @@ namespace Tarvel {
 namespace fs = std::filesystem;
 
 void DataManager::OnCreate() {
+    awake = this;
     MyDataLoad(Owner);
     try {
         platform::engine::Files::EnsureFolder(updatePath());
@@ -63,6 +64,7 @@ void DataManager::Teardown() {
     subscriptions.Dispose();
     if (behaviorTask) behaviorTask->Dispose();
     SaveOwner();
+    awake = nullptr;
     Singleton<DataManager>::Teardown();
 }
 
@@ -180,6 +182,8 @@ void DataManager::Load(platform::codec::ByteView bytes, std::shared_ptr<::Data::
         return decoded;
     });
     if (!slot) throw platform::InvalidOperationException("no player record to take the copy over");
+    // Snapshots named before the takeover hold the record as it was.
+    if (awake && slot == awake->Owner) awake->FlushSnapshots();
     isLoad = true;
     try {
         slot->Copy(*copy);
@@ -216,6 +220,9 @@ void DataManager::FixUpMissionBoards(::Data::User& user) {
 
 void DataManager::SaveOwner() {
     if (!Owner) return;
+    // A pause or the end of the run may be the last chance to write them.
+    if (!WaitForSnapshots())
+        platform::engine::Log::Error("change snapshots still being written at a save");
     const std::uint64_t generation = ++saveIssued;
     try {
         std::lock_guard lock(saveMu);
@@ -226,22 +233,23 @@ void DataManager::SaveOwner() {
     }
 }
 
-void DataManager::SaveOwnerInBackground() {
+void DataManager::SaveOwnerInBackground(SnapshotWriter::Encoding plain) {
     if (!Owner) return;
     const std::uint64_t generation = ++saveIssued;
-    platform::codec::Bytes plain;
-    try {
-        plain = Owner->SizedByteArray();  // the record lives on the main thread
-    } catch (const std::exception& e) {
-        platform::engine::Log::Error(std::string("cannot save the player file: ") + e.what());
-        return;
+    if (!plain) {
+        try {
+            // The record lives on the main thread.
+            plain = std::make_shared<const platform::codec::Bytes>(Owner->SizedByteArray());
+        } catch (const std::exception& e) {
+            platform::engine::Log::Error(std::string("cannot save the player file: ") + e.what());
+            return;
+        }
     }
     const std::string path = ::Data::User::UserPath();
-    platform::rx::Scheduler::WorkerPool().Schedule([this, generation, path,
-                                                    plain = std::move(plain)] {
+    platform::rx::Scheduler::WorkerPool().Schedule([this, generation, path, plain] {
         try {
             // The file is the LZ4 container of the plain encoding, as Save writes it.
-            const auto file = platform::codec::Lz4Pack(plain);
+            const auto file = platform::codec::Lz4Pack(*plain);
             std::lock_guard lock(saveMu);
             if (saveWritten > generation) return;  // a newer save is on disk
             platform::engine::Files::WriteAtomically(path, file);

@@ -8,6 +8,7 @@
 // The process-wide flags and the item table live in GameState (data/GameState.h),
 // so the player record (a lower layer) reads them without linking this file;
 // the members here name the same variables.
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DataManagerSnapshots.h"
 #include "core/SceneName.h"
 #include "core/Screens.h"
 #include "data/GameState.h"
@@ -121,8 +123,17 @@ class DataManager : public Singleton<DataManager> {
     static void Delete();
 
     // ---- snapshots, upload, sync (the own record) ----------------------------
-    // Writes one change snapshot of the own record for the topic.
+    // Names one change snapshot of the own record for the topic, stamped now.
+    // The record is encoded for it at the next frame (once for every snapshot
+    // of that frame) or at the next FlushSnapshots, whichever comes first, and
+    // the file is written off the main thread.
     void WriteSnapshot(::Data::User::Target topic);
+    // Encodes the own record for the snapshots named since the last flush and
+    // queues their writes; returns that encoding (null when none was due).
+    SnapshotWriter::Encoding FlushSnapshots();
+    // Flushes, then waits until every snapshot is on the disk; false on time-out.
+    bool WaitForSnapshots(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    const SnapshotWriter& Snapshots() const { return *snapshots; }
     // Removes the temporaries of snapshot writes cut short by a killed
     // process; returns how many went.
     static int RemoveStaleSnapshotTemporaries();
@@ -183,11 +194,13 @@ class DataManager : public Singleton<DataManager> {
     SceneName BackSceneName() const { return backScene; }
     std::size_t HiddenScreens() const { return backUI.size(); }
 
-    // Saves the own record (pause and end of life). A failed save is logged.
+    // Saves the own record (pause and end of life), after writing every change
+    // snapshot out. A failed save is logged.
     void SaveOwner();
-    // The same with only the encoding on the main thread: compressing and
-    // writing run on a worker (the sync tick). A later save always wins.
-    void SaveOwnerInBackground();
+    // The same with only the encoding on the main thread (or none, when the
+    // encoding of the record as it stands is given): compressing and writing
+    // run on a worker (the sync tick). A later save always wins.
+    void SaveOwnerInBackground(SnapshotWriter::Encoding plain = nullptr);
 
     // End of life: stops the sync, saves the own record, then the base hook.
     void Teardown() override;
@@ -213,8 +226,11 @@ class DataManager : public Singleton<DataManager> {
     void FailChange(UnitSubject result, std::exception_ptr error, bool curtainClosed);
 
     static inline ItemTable& items = GameState::items;
+    // The manager between its wake-up and its end (main thread).
+    static inline DataManager* awake = nullptr;
 
     platform::rx::CompositeDisposable subscriptions;  // writer and sender
+    std::shared_ptr<SnapshotWriter> snapshots = std::make_shared<SnapshotWriter>();
     platform::rx::Disposable behaviorTask;
     std::deque<platform::codec::Bytes> behaviorQueue;
     bool behaviorHeld = false;  // the queue waits for the player's account

@@ -129,12 +129,23 @@ void DataManager::WriteSnapshot(Target topic) {
     if (!Owner) return;
     const std::string path = platform::Format("{0}/{1}_{2}.bin", updatePath(),
                                               NetworkManager::UtcTicks(), TopicName(topic));
-    try {
-        platform::engine::Files::WriteAtomically(path, Owner->SizedByteArray());
-    } catch (const std::exception& e) {
-        // The change stays in the record; the next snapshot carries it.
-        platform::engine::Log::Error(std::string("cannot write a change snapshot: ") + e.what());
-    }
+    if (!snapshots->Add(path)) return;
+    // The first snapshot of a frame asks for the encoding at the next one, so
+    // the changes of one frame cost one encoding.
+    OnMain([weak = std::weak_ptr<SnapshotWriter>(snapshots), this] {
+        if (weak.lock()) FlushSnapshots();
+    });
+}
+
+SnapshotWriter::Encoding DataManager::FlushSnapshots() {
+    if (!snapshots->HasPending()) return nullptr;
+    return snapshots->Flush(
+        [this] { return Owner ? Owner->SizedByteArray() : platform::codec::Bytes{}; });
+}
+
+bool DataManager::WaitForSnapshots(std::chrono::milliseconds timeout) {
+    FlushSnapshots();
+    return snapshots->Drain(timeout);
 }
 
 int DataManager::RemoveStaleSnapshotTemporaries() {
@@ -156,6 +167,8 @@ int DataManager::RemoveStaleSnapshotTemporaries() {
 }
 
 void DataManager::DeleteSnapshots() {
+    // The snapshots not on the disk yet are dropped with the others.
+    snapshots->Discard();
     DeleteFiles(ListSnapshots(updatePath()));
 }
 
@@ -167,7 +180,6 @@ Observable<DataManager::Unit> DataManager::userUpload() {
         return Held(subject);
     }
     HttpHeaders captured = NetworkManager::headers();
-    auto list = std::make_shared<std::vector<Snapshot>>(ListSnapshots(updatePath()));
     const std::int64_t id = Owner ? Owner->Id() : 0;
     auto finish = [this, subject](std::exception_ptr e) {
         Release("userUpload");
@@ -176,7 +188,8 @@ Observable<DataManager::Unit> DataManager::userUpload() {
         else
             subject.OnCompleted();
     };
-    auto send = [this, list, captured, finish](platform::codec::Bytes body) {
+    auto send = [this, captured, finish](std::shared_ptr<std::vector<Snapshot>> list,
+                                         platform::codec::Bytes body) {
         const Snapshot& newest = list->back();
         if (updateTask) updateTask->Dispose();
         updateTask =
@@ -193,27 +206,34 @@ Observable<DataManager::Unit> DataManager::userUpload() {
                                });
                            });
     };
-    platform::rx::Scheduler::WorkerPool().Schedule([this, list, id, send, finish] {
-        if (id <= 0) {
-            DeleteFiles(*list);
-            OnMain([finish] { finish(nullptr); });
-            return;
-        }
-        if (list->empty()) {
-            OnMain([finish] { finish(nullptr); });
-            return;
-        }
-        platform::codec::Bytes body;
-        try {
-            body = ReadFile(list->back().path);
-        } catch (...) {
-            body.clear();
-        }
-        // An empty snapshot is replaced by the record itself, encoded on the
-        // main thread, where the record lives.
-        OnMain([this, body = std::move(body), send]() mutable {
-            if (body.empty() && Owner) body = Owner->SizedByteArray();
-            send(std::move(body));
+    // Every snapshot named before this call is read only once it is on the
+    // disk: the changes made so far are all in this upload.
+    const std::string folder = updatePath();
+    FlushSnapshots();
+    snapshots->WhenDurable([this, folder, id, send, finish] {
+        platform::rx::Scheduler::WorkerPool().Schedule([this, folder, id, send, finish] {
+            auto list = std::make_shared<std::vector<Snapshot>>(ListSnapshots(folder));
+            if (id <= 0) {
+                DeleteFiles(*list);
+                OnMain([finish] { finish(nullptr); });
+                return;
+            }
+            if (list->empty()) {
+                OnMain([finish] { finish(nullptr); });
+                return;
+            }
+            platform::codec::Bytes body;
+            try {
+                body = ReadFile(list->back().path);
+            } catch (...) {
+                body.clear();
+            }
+            // An empty snapshot is replaced by the record itself, encoded on the
+            // main thread, where the record lives.
+            OnMain([this, list, body = std::move(body), send]() mutable {
+                if (body.empty() && Owner) body = Owner->SizedByteArray();
+                send(list, std::move(body));
+            });
         });
     });
     return Held(subject);
@@ -260,7 +280,15 @@ void DataManager::ResumeBehaviors() {
 
 void DataManager::SyncTick() {
     if (!Owner || Owner->UUID().IsNull() || Owner->UUID().empty()) return;
-    SaveOwnerInBackground();
+    // The snapshots due and the player file share one encoding of the record;
+    // without snapshots due the save is encoded at the next frame, so the
+    // tick's frame, which also starts the upload and the sync, stays short.
+    if (auto encoded = FlushSnapshots())
+        SaveOwnerInBackground(std::move(encoded));
+    else
+        OnMain([this] {
+            if (awake == this) SaveOwnerInBackground();
+        });
     userUpload().Subscribe([](const Unit&) {}, [](std::exception_ptr) {});
     if (syncTask) syncTask->Dispose();
     const std::uint64_t generation = ++syncGeneration;

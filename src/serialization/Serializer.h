@@ -28,9 +28,11 @@ class MessagePackSerializer {
     }
     template <class T>
     static Bytes Serialize(const T& value, IFormatterResolver& resolver) {
-        platform::codec::Writer writer(64);
+        // Reserved from the size of the last value of this type.
+        static platform::codec::SizeEstimate estimate;
+        platform::codec::Writer writer(estimate.Reserve());
         resolver.GetFormatterWithVerify<T>().Serialize(writer, value, resolver);
-        return writer.Take();
+        return writer.Take(estimate);
     }
 
     template <class T>

@@ -113,6 +113,8 @@ class CoreTest : public ::testing::Test {
     }
     void TearDown() override {
         Pump(3);
+        // No snapshot write may outlive the folders.
+        dm_->WaitForSnapshots();
         Tarvel::Screens::SetCurrentProvider(previousScreens_);
         Tarvel::ObservableHttp::SetTransport(previous_);
         platform::engine::Application::SetPrivateFilesFolder("");
@@ -141,7 +143,9 @@ class CoreTest : public ::testing::Test {
         }
     }
 
+    // The snapshot files, once every snapshot named so far is on the disk.
     std::vector<fs::path> Snapshots() const {
+        dm_->WaitForSnapshots();
         std::vector<fs::path> out;
         for (const auto& e : fs::directory_iterator(Tarvel::DataManager::updatePath()))
             out.push_back(e.path());
