@@ -27,7 +27,6 @@
 #include "serialization/layouts/StateLayouts.h"
 #include "tools/content/Art.h"
 #include "tools/content/Sound.h"
-#include "ui/Services.h"
 
 namespace Tarvel::Content {
 
