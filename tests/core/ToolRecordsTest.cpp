@@ -64,9 +64,8 @@ bool lateEntriesRan = false;
 TEST(ToolRecords, ALayerAddingEntriesAfterTheTableIsInUseIsServedAtOnce) {
     // The server reads its tables before the client installs its layers.
     ASSERT_GT(Tarvel::Resolvers::GeneratedResolverGetFormatterHelper::Table().Count(), 0u);
-    Tarvel::Resolvers::AddTableEntries([](Tarvel::Resolvers::RegistryTable&) {
-        lateEntriesRan = true;
-    });
+    Tarvel::Resolvers::AddTableEntries(
+        [](Tarvel::Resolvers::RegistryTable&) { lateEntriesRan = true; });
     EXPECT_TRUE(lateEntriesRan);
 }
 
