@@ -66,9 +66,9 @@ void BM_RouteTouchSequence(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& f : frames) widgets::InputRouter::Process(f);
     }
-    state.counters["frame_percent"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * 0.0333 / 100,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frame_percent"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * 0.0333 / 100,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     Engine::Reset();
 }
 BENCHMARK(BM_RouteTouchSequence)->Unit(benchmark::kMicrosecond);

@@ -10,7 +10,7 @@
 namespace platform {
 
 class Clock {
-public:
+  public:
     using Duration = std::chrono::microseconds;
     using TimePoint = std::chrono::time_point<std::chrono::system_clock, Duration>;
 
@@ -35,7 +35,7 @@ public:
     void AdvanceGameTime(double seconds);
     void ResetGameTime();
 
-private:
+  private:
     mutable std::mutex mu_;
     bool manual_ = false;
     TimePoint manualNow_{};

@@ -7,36 +7,36 @@
 namespace platform {
 
 class SystemException : public std::runtime_error {
-public:
+  public:
     explicit SystemException(const std::string& message) : std::runtime_error(message) {}
 };
 
 class ArgumentException : public SystemException {
-public:
+  public:
     explicit ArgumentException(const std::string& message, std::string paramName = {})
         : SystemException(message), param_(std::move(paramName)) {}
     const std::string& ParamName() const { return param_; }
 
-private:
+  private:
     std::string param_;
 };
 
 class ArgumentNullException : public ArgumentException {
-public:
+  public:
     explicit ArgumentNullException(std::string paramName)
         : ArgumentException("Value cannot be null: " + paramName, paramName) {}
 };
 
 class ArgumentOutOfRangeException : public ArgumentException {
-public:
+  public:
     explicit ArgumentOutOfRangeException(std::string paramName, const std::string& message = {})
         : ArgumentException(message.empty() ? "Argument out of range: " + paramName : message,
                             paramName) {}
 };
 
-#define TARVEL_PLATFORM_ERROR(Name)                                                      \
-    class Name : public SystemException {                                                \
-    public:                                                                              \
+#define TARVEL_PLATFORM_ERROR(Name)                                                     \
+    class Name : public SystemException {                                               \
+      public:                                                                           \
         explicit Name(const std::string& message = #Name) : SystemException(message) {} \
     };
 
@@ -51,13 +51,13 @@ TARVEL_PLATFORM_ERROR(TimeoutException)
 #undef TARVEL_PLATFORM_ERROR
 
 class OverflowException : public ArithmeticException {
-public:
+  public:
     explicit OverflowException(const std::string& message = "OverflowException")
         : ArithmeticException(message) {}
 };
 
 class DivideByZeroException : public ArithmeticException {
-public:
+  public:
     explicit DivideByZeroException(const std::string& message = "DivideByZeroException")
         : ArithmeticException(message) {}
 };

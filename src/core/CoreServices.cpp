@@ -21,6 +21,7 @@
 #include "platform/engine/Template.h"
 #include "platform/widgets/Atlas.h"
 #include "platform/widgets/ScreenBlocker.h"
+#include "platform/widgets/Sound.h"
 #include "serialization/GeneratedResolver.h"
 #include "serialization/Services.h"
 
@@ -56,6 +57,9 @@ class MasterDataServices final : public CoreServices {
     ::Data::Hero LoadHero(const String& code) const override { return MasterData::LoadHero(code); }
     std::string Name(::Data::MissionCategory category) const override {
         return MasterData::Name(category);
+    }
+    void ApplyEffectVolume(float volume) const override {
+        platform::widgets::Sound::SetEffectVolume(volume);
     }
     std::string SignText(std::string_view text) const override {
         return AssetManager::SignText(text);

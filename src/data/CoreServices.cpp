@@ -17,6 +17,10 @@ std::shared_ptr<const CoreServices> CoreServices::Get() {
     return Slot().Get();
 }
 
+void CoreServices::EffectVolumeChanged(float volume) {
+    if (const auto services = Slot().TryGet()) services->ApplyEffectVolume(volume);
+}
+
 std::shared_ptr<const CoreServices> CoreServices::Install(
     std::shared_ptr<const CoreServices> services) {
     return Slot().Install(std::move(services));

@@ -57,6 +57,9 @@ class CoreServices {
     // the asset cache; null when none.
     virtual std::shared_ptr<platform::audio::AudioClip> LoadAudio(std::string_view name) const = 0;
 
+    // Sets the global sound-effect volume (0..1) of the client's sounds.
+    virtual void ApplyEffectVolume(float volume) const = 0;
+
     // The cache key of a value's text form ("{0}"), as AssetManager::Sign.
     template <class T>
     std::string Sign(const T& value) const {
@@ -65,6 +68,9 @@ class CoreServices {
 
     // The installed services; without any a NotSupportedException.
     static std::shared_ptr<const CoreServices> Get();
+    // The own record's sound-effect volume changed: passed on to the installed
+    // services; a program without them (the server, the tools) plays no sound.
+    static void EffectVolumeChanged(float volume);
     // Installs services (null removes them); returns the ones installed before.
     static std::shared_ptr<const CoreServices> Install(
         std::shared_ptr<const CoreServices> services);

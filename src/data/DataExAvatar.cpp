@@ -10,6 +10,7 @@
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
 #include "platform/engine/Log.h"
+#include "platform/skeleton/Atlas.h"
 
 namespace Tarvel::DataEx {
 

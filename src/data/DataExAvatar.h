@@ -7,7 +7,10 @@
 #include "data/records/Item.h"
 #include "foundation/Selectable.h"
 #include "foundation/Types.h"
-#include "platform/skeleton/Atlas.h"
+
+namespace platform::skeleton {
+class AtlasAsset;
+}
 
 namespace Data {
 class User;

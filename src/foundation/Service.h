@@ -28,6 +28,11 @@ class ServiceSlot {
         if (!current_) throw platform::NotSupportedException(std::string(name_) + " not installed");
         return current_;
     }
+    // The installed service, or null while none is.
+    std::shared_ptr<const I> TryGet() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return current_;
+    }
     // Installs next (null removes the one installed); returns the one before.
     std::shared_ptr<const I> Install(std::shared_ptr<const I> next) {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -16,7 +16,7 @@
 namespace Tarvel {
 
 class String {
-public:
+  public:
     String() = default;  // absent
     String(std::nullptr_t) {}
     String(const char* s) {
@@ -48,7 +48,7 @@ public:
         return s.IsNull() ? os << "(null)" : os << *s.v_;
     }
 
-private:
+  private:
     static const std::string& Empty() {
         static const std::string e;
         return e;

@@ -35,15 +35,34 @@ void RegistryTable::FillEntry(const char* name, std::type_index type, Factory fa
 
 namespace {
 
+// The table and the layers' additions. The table is complete without them (every
+// record of the wire is its own); an addition fills an open entry, before or
+// after the table is first used, so the order in which the layers install does
+// not matter.
 struct TableExtensions {
     std::mutex mutex;
     std::vector<TableEntries> entries;
-    bool built = false;
+    RegistryTable* table = nullptr;  // set once built
 };
 
 TableExtensions& Extensions() {
     static TableExtensions extensions;
     return extensions;
+}
+
+RegistryTable& BuiltTable() {
+    static RegistryTable table = [] {
+        RegistryTable t(254);
+        FillGeneratedResolverTable(t);
+        return t;
+    }();
+    TableExtensions& x = Extensions();
+    std::lock_guard<std::mutex> lock(x.mutex);
+    if (!x.table) {
+        x.table = &table;
+        for (const TableEntries e : x.entries) e(table);
+    }
+    return table;
 }
 
 }  // namespace
@@ -53,28 +72,18 @@ void AddTableEntries(TableEntries entries) {
     std::lock_guard<std::mutex> lock(x.mutex);
     for (const TableEntries e : x.entries)
         if (e == entries) return;
-    if (x.built)
-        throw platform::InvalidOperationException(
-            "registry table: entries added after the table was built");
     x.entries.push_back(entries);
+    if (x.table) entries(*x.table);
 }
 
 const RegistryTable& GeneratedResolverGetFormatterHelper::Table() {
-    static const RegistryTable table = [] {
-        RegistryTable t(254);
-        FillGeneratedResolverTable(t);
-        TableExtensions& x = Extensions();
-        std::lock_guard<std::mutex> lock(x.mutex);
-        x.built = true;
-        for (const TableEntries e : x.entries) e(t);
-        return t;
-    }();
-    return table;
+    return BuiltTable();
 }
 
 std::unique_ptr<IFormatterBase> GeneratedResolverGetFormatterHelper::GetFormatter(
     std::type_index type) {
-    const RegistryTable& table = Table();
+    const RegistryTable& table = BuiltTable();
+    std::lock_guard<std::mutex> lock(Extensions().mutex);
     const int entry = table.Find(type);
     return entry < 0 ? nullptr : table.Create(entry);
 }
@@ -87,9 +96,11 @@ GeneratedResolver& GeneratedResolver::Instance() {
 const IFormatterBase* GeneratedResolver::GetFormatterDynamic(std::type_index type) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = created_.find(type);
-    if (it == created_.end())
-        it = created_.emplace(type, GeneratedResolverGetFormatterHelper::GetFormatter(type)).first;
-    return it->second.get();
+    if (it != created_.end()) return it->second.get();
+    // A miss is not kept: a layer may still add the type.
+    auto made = GeneratedResolverGetFormatterHelper::GetFormatter(type);
+    if (!made) return nullptr;
+    return created_.emplace(type, std::move(made)).first->second.get();
 }
 
 }  // namespace Tarvel::Resolvers

@@ -95,10 +95,11 @@ class RegistryTable {
 
 // A function that fills open entries of the registry table.
 using TableEntries = void (*)(RegistryTable& table);
-// Adds a function that runs when the registry table is built, after its own
-// entries. The same function added twice runs once; a new function after the
-// table has been built is an InvalidOperationException (its entries would be
-// missing).
+// Adds a function that fills open entries: it runs when the table is built, or
+// at once when the table is in use already. The table itself is complete
+// without any (it numbers every entry and serves every record of the wire), so
+// a program of the lower layers alone (the server, the records tool) encodes
+// the same bytes as the client. The same function added twice runs once.
 void AddTableEntries(TableEntries entries);
 
 // Fills the registry table; defined in GeneratedResolverTable.cpp.

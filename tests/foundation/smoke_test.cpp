@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/base/Format.h"
 #include "foundation/Types.h"
+#include "platform/base/Format.h"
 
 TEST(Types, StringKeepsAbsentApartFromEmpty) {
     Tarvel::String absent, empty("");

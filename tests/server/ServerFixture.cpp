@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "serialization/Serializer.h"
-#include "ui/Services.h"
+#include "serialization/Services.h"
 
 namespace servertest {
 
@@ -122,7 +122,7 @@ void WriteContent(const fs::path& dir) {
 }  // namespace
 
 void ServerFixture::SetUpTestSuite() {
-    Tarvel::UI::InstallServices();
+    Tarvel::Formatters::InstallServices();
     root_ = fs::temp_directory_path() / ("tarvel-server-test-" + std::to_string(::getpid()));
     fs::create_directories(root_);
     ca_ = Tarvel::Server::MakeTestCa(root_ / "ca");

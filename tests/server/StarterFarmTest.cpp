@@ -2,8 +2,8 @@
 
 #include "foundation/CoreEx.h"
 #include "foundation/Define.h"
+#include "serialization/Services.h"
 #include "tools/server/StarterFarm.h"
-#include "ui/Services.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ ContentTables Tables() {
 }
 
 TEST(StarterFarm, AFreshRecordGetsTheFirstLevelCoinsStockAndTheFarm) {
-    Tarvel::UI::InstallServices();  // the recipe codec of the slots
+    Tarvel::Formatters::InstallServices();  // the recipe codec of the slots
     Data::User u;
     GiveStarterFarm(u, Tables(), 1'000'000);
     EXPECT_EQ(u.Lv().Lv, 1);

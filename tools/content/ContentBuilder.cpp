@@ -29,7 +29,6 @@
 #include "tools/content/MapArt.h"
 #include "tools/content/Sound.h"
 #include "tools/content/TutorialArt.h"
-#include "ui/Services.h"
 
 namespace Tarvel::Content {
 

@@ -13,10 +13,10 @@
 #include "platform/codec/MsgPack.h"
 #include "serialization/Json.h"
 #include "serialization/Serializer.h"
+#include "serialization/Services.h"
 #include "serialization/layouts/RowLayouts.h"
 #include "serialization/layouts/StateLayouts.h"
 #include "serialization/layouts/UserLayout.h"
-#include "ui/Services.h"
 
 namespace Tarvel::Tools {
 
@@ -205,7 +205,7 @@ std::vector<std::string> RecordTypeNames() {
 
 int RunRecordsTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                    std::ostream& err) {
-    Tarvel::UI::InstallServices();
+    Tarvel::Formatters::InstallServices();
     if (args.size() == 1 && args[0] == "types") {
         for (const std::string& name : RecordTypeNames()) out << name << '\n';
         return 0;

@@ -30,10 +30,10 @@
 #include "platform/base/Format.h"
 #include "platform/codec/MsgPack.h"
 #include "serialization/Serializer.h"
+#include "serialization/Services.h"
 #include "tools/server/ContentTables.h"
 #include "tools/server/Database.h"
 #include "tools/server/StarterFarm.h"
-#include "ui/Services.h"
 
 namespace Tarvel::Server {
 
@@ -1344,7 +1344,7 @@ struct GameServer::Impl {
 GameServer::GameServer(ServerConfig config) {
     if (config.apiKey.empty()) throw std::runtime_error("no API key is set");
     // The record formatters and the codec the player rules go through.
-    UI::InstallServices();
+    Formatters::InstallServices();
     impl_ = std::make_unique<Impl>(std::move(config));
 }
 

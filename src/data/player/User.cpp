@@ -1,9 +1,9 @@
 // The player record's fields, setter rules, topics and subjects.
 #include "data/player/User.h"
-#include "platform/widgets/Sound.h"
 
 #include <atomic>
 
+#include "data/CoreServices.h"
 #include "data/GameState.h"
 
 namespace Data {
@@ -128,7 +128,7 @@ void User::SetVoice(const ::Data::Audio& v) {
 void User::SetSe(const ::Data::Audio& v) {
     // Only the own record drives the global volume; decoded records of other
     // players (and the server's copy before it is taken over) never do.
-    if (observeProperty_) platform::widgets::Sound::SetEffectVolume(v.Volume);
+    if (observeProperty_) Tarvel::CoreServices::EffectVolumeChanged(v.Volume);
     setProperty(se_, v, Target::Audio);
 }
 

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <new>
 
+#include "data/CoreServices.h"
 #include "data/player/User.h"
 #include "foundation/Util.h"
 #include "platform/base/Errors.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Files.h"
 #include "platform/engine/Log.h"
-#include "platform/widgets/Sound.h"
 
 namespace Data {
 
@@ -97,7 +97,7 @@ std::shared_ptr<User> User::Load() {
         if (loaded) {
             loaded->createSubjects();
             // The own record drives the global sound-effect volume.
-            platform::widgets::Sound::SetEffectVolume(loaded->se_.Volume);
+            Tarvel::CoreServices::EffectVolumeChanged(loaded->se_.Volume);
             return loaded;
         }
     }

@@ -12,6 +12,7 @@
 #include "foundation/Define.h"
 #include "platform/engine/Bundle.h"
 #include "platform/engine/Log.h"
+#include "platform/skeleton/Atlas.h"
 #include "tests/data/player/UserFixture.h"
 
 namespace TarvelTest {

@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "data/player/User.h"
+#include "serialization/Services.h"
 #include "tools/server/GameServer.h"
 #include "tools/server/TestCa.h"
-#include "ui/Services.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         else if (a == "--seconds")
             seconds = std::clamp(std::atoi(argv[i + 1]), 1, 600);
     }
-    Tarvel::UI::InstallServices();
+    Tarvel::Formatters::InstallServices();
     const fs::path dir = fs::temp_directory_path() / ("tarvel-load-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     const auto ca = Tarvel::Server::MakeTestCa(dir / "ca");

@@ -1,0 +1,2 @@
+#include "platform/base/Errors.h"
+#include "ui/farm/Field.h"
