@@ -373,8 +373,15 @@ void Core::StartPhase() {
 }
 
 void Core::UpdatePhase() {
-    for (const auto& c : Live(State().updaters)) {
-        if (c->destroying_ || !c->started_ || !c->enabled_ || !c->object_->ActiveInHierarchy())
+    // Those made during the phase wait for the next frame: the count is taken
+    // first. Nothing leaves the list before the frame's end (a component
+    // destroyed meanwhile is kept until then and reads as destroyed).
+    auto& list = State().updaters;
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto c = list[i].lock();
+        if (!c || c->IsDestroyed() || c->destroying_ || !c->started_ || !c->enabled_ ||
+            !c->object_->ActiveInHierarchy())
             continue;
         Guard(*c, "OnUpdate", [&] { c->OnUpdate(); });
     }

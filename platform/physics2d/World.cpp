@@ -224,8 +224,8 @@ void World::Remove(Collider2D& c) {
 }
 
 bool World::ChainChanged(const Collider2D& c, const Body& b) {
-    for (const engine::Transform* t = &c.GetTransform(); t; t = t->Parent())
-        if (t->Version() > b.synced) return true;
+    for (const engine::SceneObject* o = &c.Object(); o; o = o->Parent())
+        if (o->GetTransform().Version() > b.synced) return true;
     return false;
 }
 
