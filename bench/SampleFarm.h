@@ -1,10 +1,18 @@
 #pragma once
-// The farm the record benchmarks measure: 500 stock entries and 1,000 placed
-// objects with three production slots each.
+// Sample farms for the benchmarks.
+//   AddSampleFarm      the record benchmarks' farm: 500 stock entries and
+//                      1,000 placed objects with three production slots each
+//   AddGrownFarm       a grown farm of shipped decorations and obstacles, one
+//                      on every other cell, spiralling out from the centre
+//                      (as the play driver's "farm" step grows one)
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "data/player/User.h"
+#include "foundation/Util.h"
+#include "map/MapData.h"
 
 namespace bench {
 
@@ -37,6 +45,31 @@ inline void AddSampleFarm(Data::User& user) {
         }
         placed.Craftings = Tarvel::MakeArray(slots);
         user.Mapping()->Add(placed);
+    }
+}
+
+// The cell of a grown farm's i-th object on a square of `side` objects a side.
+inline Tarvel::Map::MapData GrownFarmCell(std::int32_t i, std::int32_t side) {
+    Tarvel::Map::MapData m;
+    m.X = (i % side) * 2 - side + 1;
+    m.Y = (i / side) * 2 - side + 1;
+    return m;
+}
+
+inline std::int32_t GrownFarmSide(std::int32_t objects) {
+    return static_cast<std::int32_t>(std::ceil(std::sqrt(static_cast<double>(objects))));
+}
+
+// `objects` placed entries of shipped map templates, each with its skeleton
+// and picture: benches and flower beds (decorations) and trees (obstacles).
+inline void AddGrownFarm(Data::User& user, std::int32_t objects) {
+    static const char* const kCodes[] = {"bench", "flower_bed", "tree_a"};
+    const std::int32_t side = GrownFarmSide(objects);
+    for (std::int32_t i = 0; i < objects; ++i) {
+        Data::UserItem e;
+        e.Code = kCodes[i % 3];
+        e.Position = Tarvel::Util::VectorToString(GrownFarmCell(i, side).Position());
+        user.Mapping()->Add(e);
     }
 }
 

@@ -1,8 +1,11 @@
 // Routing one touch sequence (press on a list cell, six moves that drag the
 // list, release) through a UI of 500 widgets: 10 panels of 25 cells, each cell
 // a button with a sprite and a label. The goal is under 1% of a 33.3 ms frame.
+// The dragged list is moved back to where it started after each sequence, so every sequence presses
+// the same cell; the run stops with an error if a press hits anything else.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "platform/widgets/Registration.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/Sprite.h"
+#include "platform/widgets/UIEvents.h"
 
 namespace {
 
@@ -63,9 +67,31 @@ void BM_RouteTouchSequence(benchmark::State& state) {
     frames.push_back({{0, TouchPhase::Began, {x, y}}});
     for (int i = 1; i <= 6; ++i) frames.push_back({{0, TouchPhase::Moved, {x, y + 8.0f * i}}});
     frames.push_back({{0, TouchPhase::Ended, {x, y + 48}}});
+    auto* list = Engine::FindObject("List5")->GetComponent<widgets::ScrollView>();
+    const engine::Vector3 start = list->ContentPosition();
+    engine::SceneObject* pressed = nullptr;
+    auto handler = widgets::UIEvents::onPress.Add([&](engine::SceneObject* o, bool down) {
+        if (down) pressed = o;
+    });
+    engine::SceneObject* expected = nullptr;
+    std::int64_t turn = 0;
     for (auto _ : state) {
+        pressed = nullptr;
         for (const auto& f : frames) widgets::InputRouter::Process(f);
+        list->MoveRelative(start - list->ContentPosition());
+        ++turn;
+        // The first press names the cell: a cell of the sixth list.
+        if (!expected && pressed && pressed->Name().starts_with("Cell") && pressed->Parent() &&
+            pressed->Parent()->Name() == "List5")
+            expected = pressed;
+        if (!pressed || pressed != expected) {
+            state.SkipWithError(("press " + std::to_string(turn) + " hit " +
+                                 (pressed ? pressed->Name() : std::string("nothing")))
+                                    .c_str());
+            break;
+        }
     }
+    handler->Dispose();
     state.counters["frame_percent"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 0.0333 / 100,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/Routine.h"
@@ -27,7 +28,8 @@ class Transform;
 
 namespace detail {
 struct Core;
-}
+struct UpdateProbe;
+}  // namespace detail
 
 class Component : public std::enable_shared_from_this<Component> {
   public:
@@ -72,6 +74,7 @@ class Component : public std::enable_shared_from_this<Component> {
 
   private:
     friend struct detail::Core;
+    friend struct detail::UpdateProbe;
     friend class Engine;
     friend class SceneObject;
 
@@ -83,9 +86,33 @@ class Component : public std::enable_shared_from_this<Component> {
     bool destroying_ = false;
     bool destroyed_ = false;
     bool destroyPending_ = false;
+    // False for a type known to keep the empty OnUpdate: the update phase
+    // passes it by.
+    bool updates_ = true;
     std::vector<rx::Disposable> disposables_;
     std::size_t pruneAt_ = 8;
     std::vector<std::weak_ptr<detail::RoutineState>> routines_;
 };
+
+namespace detail {
+
+// Whether a component type keeps the base's empty OnUpdate, worked out from
+// the type: an override anywhere below Component (or one that cannot be seen
+// from here) counts as an update.
+struct UpdateProbe {
+    template <class T>
+    static constexpr bool KeepsEmptyUpdate() {
+        if constexpr (requires { &T::OnUpdate; })
+            return std::is_same_v<decltype(&T::OnUpdate), void (Component::*)()>;
+        else
+            return false;
+    }
+    template <class T>
+    static void Mark(Component& c) {
+        c.updates_ = !KeepsEmptyUpdate<T>();
+    }
+};
+
+}  // namespace detail
 
 }  // namespace platform::engine

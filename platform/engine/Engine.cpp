@@ -58,6 +58,7 @@ std::string Demangle(const char* name) {
 }
 
 constexpr int kMaxDestroyPasses = 64;
+constexpr std::int64_t kCompactEvery = 64;
 
 }  // namespace
 
@@ -205,6 +206,7 @@ std::shared_ptr<SceneObject> Core::NewObject(std::string name) {
 
 void Core::AttachRoot(Scene& scene, std::shared_ptr<SceneObject> o) {
     o->parent_ = nullptr;
+    o->transform_.Touch();
     o->scene_ = &scene;
     o->kept_ = &scene == State().keptScene.get();
     scene.roots_.push_back(std::move(o));
@@ -220,6 +222,7 @@ std::shared_ptr<SceneObject> Core::Detach(SceneObject& o) {
     else if (o.scene_)
         take(o.scene_->roots_);
     o.parent_ = nullptr;
+    o.transform_.Touch();
     o.scene_ = nullptr;
     return self;
 }
@@ -339,27 +342,46 @@ void Core::EndOfFrame() {
     }
 }
 
-std::vector<std::shared_ptr<Component>> Core::LiveComponents() {
+std::vector<std::shared_ptr<Component>> Core::Live(
+    const std::vector<std::weak_ptr<Component>>& list) {
     std::vector<std::shared_ptr<Component>> out;
-    out.reserve(State().components.size());
-    for (auto& w : State().components)
+    out.reserve(list.size());
+    for (auto& w : list)
         if (auto c = w.lock(); c && !c->IsDestroyed()) out.push_back(std::move(c));
     return out;
 }
 
+std::vector<std::shared_ptr<Component>> Core::LiveComponents() {
+    return Live(State().components);
+}
+
 void Core::StartPhase() {
-    for (const auto& c : LiveComponents()) {
+    auto& s = State();
+    if (s.starting.empty()) return;
+    for (const auto& c : Live(s.starting)) {
         if (c->destroying_ || !c->created_ || c->started_ || !c->enabled_ ||
             !c->object_->ActiveInHierarchy())
             continue;
         c->started_ = true;
         Guard(*c, "OnStart", [&] { c->OnStart(); });
     }
+    // Those still waiting (disabled or inactive) stay, in order.
+    std::erase_if(s.starting, [](const std::weak_ptr<Component>& w) {
+        const auto c = w.lock();
+        return !c || c->started_ || c->destroying_;
+    });
 }
 
 void Core::UpdatePhase() {
-    for (const auto& c : LiveComponents()) {
-        if (c->destroying_ || !c->started_ || !c->enabled_ || !c->object_->ActiveInHierarchy())
+    // Those made during the phase wait for the next frame: the count is taken
+    // first. Nothing leaves the list before the frame's end (a component
+    // destroyed meanwhile is kept until then and reads as destroyed).
+    auto& list = State().updaters;
+    const std::size_t count = list.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto c = list[i].lock();
+        if (!c || c->IsDestroyed() || c->destroying_ || !c->started_ || !c->enabled_ ||
+            !c->object_->ActiveInHierarchy())
             continue;
         Guard(*c, "OnUpdate", [&] { c->OnUpdate(); });
     }
@@ -400,8 +422,16 @@ void Core::Cleanup() {
     std::erase_if(s.routines, [](const auto& r) { return r->stopped && !r->executing; });
     auto graveyard = std::move(s.graveyard);
     s.graveyard.clear();
+    const bool freed = !graveyard.empty();
     graveyard.clear();
-    std::erase_if(s.components, [](const std::weak_ptr<Component>& w) { return w.expired(); });
+    // The lists skip expired entries as they go: they are compacted after
+    // frames that freed something (and now and then for any other end).
+    if (freed || s.frame % kCompactEvery == 0) {
+        const auto expired = [](const std::weak_ptr<Component>& w) { return w.expired(); };
+        std::erase_if(s.components, expired);
+        std::erase_if(s.updaters, expired);
+        std::erase_if(s.starting, expired);
+    }
     // A retired scene is kept while objects still point at it (its roots).
     std::erase_if(s.retiredScenes, [](const auto& scene) { return scene->roots_.empty(); });
 }
@@ -548,6 +578,8 @@ void Engine::Reset() {
     s.graveyard.clear();
     graveyard.clear();
     s.components.clear();
+    s.starting.clear();
+    s.updaters.clear();
     Core::ResetScenes();
     s.frame = 0;
     s.targetFrameRate = 30;

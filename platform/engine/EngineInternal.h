@@ -59,6 +59,10 @@ struct EngineState {
 
     // Every live component in creation order (compacted at frame ends).
     std::vector<std::weak_ptr<Component>> components;
+    // The same order: those not started yet, and those whose type updates
+    // (Component::updates_); the frame's phases walk these alone.
+    std::vector<std::weak_ptr<Component>> starting;
+    std::vector<std::weak_ptr<Component>> updaters;
     std::vector<std::shared_ptr<RoutineState>> routines;
     std::vector<PendingDestroy> pendingDestroy;
     // Destroyed objects and components, freed at the end of the frame.
@@ -126,6 +130,8 @@ struct Core {
 
     // Frame phases.
     static std::vector<std::shared_ptr<Component>> LiveComponents();
+    static std::vector<std::shared_ptr<Component>> Live(
+        const std::vector<std::weak_ptr<Component>>& list);
     static void StartPhase();
     static void UpdatePhase();
     static void RunRoutines();

@@ -63,6 +63,7 @@ void SceneObject::SetParent(SceneObject* parent, bool worldPositionStays) {
     Scene* scene = GetScene();
 
     auto self = Core::Detach(*this);
+    transform_.Touch();
     if (parent) {
         parent_ = parent;
         parent->children_.push_back(std::move(self));
@@ -168,7 +169,10 @@ void SceneObject::Attach(std::shared_ptr<Component> component) {
         throw InvalidOperationException("The component is already on an object");
     component->object_ = this;
     components_.push_back(component);
-    detail::State().components.push_back(component);
+    auto& state = detail::State();
+    state.components.push_back(component);
+    state.starting.push_back(component);
+    if (component->updates_) state.updaters.push_back(component);
     Core::Activate(*component);
 }
 
@@ -212,7 +216,7 @@ Vector3 Transform::Position() const {
 
 void Transform::SetPosition(Vector3 world) {
     const Transform* p = Parent();
-    localPosition_ = p ? p->WorldToLocal().MultiplyPoint(world) : world;
+    Assign(localPosition_, p ? p->WorldToLocal().MultiplyPoint(world) : world);
 }
 
 Vector3 Transform::LossyScale() const {

@@ -82,6 +82,7 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
     T* AddComponent(Args&&... args) {
         static_assert(std::is_base_of_v<Component, T>, "T must be a Component");
         auto c = std::make_shared<T>(std::forward<Args>(args)...);
+        detail::UpdateProbe::Mark<T>(*c);
         T* raw = c.get();
         Attach(std::move(c));
         return raw;

@@ -42,7 +42,11 @@ class ComponentRegistry {
 
     template <class T>
     static void Register(const std::string& typeName) {
-        RegisterFactory(typeName, [] { return std::make_shared<T>(); });
+        RegisterFactory(typeName, [] {
+            auto c = std::make_shared<T>();
+            detail::UpdateProbe::Mark<T>(*c);
+            return c;
+        });
     }
     // Registering a name again replaces its factory.
     static void RegisterFactory(const std::string& typeName, Factory factory);

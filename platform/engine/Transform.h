@@ -3,6 +3,7 @@
 // applied about z, then x, then y) and scale relative to its parent, and the
 // world values composed through the parents. Every object has exactly one.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/engine/Math.h"
@@ -26,11 +27,18 @@ class Transform {
     Transform* Find(std::string_view path) const;
 
     Vector3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vector3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vector3 p) { Assign(localPosition_, p); }
     Vector3 LocalEulerAngles() const { return localEuler_; }
-    void SetLocalEulerAngles(Vector3 e) { localEuler_ = e; }
+    void SetLocalEulerAngles(Vector3 e) { Assign(localEuler_, e); }
     Vector3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vector3 s) { localScale_ = s; }
+    void SetLocalScale(Vector3 s) { Assign(localScale_, s); }
+
+    // Stamped from one counter whenever the local values or the parent
+    // change: a chain of transforms whose stamps are all at most a value read
+    // from Stamp() has not moved since.
+    std::uint64_t Version() const { return version_; }
+    static std::uint64_t Stamp() { return counter_; }
+    void Touch() { version_ = ++counter_; }
 
     Matrix4x4 LocalMatrix() const {
         return Matrix4x4::TRS(localPosition_, localEuler_, localScale_);
@@ -53,12 +61,19 @@ class Transform {
     }
 
     void Reset() {
-        localPosition_ = Vector3::Zero();
-        localEuler_ = Vector3::Zero();
-        localScale_ = Vector3::One();
+        Assign(localPosition_, Vector3::Zero());
+        Assign(localEuler_, Vector3::Zero());
+        Assign(localScale_, Vector3::One());
     }
 
   private:
+    void Assign(Vector3& field, Vector3 value) {
+        if (field != value) Touch();
+        field = value;
+    }
+
+    static inline std::uint64_t counter_ = 0;
+    std::uint64_t version_ = ++counter_;
     SceneObject* owner_;
     Vector3 localPosition_ = Vector3::Zero();
     Vector3 localEuler_ = Vector3::Zero();

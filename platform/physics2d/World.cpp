@@ -195,6 +195,9 @@ World& World::Instance() {
 World::World() : world_(b2Vec2(0, 0)) {
     world_.SetAllowSleeping(false);
     world_.SetContinuousPhysics(false);
+    // No force is ever applied: clearing them is a walk over every body for
+    // nothing.
+    world_.SetAutoClearForces(false);
 }
 
 void World::Add(Collider2D& c) {
@@ -221,22 +224,14 @@ void World::Remove(Collider2D& c) {
 }
 
 bool World::ChainChanged(const Collider2D& c, const Body& b) {
-    std::size_t i = 0;
-    for (const engine::Transform* t = &c.GetTransform(); t; t = t->Parent(), ++i) {
-        if (i >= b.chain.size()) return true;
-        const ChainLevel& l = b.chain[i];
-        if (l.transform != t || l.position != t->LocalPosition() ||
-            l.euler != t->LocalEulerAngles() || l.scale != t->LocalScale())
-            return true;
-    }
-    return i != b.chain.size();
+    for (const engine::SceneObject* o = &c.Object(); o; o = o->Parent())
+        if (o->GetTransform().Version() > b.synced) return true;
+    return false;
 }
 
 void World::Rebuild(Collider2D& c, Body& b) {
     const engine::Transform& tr = c.GetTransform();
-    b.chain.clear();
-    for (const engine::Transform* t = &tr; t; t = t->Parent())
-        b.chain.push_back({t, t->LocalPosition(), t->LocalEulerAngles(), t->LocalScale()});
+    b.synced = engine::Transform::Stamp();
     const engine::Matrix4x4 m = tr.LocalToWorld();
     const float lin[4] = {m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1]};
     const b2Vec2 pos{m.m[0][3], m.m[1][3]};
@@ -281,25 +276,50 @@ void World::Simulate() {
     // motion: bodies only go where their objects are.
     world_.Step(0, 1, 1);
 
-    std::vector<Pair> now;
+    // This step's touching pairs by id, without owning references: only the
+    // pairs that begin get those.
+    touching_.clear();
     for (b2Contact* ct = world_.GetContactList(); ct; ct = ct->GetNext()) {
         if (!ct->IsTouching()) continue;
         Collider2D* ca = Owner(ct->GetFixtureA());
         Collider2D* cb = Owner(ct->GetFixtureB());
         if (ca == cb || !(ca->trigger_ || cb->trigger_)) continue;
         if (ca->id_ > cb->id_) std::swap(ca, cb);
-        now.push_back({ca->id_, cb->id_, ca->body_->self, cb->body_->self});
+        touching_.push_back({ca->id_, cb->id_, ca, cb});
     }
-    std::sort(now.begin(), now.end());
-    now.erase(std::unique(now.begin(), now.end(),
-                          [](const Pair& x, const Pair& y) { return x.SameAs(y); }),
-              now.end());
+    const auto byIds = [](const Touching& x, const Touching& y) {
+        return x.low != y.low ? x.low < y.low : x.high < y.high;
+    };
+    std::sort(touching_.begin(), touching_.end(), byIds);
+    touching_.erase(std::unique(touching_.begin(), touching_.end(),
+                                [](const Touching& x, const Touching& y) {
+                                    return x.low == y.low && x.high == y.high;
+                                }),
+                    touching_.end());
 
-    std::vector<Pair> exits, enters;
-    std::set_difference(pairs_.begin(), pairs_.end(), now.begin(), now.end(),
-                        std::back_inserter(exits));
-    std::set_difference(now.begin(), now.end(), pairs_.begin(), pairs_.end(),
-                        std::back_inserter(enters));
+    // One merge of the sorted lists: the pairs that ended, that began and
+    // that go on (which keep their references).
+    std::vector<Pair> exits, enters, now;
+    now.reserve(touching_.size());
+    std::size_t i = 0, j = 0;
+    while (i < pairs_.size() || j < touching_.size()) {
+        const bool takeOld = j == touching_.size() ||
+                             (i < pairs_.size() && (pairs_[i].low != touching_[j].low
+                                                        ? pairs_[i].low < touching_[j].low
+                                                        : pairs_[i].high < touching_[j].high));
+        if (takeOld) {
+            exits.push_back(std::move(pairs_[i++]));
+        } else if (i < pairs_.size() && pairs_[i].low == touching_[j].low &&
+                   pairs_[i].high == touching_[j].high) {
+            now.push_back(std::move(pairs_[i++]));
+            ++j;
+        } else {
+            const Touching& t = touching_[j++];
+            Pair p{t.low, t.high, t.a->body_->self, t.b->body_->self};
+            now.push_back(p);
+            enters.push_back(std::move(p));
+        }
+    }
     pairs_ = std::move(now);
     for (const Pair& p : exits) Deliver(p, false);
     for (const Pair& p : enters) Deliver(p, true);

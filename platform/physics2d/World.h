@@ -13,19 +13,15 @@
 
 namespace platform::physics2d::detail {
 
-// What a collider last told the world of its object's transform chain, so an
-// unchanged chain costs a few compares a frame and no matrix.
-struct ChainLevel {
-    const engine::Transform* transform = nullptr;
-    engine::Vector3 position, euler, scale;
-};
-
 struct Body {
     std::weak_ptr<engine::Component> self;
     b2Body* body = nullptr;
     bool moving = false;
     bool shapeDirty = true;
-    std::vector<ChainLevel> chain;
+    // The transform stamp when the body last followed its object: a chain
+    // whose transforms are all stamped at most this has not moved since, so
+    // an unchanged chain costs a compare a level and no matrix.
+    std::uint64_t synced = 0;
     float linear[4] = {0, 0, 0, 0};  // world 2x2 linear part of the object
     b2Vec2 position{0, 0};
 };
@@ -60,6 +56,11 @@ class World {
     b2World world_;
     std::vector<Collider2D*> colliders_;  // by id
     std::vector<Pair> pairs_;             // sorted
+    struct Touching {
+        std::uint64_t low, high;
+        Collider2D *a, *b;
+    };
+    std::vector<Touching> touching_;  // kept for its capacity
     std::uint64_t nextId_ = 1;
 };
 

@@ -199,6 +199,21 @@ void AnimationState::Update(float delta) {
         int kind;  // 0 event, 1 completion
         const EventData* event;
     };
+    // Most frames of an animation without events pass no loop end: nothing to
+    // report, no list to build.
+    if (anim.events.empty()) {
+        bool any = false;
+        if (loop) {
+            const double last = std::floor((t1 + kTimeEpsilon) / length);
+            double k = std::max(
+                {std::floor((t0 - kTimeEpsilon) / length), last - kMaxLoopsPerUpdate, 0.0});
+            for (int pass = 0; pass <= kMaxLoopsPerUpdate && k <= last && !any; ++pass, ++k)
+                any = inRange((k + 1) * length);
+        } else {
+            any = inRange(length);
+        }
+        if (!any) return;
+    }
     std::vector<Occurrence> due;
     const auto fire = [&](double t, double k, const EventKey& e) {
         if (due.size() < kMaxOccurrencesPerUpdate && inRange(t))

@@ -119,6 +119,8 @@ class AnimationState {
     void ClearTrack();
     // Null when no animation is set.
     TrackEntry* Current() { return current_.animation ? &current_ : nullptr; }
+    // Changes with every SetAnimation and ClearTrack.
+    std::uint64_t Serial() const { return current_.serial; }
     const TrackEntry* Current() const { return current_.animation ? &current_ : nullptr; }
 
     // Advances the track and reports what it passed (see the top).

@@ -25,10 +25,27 @@ render::Affine2D ToAffine(const BoneTransform& t) {
     return {t.a, t.c, t.b, t.d, t.tx, t.ty};
 }
 
+// Every timeline holds at most one key, at time 0: the pose is the same at
+// every time of the animation.
+template <class Key>
+bool Still(const std::vector<Key>& keys) {
+    return keys.empty() || (keys.size() == 1 && keys.front().time <= 0);
+}
+
+bool StillAnimation(const AnimationData* a) {
+    if (!a) return true;
+    for (const BoneTimeline& tl : a->bones)
+        if (!Still(tl.rotate) || !Still(tl.translate) || !Still(tl.scale)) return false;
+    for (const SlotTimeline& tl : a->slots)
+        if (!Still(tl.attachment) || !Still(tl.color)) return false;
+    return Still(a->drawOrder);
+}
+
 }  // namespace
 
 void SkeletonAnimation::SetSkeletonData(std::shared_ptr<const SkeletonData> data) {
     data_ = std::move(data);
+    poseHeld_ = false;
     skeleton_.reset();
     state_.reset();
     if (!data_) return;
@@ -61,6 +78,7 @@ void SkeletonAnimation::SetAnimationName(std::string_view name) {
     }
     if (const TrackEntry* e = state_->Current(); e && e->Name() == name && e->loop == loop_) return;
     state_->SetAnimation(name, loop_);
+    poseHeld_ = false;
     // Bones the new animation does not key go back to their setup pose.
     skeleton_->SetBonesToSetupPose();
 }
@@ -70,6 +88,7 @@ void SkeletonAnimation::SetSkin(std::string_view name) {
         pendingSkin_ = std::string(name);
         return;
     }
+    poseHeld_ = false;
     skeleton_->SetSkin(name);
 }
 
@@ -88,6 +107,7 @@ void SkeletonAnimation::AttachSprite(std::string_view slot, const render::Sprite
     a->pivot = sprite.pivot;
     a->plain = true;
     s->attachment = std::move(a);
+    poseHeld_ = false;
 }
 
 void SkeletonAnimation::Advance(float delta) {
@@ -95,8 +115,14 @@ void SkeletonAnimation::Advance(float delta) {
     state_->Update(delta * timeScale_);
     // A handler may have replaced the data or destroyed this component.
     if (IsDestroyed() || !state_ || !skeleton_) return;
+    // A still animation's pose, once in place, stays until something else
+    // changes the skeleton or another animation starts.
+    if (poseHeld_ && heldSerial_ == state_->Serial()) return;
     state_->Apply(*skeleton_);
     skeleton_->UpdateWorldTransform();
+    const TrackEntry* e = state_->Current();
+    poseHeld_ = StillAnimation(e ? e->animation : nullptr);
+    heldSerial_ = state_->Serial();
 }
 
 void SkeletonAnimation::OnCreate() {

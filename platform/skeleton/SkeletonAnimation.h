@@ -11,7 +11,10 @@
 // the skeleton and slot colours but not the material's tint.
 //
 // The animation advances only while the component is enabled on an active
-// object, so a disabled skeleton holds its pose.
+// object, so a disabled skeleton holds its pose. An animation whose every key
+// stands at time 0 (a still picture) poses the skeleton once: later frames
+// only advance its time and report its events and loops.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
@@ -30,8 +33,12 @@ class SkeletonAnimation : public render::Renderer {
     // "_MainTex" is the first atlas page. Null clears it.
     void SetSkeletonData(std::shared_ptr<const SkeletonData> data);
     const std::shared_ptr<const SkeletonData>& GetSkeletonData() const { return data_; }
-    // Null until skeleton data is set.
-    Skeleton* GetSkeleton() { return skeleton_.get(); }
+    // Null until skeleton data is set. The caller may change the skeleton: the
+    // next frame poses it again.
+    Skeleton* GetSkeleton() {
+        poseHeld_ = false;
+        return skeleton_.get();
+    }
     AnimationState* State() { return state_.get(); }
 
     // The loop flag the next AnimationName change uses.
@@ -92,6 +99,9 @@ class SkeletonAnimation : public render::Renderer {
     float timeScale_ = 1;
     // Template values wait for the data.
     std::string pendingSkin_, pendingAnimation_;
+    // The pose of a still animation is in place for the track of this serial.
+    bool poseHeld_ = false;
+    std::uint64_t heldSerial_ = 0;
 };
 
 }  // namespace platform::skeleton

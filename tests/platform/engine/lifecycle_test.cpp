@@ -5,6 +5,7 @@
 #include "EngineTestSupport.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
+#include "platform/engine/Template.h"
 #include "platform/rx/Dispatcher.h"
 
 namespace platform::engine::testing {
@@ -40,6 +41,46 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
     EXPECT_EQ(TakeJournal(), (Steps{"host.Start", "host.Update", "late.Create", "late.Enable"}));
     Engine::Frame();
     EXPECT_EQ(TakeJournal(), (Steps{"late.Start", "host.Update", "late.Update"}));
+}
+
+// The update phase passes by the types that keep the empty OnUpdate, however
+// they are made; an override anywhere up the chain, or a type only known at
+// run time, still updates.
+struct Still : Component {};
+struct Moving : Component {
+    int updates = 0;
+    void OnUpdate() override { ++updates; }
+};
+struct MovingBelow : Moving {};
+struct MovingPublic : Component {
+    int updates = 0;
+    void OnUpdate() override { ++updates; }
+};
+
+TEST_F(LifecycleTest, UpdatesReachEveryTypeWithAnOverride) {
+    static_assert(detail::UpdateProbe::KeepsEmptyUpdate<Still>());
+    static_assert(!detail::UpdateProbe::KeepsEmptyUpdate<Moving>());
+    static_assert(!detail::UpdateProbe::KeepsEmptyUpdate<MovingBelow>());
+    static_assert(!detail::UpdateProbe::KeepsEmptyUpdate<MovingPublic>());
+    ComponentRegistry::Register<MovingBelow>("MovingBelow");
+    auto* o = Engine::CreateObject("O");
+    o->AddComponent<Still>();
+    auto* direct = o->AddComponent<MovingBelow>();
+    auto* named =
+        static_cast<MovingBelow*>(o->AddComponent(ComponentRegistry::Create("MovingBelow")));
+    auto made = std::make_shared<MovingPublic>();
+    o->AddComponent(made);
+    // A component started late (disabled at first) joins the updates.
+    auto* late = o->AddComponent<Moving>();
+    late->SetEnabled(false);
+    Engine::Frame();
+    Engine::Frame();
+    late->SetEnabled(true);
+    Engine::Frame();
+    EXPECT_EQ(direct->updates, 3);
+    EXPECT_EQ(named->updates, 3);
+    EXPECT_EQ(made->updates, 3);
+    EXPECT_EQ(late->updates, 1);
 }
 
 TEST_F(LifecycleTest, DisabledComponentStartsOnlyWhenEnabled) {

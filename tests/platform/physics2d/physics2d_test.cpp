@@ -157,6 +157,35 @@ TEST_F(Physics2DTest, QueriesFollowTransformsAndActivity) {
     EXPECT_EQ(Physics2D::ColliderCount(), 2u);
 }
 
+// The bodies follow changes anywhere up the chain: a parent or grandparent
+// moved or scaled, the object moved under another parent, a move back.
+TEST_F(Physics2DTest, QueriesFollowParentsAndReparenting) {
+    SceneObject* top = Engine::CreateObject("Top");
+    SceneObject* parent = Engine::CreateObject("Parent", top);
+    SceneObject* other = Engine::CreateObject("Other");
+    other->GetTransform().SetPosition({-10, 0, 0});
+    SceneObject* o = Engine::CreateObject("O", parent);
+    auto* c = o->AddComponent<BoxCollider2D>();
+    const auto at = [](float x) { return Physics2D::OverlapPointAll({x, 0.1f}).size(); };
+    EXPECT_EQ(at(0.1f), 1u);
+    Engine::Frame();
+    parent->GetTransform().SetLocalPosition({5, 0, 0});
+    EXPECT_EQ(at(0.1f), 0u);
+    EXPECT_EQ(at(5.1f), 1u);
+    top->GetTransform().SetLocalPosition({0, 3, 0});
+    EXPECT_EQ(Physics2D::OverlapPointAll({5.1f, 3.1f}).size(), 1u);
+    top->GetTransform().SetLocalScale({3, 1, 1});
+    EXPECT_TRUE(c->OverlapPoint({16.4f, 3.1f}));
+    Engine::Frame();
+    o->SetParent(other, false);
+    EXPECT_TRUE(c->OverlapPoint({-9.9f, 0.1f}));
+    EXPECT_FALSE(c->OverlapPoint({16.4f, 3.1f}));
+    o->SetParent(nullptr, false);
+    EXPECT_TRUE(c->OverlapPoint({0.1f, 0.1f}));
+    o->GetTransform().SetLocalPosition({0, 0, 0});  // the same place: nothing moves
+    EXPECT_TRUE(c->OverlapPoint({0.1f, 0.1f}));
+}
+
 TEST_F(Physics2DTest, DegenerateAndTemplateShapes) {
     auto* p = Make<PolygonCollider2D>("P", {});
     const std::vector<std::vector<Vector2>> noArea = {

@@ -405,6 +405,58 @@ TEST_F(SkeletonAnimationTest, AdvancesByGameTimeWhileEnabled) {
     EXPECT_THROW(anim->AttachSprite("nope", {}), ArgumentException);
 }
 
+// A still animation (every key at time 0) is posed once; the pose comes back
+// after anything that changed the skeleton, its loops are still reported and
+// a moving animation after it moves again.
+TEST_F(SkeletonAnimationTest, AStillAnimationHoldsItsPoseUntilTheSkeletonChanges) {
+    const auto atlas = AtlasAsset::FromJson(kAtlas, [](const std::string&) { return Page(); });
+    const auto data = SkeletonData::FromJson(R"({
+      "pixelsPerUnit": 1,
+      "bones": [{"name": "root"}, {"name": "lid", "parent": "root", "y": 14}],
+      "slots": [{"name": "body", "bone": "root", "attachment": "body"},
+                {"name": "lid", "bone": "lid", "attachment": "lid"}],
+      "skins": {"default": {"body": {"body": {"region": "house/body"}},
+                            "lid": {"lid": {"region": "house/lid"}}}},
+      "animations": {
+        "still": {"length": 1, "bones": {"lid": {"rotate": [{"time": 0, "angle": 30}]}},
+                  "slots": {"lid": {"attachment": [{"time": 0, "name": null}]}}},
+        "open": {"length": 1, "bones": {"lid": {"rotate": [{"time": 0, "angle": 0},
+                                                            {"time": 1, "angle": 90}]}}}}})",
+                                             {atlas});
+    auto* anim = engine::Engine::CreateObject("house")->AddComponent<SkeletonAnimation>();
+    anim->SetSkeletonData(data);
+    int loops = 0;
+    anim->State()->Complete.Add([&](TrackEntry&) { ++loops; });
+    anim->SetLoop(true);
+    anim->SetAnimationName("still");
+    const auto lid = [&] { return anim->GetSkeleton()->FindBone("lid"); };
+    const auto lidSlot = [&] { return anim->GetSkeleton()->FindSlot("lid"); };
+    engine::Engine::Frame();
+    EXPECT_NEAR(lid()->rotation, 30, 1e-4);
+    EXPECT_EQ(lidSlot()->attachment, nullptr);
+    EXPECT_NEAR(lid()->world.a, std::cos(30 * 3.14159265f / 180), 1e-4);
+
+    // Changed through the skeleton or a picture put in the keyed slot: the
+    // next frame poses it as every frame did before.
+    lid()->rotation = 5;
+    anim->GetSkeleton()->SetAttachment("lid", "lid");
+    engine::Engine::Frame();
+    EXPECT_NEAR(lid()->rotation, 30, 1e-4);
+    EXPECT_EQ(lidSlot()->attachment, nullptr);
+    engine::Engine::Frame();  // held again
+    render::SpriteFrame picture;
+    anim->AttachSprite("lid", picture, "sticker");
+    engine::Engine::Frame();
+    EXPECT_EQ(lidSlot()->attachment, nullptr);
+
+    for (int i = 0; i < 60; ++i) engine::Engine::Frame();
+    EXPECT_EQ(loops, 2);  // 64 frames of 1/30 s
+
+    anim->SetAnimationName("open");
+    for (int i = 0; i < 15; ++i) engine::Engine::Frame();
+    EXPECT_NEAR(lid()->rotation, 45, 1e-3);  // half a second of 90 degrees a second
+}
+
 TEST_F(SkeletonAnimationTest, TemplatePropertiesWaitForTheData) {
     auto* anim = engine::Engine::CreateObject("deco")->AddComponent<SkeletonAnimation>();
     anim->ReadProperties(nlohmann::json::parse(
