@@ -544,13 +544,8 @@ class Builder {
         }
         for (const char* currency :
              {"coin", "gem", "exp", "ticket_a", "ticket_b", "ticket_c", "ticket_d"}) {
-            Picture p;
-            p.width = p.height = 64;
-            p.shape = Shape::Circle;
-            p.fill = ColourOf(currency);
-            p.label = currency;
             names.push_back(currency);
-            pictures.push_back(p);
+            pictures.push_back(CurrencyPicture(currency, 64));
         }
         AtlasBundle("Item/ItemShopAvatar.prefab", "ItemShopAvatar", names, pictures, kAtlas);
     }

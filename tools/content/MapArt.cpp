@@ -1064,6 +1064,55 @@ bool HasGoodsDrawing(const std::string& code) {
     return HasDrawing(code);
 }
 
+Picture CurrencyPicture(const std::string& code, int px) {
+    Picture p;
+    p.width = p.height = px;
+    p.paint = [code, px](cairo_t* cr, double ox, double oy) {
+        const double s = px / 1.0;
+        cairo_translate(cr, ox + px / 2.0, oy + px / 2.0);
+        cairo_scale(cr, s, -s);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        const Draw d{cr, s};
+        if (code == "coin") {
+            // A gold coin with a raised rim and a star stamped in it.
+            d.Circle(0, 0, 0.42);
+            d.Paint({0.95, 0.76, 0.2}, 0.04);
+            d.Circle(0, 0, 0.32);
+            d.Paint({1.0, 0.85, 0.3}, 0.025);
+            d.Star(0, 0, 0.18, {0.9, 0.66, 0.12});
+        } else if (code == "gem") {
+            // A cut crystal: a crown of facets over a pointed base.
+            const Rgb c{0.62, 0.45, 0.95};
+            d.Poly({{-0.4, 0.12}, {-0.22, 0.36}, {0.22, 0.36}, {0.4, 0.12}, {0, -0.42}});
+            d.Paint(c, 0.035);
+            d.Poly({{-0.4, 0.12}, {0.4, 0.12}, {0, -0.42}});
+            d.Paint(Shade(c, 0.82), 0.025);
+            d.Poly({{-0.12, 0.12}, {0, 0.36}, {0.12, 0.12}});
+            d.Paint(Shade(c, 1.25), 0.02);
+        } else if (code == "exp") {
+            // A star for experience.
+            d.Star(0, 0, 0.44, {0.45, 0.8, 0.35});
+        } else {
+            // A ticket with notched ends and its letter.
+            const Rgb c = ColourOf(code);
+            d.Poly({{-0.44, 0.24},
+                    {0.44, 0.24},
+                    {0.44, 0.08},
+                    {0.36, 0},
+                    {0.44, -0.08},
+                    {0.44, -0.24},
+                    {-0.44, -0.24},
+                    {-0.44, -0.08},
+                    {-0.36, 0},
+                    {-0.44, 0.08}});
+            d.Paint(c, 0.035);
+            if (code.starts_with("ticket_") && code.size() == 8)
+                Sign(d, std::string(1, static_cast<char>(code.back() - 'a' + 'A')), 0, 0, 0.5);
+        }
+    };
+    return p;
+}
+
 Picture IconOf(const Picture& picture, int px) {
     Picture icon;
     icon.width = icon.height = px;

@@ -19,6 +19,7 @@
 #include "platform/widgets/Tween.h"
 #include "platform/widgets/Widget.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/Children.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/story/rewards/RewardServices.h"
 
@@ -84,7 +85,7 @@ void SetSprite(SceneObject& root, const std::string& path, const std::string& sp
     SceneObject* o = path.empty() ? &root : root.Find(path);
     if (!o) return;
     if (auto* s = o->GetComponent<platform::widgets::Sprite>()) {
-        s->SetSpriteName(sprite);
+        NamePicture(*s, sprite);
         if (pixelPerfect) s->MakePixelPerfect();
     }
 }

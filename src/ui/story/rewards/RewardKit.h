@@ -29,6 +29,8 @@ void ResetScroll(SceneObject* scrollView);
 // Fades the widget of the child "Mask" to alpha over the seconds (0: at once).
 void FadeMask(SceneObject& dialog, float alpha, float seconds);
 
+// Names the sprite of the child; a name its atlas lacks is looked up in the
+// item atlas (item and currency pictures).
 void SetSprite(SceneObject& root, const std::string& path, const std::string& sprite,
                bool pixelPerfect = false);
 // Shows the texture of that logical name ("Album/mainstory1_jp") on the
