@@ -105,7 +105,9 @@ void WriteContent(const fs::path& dir) {
     std::ofstream(dir / "manifest.json") << R"({"entries":[
       {"chapter":0,"version":1,"category":0,"key":"k0","file":"assets/k0"},
       {"chapter":1001,"version":2,"category":2,"key":"k1","file":"assets/k1"},
-      {"chapter":2001,"version":1,"category":1,"key":"k2","file":"assets/k2"}]})";
+      {"chapter":2001,"version":1,"category":1,"key":"k2","file":"assets/k2"},
+      {"chapter":2001,"version":1,"category":1,"key":"k3","file":"assets/k3",
+       "name":"Hero/mio.bytes"}]})";
     fs::create_directories(dir / "banner");
     Data::Banner banner;
     banner.Url = "https://example.invalid/b.png";

@@ -558,5 +558,52 @@ TEST_F(Server, TheLoginAfterTheHomeStepClosesTheTutorial) {
     }
 }
 
+// A character is met at the login after a chapter of theirs was read; one
+// met before keeps its affection, a chapter not read yet or of no story
+// character meets nobody.
+TEST_F(Server, TheLoginMeetsTheCharactersOfTheChaptersRead) {
+    const struct {
+        const char* code;
+        std::int32_t count;
+        bool metBefore;
+        bool met;
+    } cases[] = {
+        {"mio", 1, false, true},
+        {"mio", 0, false, false},
+        {"nobody", 1, false, false},
+        {"mio", 2, true, true},
+    };
+    for (const auto& c : cases) {
+        Client a = Register();
+        Data::Reader reader;
+        reader.ChapterId = 10002;
+        reader.Code = c.code;
+        reader.Count = c.count;
+        a.record->Reader()->Add(10002, reader);
+        if (c.metBefore) {
+            Data::UserHero hero;
+            hero.Code = c.code;
+            hero.Love = 30;
+            hero.Lv = 2;
+            auto met = std::make_shared<Data::User::CharacterDictionary>();
+            met->Add(Tarvel::String(c.code), hero);
+            a.record->SetCharacters(met);
+        }
+        Upload(a, 10);
+        const Reply r = Post("login", a.uuid, Str(a.record->SizedByteArray()));
+        ASSERT_EQ(r.status, 200) << r.body;
+        const auto characters = Decode(r.body)->Characters();
+        const bool has = characters && characters->ContainsKey(Tarvel::String(c.code));
+        EXPECT_EQ(has, c.met) << c.code << " " << c.count;
+        if (has) {
+            const Data::UserHero hero = characters->Get(Tarvel::String(c.code));
+            EXPECT_EQ(hero.Lv, c.metBefore ? 2 : 1);
+            EXPECT_EQ(hero.Love, c.metBefore ? 30 : 0);
+            // Stored so: a sync finds the character too.
+            EXPECT_TRUE(Sync(a)->Characters()->ContainsKey(Tarvel::String(c.code)));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace servertest

@@ -46,8 +46,10 @@ ContentTables ContentTables::Load(const std::string& folder) {
         try {
             const auto j = nlohmann::json::parse(in);
             for (const auto& e : j.at("entries")) {
-                if (e.value("name", std::string()) == "levels.bytes")
-                    levelsFile = root / e.at("file").get<std::string>();
+                const std::string name = e.value("name", std::string());
+                if (name == "levels.bytes") levelsFile = root / e.at("file").get<std::string>();
+                if (name.starts_with("Hero/") && name.ends_with(".bytes") && name.size() > 11)
+                    t.heroes.insert(name.substr(5, name.size() - 11));
                 ManifestEntry m;
                 m.chapter = e.value("chapter", std::int64_t{0});
                 m.asset.Version = e.at("version").get<std::int32_t>();

@@ -10,6 +10,7 @@
 // error at start-up.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ struct ContentTables {
     // Series in category order, each day list in table order.
     std::map<::Data::BonusCategory, std::vector<::Data::Bonus>> loginBonus;
     std::vector<::Data::Level> levels;
+    // The story characters, by code: those with a profile "Hero/{code}.bytes".
+    std::set<std::string> heroes;
     StarterTables starter;
 
     // Reads the folder (an empty path gives empty tables). Throws

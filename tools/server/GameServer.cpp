@@ -631,6 +631,7 @@ struct GameServer::Impl {
             // reply), so its items come now, as presents.
             DeliverPendingDraws(c, p->id);
             FinishTutorial(c, *p);
+            MeetCharacters(c, *p);
             GrantLoginBonus(c, *p);
             return Encode(LoginView(c, *p));
         }
@@ -679,6 +680,35 @@ struct GameServer::Impl {
             code >= static_cast<int>(::Data::TutorialCode::Complete))
             return;
         stored->SetTutorialCode(::Data::TutorialCode::Complete);
+        p.record = stored->SizedByteArray();
+        StoreRecord(c, p.id, p.record, p.ticks);
+    }
+
+    // A story character is met once the player has read a chapter of theirs:
+    // the login's record carries every such character (the client takes its
+    // characters over from the server's copy), newly met ones at affection
+    // level 1.
+    void MeetCharacters(Connection& c, Player& p) const {
+        UserPtr stored = ::Data::User::Deserialize(p.record, false);
+        if (!stored || !stored->Reader()) return;
+        auto characters = stored->Characters()
+                              ? stored->Characters()
+                              : std::make_shared<::Data::User::CharacterDictionary>();
+        bool met = false;
+        for (const auto& entry : *stored->Reader()) {
+            const ::Data::Reader& r = entry.Value;
+            if (r.Count < 1 || !tables.heroes.contains(r.Code.str()) ||
+                characters->ContainsKey(r.Code))
+                continue;
+            ::Data::UserHero hero;
+            hero.Id = Tarvel::String(NewUuid());
+            hero.Code = r.Code;
+            hero.Lv = 1;
+            characters->Add(r.Code, hero);
+            met = true;
+        }
+        if (!met) return;
+        stored->SetCharacters(characters);
         p.record = stored->SizedByteArray();
         StoreRecord(c, p.id, p.record, p.ticks);
     }
