@@ -6,11 +6,14 @@
 #include "foundation/Exceptions.h"
 #include "foundation/WidgetEx.h"
 #include "map/actors/Player.h"
+#include "map/actors/Snapshot.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/render/Renderer.h"
+#include "platform/widgets/TextureWidget.h"
 #include "platform/widgets/Tween.h"
 #include "ui/framework/BaseDialog.h"
 #include "ui/framework/MessageDialogs.h"
@@ -132,12 +135,7 @@ void DressUI::initAvatar() {
                 EngineEx::Show<platform::widgets::TweenPosition>(nav, {0, 0, 0});
             }
         });
-    player_ = Object().Find("User/player");
-    if (SceneObject* p = player_.Get()) {
-        if (const auto ui = platform::engine::Layers::NameToLayer("UI"); ui >= 0) p->SetLayer(ui);
-        if (auto* actor = p->GetComponent<MapObjects::Player>())
-            actor->set_state(MapObjects::BaseActor::State::wait);
-    }
+    bindAvatar();
     struct Tab {
         const char* path;
         C category;
@@ -164,6 +162,29 @@ void DressUI::initAvatar() {
     });
     category_ = C::Hair;
     createAvatarGrid();
+}
+
+void DressUI::bindAvatar() {
+    // The avatar is a Player at "User/player" when the layout has one there;
+    // otherwise it is the snapshot's avatar, and "User/player" shows what the
+    // snapshot camera draws of it, so a tried-on item shows at once.
+    player_ = Ref<SceneObject>{};
+    SceneObject* shown = Object().Find("User/player");
+    MapObjects::Player* actor = shown ? shown->GetComponent<MapObjects::Player>() : nullptr;
+    if (actor) {
+        if (const auto ui = platform::engine::Layers::NameToLayer("UI"); ui >= 0)
+            shown->SetLayer(ui);
+    } else if (auto* snap = MapObjects::Snapshot::Instance()) {
+        actor = snap->Object().GetComponentInChildren<MapObjects::Player>(true);
+        auto* camera = snap->GetCamera();
+        if (auto* picture =
+                shown ? shown->GetComponent<platform::widgets::TextureWidget>() : nullptr;
+            picture && camera && camera->TargetTexture())
+            picture->SetRenderTexture(camera->TargetTexture());
+    }
+    if (!actor) return;
+    player_ = &actor->Object();
+    actor->set_state(MapObjects::BaseActor::State::wait);
 }
 
 void DressUI::changeAvatar(C category) {

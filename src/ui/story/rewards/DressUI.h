@@ -48,6 +48,7 @@ class DressUI : public BaseUI {
     void Purchase(const ::Data::Item& item,
                   platform::engine::Ref<platform::engine::SceneObject> cell);
     void MoveHint(float x, float y);
+    void bindAvatar();
 
     platform::engine::Ref<platform::engine::SceneObject> particle_, navView_, player_, hint_;
     ::Data::ItemCategory category_ = ::Data::ItemCategory::Hair;
