@@ -1075,16 +1075,23 @@ class Builder {
         Asset("Map.scene", kScene, w.Bytes());
     }
 
+    // The wardrobe dresses the avatar it photographs: the avatar is a Player,
+    // whose tried-on parts the snapshot camera draws for the screen.
+    static void DressableAvatar(Json& avatar) {
+        avatar["components"].push_back({{"type", "Player"}});
+    }
+
     // A scene that shows or uploads the avatar's picture: its layout and the
     // snapshot camera, which draws the dressed avatar below it into a
     // 256 x 256 render texture, apart from everything else.
     void AvatarScene(const std::string& scene, const fs::path& layout) {
-        const Json avatar = {{"name", "avatar"},
-                             {"transform", {{"position", {0, -0.7, 10}}}},
-                             {"components",
-                              {{{"type", "SkeletonAnimation"},
-                                {"skeletonData", "Map/player"},
-                                {"animation", "wait"}}}}};
+        Json avatar = {{"name", "avatar"},
+                       {"transform", {{"position", {0, -0.7, 10}}}},
+                       {"components",
+                        {{{"type", "SkeletonAnimation"},
+                          {"skeletonData", "Map/player"},
+                          {"animation", "wait"}}}}};
+        if (scene == "Dress") DressableAvatar(avatar);
         const Json snapshot = {{"name", "Snapshot"},
                                {"layer", "Snapshot"},
                                {"transform", {{"position", {1000, 0, -10}}}},

@@ -69,6 +69,13 @@ TEST_F(DressTest, TabsListTheirCategoriesAndHiddenItemsOnlyWhenOwned) {
     EXPECT_EQ(Text(ui->Object(), "Panel/Nav/category_ui/Label"), "バッグ");
     Tap(ui->Object(), "Panel/Nav/category_ui/btn_next");
     EXPECT_EQ(Text(ui->Object(), "Panel/Nav/category_ui/Label"), "全て");
+
+    // A list built after another starts at the grid's first place.
+    Frames(2);
+    std::vector<float> xs;
+    for (auto* c : Cells(ui->Object().Find("Panel/Nav/Content/Scroll View/Grid")))
+        xs.push_back(c->GetTransform().LocalPosition().x);
+    EXPECT_EQ(xs, (std::vector<float>{0, 160, 320, 480}));
 }
 
 TEST_F(DressTest, BuyingWithCoinsWearsChargesAndSendsThePicture) {

@@ -23,6 +23,7 @@
 #include "platform/net/TestCertificates.h"
 #include "platform/render/RenderList.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/widgets/TextureWidget.h"
 #include "tests/ui/LoopbackServer.h"
 #include "tools/server/GameServer.h"
 #include "ui/framework/screens/SettingDialogs.h"
@@ -48,10 +49,13 @@ class DressUploadTest : public RewardTest {
         RewardServices::Get() = fixture;
         RewardServices::Get().UploadAvatar = upload;
 
-        items.push_back(TarvelTest::MakeItem("hair_b", ItemCategory::Hair));
-        items.back().Coin = 100;
-        items.back().IsVisible = true;
-        items.back().Levels = MakeArray<Data::ItemLevel>({{0, 0}});
+        for (const char* code : {"hair_b", "dress_overall"}) {
+            items.push_back(TarvelTest::MakeItem(
+                code, code[0] == 'h' ? ItemCategory::Hair : ItemCategory::Dress));
+            items.back().Coin = 100;
+            items.back().IsVisible = true;
+            items.back().Levels = MakeArray<Data::ItemLevel>({{0, 0}});
+        }
         DataManager::SetItems(items);
         user->SetCoin(TarvelTest::Amount(0, 500));
         savedOwner_ = DataManager::Instance().Owner;
@@ -67,6 +71,14 @@ class DressUploadTest : public RewardTest {
             ASSERT_TRUE(fs::exists(content / key)) << "build the content first: " << name;
             fs::copy_file(content / key, cache / key, fs::copy_options::overwrite_existing);
         }
+        // The overalls' part pictures, which dress the avatar when tried on.
+        std::ifstream file(fs::path(TARVEL_BINARY_DIR) / "content/manifest.json");
+        const auto manifest = nlohmann::json::parse(file);
+        for (const auto& e : manifest.at("entries"))
+            if (e.value("name", "").starts_with("avatar/dress_overall_"))
+                fs::copy_file(content / e.at("key").get<std::string>(),
+                              cache / e.at("key").get<std::string>(),
+                              fs::copy_options::overwrite_existing);
 
         using namespace platform;
         frameRate_ = engine::Engine::TargetFrameRate();
@@ -160,6 +172,34 @@ class DressUploadTest : public RewardTest {
     std::shared_ptr<Data::User> savedOwner_;
     int frameRate_ = 30;
 };
+
+// The screen shows what the snapshot camera draws of its avatar; a tried-on
+// item dresses that avatar at once, and closing the question undoes it.
+TEST_F(DressUploadTest, TheScreenShowsTheAvatarWithTheItemTriedOn) {
+    auto* snapshot = LoadSnapshot();
+    ASSERT_NE(snapshot, nullptr);
+    auto* ui = MakeLayoutScreen<DressUI>("DressUI");
+    Pump(3);
+    const auto* shown =
+        ui->Object().Find("User/player")->GetComponent<platform::widgets::TextureWidget>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Texture(), snapshot->GetCamera()->TargetTexture()->ColorTexture());
+
+    const auto worn = snapshot->Capture();
+    TurnOn(ui->Object(), "Panel/Nav/Tab/Dress");
+    Pump(3);
+    Tap(*ui->Object().Find("Panel/Nav/Content/Scroll View/Grid/dress_overall"), "");
+    Settle();
+    Pump(2);
+    EXPECT_NE(snapshot->Capture(), worn);
+    auto* dialog = ui->GetDialog<AvatarDialog>();
+    ASSERT_TRUE(dialog && dialog->Object().ActiveSelf());
+    dialog->Close();
+    Settle();
+    Pump(2);
+    EXPECT_EQ(snapshot->Capture(), worn);
+    EXPECT_EQ(user->GetItemCount("dress_overall"), 0);
+}
 
 TEST_F(DressUploadTest, BuyingAPartUploadsTheSnapshotToTheServer) {
     Register();

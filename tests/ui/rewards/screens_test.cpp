@@ -191,6 +191,39 @@ TEST_F(AlbumTest, OpensOnTheRememberedPageOrTheCharacterAskedFor) {
     EXPECT_TRUE(Called("scene Home"));
 }
 
+// The shipped layout: each tab shows its own page, and on a character's page
+// each story tab its own list.
+TEST_F(AlbumTest, EachTabShowsItsOwnPageAndList) {
+    Meet("org");
+    auto* ui = MakeLayoutScreen<AlbumUI>("AlbumUI");
+    Frames(2);
+    SceneObject& root = ui->Object();
+    auto shown = [&root](std::initializer_list<const char*> paths) {
+        std::string out;
+        for (const char* p : paths) out += Active(root, p) ? "1" : "0";
+        return out;
+    };
+    const auto pages = {"MainStory", "CharaStory", "EventStory"};
+    const auto lists = {"CharaPage/LoveStory", "CharaPage/GachaStory", "CharaPage/AfterStory"};
+    EXPECT_EQ(shown(pages), "100");
+    TurnOn(root, "StoryChange/CharaStory");
+    EXPECT_EQ(shown(pages), "010");
+    EXPECT_EQ(AlbumUI::SelectPage, AlbumUI::Page::Character);
+
+    Tap(root, "CharaStory/CharaTab/org/Button");
+    Frames(2);
+    EXPECT_TRUE(Active(root, "CharaPage"));
+    EXPECT_EQ(shown(lists), "100");
+    TurnOn(root, "CharaPage/Tab/After");
+    EXPECT_EQ(shown(lists), "001");
+
+    TurnOn(root, "StoryChange/EventStory");
+    EXPECT_EQ(shown(pages), "001");
+    EXPECT_FALSE(Active(root, "CharaPage"));
+    TurnOn(root, "StoryChange/MainStory");
+    EXPECT_EQ(shown(pages), "100");
+}
+
 TEST_F(AlbumTest, OnlyStartedEventsAreListedByStartTime) {
     auto ev = [](const char* code, std::int64_t start) {
         Data::Event e;

@@ -6,11 +6,14 @@
 #include "foundation/Exceptions.h"
 #include "foundation/WidgetEx.h"
 #include "map/actors/Player.h"
+#include "map/actors/Snapshot.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Layers.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/render/Renderer.h"
+#include "platform/widgets/TextureWidget.h"
 #include "platform/widgets/Tween.h"
 #include "ui/framework/BaseDialog.h"
 #include "ui/framework/MessageDialogs.h"
@@ -85,7 +88,7 @@ void DressUI::OnInit() {
                 if (!h) return;
                 h->SetActive(false);
                 h->SetActive(true);
-                MoveHint(-470, -300);
+                PointHint("Tab/Dress", NavY());
                 if (SceneObject* label = h->Find("Label"))
                     label->GetTransform().SetLocalPosition({0, 50, 0});
             };
@@ -98,8 +101,20 @@ void DressUI::OnInit() {
                                 Object());
 }
 
-void DressUI::MoveHint(float x, float y) {
-    if (SceneObject* h = hint_.Get()) h->GetTransform().SetLocalPosition({x, y, 0});
+float DressUI::NavY() const {
+    const SceneObject* nav = navView_.Get();
+    return nav ? nav->GetTransform().LocalPosition().y : 0;
+}
+
+void DressUI::PointHint(const char* path, float panelY) {
+    // The hint points at the panel's object wherever the layout puts it, with
+    // the panel at the height it is at or slides to.
+    SceneObject* h = hint_.Get();
+    SceneObject* target = PanelChild(navView_, path);
+    if (!h || !target) return;
+    auto p = Object().GetTransform().InverseTransformPoint(target->GetTransform().Position());
+    p.y += panelY - NavY();
+    h->GetTransform().SetLocalPosition({p.x + 20, p.y - 20, 0});
 }
 
 void DressUI::StepFilter(int delta) {
@@ -126,18 +141,13 @@ void DressUI::initAvatar() {
             const bool up = nav->GetTransform().LocalPosition().y > -100;
             if (up) {
                 EngineEx::Show<platform::widgets::TweenPosition>(nav, {0, -250, 0});
-                if (IsTutorial27()) MoveHint(-470, -300);
+                if (IsTutorial27()) PointHint("Tab/Dress", -250);
             } else {
-                if (IsTutorial27()) MoveHint(-260, -150);
+                if (IsTutorial27()) PointHint("Tab/Dress", 0);
                 EngineEx::Show<platform::widgets::TweenPosition>(nav, {0, 0, 0});
             }
         });
-    player_ = Object().Find("User/player");
-    if (SceneObject* p = player_.Get()) {
-        if (const auto ui = platform::engine::Layers::NameToLayer("UI"); ui >= 0) p->SetLayer(ui);
-        if (auto* actor = p->GetComponent<MapObjects::Player>())
-            actor->set_state(MapObjects::BaseActor::State::wait);
-    }
+    bindAvatar();
     struct Tab {
         const char* path;
         C category;
@@ -150,7 +160,7 @@ void DressUI::initAvatar() {
         WidgetEx::AddChangeListener(PanelChild(navView_, t.path), [this, category, dress] {
             if (SceneObject* bar = PanelChild(navView_, "category_ui")) bar->SetActive(false);
             changeAvatar(category);
-            if (IsTutorial27()) dress ? MoveHint(-550, -270) : MoveHint(-260, -150);
+            if (IsTutorial27()) PointHint(dress ? "Content/Scroll View/Grid" : "Tab/Dress", NavY());
         });
     }
     WidgetEx::AddChangeListener(PanelChild(navView_, "Tab/Accessory"), [this] {
@@ -160,10 +170,33 @@ void DressUI::initAvatar() {
             SetLabel(*bar, "Label", selectedCategorySearch().Name);
         }
         changeAvatar(selectedCategorySearch().Category);
-        if (IsTutorial27()) MoveHint(-260, -150);
+        if (IsTutorial27()) PointHint("Tab/Dress", NavY());
     });
     category_ = C::Hair;
     createAvatarGrid();
+}
+
+void DressUI::bindAvatar() {
+    // The avatar is a Player at "User/player" when the layout has one there;
+    // otherwise it is the snapshot's avatar, and "User/player" shows what the
+    // snapshot camera draws of it, so a tried-on item shows at once.
+    player_ = Ref<SceneObject>{};
+    SceneObject* shown = Object().Find("User/player");
+    MapObjects::Player* actor = shown ? shown->GetComponent<MapObjects::Player>() : nullptr;
+    if (actor) {
+        if (const auto ui = platform::engine::Layers::NameToLayer("UI"); ui >= 0)
+            shown->SetLayer(ui);
+    } else if (auto* snap = MapObjects::Snapshot::Instance()) {
+        actor = snap->Object().GetComponentInChildren<MapObjects::Player>(true);
+        auto* camera = snap->GetCamera();
+        if (auto* picture =
+                shown ? shown->GetComponent<platform::widgets::TextureWidget>() : nullptr;
+            picture && camera && camera->TargetTexture())
+            picture->SetRenderTexture(camera->TargetTexture());
+    }
+    if (!actor) return;
+    player_ = &actor->Object();
+    actor->set_state(MapObjects::BaseActor::State::wait);
 }
 
 void DressUI::changeAvatar(C category) {
@@ -175,6 +208,9 @@ void DressUI::createAvatarGrid() {
     SceneObject* scroll = PanelChild(navView_, "Content/Scroll View");
     SceneObject* grid = Rewards::GridUnder(scroll);
     if (!grid) return;
+    // The old cells go at once: cells still waiting for the end of the frame
+    // would keep their places, and the new list would start behind them.
+    EngineEx::RemoveAllChild(grid->GetTransform(), true);
     Rewards::ClearGrid(grid);
     auto owner = Rewards::Owner();
     auto& s = RewardServices::Get();

@@ -47,7 +47,11 @@ class DressUI : public BaseUI {
                 platform::engine::Ref<platform::engine::SceneObject> cell);
     void Purchase(const ::Data::Item& item,
                   platform::engine::Ref<platform::engine::SceneObject> cell);
-    void MoveHint(float x, float y);
+    // Moves the tutorial's tap hint to an object of the panel ("Tab/Dress",
+    // the grid's first place), the panel at local height panelY.
+    void PointHint(const char* path, float panelY);
+    float NavY() const;
+    void bindAvatar();
 
     platform::engine::Ref<platform::engine::SceneObject> particle_, navView_, player_, hint_;
     ::Data::ItemCategory category_ = ::Data::ItemCategory::Hair;
