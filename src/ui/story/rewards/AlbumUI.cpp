@@ -71,22 +71,6 @@ constexpr CharaTab kCharaTabs[] = {{"Tab/Love", "LoveStory", SC::LoveStory},
                                    {"Tab/Gacha", "GachaStory", SC::GachaStory},
                                    {"Tab/After", "AfterStory", SC::AfterStory}};
 
-// A toggle cannot show its own panel: the panel is shown exactly while the
-// toggle is on, from now on and for every change.
-void ShowWhileOn(SceneObject& root, const std::string& toggle, const std::string& panel) {
-    SceneObject* t = root.Find(toggle);
-    auto* on = t ? t->GetComponent<platform::widgets::Toggle>() : nullptr;
-    SceneObject* p = root.Find(panel);
-    if (!on || !p) return;
-    p->SetActive(on->Value());
-    Ref<platform::widgets::Toggle> toggleRef = on;
-    Ref<SceneObject> panelRef = p;
-    on->OnChange().Add([toggleRef, panelRef] {
-        const platform::widgets::Toggle* o = toggleRef.Get();
-        if (SceneObject* shown = panelRef.Get(); shown && o) shown->SetActive(o->Value());
-    });
-}
-
 void SetBadge(SceneObject& root, const std::string& path, std::int32_t count) {
     SceneObject* badge = root.Find(path);
     if (!badge) return;
@@ -126,7 +110,7 @@ void AlbumUI::OnInit() {
     }
     Rewards::OnClick(Object(), "BackButton/Close", [this] { Back(); });
     for (const char* page : {"MainStory", "CharaStory", "EventStory"})
-        ShowWhileOn(Object(), std::string("StoryChange/") + page, page);
+        Rewards::ShowWhileOn(Object(), std::string("StoryChange/") + page, page);
     WidgetEx::AddChangeListener(Object().Find("StoryChange/MainStory"), [this] {
         SelectPage = Page::Main;
         Hide(charaPage);
@@ -364,7 +348,7 @@ void AlbumUI::BindTabsOnce() {
     charaTabsBound_ = true;
     for (const auto& t : kCharaTabs) {
         const std::string list = t.list;
-        ShowWhileOn(*page, t.tab, list);
+        Rewards::ShowWhileOn(*page, t.tab, list);
         WidgetEx::AddChangeListener(page->Find(t.tab), [this, list] {
             if (SceneObject* p = charaPage.Get()) resetCharaSection(p->Find(list));
         });

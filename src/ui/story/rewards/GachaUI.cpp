@@ -101,18 +101,8 @@ void GachaUI::OnInit() {
     if (auto* t = ToggleAt(Object(), open)) t->Set(true, true);
 
     // Each tab's panel is shown exactly while its toggle is on.
-    for (const Tab& tab : {kStory, kDeco, kLimit}) {
-        platform::widgets::Toggle* toggle = ToggleAt(Object(), tab.toggle);
-        SceneObject* panel = Object().Find(tab.panel);
-        if (!toggle || !panel) continue;
-        panel->SetActive(toggle->Value());
-        platform::engine::Ref<platform::widgets::Toggle> t = toggle;
-        platform::engine::Ref<SceneObject> p = panel;
-        toggle->OnChange().Add([t, p] {
-            const platform::widgets::Toggle* on = t.Get();
-            if (SceneObject* o = p.Get(); o && on) o->SetActive(on->Value());
-        });
-    }
+    for (const Tab& tab : {kStory, kDeco, kLimit})
+        Rewards::ShowWhileOn(Object(), tab.toggle, tab.panel);
 
     WidgetEx::AddChangeListener(Object().Find(kDeco.toggle), [] { gachaType = Type::DECORATION; });
     WidgetEx::AddChangeListener(Object().Find(kStory.toggle), [] { gachaType = Type::CHARACTER; });

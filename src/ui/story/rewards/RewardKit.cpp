@@ -16,6 +16,7 @@
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/TextureWidget.h"
+#include "platform/widgets/Toggle.h"
 #include "platform/widgets/Tween.h"
 #include "platform/widgets/Widget.h"
 #include "ui/framework/BaseUI.h"
@@ -78,6 +79,22 @@ void FadeMask(SceneObject& dialog, float alpha, float seconds) {
         return;
     }
     platform::widgets::Tween::Begin<platform::widgets::TweenAlpha>(*mask, seconds, alpha);
+}
+
+// A toggle cannot show its own panel: the panel is shown exactly while the
+// toggle is on, from now on and for every change.
+void ShowWhileOn(SceneObject& root, const std::string& toggle, const std::string& panel) {
+    SceneObject* t = root.Find(toggle);
+    auto* on = t ? t->GetComponent<platform::widgets::Toggle>() : nullptr;
+    SceneObject* p = root.Find(panel);
+    if (!on || !p) return;
+    p->SetActive(on->Value());
+    Ref<platform::widgets::Toggle> toggleRef = on;
+    Ref<SceneObject> panelRef = p;
+    on->OnChange().Add([toggleRef, panelRef] {
+        const platform::widgets::Toggle* o = toggleRef.Get();
+        if (SceneObject* shown = panelRef.Get(); shown && o) shown->SetActive(o->Value());
+    });
 }
 
 void SetSprite(SceneObject& root, const std::string& path, const std::string& sprite,

@@ -29,6 +29,10 @@ void ResetScroll(SceneObject* scrollView);
 // Fades the widget of the child "Mask" to alpha over the seconds (0: at once).
 void FadeMask(SceneObject& dialog, float alpha, float seconds);
 
+// A toggle cannot show its own panel: the panel at `panel` is shown exactly
+// while the toggle at `toggle` is on, from now on and for every change.
+void ShowWhileOn(SceneObject& root, const std::string& toggle, const std::string& panel);
+
 // Names the sprite of the child; a name its atlas lacks is looked up in the
 // item atlas (item and currency pictures).
 void SetSprite(SceneObject& root, const std::string& path, const std::string& sprite,
