@@ -701,7 +701,9 @@ struct GameServer::Impl {
                 characters->ContainsKey(r.Code))
                 continue;
             ::Data::UserHero hero;
-            hero.Id = Tarvel::String(NewUuid());
+            // Named after the player and the character, so the same play
+            // gives the same record.
+            hero.Id = Tarvel::String(std::to_string(p.id) + "-" + r.Code.str());
             hero.Code = r.Code;
             hero.Lv = 1;
             characters->Add(r.Code, hero);
