@@ -149,7 +149,8 @@ TEST_F(SampleTables, StoriesAndAffectionTracksPointAtChapterFiles) {
 // names, never a raw format mark.
 TEST_F(SampleTables, TutorialChaptersComeWithTheirLevelsAndLinesNameThePlayer) {
     std::map<std::int64_t, std::int64_t> chapterAt;
-    for (const D::Level& l : *MasterData::LoadLevel()) chapterAt[l.Lv] = l.ChapterId;
+    const auto levels = MasterData::LoadLevel();
+    for (const D::Level& l : *levels) chapterAt[l.Lv] = l.ChapterId;
     const std::pair<std::int64_t, std::int64_t> tutorial[] = {
         {2, 10001}, {4, 10002}, {5, 10003}, {6, 10004}};
     for (const auto& [lv, chapter] : tutorial) EXPECT_EQ(chapterAt[lv], chapter) << lv;
@@ -176,12 +177,17 @@ TEST_F(SampleTables, TutorialChaptersComeWithTheirLevelsAndLinesNameThePlayer) {
 // buying the missing units costs crystals.
 TEST_F(SampleTables, EverythingAskedForHasACrystalPrice) {
     std::map<std::string, std::int64_t> gem;
-    for (const D::Item& item : *MasterData::LoadShop()) gem[item.Code.str()] = item.Gem;
+    // The tables are held while they are walked (a range over a temporary's
+    // pointee would dangle).
+    const auto shop = MasterData::LoadShop();
+    for (const D::Item& item : *shop) gem[item.Code.str()] = item.Gem;
     std::set<std::string> asked;
-    for (const auto category : {D::MissionCategory::Solo, D::MissionCategory::Multi})
-        for (const D::Quest& q : *MasterData::LoadMission(category))
+    for (const auto category : {D::MissionCategory::Solo, D::MissionCategory::Multi}) {
+        const auto missions = MasterData::LoadMission(category);
+        for (const D::Quest& q : *missions)
             for (const D::Gift& g : *q.Offer) asked.insert(g.Code.str());
-    for (const D::Item& item : *MasterData::LoadShop())
+    }
+    for (const D::Item& item : *shop)
         if (item.Craftings)
             for (const D::Crafting& c : *item.Craftings)
                 if (c.Materials)

@@ -274,7 +274,16 @@ class PlayTransport final : public platform::net::IHttpTransport {
             });
             return nullptr;
         }
-        return inner_->Send(std::move(request), std::move(done), {});
+        // A reply reaches the client at the frame after the one that sent it,
+        // never within it: a fast reply could otherwise beat that frame's
+        // queue drain or miss it, and the day would differ by a frame.
+        const std::int64_t sentIn = platform::engine::Engine::FrameCount();
+        auto deliver = [sentIn, done = std::move(done)](platform::net::HttpResponse&& r) mutable {
+            if (platform::engine::Engine::FrameCount() != sentIn) return done(std::move(r));
+            platform::rx::MainThreadDispatcher::Instance().Post(
+                [done = std::move(done), r = std::move(r)]() mutable { done(std::move(r)); });
+        };
+        return inner_->Send(std::move(request), std::move(deliver), {});
     }
 
   private:
