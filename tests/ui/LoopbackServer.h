@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "data/player/User.h"
 #include "foundation/Config.h"
 #include "platform/net/HttpClient.h"
 #include "platform/net/TestCertificates.h"
@@ -64,6 +65,23 @@ inline std::shared_ptr<platform::net::HttpClient> LoopbackHttpClient(
     platform::net::HttpClientSettings settings;
     settings.caBundleFile = (root / "ca.pem").string();
     return std::make_shared<platform::net::HttpClient>(settings);
+}
+
+// The login a new device sends (users/login, no UUID yet) with the record.
+inline platform::net::HttpRequest LoginRequest(const std::string& apiUrl, const std::string& apiKey,
+                                               const ::Data::User& record) {
+    platform::net::HttpRequest r;
+    r.method = platform::net::HttpMethod::Post;
+    r.url = apiUrl + "/users/login";
+    r.headers = {{"X-TARVEL-KEY", apiKey},
+                 {"X-TARVEL-UUID", ""},
+                 {"X-TARVEL-TICKS", "638000000000000000"},
+                 {"X-TARVEL-PLATFORM", "LinuxPlayer"},
+                 {"X-TARVEL-VERSION", "1.0.0"},
+                 {"X-TARVEL-LANGUAGE", "Japanese"}};
+    const auto bytes = record.SizedByteArray();
+    r.body.assign(bytes.begin(), bytes.end());
+    return r;
 }
 
 }  // namespace Tarvel::UI::testing

@@ -66,17 +66,7 @@ class VisitServerTest : public Farm2Test {
         auto u = std::make_shared<::Data::User>();
         u->SetName(String(name));
         u->SetLv(Level(12));
-        platform::net::HttpRequest r;
-        r.method = platform::net::HttpMethod::Post;
-        r.url = server_->ApiUrl() + "/users/login";
-        r.headers = {{"X-TARVEL-KEY", kApiKey},
-                     {"X-TARVEL-UUID", ""},
-                     {"X-TARVEL-TICKS", "638000000000000000"},
-                     {"X-TARVEL-PLATFORM", "LinuxPlayer"},
-                     {"X-TARVEL-VERSION", "1.0.0"},
-                     {"X-TARVEL-LANGUAGE", "Japanese"}};
-        const auto bytes = u->SizedByteArray();
-        r.body.assign(bytes.begin(), bytes.end());
+        platform::net::HttpRequest r = LoginRequest(server_->ApiUrl(), kApiKey, *u);
         std::promise<platform::net::HttpResponse> done;
         auto reply = done.get_future();
         client_->Send(std::move(r),

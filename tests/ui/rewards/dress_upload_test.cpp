@@ -122,18 +122,7 @@ class DressUploadTest : public RewardTest {
     }
     // Registers the own player with the server (users/login) and takes its id.
     void Register() {
-        platform::net::HttpRequest r;
-        r.method = platform::net::HttpMethod::Post;
-        r.url = server_->ApiUrl() + "/users/login";
-        r.headers = {{"X-TARVEL-KEY", kApiKey},
-                     {"X-TARVEL-UUID", ""},
-                     {"X-TARVEL-TICKS", "638000000000000000"},
-                     {"X-TARVEL-PLATFORM", "LinuxPlayer"},
-                     {"X-TARVEL-VERSION", "1.0.0"},
-                     {"X-TARVEL-LANGUAGE", "Japanese"}};
-        const auto bytes = user->SizedByteArray();
-        r.body.assign(bytes.begin(), bytes.end());
-        const auto res = Send(std::move(r));
+        const auto res = Send(LoginRequest(server_->ApiUrl(), kApiKey, *user));
         ASSERT_TRUE(res.IsSuccess()) << res.BodyText();
         const auto stored = ::Data::User::Deserialize(res.body, false);
         ASSERT_TRUE(stored);
