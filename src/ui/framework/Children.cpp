@@ -1,5 +1,7 @@
 #include "ui/framework/Children.h"
 
+#include "ui/framework/Find.h"
+
 #include "foundation/Define.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
@@ -11,47 +13,17 @@ namespace Tarvel::UI {
 using platform::engine::SceneObject;
 
 namespace {
-std::vector<std::string>& Missed() {
-    static std::vector<std::string> missed;
-    return missed;
-}
-
 SceneObject* At(const SceneObject& root, const std::string& path) {
     return BoundChild(root, path);
 }
 }  // namespace
 
 SceneObject* BoundChild(const SceneObject& root, const std::string& path) {
-    if (path.empty()) return const_cast<SceneObject*>(&root);
-    SceneObject* found = root.Find(path);
-    if (!found && Missed().size() < 256) Missed().push_back(root.Name() + "/" + path);
-    return found;
-}
-
-std::vector<std::string> TakeMissedPaths() {
-    std::vector<std::string> out;
-    out.swap(Missed());
-    return out;
+    return detail::FindObject(root, path, true);
 }
 
 void ShowChild(SceneObject& root, const std::string& path, bool on) {
     if (SceneObject* o = At(root, path)) o->SetActive(on);
-}
-
-void SetBar(SceneObject& root, const std::string& path, float value) {
-    if (SceneObject* o = At(root, path))
-        if (auto* b = o->GetComponent<platform::widgets::ProgressBar>()) b->SetValue(value);
-}
-
-float BarValue(const SceneObject& root, const std::string& path) {
-    if (SceneObject* o = At(root, path))
-        if (auto* b = o->GetComponent<platform::widgets::ProgressBar>()) return b->Value();
-    return 0;
-}
-
-void NamePicture(platform::widgets::Sprite& s, const std::string& name) {
-    s.SetSpriteName(name);
-    if (!s.HasSprite(name)) s.SetAtlasName(std::string(Define::ItemAtlasName));
 }
 
 void SetSpriteName(SceneObject& root, const std::string& path, const std::string& name,

@@ -6,6 +6,7 @@
 
 #include "platform/engine/Math.h"
 #include "platform/engine/SceneObject.h"
+#include "ui/framework/Find.h"
 
 namespace platform::widgets {
 class Sprite;
@@ -14,22 +15,13 @@ class Sprite;
 namespace Tarvel::UI {
 
 // The child at the path below the root ("" for the root itself), or null; a
-// path that is not there is noted ("<root name>/<path>") for TakeMissedPaths.
-// Every setter here and the farm's looks their children up through it.
+// path that is not there is reported (ui/framework/Find.h). Every setter here
+// and the farm's looks their children up through it.
 platform::engine::SceneObject* BoundChild(const platform::engine::SceneObject& root,
                                           const std::string& path);
-// The paths the setters looked for and did not find since the last call (the
-// first 256), and forgets them: the layout checks read them.
-std::vector<std::string> TakeMissedPaths();
 
 // Shows or hides the child.
 void ShowChild(platform::engine::SceneObject& root, const std::string& path, bool on);
-// The value of the progress bar or slider at the path.
-void SetBar(platform::engine::SceneObject& root, const std::string& path, float value);
-float BarValue(const platform::engine::SceneObject& root, const std::string& path);
-// Names a sprite; a name its atlas lacks is an item's picture, which lives in
-// the item atlas (cells' layouts name a frame atlas for their other sprites).
-void NamePicture(platform::widgets::Sprite& sprite, const std::string& name);
 // Names the sprite of the child (the first sprite in its subtree) and sizes it
 // to its pixels when asked.
 void SetSpriteName(platform::engine::SceneObject& root, const std::string& path,

@@ -12,6 +12,7 @@
 #include "foundation/Exceptions.h"
 #include "platform/engine/Engine.h"
 #include "tests/ui/screens/TitleFixture.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/screens/TitleDialogs.h"
 #include "ui/story/GameStoryHost.h"
 #include "ui/story/StoryScreen.h"
@@ -107,6 +108,8 @@ TEST_F(StoryAssetsTest, AStoryWithoutDialogRetriesAFailedManifestAloneAfterTwoTh
     Config::SetResourcesRoot(fs::path(TARVEL_SOURCE_DIR) / "resources");
     const auto chapter = MasterData::LoadChapter(1003);
     Config::SetResourcesRoot(std::nullopt);
+    // The screen stands without its layout here: its parts are missing on purpose.
+    Tarvel::UI::ScopedMissingPartHandler noLayout([](const std::string&) {});
     auto* story = Engine::CreateObject("StoryUI")->AddComponent<StoryScreen>();
     story->Begin(chapter, nullptr);  // the game's own host
     Frames(1);
