@@ -12,7 +12,7 @@
 
 #include "data/player/User.h"
 #include "foundation/Util.h"
-#include "map/MapData.h"
+#include "map/TemplateCells.h"
 
 namespace bench {
 

@@ -33,9 +33,9 @@
 #include "core/DataManager.h"
 #include "foundation/Config.h"
 #include "foundation/Exceptions.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/rx/Scheduler.h"
 
 namespace {

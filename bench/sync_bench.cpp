@@ -23,10 +23,10 @@
 #include "core/net/ObservableHttp.h"
 #include "data/player/User.h"
 #include "platform/base/Clock.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Files.h"
-#include "platform/engine/Log.h"
 #include "platform/rx/Dispatcher.h"
 #include "platform/rx/Scheduler.h"
 

@@ -22,11 +22,11 @@
 #include "bench/SampleFarm.h"
 #include "core/DataManager.h"
 #include "data/player/User.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/codec/Lz4Container.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Files.h"
-#include "platform/engine/Log.h"
 
 namespace {
 

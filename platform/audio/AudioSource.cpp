@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/AudioServer.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
 

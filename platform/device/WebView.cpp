@@ -1,6 +1,6 @@
 #include "platform/device/WebView.h"
 
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/net/Url.h"
 #include "platform/rx/ErrorSink.h"
 

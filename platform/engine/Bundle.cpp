@@ -7,8 +7,8 @@
 #include <set>
 
 #include "platform/base/Errors.h"
-#include "platform/engine/Files.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Template.h"
 

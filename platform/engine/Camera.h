@@ -23,8 +23,8 @@
 #include <nlohmann/json_fwd.hpp>
 #include <vector>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Texture.h"
 

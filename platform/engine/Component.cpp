@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "platform/base/Log.h"
 #include "platform/engine/EngineInternal.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/MainThread.h"
 #include "platform/engine/SceneObject.h"
 

@@ -11,10 +11,10 @@
 
 #include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Log.h"
 #include "platform/engine/AfterLoad.h"
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/Input.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/MainThread.h"
 #include "platform/rx/Dispatcher.h"
 #include "platform/rx/ErrorSink.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/base/ErrorSink.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/SceneObject.h"

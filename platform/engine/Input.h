@@ -15,7 +15,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 
 namespace platform::engine {
 

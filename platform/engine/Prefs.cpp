@@ -1,7 +1,7 @@
 #include "platform/engine/Prefs.h"
 #include "platform/engine/JsonParse.h"
 
-#include "platform/engine/Files.h"
+#include "platform/base/Files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,8 +17,8 @@
 #include <sstream>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Log.h"
 
 namespace platform::engine {
 

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Log.h"
 #include "platform/engine/JsonParse.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/Texture.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Log.h"
 #include "platform/engine/EngineInternal.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/MainThread.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"

@@ -29,8 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 
 namespace platform::engine {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 
 namespace platform::engine {
 

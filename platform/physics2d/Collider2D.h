@@ -20,8 +20,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 
 namespace platform::physics2d {
 

@@ -5,8 +5,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/physics2d/Physics2D.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics2d/Collider2D.h"
 

@@ -3,7 +3,7 @@
 // every one is our own and made the same way on every run.
 #include <cstdint>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 #include "platform/render/Draw.h"
 
 namespace platform::render::ArtKit {

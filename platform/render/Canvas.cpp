@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Files.h"
-#include "platform/engine/Log.h"
 #include "platform/render/Blit.h"
 #include "platform/render/MeshRaster.h"
 #include "platform/render/RenderInternal.h"

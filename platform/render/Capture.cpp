@@ -1,7 +1,7 @@
 #include <cairo.h>
 
+#include "platform/base/Files.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Files.h"
 #include "platform/render/Canvas.h"
 #include "platform/render/RenderInternal.h"
 #include "platform/render/TextInternal.h"

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 #include "platform/engine/Texture.h"
 
 namespace platform::render {

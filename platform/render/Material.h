@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 #include "platform/render/Draw.h"
 
 namespace platform::render {

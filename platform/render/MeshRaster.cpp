@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 
 namespace platform::render {
 

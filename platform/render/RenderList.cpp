@@ -5,10 +5,10 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/render/Canvas.h"
 #include "platform/render/RenderInternal.h"
 #include "platform/render/Text.h"

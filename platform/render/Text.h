@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 
 namespace platform::render {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 #include "platform/render/Draw.h"
 
 namespace platform::engine {

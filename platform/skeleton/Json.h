@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 
 namespace platform::skeleton::jsonio {
 

@@ -41,7 +41,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 #include "platform/engine/Texture.h"
 #include "platform/skeleton/Atlas.h"
 

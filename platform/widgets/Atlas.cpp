@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Errors.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Resources.h"
 
 namespace platform::widgets {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/widgets/Clone.h"
 
 namespace platform::widgets {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/BoxCollider.h"
 #include "platform/widgets/Grid.h"

@@ -10,7 +10,7 @@
 // object itself is the drag target.
 #include <string_view>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 #include "platform/widgets/UIEvents.h"
 
 namespace platform::engine {

@@ -9,9 +9,9 @@
 #include <unordered_map>
 
 #include "platform/base/ErrorSink.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/BoxCollider.h"
 #include "platform/widgets/HitRegistry.h"

@@ -27,8 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Input.h"
-#include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 #include "platform/widgets/UIEvents.h"
 

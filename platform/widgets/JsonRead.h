@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 
 namespace platform::widgets::json {
 

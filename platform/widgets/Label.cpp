@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Errors.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/widgets/JsonRead.h"
 
 namespace platform::widgets {

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 #include "platform/widgets/Widget.h"
 
 namespace platform::widgets {

@@ -14,8 +14,8 @@
 // the stopped-moving handlers run.
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/widgets/Callbacks.h"
 #include "platform/widgets/InputHandler.h"
 

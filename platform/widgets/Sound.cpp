@@ -3,7 +3,7 @@
 #include <atomic>
 #include <exception>
 
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 
 namespace platform::widgets {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/Callbacks.h"
 #include "platform/widgets/Clone.h"

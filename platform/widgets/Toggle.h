@@ -21,8 +21,8 @@
 #include <nlohmann/json_fwd.hpp>
 #include <optional>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/widgets/Callbacks.h"
 #include "platform/widgets/InputHandler.h"
 

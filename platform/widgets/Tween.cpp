@@ -7,8 +7,8 @@
 
 #include "platform/base/ErrorSink.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/Ref.h"
 #include "platform/rx/Dispatcher.h"
 #include "platform/widgets/JsonRead.h"

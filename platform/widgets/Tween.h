@@ -26,8 +26,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/rx/Disposable.h"
 #include "platform/widgets/Curve.h"

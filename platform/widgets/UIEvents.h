@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/base/Event.h"
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 
 namespace platform::engine {
 class SceneObject;

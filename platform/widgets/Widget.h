@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/render/RenderList.h"
 #include "platform/widgets/Clone.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 
 namespace Tarvel {
 

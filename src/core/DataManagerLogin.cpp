@@ -6,8 +6,8 @@
 #include "core/net/NetworkManager.h"
 #include "data/DataExAssets.h"
 #include "foundation/Exceptions.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Log.h"
 #include "serialization/Serializer.h"
 
 namespace Tarvel {

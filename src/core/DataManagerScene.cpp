@@ -8,7 +8,7 @@
 #include "core/assets/AssetManager.h"
 #include "core/net/NetworkManager.h"
 #include "foundation/Exceptions.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/rx/Dispatcher.h"
 
 namespace Tarvel {

@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-#include "platform/engine/Files.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/rx/Scheduler.h"
 
 namespace Tarvel {

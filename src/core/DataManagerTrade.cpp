@@ -6,7 +6,7 @@
 #include "core/net/NetworkManager.h"
 #include "foundation/Exceptions.h"
 #include "platform/base/Errors.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "serialization/Serializer.h"
 
 namespace Tarvel {

@@ -5,9 +5,9 @@
 
 #include "core/audio/AudioManager.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"

@@ -1,6 +1,6 @@
 #include "data/DataExAssets.h"
 
-#include "platform/engine/Files.h"
+#include "platform/base/Files.h"
 
 #include <fcntl.h>
 #include <unistd.h>

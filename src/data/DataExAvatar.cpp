@@ -9,7 +9,7 @@
 #include "foundation/EngineEx.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/skeleton/Atlas.h"
 
 namespace Tarvel::DataEx {

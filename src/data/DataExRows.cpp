@@ -6,7 +6,7 @@
 #include "data/CoreServices.h"
 #include "foundation/Exceptions.h"
 #include "platform/base/Errors.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 
 namespace Tarvel::DataEx {
 namespace {

@@ -9,7 +9,7 @@
 #include "data/records/Item.h"
 #include "data/records/Story.h"
 #include "foundation/Types.h"
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 
 namespace platform::audio {
 class AudioClip;

@@ -8,13 +8,13 @@
 // offset of an object of that size standing on the cell.
 //
 // The value is shared by the player rules and the farm map, so it lives with
-// the rules; the map reads cells from its templates (map/MapData.h).
+// the rules; the map reads cells from its templates (map/TemplateCells.h).
 #include <cstdint>
 
 #include "foundation/Define.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Math.h"
 #include "platform/base/Numeric.h"
-#include "platform/engine/Math.h"
 
 namespace Tarvel::Map {
 

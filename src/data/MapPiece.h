@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "data/MapData.h"
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 
 namespace Tarvel::Map {
 

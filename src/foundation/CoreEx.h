@@ -22,8 +22,8 @@
 
 #include "foundation/Types.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Math.h"
 #include "platform/base/Random.h"
-#include "platform/engine/Math.h"
 
 namespace Tarvel {
 

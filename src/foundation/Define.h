@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 
 namespace Tarvel {
 

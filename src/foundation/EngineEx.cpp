@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "foundation/WidgetEx.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/rx/Unit.h"
 
 namespace Tarvel::EngineEx {

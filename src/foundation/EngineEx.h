@@ -14,8 +14,8 @@
 
 #include "foundation/Define.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Math.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Texture.h"

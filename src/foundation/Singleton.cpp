@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 
 namespace Tarvel {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/Types.h"
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 
 namespace Tarvel::Util {
 

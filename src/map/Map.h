@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "data/records/Item.h"
-#include "map/MapData.h"
 #include "map/MapEnums.h"
 #include "map/MapEvent.h"
 #include "map/MapScreen.h"
+#include "map/TemplateCells.h"
+#include "platform/base/Math.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 #include "platform/render/Draw.h"
 #include "platform/render/Material.h"

@@ -16,7 +16,7 @@
 #include "data/records/PlayerState.h"
 #include "data/records/Property.h"
 #include "data/records/Quest.h"
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 
 namespace platform::engine {
 class SceneObject;

@@ -21,10 +21,10 @@
 #include <map>
 #include <optional>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Camera.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Input.h"
-#include "platform/engine/Math.h"
 #include "platform/rx/Subject.h"
 #include "platform/rx/Unit.h"
 

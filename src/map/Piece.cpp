@@ -7,7 +7,7 @@
 #include "foundation/Define.h"
 #include "map/Area.h"
 #include "map/Map.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/engine/SceneObject.h"
 
 namespace Tarvel::Map {

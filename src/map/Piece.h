@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
 #include "platform/widgets/Atlas.h"

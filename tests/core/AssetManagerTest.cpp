@@ -6,9 +6,9 @@
 
 #include "core/assets/AssetManager.h"
 #include "foundation/Config.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Bundle.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Template.h"
 #include "tests/core/AssetFolders.h"

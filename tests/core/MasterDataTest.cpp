@@ -6,7 +6,7 @@
 #include "core/MasterData.h"
 #include "foundation/Exceptions.h"
 #include "platform/base/Errors.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "tests/core/AssetFolders.h"
 
 namespace coretest {

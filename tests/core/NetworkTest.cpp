@@ -4,8 +4,8 @@
 #include "core/assets/AssetManager.h"
 #include "data/DataExAssets.h"
 #include "foundation/Exceptions.h"
+#include "platform/base/Log.h"
 #include "platform/codec/Lz4Container.h"
-#include "platform/engine/Log.h"
 #include "tests/core/CoreFixture.h"
 
 namespace coretest {

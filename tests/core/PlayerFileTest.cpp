@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "data/player/User.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "tests/core/CoreFixture.h"
 
 namespace coretest {

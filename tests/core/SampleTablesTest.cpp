@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/MasterData.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "tests/core/AssetFolders.h"
 
 namespace coretest {

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "foundation/Exceptions.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "tests/core/CoreFixture.h"
 
 namespace coretest {

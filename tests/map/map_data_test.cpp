@@ -6,7 +6,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "map/MapData.h"
+#include "map/TemplateCells.h"
 #include "platform/base/Errors.h"
 
 namespace {

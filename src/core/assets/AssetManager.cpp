@@ -10,8 +10,8 @@
 
 #include "foundation/Config.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Log.h"
 
 namespace Tarvel {
 

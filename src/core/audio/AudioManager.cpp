@@ -4,8 +4,8 @@
 
 #include "core/DataManager.h"
 #include "core/assets/AssetManager.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/rx/Time.h"
 

@@ -5,7 +5,7 @@
 #include "core/Settings.h"
 #include "foundation/Exceptions.h"
 #include "platform/base/Format.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/net/Http.h"
 #include "platform/net/HttpClient.h"
 #include "platform/rx/Dispatcher.h"

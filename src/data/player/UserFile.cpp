@@ -13,9 +13,9 @@
 #include "data/player/User.h"
 #include "foundation/Util.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Files.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Files.h"
-#include "platform/engine/Log.h"
 
 namespace Data {
 

@@ -1,7 +1,7 @@
 // Gacha answers and mailbox presents.
 #include "data/CoreServices.h"
 #include "data/player/User.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 
 namespace Data {
 

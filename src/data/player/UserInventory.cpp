@@ -7,8 +7,8 @@
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
+#include "platform/base/Log.h"
 #include "platform/base/Numeric.h"
-#include "platform/engine/Log.h"
 
 namespace Data {
 

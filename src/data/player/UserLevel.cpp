@@ -7,7 +7,7 @@
 #include "data/GameState.h"
 #include "data/player/Guid.h"
 #include "data/player/User.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 
 namespace Data {
 

@@ -13,9 +13,9 @@
 #include "foundation/Util.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Layers.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
 

@@ -6,7 +6,7 @@
 
 #include "data/records/Crafting.h"
 #include "foundation/Types.h"
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 
 namespace Data {
 

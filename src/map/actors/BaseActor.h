@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "map/MapData.h"
+#include "map/TemplateCells.h"
 #include "map/objects/MapObject.h"
 
 namespace platform::engine {

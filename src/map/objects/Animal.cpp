@@ -7,7 +7,7 @@
 #include "map/objects/Field.h"
 #include "map/objects/ObjectKit.h"
 #include "map/objects/ObjectParts.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Ref.h"
 
 namespace MapObjects {

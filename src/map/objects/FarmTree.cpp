@@ -7,8 +7,8 @@
 #include "map/Sprite.h"
 #include "map/objects/ObjectKit.h"
 #include "map/objects/ObjectParts.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/Ref.h"
 
 namespace MapObjects {

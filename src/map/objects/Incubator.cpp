@@ -9,8 +9,8 @@
 #include "map/objects/Field.h"
 #include "map/objects/ObjectKit.h"
 #include "map/objects/ObjectParts.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/Ref.h"
 
 namespace MapObjects {

@@ -5,7 +5,7 @@
 #include "map/Map.h"
 #include "map/Sprite.h"
 #include "map/objects/MapObject.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/physics2d/Collider2D.h"
 
 namespace MapObjects::kit {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "map/MapData.h"
+#include "map/TemplateCells.h"
 #include "map/objects/MapObject.h"
 
 namespace platform::skeleton {

@@ -1,8 +1,8 @@
 #pragma once
 // Ambient motion of decorative objects: back-and-forth travel with turning and
 // growing, a steady spin, a constant world size and a one-shot size setter.
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 
 class SingleMoveIntervalObj : public platform::engine::Component {
   public:

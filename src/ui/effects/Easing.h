@@ -4,8 +4,8 @@
 // two components that remove their own object.
 #include <functional>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/engine/Routine.h"
 
 class Easing {

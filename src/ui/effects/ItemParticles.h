@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data/records/Property.h"
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 #include "platform/widgets/Curve.h"
 #include "ui/effects/GetAnimation.h"

@@ -3,8 +3,8 @@
 // sideways): a sine of period 20 s around the world position at start.
 #include <cstdint>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 
 class SingleMoveStaticInterval : public platform::engine::Component {
   public:

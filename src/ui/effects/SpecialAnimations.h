@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "map/objects/UniqueIncubator.h"
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
 #include "platform/widgets/Curve.h"

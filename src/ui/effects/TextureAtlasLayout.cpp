@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Format.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 
 using nlohmann::json;
 

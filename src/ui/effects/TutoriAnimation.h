@@ -5,8 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "platform/base/Math.h"
 #include "platform/engine/Component.h"
-#include "platform/engine/Math.h"
 #include "platform/widgets/Curve.h"
 
 struct AnimationData {

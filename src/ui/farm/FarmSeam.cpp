@@ -1,7 +1,7 @@
 #include "ui/farm/FarmSeam.h"
 
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/render/Renderer.h"
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/Tween.h"

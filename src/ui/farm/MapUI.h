@@ -24,7 +24,7 @@
 #include "foundation/Exceptions.h"
 #include "map/MapScreen.h"
 #include "map/objects/Tuple.h"
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 #include "platform/engine/Ref.h"
 #include "platform/rx/Disposable.h"
 #include "platform/rx/Observable.h"

@@ -5,7 +5,7 @@
 #include "foundation/Exceptions.h"
 #include "platform/base/ErrorSink.h"
 #include "platform/base/Format.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Prefs.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/rx/Time.h"

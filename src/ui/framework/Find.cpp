@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "foundation/Define.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Label.h"

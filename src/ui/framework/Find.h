@@ -14,7 +14,7 @@
 #include <typeinfo>
 #include <vector>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 #include "platform/engine/SceneObject.h"
 
 namespace platform::widgets {

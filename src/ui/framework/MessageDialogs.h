@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 #include "ui/framework/BaseDialog.h"
 
 namespace Tarvel::UI {

@@ -1,6 +1,6 @@
 // The floating cost label and the flying reward icons of a screen.
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/rx/Time.h"

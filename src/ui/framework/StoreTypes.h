@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "data/records/Store.h"
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 
 namespace Tarvel::UI {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "foundation/WidgetEx.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/widgets/Tween.h"

@@ -1,6 +1,6 @@
 #include "ui/story/BookUI.h"
 
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "ui/story/StoryUI.h"
 
 namespace Tarvel::UI {

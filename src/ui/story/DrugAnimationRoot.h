@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 #include "ui/story/StoryClock.h"
 
 namespace Tarvel::UI {

@@ -5,7 +5,7 @@
 
 #include "core/DataManager.h"
 #include "core/SwitchScene.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/rx/Dispatcher.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/MessageDialogs.h"

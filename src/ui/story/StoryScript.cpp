@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "platform/base/Errors.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/regex/Regex.h"
 
 namespace Tarvel::UI {

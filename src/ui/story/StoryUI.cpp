@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "foundation/CoreExStory.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/widgets/Label.h"
 #include "ui/story/DrugAnimationRoot.h"
 #include "ui/story/StoryScript.h"

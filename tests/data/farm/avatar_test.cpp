@@ -10,8 +10,8 @@
 #include "data/DataExAvatar.h"
 #include "data/player/User.h"
 #include "foundation/Define.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Bundle.h"
-#include "platform/engine/Log.h"
 #include "platform/skeleton/Atlas.h"
 #include "tests/data/player/UserFixture.h"
 

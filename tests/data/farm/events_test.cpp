@@ -6,7 +6,7 @@
 #include "core/MasterData.h"
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "tests/data/player/UserFixture.h"
 
 namespace TarvelTest {

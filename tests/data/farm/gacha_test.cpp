@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "data/player/User.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "tests/data/player/UserFixture.h"
 
 namespace TarvelTest {

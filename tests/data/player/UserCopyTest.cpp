@@ -1,8 +1,8 @@
 // Server copies, the storage recount and the game-state manager's record slots.
 #include "core/DataManager.h"
 #include "foundation/CoreExStory.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/widgets/Sound.h"
 #include "serialization/layouts/UserLayout.h"
 #include "tests/data/player/UserFixture.h"

@@ -1,5 +1,5 @@
 // Level and experience on a small table set.
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "serialization/layouts/UserLayout.h"
 #include "tests/data/player/UserFixture.h"
 

@@ -3,7 +3,7 @@
 #include "data/DataExRows.h"
 #include "foundation/Exceptions.h"
 #include "platform/base/Errors.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "core/assets/AssetManager.h"
 #include "data/DataExRows.h"
 #include "platform/audio/AudioClip.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Bundle.h"
-#include "platform/engine/Log.h"
 #include "tests/data/player/UserFixture.h"
 
 namespace TarvelTest {

@@ -3,9 +3,9 @@
 // registered, settings at their defaults, the log captured.
 #include <gtest/gtest.h>
 
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/widgets/Registration.h"
 
 namespace Tarvel::testing {

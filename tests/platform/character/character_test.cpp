@@ -7,8 +7,8 @@
 #include <string>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 
 namespace platform::character {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Input.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/Template.h"
 
 namespace platform::engine::testing {

@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/Prefs.h"
 
 namespace platform::engine {

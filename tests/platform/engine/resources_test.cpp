@@ -5,8 +5,8 @@
 
 #include "EngineTestSupport.h"
 #include "platform/base/Errors.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Bundle.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Texture.h"
 

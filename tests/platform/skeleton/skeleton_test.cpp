@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "platform/base/Errors.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Bundle.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/render/ArtKit.h"
 #include "platform/render/Canvas.h"
 #include "platform/skeleton/SkeletonAnimation.h"

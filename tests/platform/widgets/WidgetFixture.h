@@ -3,9 +3,9 @@
 // registered, the log captured, and helpers to step frames.
 #include <gtest/gtest.h>
 
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/render/RenderList.h"
 #include "platform/widgets/InputRouter.h"
 #include "platform/widgets/Registration.h"

@@ -9,9 +9,9 @@
 
 #include <fstream>
 
+#include "platform/base/Log.h"
 #include "platform/codec/Base64.h"
 #include "platform/codec/MsgPack.h"
-#include "platform/engine/Log.h"
 #include "serialization/GeneratedResolver.h"
 #include "serialization/Json.h"
 #include "serialization/Serializer.h"

@@ -2,8 +2,8 @@
 // kept world size and the one-shot size setter.
 #include <gtest/gtest.h>
 
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "ui/effects/Ambient.h"

@@ -2,8 +2,8 @@
 // pulse, the finger hint and the sprite helpers.
 #include <gtest/gtest.h>
 
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "ui/effects/CurveAnimations.h"

@@ -1,8 +1,8 @@
 // Flying icons to the header counters, the counter bump and the cost label.
 #include <gtest/gtest.h>
 
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/widgets/Label.h"

@@ -7,7 +7,7 @@
 #include "foundation/Exceptions.h"
 #include "map/Map.h"
 #include "platform/base/Format.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/Tween.h"
 #include "ui/farm/MapUI.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/engine/Math.h"
+#include "platform/base/Math.h"
 #include "platform/engine/SceneObject.h"
 
 namespace Tarvel::UI::Farm {

@@ -4,8 +4,8 @@
 #include "core/MasterData.h"
 #include "core/audio/AudioManager.h"
 #include "core/net/NetworkManager.h"
+#include "platform/base/Log.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Log.h"
 
 namespace Tarvel::UI {
 

@@ -4,7 +4,7 @@
 #include "map/objects/Incubator.h"
 #include "map/objects/MapObject.h"
 #include "platform/base/ErrorSink.h"
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/Texture.h"

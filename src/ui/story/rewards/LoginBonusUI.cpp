@@ -4,9 +4,9 @@
 
 #include "foundation/EngineEx.h"
 #include "platform/base/Format.h"
+#include "platform/base/Log.h"
 #include "platform/character/CharacterModel.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/render/Renderer.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-namespace platform::engine {
+namespace platform {
 
 struct Files {
     // Creates the folder and its missing parents with mode 0700.
@@ -23,4 +23,9 @@ struct Files {
     static int RemoveStaleTemporaries(const std::string& path);
 };
 
+}  // namespace platform
+
+// The engine's own spelling of these names, which its callers use.
+namespace platform::engine {
+using platform::Files;
 }  // namespace platform::engine

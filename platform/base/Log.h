@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::engine {
+namespace platform {
 
 enum class LogLevel { Info, Warning, Error };
 
@@ -58,4 +58,13 @@ class LogCapture {
     Log::Sink previous_;
 };
 
+}  // namespace platform
+
+// The engine's own spelling of these names, which its callers use.
+namespace platform::engine {
+using platform::Log;
+using platform::LogCapture;
+using platform::LogEntry;
+using platform::LogLevel;
+using platform::ToString;
 }  // namespace platform::engine

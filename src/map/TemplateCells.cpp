@@ -1,4 +1,4 @@
-#include "map/MapData.h"
+#include "map/TemplateCells.h"
 
 #include <nlohmann/json.hpp>
 #include <string>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace platform::engine {
+namespace platform {
 
 struct Vector2 {
     float x = 0, y = 0;
@@ -145,4 +145,15 @@ struct Matrix4x4 {
     }
 };
 
+}  // namespace platform
+
+// The engine's own spelling of these names, which its callers use.
+namespace platform::engine {
+using platform::Color;
+using platform::Color32;
+using platform::Matrix4x4;
+using platform::Rect;
+using platform::Vector2;
+using platform::Vector2Int;
+using platform::Vector3;
 }  // namespace platform::engine

@@ -1,9 +1,9 @@
-#include "platform/engine/Log.h"
+#include "platform/base/Log.h"
 
 #include <cstdio>
 #include <memory>
 
-namespace platform::engine {
+namespace platform {
 
 namespace {
 
@@ -130,4 +130,4 @@ void LogCapture::Clear() {
     shared_->entries.clear();
 }
 
-}  // namespace platform::engine
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/engine/Files.h"
+#include "platform/base/Files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "platform/base/Errors.h"
 
-namespace platform::engine {
+namespace platform {
 
 namespace fs = std::filesystem;
 
@@ -108,4 +108,4 @@ int Files::RemoveStaleTemporaries(const std::string& path) {
     return removed;
 }
 
-}  // namespace platform::engine
+}  // namespace platform
