@@ -17,7 +17,7 @@
 #include "serialization/layouts/StateEnumFormatters.h"
 #include "serialization/layouts/StateLayouts.h"
 #include "serialization/layouts/UserLayout.h"
-#include "ui/story/GachaAnimationRoot.h"
+#include "ui/story/rewards/GachaAnimationRoot.h"
 
 namespace coretest {
 namespace {

@@ -20,8 +20,8 @@
 #include "platform/widgets/Panel.h"
 #include "platform/widgets/Registration.h"
 #include "platform/widgets/UIEvents.h"
+#include "ui/Install.h"
 #include "ui/framework/BaseUI.h"
-#include "ui/framework/Install.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/ShortageDialogs.h"
 

@@ -12,7 +12,6 @@
 #include "platform/engine/Transform.h"
 #include "platform/render/Renderer.h"
 #include "platform/widgets/JsonRead.h"
-#include "ui/framework/BaseUI.h"
 
 using platform::engine::Engine;
 using platform::engine::Ref;
@@ -23,8 +22,15 @@ using platform::render::ParticleSystem;
 
 namespace {
 
+// The effects' layouts live beside the screens' (under "layouts/ui/"); a
+// missing one is logged and builds nothing.
 SceneObject* Build(const std::string& layout, SceneObject* parent) {
-    return Tarvel::UI::BaseUI::InstantiateLayout(layout, parent);
+    const std::string file = "layouts/ui/" + layout;
+    if (!platform::engine::Templates::Exists(file)) {
+        platform::engine::Log::Warning("layout not found: " + layout);
+        return nullptr;
+    }
+    return platform::engine::Templates::Load(file)->Instantiate(parent);
 }
 
 ParticleSystem* SystemOf(const Ref<SceneObject>& o) {

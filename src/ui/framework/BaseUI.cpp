@@ -20,8 +20,8 @@
 #include "platform/widgets/Panel.h"
 #include "platform/widgets/Slider.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/PendingPresent.h"
 #include "ui/framework/bars/HeaderNav.h"
-#include "ui/story/StoryUI.h"
 
 namespace Tarvel::UI {
 
@@ -31,6 +31,8 @@ using platform::engine::Ref;
 using platform::engine::SceneObject;
 using platform::engine::Templates;
 using platform::widgets::UIEvents;
+
+std::optional<std::pair<std::string, std::int32_t>> PendingStoryPresent;
 
 namespace {
 Ref<BaseUI>& CurrentRef() {
@@ -177,11 +179,11 @@ void BaseUI::DetachHandlers() {
 void BaseUI::SetActive(bool b) {
     if (b) CurrentRef() = this;
     Object().SetActive(b);
-    if (b && StoryUI::StoryPresent) {
+    if (b && PendingStoryPresent) {
         // A present the story player handed over is shown once, on the first
         // screen shown after it.
-        const auto present = *StoryUI::StoryPresent;
-        StoryUI::StoryPresent.reset();
+        const auto present = *PendingStoryPresent;
+        PendingStoryPresent.reset();
         if (BaseDialog* d = GetDialog("StoryPresentDialog")) d->Open(ShowKind::Scale, present);
     }
 }

@@ -1,9 +1,11 @@
 #pragma once
 // What one area of the screens opens of another without including it: the
 // farm's event view opens the album on its event page and the event draws, a
-// reward chooses the build menu's tab. The composition root fills the links
-// in; following an empty link logs a warning and does nothing.
+// reward chooses the build menu's tab, the character profile opens the album
+// on a character's stories. The composition root (ui/Install.cpp) fills the
+// links in; following an empty link logs a warning and does nothing.
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -18,6 +20,8 @@ struct FeatureLinks {
     std::function<void()> OpenEventGacha;
     // The tab the farm's build menu opens on next.
     std::function<void(::Data::ItemCategory)> SelectBuildCategory;
+    // The album, on the stories of one character (its code).
+    std::function<void(const std::string& hero)> OpenHeroAlbum;
 };
 
 FeatureLinks& Links();

@@ -8,9 +8,9 @@
 #include "platform/base/Log.h"
 #include "platform/rx/Dispatcher.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/DownloadView.h"
+#include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
-#include "ui/framework/screens/FlowServices.h"
-#include "ui/framework/screens/TitleDialogs.h"
 #include "ui/story/DrugAnimationRoot.h"
 #include "ui/story/StoryUI.h"
 
@@ -284,8 +284,8 @@ void GameStoryHost::OpenDownloadDialog(StoryAction closed) {
     d->Open();
 }
 
-DownloadDialog* GameStoryHost::downloadDialog() {
-    return dynamic_cast<DownloadDialog*>(screen_.GetDialog("DownloadDialog"));
+DownloadView* GameStoryHost::downloadDialog() {
+    return dynamic_cast<DownloadView*>(screen_.GetDialog("DownloadDialog"));
 }
 
 void GameStoryHost::DownloadProgress(float fraction) {

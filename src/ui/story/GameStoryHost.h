@@ -15,7 +15,7 @@
 namespace Tarvel::UI {
 
 class BaseUI;
-class DownloadDialog;
+class DownloadView;
 
 class GameStoryHost : public IStoryHost {
   public:
@@ -64,7 +64,7 @@ class GameStoryHost : public IStoryHost {
     std::function<void(std::exception_ptr)> failWith(
         std::function<void(const std::string&)> failed);
 
-    DownloadDialog* downloadDialog();
+    DownloadView* downloadDialog();
 
     BaseUI& screen_;
     // Counts the starts of each task kind.

@@ -7,6 +7,7 @@
 #include "foundation/CoreExStory.h"
 #include "platform/base/Log.h"
 #include "platform/widgets/Label.h"
+#include "ui/framework/PendingPresent.h"
 #include "ui/story/DrugAnimationRoot.h"
 #include "ui/story/StoryScript.h"
 
@@ -14,7 +15,7 @@ namespace Tarvel::UI {
 
 bool StoryUI::isSpacalAnimation = false;
 std::int32_t StoryUI::SpacalAnimationNumber = 0;
-std::optional<std::pair<std::string, std::int32_t>> StoryUI::StoryPresent;
+std::optional<std::pair<std::string, std::int32_t>>& StoryUI::StoryPresent = PendingStoryPresent;
 
 namespace {
 

@@ -29,7 +29,8 @@ class StoryUI {
     // Hand-overs that outlive the screen.
     static bool isSpacalAnimation;
     static std::int32_t SpacalAnimationNumber;
-    static std::optional<std::pair<std::string, std::int32_t>> StoryPresent;
+    // The present handed to the next screen shown (PendingStoryPresent).
+    static std::optional<std::pair<std::string, std::int32_t>>& StoryPresent;
 
     StoryUI(::Data::Chapter chapter, IStoryView& view, IStoryHost& host, StoryClock& clock);
 

@@ -2,7 +2,7 @@
 // the one reward cell and the end notice.
 #include "FarmViewsFixture.h"
 #include "foundation/CoreEx.h"
-#include "ui/story/AlbumUI.h"
+#include "ui/story/rewards/AlbumUI.h"
 #include "ui/story/rewards/GachaUI.h"
 
 namespace Tarvel::UI::testing {

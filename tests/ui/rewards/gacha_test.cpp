@@ -5,7 +5,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/TextureWidget.h"
 #include "ui/framework/NewMarks.h"
-#include "ui/story/GachaAnimationRoot.h"
+#include "ui/story/rewards/GachaAnimationRoot.h"
 #include "ui/story/rewards/GachaResultDialogs.h"
 #include "ui/story/rewards/GachaUI.h"
 

@@ -2,8 +2,8 @@
 // event present notice.
 #include "RewardFixture.h"
 #include "platform/device/WebView.h"
-#include "ui/story/EventPresentDialog.h"
-#include "ui/story/MailboxDialog.h"
+#include "ui/story/rewards/EventPresentDialog.h"
+#include "ui/story/rewards/MailboxDialog.h"
 
 namespace Tarvel::UI::testing {
 namespace {

@@ -1,7 +1,7 @@
 // The login bonus, album and shop screens built from their layouts.
 #include "RewardFixture.h"
 #include "platform/widgets/Button.h"
-#include "ui/story/AlbumUI.h"
+#include "ui/story/rewards/AlbumUI.h"
 #include "ui/story/rewards/LoginBonusUI.h"
 #include "ui/story/rewards/ShopUI.h"
 #include "ui/story/rewards/StoryDialogs.h"

@@ -18,6 +18,7 @@
 #include "ui/framework/screens/PagedViews.h"
 #include "ui/framework/screens/ProfileUI.h"
 #include "ui/story/rewards/RewardServices.h"
+#include "ui/story/rewards/StoryCell.h"
 
 namespace Tarvel::UI::testing {
 namespace {

@@ -17,7 +17,7 @@
 #include "platform/net/FakeHttpTransport.h"
 #include "platform/rx/Subject.h"
 #include "tests/ui/ScreenFixture.h"
-#include "ui/framework/screens/FlowServices.h"
+#include "ui/framework/FlowServices.h"
 
 namespace Tarvel::UI::testing {
 

@@ -13,7 +13,7 @@
 #include "ui/farm/views/FarmViews.h"
 #include "ui/framework/Children.h"
 #include "ui/framework/MessageDialogs.h"
-#include "ui/story/AlbumUI.h"
+#include "ui/story/rewards/AlbumUI.h"
 #include "ui/story/rewards/GachaUI.h"
 
 namespace Tarvel::UI::Farm {

@@ -9,9 +9,9 @@
 #include "platform/engine/Transform.h"
 #include "platform/widgets/Toggle.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/TutorialPages.h"
-#include "ui/framework/screens/FlowServices.h"
 
 namespace Tarvel::UI {
 

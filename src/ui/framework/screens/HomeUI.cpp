@@ -14,13 +14,13 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/Toggle.h"
+#include "ui/framework/DialogParameters.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/TutorialPages.h"
 #include "ui/framework/cells/ItemCell.h"
-#include "ui/framework/screens/FlowServices.h"
 #include "ui/framework/screens/TitleDialogs.h"
-#include "ui/story/MailboxDialog.h"
 
 namespace Tarvel::UI {
 
@@ -118,7 +118,7 @@ void HomeUI::OnInit() {
         if (!h || !owner || !owner->IsMailbox()) return;
         owner->SetIsMailbox(true);
         if (BaseDialog* d = h->GetDialog("MailboxDialog"))
-            d->Open(ShowKind::Scale, MailboxDialog::MailBoxTabType::Info);
+            d->Open(ShowKind::Scale, MailBoxTabType::Info);
     }),
                             *this);
     RefreshPresents();

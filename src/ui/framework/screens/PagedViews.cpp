@@ -20,9 +20,9 @@
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/TextureWidget.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/DialogParameters.h"
 #include "ui/framework/DialogRegistry.h"
-#include "ui/framework/screens/FlowServices.h"
-#include "ui/story/MailboxDialog.h"
+#include "ui/framework/FlowServices.h"
 
 namespace Tarvel::UI {
 
@@ -52,7 +52,7 @@ void Banner::ReadProperties(const nlohmann::json& p) {
 
 std::optional<std::int32_t> Banner::TabOf(::Data::BannerCategory c) {
     using C = ::Data::BannerCategory;
-    using T = MailboxDialog::MailBoxTabType;
+    using T = MailBoxTabType;
     switch (c) {
         case C::Home:
             return static_cast<std::int32_t>(T::Info);
@@ -135,7 +135,7 @@ void Banner::OnStart() {
                 WidgetEx::AddClickListener(page, [t = *tab] {
                     if (BaseUI* s = BaseUI::Current())
                         if (BaseDialog* d = s->GetDialog("MailboxDialog"))
-                            d->Open(ShowKind::Scale, static_cast<MailboxDialog::MailBoxTabType>(t));
+                            d->Open(ShowKind::Scale, static_cast<MailBoxTabType>(t));
                 });
             const std::string url = banner.Url.str();
             if (IsContentAddress(url)) {

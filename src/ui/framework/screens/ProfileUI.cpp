@@ -15,11 +15,12 @@
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/TextureWidget.h"
 #include "platform/widgets/Tween.h"
+#include "ui/framework/FeatureLinks.h"
+#include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
-#include "ui/framework/screens/FlowServices.h"
+#include "ui/framework/cells/LoveCell.h"
 #include "ui/framework/screens/HomeUI.h"
 #include "ui/framework/screens/TitleDialogs.h"
-#include "ui/story/AlbumUI.h"
 
 namespace Tarvel::UI {
 
@@ -119,10 +120,7 @@ void ProfileInit::Build() {
         platform::ReportException("profile page", std::current_exception());
     }
     const std::string code = charaName;
-    OnClick(o, "Reader", [code] {
-        AlbumUI::ReaderHero = code;
-        GoToScene(SceneName::Album);
-    });
+    OnClick(o, "Reader", [code] { Follow(Links().OpenHeroAlbum, "OpenHeroAlbum", code); });
     Ref<SceneObject> voice = o.Find("Voice");
     WidgetEx::AddChangeListener(
         o.Find("Tab/Grid/Voice"),
@@ -142,7 +140,8 @@ void ProfileInit::createVoice(const std::vector<::Data::Love>& rows, std::int64_
     RebuildList(Object().Find("Voice/Grid"), "Components/voice", static_cast<int>(voiced.size()),
                 [&voiced, love](SceneObject& cell, int i) {
                     const auto& row = voiced[static_cast<std::size_t>(i)];
-                    if (auto* c = cell.GetComponent<Story>()) c->SetVoiceLove(row, love >= row.Exp);
+                    if (auto* c = cell.GetComponent<LoveCell>())
+                        c->SetVoiceLove(row, love >= row.Exp);
                 });
 }
 
@@ -155,7 +154,7 @@ void ProfileInit::createStill(const std::vector<::Data::Love>& rows) {
         [&stills](SceneObject& cell, int i) {
             const auto& row = stills[static_cast<std::size_t>(i)];
             const auto reader = ReaderOf(row.ChapterId);
-            if (auto* c = cell.GetComponent<Story>())
+            if (auto* c = cell.GetComponent<LoveCell>())
                 c->SetStillLove(row, reader && reader->Count > 0);
         },
         false, false);
@@ -206,8 +205,6 @@ void ProfileUI::Back() {
 
 void RegisterProfileScreen() {
     platform::engine::ComponentRegistry::Register<ProfileUI>("ProfileUI");
-    // The profile's voice and still lists are story cells.
-    Cells::RegisterStoryCell();
     platform::engine::ComponentRegistry::Register<Cells::ProfileInit>("Component.ProfileInit");
     platform::engine::ComponentRegistry::Register<Cells::CharacterBadge>(
         "Component.CharacterBadge");

@@ -10,7 +10,6 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 #include "ui/framework/BaseUI.h"
-#include "ui/story/rewards/StoryCell.h"
 
 namespace Tarvel::UI {
 

@@ -5,7 +5,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/Template.h"
 #include "ui/framework/BaseUI.h"
-#include "ui/framework/screens/FlowServices.h"
+#include "ui/framework/FlowServices.h"
 #include "ui/framework/screens/FooterNav.h"
 #include "ui/framework/screens/HomeUI.h"
 #include "ui/framework/screens/PagedViews.h"

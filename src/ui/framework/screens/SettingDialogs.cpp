@@ -22,8 +22,8 @@
 #include "platform/widgets/Toggle.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
-#include "ui/framework/screens/FlowServices.h"
 #include "ui/framework/screens/TitleDialogs.h"
 
 namespace Tarvel::UI {

@@ -8,6 +8,7 @@
 
 #include "data/records/Item.h"
 #include "ui/framework/BaseDialog.h"
+#include "ui/framework/SubmitDialog.h"
 
 namespace Tarvel::UI {
 
@@ -41,10 +42,10 @@ class UserInfoDialog : public BaseDialog {
     bool saving_ = false;
 };
 
-class AvatarDialog : public BaseDialog {
+// The wardrobe's question before an avatar item is bought or worn; "Submit"
+// runs OnSubmit.
+class AvatarDialog : public SubmitDialog {
   public:
-    // Run by "Submit"; the opener sets it.
-    std::function<void()> OnSubmit;
     // The parameter is an optional Item.
     ShowStream Open(ShowKind kind = ShowKind::Scale, const UI::Parameter& parameter = {}) override;
 

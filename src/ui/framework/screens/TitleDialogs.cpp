@@ -31,8 +31,8 @@
 #include "platform/widgets/Widget.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
-#include "ui/framework/screens/FlowServices.h"
 
 namespace Tarvel::UI {
 

@@ -11,6 +11,7 @@
 #include "platform/engine/Ref.h"
 #include "platform/rx/Disposable.h"
 #include "ui/framework/BaseDialog.h"
+#include "ui/framework/DownloadView.h"
 
 namespace platform::widgets {
 class ProgressBar;
@@ -28,11 +29,11 @@ struct DownloadProgress {
     static DownloadProgress Of(std::int64_t count, std::int64_t total);
 };
 
-class DownloadDialog : public BaseDialog {
+class DownloadDialog : public BaseDialog, public DownloadView {
   public:
-    void Refresh(std::int32_t count);
-    void Progress(float prog);
-    void Complete();
+    void Refresh(std::int32_t count) override;
+    void Progress(float prog) override;
+    void Complete() override;
     ShowStream Open(ShowKind kind = ShowKind::Scale, const UI::Parameter& parameter = {}) override;
 
     void nextPage();

@@ -15,8 +15,8 @@
 #include "platform/rx/Time.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Tween.h"
+#include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
-#include "ui/framework/screens/FlowServices.h"
 #include "ui/framework/screens/TitleDialogs.h"
 
 namespace Tarvel::UI {

@@ -1,4 +1,4 @@
-#include "ui/story/AlbumUI.h"
+#include "ui/story/rewards/AlbumUI.h"
 
 #include <algorithm>
 #include <chrono>

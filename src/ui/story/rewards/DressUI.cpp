@@ -17,9 +17,9 @@
 #include "platform/widgets/Tween.h"
 #include "ui/framework/BaseDialog.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/SubmitDialog.h"
 #include "ui/framework/bars/HeaderNav.h"
 #include "ui/framework/cells/ItemCell.h"
-#include "ui/framework/screens/SettingDialogs.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
 
@@ -30,6 +30,12 @@ using platform::engine::Ref;
 using platform::engine::SceneObject;
 
 namespace {
+
+// The question before an avatar item is bought or worn (a settings dialog),
+// reached by its name.
+SubmitDialog* AvatarQuestion(BaseUI& screen) {
+    return dynamic_cast<SubmitDialog*>(screen.GetDialog("AvatarDialog"));
+}
 
 C Mask(std::initializer_list<C> cs) {
     std::uint32_t m = 0;
@@ -243,7 +249,7 @@ void DressUI::Tapped(const ::Data::Item& item, Ref<SceneObject> cell) {
         owner->CommitAvatar();
         return;
     }
-    auto* dialog = GetDialog<AvatarDialog>();
+    auto* dialog = AvatarQuestion(*this);
     if (!dialog) return;
     Ref<SceneObject> p = player_.Get();
     dialog->OnClose = [p] {
@@ -263,13 +269,13 @@ void DressUI::Submit(const ::Data::Item& item, Ref<SceneObject> cell) {
         return;
     }
     owner->CommitAvatar();
-    if (auto* d = GetDialog<AvatarDialog>()) d->Close();
+    if (auto* d = AvatarQuestion(*this)) d->Close();
 }
 
 void DressUI::Purchase(const ::Data::Item& item, Ref<SceneObject> cell) {
     auto owner = Rewards::Owner();
     if (!owner) return;
-    auto* dialog = GetDialog<AvatarDialog>();
+    auto* dialog = AvatarQuestion(*this);
     try {
         const auto cost = owner->CommitAvatar();
         if (cost) {

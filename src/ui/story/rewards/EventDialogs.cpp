@@ -7,7 +7,7 @@
 #include "platform/engine/Transform.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/MessageDialogs.h"
-#include "ui/story/EventPresentDialog.h"
+#include "ui/story/rewards/EventPresentDialog.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
 

@@ -1,4 +1,4 @@
-#include "ui/story/GachaAnimationRoot.h"
+#include "ui/story/rewards/GachaAnimationRoot.h"
 
 #include <cmath>
 #include <nlohmann/json.hpp>

@@ -10,7 +10,7 @@
 #include "data/records/ServerPayload.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/NewMarks.h"
-#include "ui/story/GachaAnimationRoot.h"
+#include "ui/story/rewards/GachaAnimationRoot.h"
 
 namespace Tarvel::UI {
 

@@ -1,4 +1,4 @@
-#include "ui/story/MailboxDialog.h"
+#include "ui/story/rewards/MailboxDialog.h"
 
 #include "foundation/EngineEx.h"
 #include "foundation/WidgetEx.h"

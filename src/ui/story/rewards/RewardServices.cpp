@@ -7,20 +7,20 @@
 #include "foundation/Define.h"
 #include "map/actors/Snapshot.h"
 #include "platform/device/VideoPlayer.h"
-#include "ui/farm/MapUI.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/FeatureLinks.h"
 #include "ui/framework/cells/FarmCells.h"
-#include "ui/story/AlbumUI.h"
-#include "ui/story/EventPresentDialog.h"
-#include "ui/story/GachaAnimationRoot.h"
-#include "ui/story/MailboxDialog.h"
+#include "ui/story/rewards/AlbumUI.h"
 #include "ui/story/rewards/DebugAids.h"
 #include "ui/story/rewards/DressUI.h"
+#include "ui/story/rewards/EventPresentDialog.h"
+#include "ui/story/rewards/GachaAnimationRoot.h"
 #include "ui/story/rewards/GachaResultDialogs.h"
 #include "ui/story/rewards/GachaUI.h"
 #include "ui/story/rewards/LevelUpDialog.h"
 #include "ui/story/rewards/LoginBonusUI.h"
+#include "ui/story/rewards/MailboxDialog.h"
 #include "ui/story/rewards/ShopUI.h"
 #include "ui/story/rewards/StoreDialog.h"
 #include "ui/story/rewards/StoryCell.h"
@@ -112,7 +112,9 @@ void InstallRewardDefaults() {
         if (auto* snapshot = MapObjects::Snapshot::Instance())
             snapshot->Upload().Subscribe([](const auto&) {}, [](std::exception_ptr) {});
     };
-    s.SelectBuildCategory = [](::Data::ItemCategory c) { MapUI::SelectedCategory() = c; };
+    s.SelectBuildCategory = [](::Data::ItemCategory c) {
+        Follow(Links().SelectBuildCategory, "SelectBuildCategory", c);
+    };
 }
 
 }  // namespace

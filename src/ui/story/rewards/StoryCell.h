@@ -6,10 +6,11 @@
 
 #include "data/records/Story.h"
 #include "platform/engine/Component.h"
+#include "ui/framework/cells/LoveCell.h"
 
 namespace Tarvel::UI::Cells {
 
-class Story : public platform::engine::Component {
+class Story : public platform::engine::Component, public LoveCell {
   public:
     // "New" while any reader of the section is unread.
     void SetSection(const std::vector<::Data::Reader>& readers);
@@ -24,10 +25,10 @@ class Story : public platform::engine::Component {
     void SetAfterStory(const ::Data::Love& love);
     // A still of the character profile: "Thumbnail/{still}" when enabled,
     // else "Thumbnail/null"; no tap.
-    void SetStillLove(const ::Data::Love& love, bool isEnabled);
+    void SetStillLove(const ::Data::Love& love, bool isEnabled) override;
     // A voice line of the character profile: its comment, and a tap plays it
     // again each time; "?????" and no tap while locked.
-    void SetVoiceLove(const ::Data::Love& love, bool isEnabled);
+    void SetVoiceLove(const ::Data::Love& love, bool isEnabled) override;
 
   private:
     void SetTitles(const std::string& text);

@@ -1,6 +1,8 @@
-// Start-up wiring of the screen framework: the dialog and cell classes, the
-// screens' services from the game-state manager, and the core's screen hook.
-#include "ui/framework/Install.h"
+// Start-up wiring of the screens: the framework's dialog and cell classes, the
+// screens and the story player, the screens' services from the game-state
+// manager, the links between the areas and the core's screen hook. Only the
+// top of src/ui includes more than one area.
+#include "ui/Install.h"
 
 #include <chrono>
 
@@ -10,9 +12,13 @@
 #include "platform/base/ErrorSink.h"
 #include "platform/base/Format.h"
 #include "platform/device/Services.h"
+#include "platform/engine/Engine.h"
 #include "platform/rx/Dispatcher.h"
 #include "ui/effects/Easing.h"
+#include "ui/farm/MapUI.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/FeatureLinks.h"
+#include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/ShortageDialogs.h"
 #include "ui/framework/StorageDialogs.h"
@@ -21,6 +27,9 @@
 #include "ui/framework/screens/RegisterScreens.h"
 #include "ui/story/SpecialScreens.h"
 #include "ui/story/StoryScreen.h"
+#include "ui/story/rewards/AlbumUI.h"
+#include "ui/story/rewards/GachaUI.h"
+#include "ui/story/rewards/StoryCell.h"
 
 namespace Tarvel::UI {
 
@@ -74,6 +83,38 @@ void InstallDefaults() {
     };
 }
 
+// A scene change with the curtain and no scene to go back to; a failure shows
+// on the screen current then.
+void ChangeSceneShowingErrors(SceneName scene) {
+    auto stream = DataManager::Instance().ChangeScene(
+        scene, true, false, platform::engine::LoadMode::Single, std::nullopt);
+    platform::engine::AddTo(stream.Subscribe([](auto) {},
+                                             [](std::exception_ptr e) {
+                                                 if (BaseUI* s = BaseUI::Current()) s->ShowError(e);
+                                             }),
+                            DataManager::Instance());
+}
+
+// What one area opens of another: the farm's event view opens the album's
+// event page and the event draws, a reward picks the build menu's tab, the
+// character profile opens the album on a character's stories.
+void InstallLinks() {
+    auto& links = Links();
+    links.OpenEventAlbum = [] {
+        AlbumUI::SelectPage = AlbumUI::Page::Event;
+        ChangeSceneShowingErrors(SceneName::Album);
+    };
+    links.OpenEventGacha = [] {
+        GachaUI::gachaType = GachaAnimationRoot::GachaType::EVENT;
+        ChangeSceneShowingErrors(SceneName::Gacha);
+    };
+    links.SelectBuildCategory = [](::Data::ItemCategory c) { MapUI::SelectedCategory() = c; };
+    links.OpenHeroAlbum = [](const std::string& hero) {
+        AlbumUI::ReaderHero = hero;
+        GoToScene(SceneName::Album);
+    };
+}
+
 }  // namespace
 
 void ShowEscapedFailure(std::exception_ptr error) {
@@ -119,7 +160,10 @@ void InstallFramework() {
     RegisterStorageDialogs();
     RegisterStoryScreen();
     RegisterSpecialScreens();
+    // The profile's voice and still lists are story cells.
+    Cells::RegisterStoryCell();
     InstallDefaults();
+    InstallLinks();
     // Game errors that escape click, timer, routine and per-frame handlers end
     // in the current screen's error display instead of only the log.
     platform::SetFailureHook(ShowEscapedFailure);

@@ -8,6 +8,7 @@
 #include "data/records/ServerPayload.h"
 #include "platform/engine/Ref.h"
 #include "ui/framework/BaseDialog.h"
+#include "ui/framework/DialogParameters.h"
 
 namespace platform::device {
 class WebView;
@@ -20,11 +21,7 @@ namespace Tarvel::UI {
 
 class MailboxDialog : public BaseDialog {
   public:
-    enum class MailBoxTabType : std::int32_t {
-        MailBox = 0,  // presents
-        Info = 1,     // news page
-        Event = 2,    // event page
-    };
+    using MailBoxTabType = ::Tarvel::UI::MailBoxTabType;
 
     // Opens with no parameter (the tab shown last) or a boxed tab.
     ShowStream Open(ShowKind kind = ShowKind::Scale, const UI::Parameter& parameter = {}) override;

@@ -1,4 +1,4 @@
-#include "ui/framework/screens/FlowServices.h"
+#include "ui/framework/FlowServices.h"
 
 #include "core/DataManager.h"
 #include "core/MasterData.h"

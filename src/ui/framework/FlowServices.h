@@ -1,8 +1,9 @@
 #pragma once
-// What the title road and the account screens need of the game-state manager:
-// the manifest, the asset list and its download, the login, the registration
-// check, the account transfer and the scene changes. RegisterScreens installs
-// the game-state manager's operations; tests replace single members.
+// What the title road, the account screens and the story player's asset check
+// need of the game-state manager: the manifest, the asset list and its
+// download, the login, the registration check, the account transfer and the
+// scene changes. RegisterScreens installs the game-state manager's operations;
+// tests replace single members.
 #include <cstdint>
 #include <functional>
 #include <memory>
