@@ -36,6 +36,7 @@
 #include "tests/ui/LoopbackServer.h"
 #include "tests/ui/Shots.h"
 #include "tools/server/GameServer.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/Install.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/screens/TitleDialogs.h"
