@@ -95,12 +95,13 @@ void OptionDialog::init() {
     RebuildList(
         &grid->Object(), "Components/option", static_cast<int>(entries.size()),
         [&entries](SceneObject& cell, int i) {
-            const auto& [key, option] = entries[static_cast<std::size_t>(i)];
+            const auto& [key, entry] = entries[static_cast<std::size_t>(i)];
             cell.SetName(key.str());
-            SetText(cell, "Label", option.Name().str());
+            SetText(cell, "Label", entry.Name().str());
             auto* toggle = FindIn<W::Toggle>(cell, "");
             if (!toggle) return;
-            toggle->Set(option.Flag, false);
+            toggle->Set(entry.Flag, false);
+
             const String code = key;
             platform::engine::AddTo(toggle->OnChange().Add([toggle, code] {
                 auto o = OwnRecord();
