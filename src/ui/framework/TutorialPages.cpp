@@ -71,7 +71,9 @@ void TutorialBase::init() {
 void TutorialBase::OnEnable() {
     if (hintPlayed_) return;
     hintPlayed_ = true;
-    // A page may carry a hint that plays as it first shows; most pages have none.
+    // A page may carry a hint that plays as it first shows (none of the pages
+    // shipped today does).
+
     if (SceneObject* a = FindOptional(Object(), "Animation")) {
         if (auto* path = a->GetComponent<TutoriAnimation>())
             path->Play();

@@ -227,8 +227,10 @@ void Item::SetAvatar(const std::optional<::Data::Item>& item) {
     const bool unlocked = item->IsShowLv(lv);
     const bool remove = item->Code.str().find("_remove") != std::string::npos;
     SetText("Name", item->Name);
-    // The shop's cells carry a hint plate with the name and a button for the
-    // item's detail; the wardrobe's cells have a plain hint label instead.
+    // A wardrobe cell may carry a hint plate with the name and a button for the
+    // item's detail, as the shop's cells do; the ones shipped today have a
+    // plain hint label instead.
+
     if (auto* hintName = FindOptional<platform::widgets::Label>(Object(), "Hint/Name"))
         hintName->SetText(item->Name);
     for (const char* p : {"Coin", "Ticket", "Gem", "Hint"}) Show(p, false);

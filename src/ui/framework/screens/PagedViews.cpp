@@ -114,8 +114,9 @@ void Banner::OnStart() {
         pageTpl = W::CloneObject(t->Object(), nullptr);
     for (SceneObject* o : {prev, next, dots})
         if (o) o->SetActive(false);
-    EngineEx::RemoveAllChild(dots->GetTransform(), true);
+    ClearList(dots);
     ClearList(grid);
+
     if (auto* sv = scroll->GetComponent<W::ScrollView>())
         platform::engine::AddTo(sv->OnStoppedMoving().Add([this] { RefreshDots(); }), *this);
     auto& list = FlowServices::Get().Banners;
