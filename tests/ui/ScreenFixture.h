@@ -22,6 +22,7 @@
 #include "platform/widgets/UIEvents.h"
 #include "ui/Install.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/ShortageDialogs.h"
 
@@ -87,7 +88,7 @@ class ScreenTest : public ::testing::Test {
     static void Settle() { Frames(40); }
 
     static std::string Text(platform::engine::SceneObject& root, const std::string& path) {
-        return LabelText(root, path);
+        return TextOf(root, path);
     }
     static platform::engine::Color ColorOf(platform::engine::SceneObject& root,
                                            const std::string& path) {

@@ -4,7 +4,7 @@
 
 #include "OwnRecord.h"
 #include "platform/widgets/Button.h"
-#include "ui/framework/Children.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/bars/HeaderNav.h"
 
 namespace Tarvel::UI::testing {

@@ -154,7 +154,9 @@ TEST_F(ItemCellTest, ToolsPresentsAndInventoryEntries) {
     present.Title = "おわび";
     present.Description = "どうぞ";
     present.CreatedTime = 1714554000;  // 2024-05-01 09:00 UTC
-    auto* row = Cell({"Title/A:label", "Title/B:label", "Description:label", "CreatedAt:label"});
+    auto* row = Cell({"Title/A:label", "Title/B:label", "Description:label", "CreatedAt:label",
+                      "Icon/Sprite:sprite"});
+
     row->SetPresent(present);
     EXPECT_EQ(Text(row->Object(), "Title/B"), "おわび");
     EXPECT_EQ(Text(row->Object(), "CreatedAt"), "2024/05/01");

@@ -80,7 +80,9 @@ TEST_F(ScreenTest, GetDialogCreatesOnceFromTheLayoutOrTheScreensChild) {
     auto* other = Engine::CreateObject("Screen2");
     auto* own = Engine::CreateObject("ConfirmDialog", other);
     own->AddComponent<platform::widgets::Panel>();
+    Engine::CreateObject("Submit", own)->AddComponent<platform::widgets::Button>();
     auto* ownDialog = own->AddComponent<ConfirmDialog>();
+
     auto* screen2 = other->AddComponent<TestScreen>();
     Frames(1);
     EXPECT_EQ(screen2->GetDialog<ConfirmDialog>(), ownDialog);

@@ -19,6 +19,7 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Panel.h"
 #include "platform/widgets/Slider.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/PendingPresent.h"
 #include "ui/framework/bars/HeaderNav.h"
@@ -278,8 +279,9 @@ SceneObject* BaseUI::showloadingOverlay(platform::rx::Observable<float> progress
     SceneObject* overlay = InstantiateLayout("Prefabs/Particle/LoadingOverlay", &Object());
     if (!overlay) return nullptr;
     if (auto* p = overlay->GetComponent<platform::widgets::Panel>()) p->SetDepth(200);
-    auto* slider = overlay->Find("Obj/ProgressBar");
-    auto* label = overlay->Find("Obj/ProgressBar/Label");
+    auto* slider = Find(*overlay, "Obj/ProgressBar");
+    auto* label = Find(*overlay, "Obj/ProgressBar/Label");
+
     Ref<SceneObject> sliderRef = slider, labelRef = label;
     auto set = [sliderRef, labelRef](float p) {
         if (auto* s = sliderRef.Get())

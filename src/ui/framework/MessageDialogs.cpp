@@ -1,10 +1,9 @@
 #include "ui/framework/MessageDialogs.h"
 
-#include "foundation/WidgetEx.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/Label.h"
-#include "ui/framework/Children.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/TutorialPages.h"
 
 namespace Tarvel::UI {
@@ -14,7 +13,7 @@ using platform::engine::SceneObject;
 using platform::widgets::Label;
 
 void SetLabel(SceneObject& root, const std::string& path, const std::string& text) {
-    if (SceneObject* o = BoundChild(root, path))
+    if (SceneObject* o = Find(root, path))
         if (auto* l = o->GetComponent<Label>()) l->SetText(text);
 }
 
@@ -24,29 +23,23 @@ std::string LabelText(const SceneObject& root, const std::string& path) {
     return {};
 }
 
-void SetLabelColor(SceneObject& root, const std::string& path, Color c) {
-    if (SceneObject* o = BoundChild(root, path))
-        if (auto* l = o->GetComponent<Label>()) l->SetColor(c);
-}
-
 Color MessageGrey() {
     return {0x50 / 255.0f, 0x50 / 255.0f, 0x50 / 255.0f, 1};
 }
 
 ShowStream ErrorDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
     if (const auto* p = Unbox<Parameter>(parameter)) {
-        SetLabel(Object(), "Title", p->Title);
+        SetText(Object(), "Title", p->Title);
         const bool markup = p->Description.find('[') != std::string::npos &&
                             p->Description.find(']') != std::string::npos;
-        SetLabelColor(Object(), "Message", markup ? Color::White() : MessageGrey());
-        SetLabel(Object(), "Message", p->Description);
+        SetTextColor(Object(), "Message", markup ? Color::White() : MessageGrey());
+        SetText(Object(), "Message", p->Description);
     }
     return BaseOpen(kind);
 }
 
 void ConfirmDialog::init() {
-    if (SceneObject* s = Object().Find("Submit"))
-        WidgetEx::AddClickListener(s, [this] { Submit(); });
+    OnClick(Object(), "Submit", [this] { Submit(); });
 }
 
 void ConfirmDialog::Submit() {
@@ -72,9 +65,9 @@ void ConfirmDialog::Close() {
 
 ShowStream ConfirmDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
     if (const auto* p = Unbox<Parameter>(parameter)) {
-        SetLabel(Object(), "Title", p->Title);
-        SetLabelColor(Object(), "Message", p->IsBBCode ? Color::White() : MessageGrey());
-        SetLabel(Object(), "Message", p->Description);
+        SetText(Object(), "Title", p->Title);
+        SetTextColor(Object(), "Message", p->IsBBCode ? Color::White() : MessageGrey());
+        SetText(Object(), "Message", p->Description);
     }
     return BaseOpen(kind);
 }

@@ -8,7 +8,8 @@
 #include "platform/widgets/Grid.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
-#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/Find.h"
+#include "ui/framework/Lists.h"
 #include "ui/framework/StorageDialogs.h"
 #include "ui/framework/cells/ItemCell.h"
 
@@ -22,23 +23,18 @@ StorageServices& StorageServices::Get() {
 }
 
 void FillItemGrid(SceneObject& dialog, const Array<NotItem>& items, float iconScale) {
-    SceneObject* grid = dialog.Find("Grid");
+    SceneObject* grid = Find(dialog, "Grid");
     if (!grid) return;
-    grid->SetActive(false);
-    if (auto* g = grid->GetComponent<platform::widgets::Grid>()) g->SetEnabled(true);
-    EngineEx::RemoveAllChild(grid->GetTransform(), true);
+    ClearList(grid);
     for (const auto& line : items ? *items : std::vector<NotItem>{}) {
-        SceneObject* cell = BaseUI::InstantiateLayout("Components/item", grid);
+        SceneObject* cell = AddListCell(grid, "Components/item");
         if (!cell) continue;
-        if (SceneObject* icon = cell->Find("UISprite/Icon"))
+        if (SceneObject* icon = Find(*cell, "UISprite/Icon"))
             icon->GetTransform().SetLocalScale({iconScale, iconScale, 1});
         if (auto* item = cell->GetComponent<Cells::Item>())
             item->SetItemError(line.Code, line.Count);
     }
-    platform::engine::Ref<SceneObject> g = grid;
-    EngineEx::detail::OnNextFrame(dialog, [g](SceneObject&) {
-        if (auto* o = g.Get()) o->SetActive(true);
-    });
+    RevealList(grid, ListReveal{.resetScrollAfter = -1});
 }
 
 void ItemErrorDialog::SetNotItemException(const NotItemException& error) {
@@ -51,13 +47,12 @@ void ItemErrorDialog::SetNotItemException(const NotItemException& error) {
                 if (auto gem = s.ItemGem(line.Code))
                     useGem_ += *gem * static_cast<std::int64_t>(line.Count);
     FillItemGrid(Object(), error.ItemList(), 1.0f);
-    if (SceneObject* g = Object().Find("Submit/Gem")) g->SetActive(true);
-    if (SceneObject* n = Object().Find("Submit/Normal")) n->SetActive(false);
-    SetLabel(Object(), "Submit/Gem/Label", platform::Format("{0}", useGem_));
-    if (SceneObject* submit = Object().Find("Submit"))
-        WidgetEx::AddClickListener(submit, [this] {
-            if (BaseUI* screen = BaseUI::Current()) screen->gemUseCall(useGem_, [this] { Buy(); });
-        });
+    Show(Object(), "Submit/Gem", true);
+    Show(Object(), "Submit/Normal", false);
+    SetText(Object(), "Submit/Gem/Label", platform::Format("{0}", useGem_));
+    OnClick(Object(), "Submit", [this] {
+        if (BaseUI* screen = BaseUI::Current()) screen->gemUseCall(useGem_, [this] { Buy(); });
+    });
 }
 
 void ItemErrorDialog::Buy() {
@@ -72,34 +67,32 @@ void ItemErrorDialog::Buy() {
 
 void LastItemErrorDialog::SetLastItemException(const LastItemException& error) {
     FillItemGrid(Object(), error.ItemList(), 0.6f);
-    if (SceneObject* submit = Object().Find("Submit"))
-        WidgetEx::AddClickListener(submit, [this] {
-            if (OnSubmit) {
-                auto run = OnSubmit;
-                run();
-            }
-            BaseDialog::Close();
-        });
+    OnClick(Object(), "Submit", [this] {
+        if (OnSubmit) {
+            auto run = OnSubmit;
+            run();
+        }
+        BaseDialog::Close();
+    });
 }
 
 void StorageErrorDialog::init() {
     FollowCapacity(*this, silo_);
-    if (SceneObject* submit = Object().Find("Submit"))
-        WidgetEx::AddClickListener(submit, [this] {
-            if (OnSubmit) {
-                auto run = OnSubmit;
-                run();
-            }
-        });
-    if (SceneObject* button = Object().Find("Button"))
-        WidgetEx::AddClickListener(button, [this] {
-            BaseDialog::Close();
-            if (auto& wagon = StorageServices::Get().OpenWagon) wagon();
-        });
+    OnClick(Object(), "Submit", [this] {
+        if (OnSubmit) {
+            auto run = OnSubmit;
+            run();
+        }
+    });
+    OnClick(Object(), "Button", [this] {
+        BaseDialog::Close();
+        if (auto& wagon = StorageServices::Get().OpenWagon) wagon();
+    });
 }
 
 ShowStream StorageErrorDialog::Open(ShowKind kind, const UI::Parameter&) {
-    SetLabel(Object(), "Count", StorageCountText(silo_));
+    SetText(Object(), "Count", StorageCountText(silo_));
+
     return BaseOpen(kind);
 }
 

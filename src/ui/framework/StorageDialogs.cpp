@@ -12,8 +12,9 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/ScrollView.h"
 #include "ui/framework/BaseUI.h"
-#include "ui/framework/Children.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/Find.h"
+#include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/ShortageDialogs.h"
 #include "ui/framework/cells/ItemCell.h"
@@ -28,25 +29,6 @@ namespace {
 
 std::shared_ptr<::Data::User> Owner() {
     return OwnPlayerRecord();
-}
-
-// Deactivates the grid, enables its layout and removes its cells.
-SceneObject* ClearGrid(SceneObject& dialog, const std::string& path) {
-    SceneObject* grid = dialog.Find(path);
-    if (!grid) return nullptr;
-    grid->SetActive(false);
-    if (auto* g = grid->GetComponent<platform::widgets::Grid>()) g->SetEnabled(true);
-    EngineEx::RemoveAllChild(grid->GetTransform(), true);
-    return grid;
-}
-
-void AfterFrames(SceneObject& o, int frames, std::function<void()> step) {
-    if (frames <= 1) {
-        EngineEx::detail::OnNextFrame(o, [step](SceneObject&) { step(); });
-        return;
-    }
-    EngineEx::detail::OnNextFrame(
-        o, [frames, step](SceneObject& self) { AfterFrames(self, frames - 1, step); });
 }
 
 // The crystal price of the step's missing units at the inventory of now.
@@ -82,7 +64,7 @@ void FollowCapacity(BaseDialog& dialog, bool silo) {
     Ref<SceneObject> ref = &dialog.Object();
     platform::engine::AddTo(owner->ObserveProperty()->Subscribe([ref, topic, silo](Target t) {
         if (t != topic) return;
-        if (SceneObject* o = ref.Get()) SetLabel(*o, "Count", StorageCountText(silo));
+        if (SceneObject* o = ref.Get()) SetText(*o, "Count", StorageCountText(silo));
     }),
                             dialog.Object());
 }
@@ -103,16 +85,15 @@ std::optional<::Data::Ex> NextStorageStep(bool silo) {
 
 void StorageContentsDialog::init() {
     FollowCapacity(*this, silo_);
-    if (SceneObject* submit = Object().Find("Submit"))
-        WidgetEx::AddClickListener(submit, [silo = silo_] {
-            if (BaseUI* ui = BaseUI::Current())
-                if (BaseDialog* d = ui->GetDialog(silo ? "SiloItemDialog" : "WarehouseItemDialog"))
-                    d->Open();
-        });
+    OnClick(Object(), "Submit", [silo = silo_] {
+        if (BaseUI* ui = BaseUI::Current())
+            if (BaseDialog* d = ui->GetDialog(silo ? "SiloItemDialog" : "WarehouseItemDialog"))
+                d->Open();
+    });
 }
 
 ShowStream StorageContentsDialog::Open(ShowKind kind, const UI::Parameter&) {
-    SetLabel(Object(), "Count", StorageCountText(silo_));
+    SetText(Object(), "Count", StorageCountText(silo_));
     auto stream = BaseOpen(kind);
     Ref<SceneObject> self = &Object();
     stream.Take(1).Subscribe([self](platform::widgets::Tween*) {
@@ -123,13 +104,14 @@ ShowStream StorageContentsDialog::Open(ShowKind kind, const UI::Parameter&) {
 }
 
 void StorageContentsDialog::Fill() {
-    SceneObject* grid = ClearGrid(Object(), "Scroll View/UIGrid");
+    SceneObject* grid = Find(Object(), "Scroll View/UIGrid");
     if (!grid) return;
+    ClearList(grid);
     auto owner = Owner();
     if (owner)
         for (const auto& entry : silo_ ? owner->SiloItem() : owner->WarehouseItem()) {
             if (entry.Count <= 0) continue;
-            SceneObject* cell = BaseUI::InstantiateLayout("Components/listitem", grid);
+            SceneObject* cell = AddListCell(grid, "Components/listitem");
             if (!cell) continue;
             if (auto* item = cell->GetComponent<Cells::Item>()) item->SetUserItem(entry);
             const std::string code = entry.Code;
@@ -143,29 +125,21 @@ void StorageContentsDialog::Fill() {
                     d->Open(ShowKind::Scale);
             });
         }
-    Ref<SceneObject> g = grid;
-    Ref<SceneObject> scroll = Object().Find("Scroll View");
-    auto reset = [scroll] {
-        if (SceneObject* s = scroll.Get())
-            if (auto* v = s->GetComponent<platform::widgets::ScrollView>()) v->ResetPosition();
-    };
-    AfterFrames(Object(), 1, [g, reset, silo = silo_] {
-        if (SceneObject* o = g.Get()) o->SetActive(true);
-        if (silo) reset();
-    });
-    if (!silo_) AfterFrames(Object(), 2, reset);
+    // The silo's list returns to its start as it comes back, the warehouse's a
+    // frame later.
+    RevealList(grid, ListReveal{.resetScrollAfter = silo_ ? 0 : 1,
+                                .scroll = Find(Object(), "Scroll View")});
 }
 
 // ---- expansion -----------------------------------------------------------------
 
 void StorageExpansionDialog::init() {
     FollowCapacity(*this, silo_);
-    if (SceneObject* submit = Object().Find("Submit"))
-        WidgetEx::AddClickListener(submit, [this] { Submit(); });
+    OnClick(Object(), "Submit", [this] { Submit(); });
 }
 
 ShowStream StorageExpansionDialog::Open(ShowKind kind, const UI::Parameter&) {
-    SetLabel(Object(), "Count", StorageCountText(silo_));
+    SetText(Object(), "Count", StorageCountText(silo_));
     auto stream = BaseOpen(kind);
     Ref<SceneObject> self = &Object();
     stream.Take(1).Subscribe([self](platform::widgets::Tween*) {
@@ -176,27 +150,25 @@ ShowStream StorageExpansionDialog::Open(ShowKind kind, const UI::Parameter&) {
 }
 
 void StorageExpansionDialog::ShowPrice() {
-    ShowChild(Object(), "Submit/Gem", insteadGem > 0);
-    ShowChild(Object(), "Submit/Normal", insteadGem <= 0);
-    if (insteadGem > 0) SetLabel(Object(), "Submit/Gem/Label", platform::Format("{0}", insteadGem));
+    Show(Object(), "Submit/Gem", insteadGem > 0);
+    Show(Object(), "Submit/Normal", insteadGem <= 0);
+    if (insteadGem > 0) SetText(Object(), "Submit/Gem/Label", platform::Format("{0}", insteadGem));
 }
 
 void StorageExpansionDialog::Fill() {
-    SceneObject* grid = ClearGrid(Object(), "Grid");
+    SceneObject* grid = Find(Object(), "Grid");
+    ClearList(grid);
     insteadGem = 0;
     if (grid)
         if (auto step = NextStorageStep(silo_); step && step->Devote)
             for (std::size_t i = 0; i < step->Devote->size() && i < 3; ++i) {
-                SceneObject* cell = BaseUI::InstantiateLayout("Components/exitem", grid);
+                SceneObject* cell = AddListCell(grid, "Components/exitem");
                 if (!cell) continue;
                 if (auto* item = cell->GetComponent<Cells::Item>())
                     item->SetDevote((*step->Devote)[i], insteadGem);
             }
     ShowPrice();
-    Ref<SceneObject> g = grid;
-    AfterFrames(Object(), 1, [g] {
-        if (SceneObject* o = g.Get()) o->SetActive(true);
-    });
+    RevealList(grid, ListReveal{.resetScrollAfter = -1});
 }
 
 void StorageExpansionDialog::Submit() {

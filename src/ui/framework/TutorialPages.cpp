@@ -11,7 +11,7 @@
 #include "ui/effects/TutoriAnimation.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
-#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/Find.h"
 
 namespace Tarvel::UI {
 
@@ -22,13 +22,12 @@ using platform::engine::Vector3;
 // ---- message dialog ----------------------------------------------------------------
 
 void TutorialDialog0::init() {
-    if (SceneObject* s = Object().Find("Submit"))
-        WidgetEx::AddClickListener(s, [this] { Submit(); });
+    OnClick(Object(), "Submit", [this] { Submit(); });
 }
 
 void TutorialDialog0::SetParam(const std::string& title, const std::string& description) {
-    SetLabel(Object(), "Title", title);
-    SetLabel(Object(), "Message", description);
+    SetText(Object(), "Title", title);
+    SetText(Object(), "Message", description);
 }
 
 void TutorialDialog0::Submit() {
@@ -66,13 +65,16 @@ void TutorialBase::ReadProperties(const nlohmann::json& p) {
 }
 
 void TutorialBase::init() {
-    if (SceneObject* b = Object().Find("Back")) WidgetEx::AddClickListener(b, [this] { Back(); });
+    OnClick(Object(), "Back", [this] { Back(); });
 }
 
 void TutorialBase::OnEnable() {
     if (hintPlayed_) return;
     hintPlayed_ = true;
-    if (SceneObject* a = Object().Find("Animation")) {
+    // A page may carry a hint that plays as it first shows (none of the pages
+    // shipped today does).
+
+    if (SceneObject* a = FindOptional(Object(), "Animation")) {
         if (auto* path = a->GetComponent<TutoriAnimation>())
             path->Play();
         else
@@ -81,7 +83,7 @@ void TutorialBase::OnEnable() {
 }
 
 std::string TutorialBase::TitleOf(const TutorialPreface& p) const {
-    return p.title.empty() ? LabelText(Object(), "Title") : p.title;
+    return p.title.empty() ? TextOf(Object(), "Title") : p.title;
 }
 
 ShowStream TutorialBase::Open(ShowKind kind, const UI::Parameter& parameter) {

@@ -37,6 +37,7 @@
 #include "tests/ui/Shots.h"
 #include "tools/server/GameServer.h"
 #include "ui/Install.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/screens/TitleDialogs.h"
 #include "ui/framework/screens/TopUI.h"

@@ -11,7 +11,7 @@
 #include "platform/widgets/Toggle.h"
 #include "tests/ui/Shots.h"
 #include "tests/ui/screens/TitleFixture.h"
-#include "ui/framework/Children.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/TutorialPages.h"
 #include "ui/framework/screens/FooterNav.h"
 #include "ui/framework/screens/HomeUI.h"

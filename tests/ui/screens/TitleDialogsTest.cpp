@@ -12,6 +12,7 @@
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/Toggle.h"
 #include "tests/ui/screens/TitleFixture.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/screens/SettingDialogs.h"
 #include "ui/framework/screens/TitleDialogs.h"
 

@@ -9,6 +9,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Slider.h"
 #include "tests/ui/screens/TitleFixture.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/screens/TitleDialogs.h"
 #include "ui/framework/screens/TopUI.h"
 

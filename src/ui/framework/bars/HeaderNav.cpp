@@ -13,8 +13,7 @@
 #include "ui/effects/Easing.h"
 #include "ui/effects/ItemParticles.h"
 #include "ui/framework/BaseUI.h"
-#include "ui/framework/Children.h"
-#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/Find.h"
 
 namespace Tarvel::UI {
 
@@ -46,22 +45,22 @@ void HeaderNav::RefreshLevel() {
     if (!owner) return;
     SceneObject& o = Object();
     SetBar(o, "Lv/Exp Bar", owner->ExpBar());
-    SetLabel(o, "Lv/LvText/Value", Format("{0}", owner->Lv().Lv));
-    SetLabel(o, "Lv/Exp", Format("{0}/{1}", owner->NowExp(), owner->NextExp()));
+    SetText(o, "Lv/LvText/Value", Format("{0}", owner->Lv().Lv));
+    SetText(o, "Lv/Exp", Format("{0}/{1}", owner->NowExp(), owner->NextExp()));
 }
 
 void HeaderNav::RefreshStorage(bool silo) {
     auto owner = Owner();
-    SceneObject* area = Object().Find(silo ? "Silo" : "WareHouse");
+    SceneObject* area = Find(Object(), silo ? "Silo" : "WareHouse");
     if (!owner || !area) return;
     SetBar(*area, "Progress Bar", silo ? owner->SiloProgress() : owner->WarehouseProgress());
-    SetLabel(*area, "Label",
-             silo ? Format("{0}/{1}", owner->SiloCount(), owner->MaxSilo())
-                  : Format("{0}/{1}", owner->WarehouseCount(), owner->MaxWarehouse()));
+    SetText(*area, "Label",
+            silo ? Format("{0}/{1}", owner->SiloCount(), owner->MaxSilo())
+                 : Format("{0}/{1}", owner->WarehouseCount(), owner->MaxWarehouse()));
 }
 
 void HeaderNav::RefreshEvent() {
-    SceneObject* ep = Object().Find("EP");
+    SceneObject* ep = Find(Object(), "EP");
     if (!ep) return;
     auto owner = Owner();
     std::optional<::Data::UserEvent> event;
@@ -73,7 +72,7 @@ void HeaderNav::RefreshEvent() {
         next = event->NextPoint();
     }
     ep->SetActive(running);
-    SetLabel(*ep, "Exp", EventPointText(event ? event->Point : 0, next));
+    SetText(*ep, "Exp", EventPointText(event ? event->Point : 0, next));
     SetBar(
         *ep, "Exp Bar",
         next && *next != 0 ? static_cast<float>(event->Point) / static_cast<float>(*next) : 1.0f);
@@ -82,25 +81,25 @@ void HeaderNav::RefreshEvent() {
 void HeaderNav::RefreshBalances() {
     auto owner = Owner();
     if (!owner) return;
-    SetLabel(Object(), "Box/Coin/Label", Format("{0}", owner->Coin().Value()));
-    SetLabel(Object(), "Box/Gem/Label", Format("{0}", owner->Gem().Value()));
+    SetText(Object(), "Box/Coin/Label", Format("{0}", owner->Coin().Value()));
+    SetText(Object(), "Box/Gem/Label", Format("{0}", owner->Gem().Value()));
 }
 
 void HeaderNav::RefreshTickets() {
     auto owner = Owner();
-    SceneObject* area = Object().Find("Box/TicketArea");
+    SceneObject* area = Find(Object(), "Box/TicketArea");
     if (!owner || !area) return;
-    SetFirstLabel(*area, "ticket_a", Format("{0}", owner->TicketA().Value()));
-    SetFirstLabel(*area, "ticket_b", Format("{0}", owner->TicketB().Value()));
-    SetFirstLabel(*area, "ticket_c", Format("{0}", owner->TicketC().Value()));
-    SetFirstLabel(*area, "ticket_d", Format("{0}", owner->TicketD().Value()));
+    SetFirstText(*area, "ticket_a", Format("{0}", owner->TicketA().Value()));
+    SetFirstText(*area, "ticket_b", Format("{0}", owner->TicketB().Value()));
+    SetFirstText(*area, "ticket_c", Format("{0}", owner->TicketC().Value()));
+    SetFirstText(*area, "ticket_d", Format("{0}", owner->TicketD().Value()));
 }
 
 void HeaderNav::OnStart() {
     auto owner = Owner();
     // Each area hides itself when its countdown runs out.
     for (const char* name : kAreas)
-        if (SceneObject* area = Object().Find(name)) {
+        if (SceneObject* area = Find(Object(), name)) {
             platform::engine::Ref<SceneObject> ref = area;
             auto* countdown = area->GetComponent<ExtensionCallBack>();
             if (!countdown) countdown = area->AddComponent<ExtensionCallBack>();
@@ -115,16 +114,13 @@ void HeaderNav::OnStart() {
     RefreshEvent();
     RefreshBalances();
     RefreshTickets();
-    ShowChild(Object(), "Box/TicketArea", false);
+    Show(Object(), "Box/TicketArea", false);
 
     const bool complete = owner && owner->TutorialCode() == ::Data::TutorialCode::Complete;
-    SetButtonEnabled(Object(), "Box/Coin/Button", complete);
-    SetButtonEnabled(Object(), "Box/Ticket/Button", complete);
+    SetInteractable(Object(), "Box/Coin/Button", complete);
+    SetInteractable(Object(), "Box/Ticket/Button", complete);
     auto bindStore = [this](const char* path, ::Data::StoreCategory category) {
-        SceneObject* o = Object().Find(path);
-        auto* b = o ? o->GetComponent<platform::widgets::Button>() : nullptr;
-        if (!b) return;
-        b->OnClick().Set([category] {
+        OnClick(Object(), path, [category] {
             if (BaseUI* ui = BaseUI::Current()) ui->OpenStore(category);
         });
     };
@@ -169,35 +165,36 @@ void HeaderNav::OnStart() {
 }
 
 void HeaderNav::ShowSiloArea() {
-    ShowChild(Object(), "Silo", true);
+    Show(Object(), "Silo", true);
 }
 
 void HeaderNav::ShowWareHouseArea() {
-    ShowChild(Object(), "WareHouse", true);
+    Show(Object(), "WareHouse", true);
 }
 
 void HeaderNav::ShowLoveArea(const std::string& heroCode) {
-    SceneObject* love = Object().Find("Love");
+    SceneObject* love = Find(Object(), "Love");
     auto owner = Owner();
     if (!love || !owner || !owner->Characters()) return;
     ::Data::UserHero hero;
     if (!owner->Characters()->TryGetValue(heroCode, hero)) return;
-    SetSpriteName(*love, "Icon", Format("img_albam_{0}", heroCode), false);
+    SetFirstSprite(*love, "Icon", Format("img_albam_{0}", heroCode), false);
+
     // The affection figures come from the character's table; one that cannot
     // be read leaves them as they were.
     try {
         SetBar(*love, "Progress Bar", hero.ExpBar());
-        SetLabel(*love, "Label", hero.Exp());
+        SetText(*love, "Label", hero.Exp());
     } catch (const std::exception& e) {
         platform::engine::Log::Warning(std::string("affection of ") + heroCode + ": " + e.what());
     }
-    SetLabel(*love, "level/Level", Format("{0}", hero.Lv));
+    SetText(*love, "level/Level", Format("{0}", hero.Lv));
     love->SetActive(true);
 }
 
 void HeaderNav::HideArea() {
     for (const char* name : kAreas) {
-        SceneObject* area = Object().Find(name);
+        SceneObject* area = Find(Object(), name);
         // A hidden area starts no countdown: nothing is shown to hide.
         if (!area || !area->ActiveInHierarchy()) continue;
         if (auto* countdown = area->GetComponent<ExtensionCallBack>()) countdown->extension(1);
@@ -205,14 +202,14 @@ void HeaderNav::HideArea() {
 }
 
 void HeaderNav::ShowTicketArea() {
-    SceneObject* area = Object().Find("Box/TicketArea");
+    SceneObject* area = Find(Object(), "Box/TicketArea");
     if (!area) return;
     area->SetActive(true);
     EngineEx::TweenTransaction(area, Define::TweenTransactionType::TweenPositionLeftIn);
 }
 
 void HeaderNav::HideTicketArea() {
-    SceneObject* area = Object().Find("Box/TicketArea");
+    SceneObject* area = Find(Object(), "Box/TicketArea");
     if (!area) return;
     EngineEx::TweenTransaction(area, Define::TweenTransactionType::TweenPositionRightOut);
 }

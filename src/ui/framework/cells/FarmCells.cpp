@@ -12,7 +12,7 @@
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/TextureWidget.h"
 #include "ui/framework/BaseUI.h"
-#include "ui/framework/Children.h"
+#include "ui/framework/Find.h"
 
 namespace Tarvel::UI::Cells {
 
@@ -20,25 +20,9 @@ using platform::engine::SceneObject;
 
 namespace {
 
-void Show(SceneObject& root, const char* path, bool on) {
-    if (SceneObject* o = root.Find(path)) o->SetActive(on);
-}
-void Text(SceneObject& root, const char* path, const std::string& text) {
-    if (SceneObject* o = root.Find(path))
-        if (auto* l = o->GetComponent<platform::widgets::Label>()) l->SetText(text);
-}
-platform::widgets::Sprite* SpriteAt(SceneObject& root, const char* path) {
-    SceneObject* o = root.Find(path);
-    return o ? o->GetComponent<platform::widgets::Sprite>() : nullptr;
-}
-void SetIcon(SceneObject& root, const char* path, const std::string& name) {
-    if (auto* s = SpriteAt(root, path)) {
-        NamePicture(*s, name);
-        s->MakePixelPerfect();
-    }
-}
-void Tint(SceneObject& root, const char* path) {
-    if (auto* s = SpriteAt(root, path)) s->SetColor(Define::MASK);
+// Greys out the picture of a slot that cannot be used.
+void Mask(SceneObject& root, const char* path) {
+    Tint(root, path, Define::MASK);
 }
 std::shared_ptr<::Data::User> Own() {
     return DataManager::Instance().Owner;
@@ -59,7 +43,7 @@ void Wagon::SetWagon(const ::Data::Wagon& wagon) {
         auto own = Own();
         if (auto item = DataManager::GetItem(wagon.Code))
             if (own && item->Levels && !item->IsShowLv(own->Lv().Lv)) {
-                Tint(o, "UISprite/Icon");
+                Mask(o, "UISprite/Icon");
                 Disable();
             }
     }
@@ -70,12 +54,12 @@ void Wagon::SetWagon(const ::Data::Wagon& wagon) {
             Show(o, "Count", false);
             Show(o, "Add", false);
             if (owner) {
-                SetIcon(o, "UISprite/Icon", "btn_wagonsold");
-                Text(o, "Coin", "受け取る");
+                SetSprite(o, "UISprite/Icon", "btn_wagonsold");
+                SetText(o, "Coin", "受け取る");
             } else {
-                SetIcon(o, "UISprite/Icon", wagon.Code);
-                Text(o, "Coin", "売り切れ");
-                Tint(o, "UISprite/Icon");
+                SetSprite(o, "UISprite/Icon", wagon.Code);
+                SetText(o, "Coin", "売り切れ");
+                Mask(o, "UISprite/Icon");
                 Disable();
             }
             break;
@@ -84,16 +68,16 @@ void Wagon::SetWagon(const ::Data::Wagon& wagon) {
             Show(o, "Count", true);
             Show(o, "UISprite/Icon", true);
             Show(o, "Add", false);
-            Text(o, "Coin", platform::Format("{0}", wagon.Sale()));
-            Text(o, "Count", platform::Format("x{0}", wagon.Count));
-            SetIcon(o, "UISprite/Icon", wagon.Code);
+            SetText(o, "Coin", platform::Format("{0}", wagon.Sale()));
+            SetText(o, "Count", platform::Format("x{0}", wagon.Count));
+            SetSprite(o, "UISprite/Icon", wagon.Code);
             break;
         case ::Data::WagonState::None:
             Show(o, "Coin", true);
             Show(o, "Add", true);
             Show(o, "Count", false);
             Show(o, "UISprite/Icon", false);
-            Text(o, "Coin", "未選択");
+            SetText(o, "Coin", "未選択");
             break;
     }
 }
@@ -101,9 +85,9 @@ void Wagon::SetWagon(const ::Data::Wagon& wagon) {
 void Wagon::Sold() {
     SceneObject& o = Object();
     Show(o, "Coin", true);
-    Text(o, "Coin", "売り切れ");
+    SetText(o, "Coin", "売り切れ");
     Show(o, "UISprite/Icon", true);
-    Tint(o, "UISprite/Icon");
+    Mask(o, "UISprite/Icon");
     Show(o, "Count", false);
     Show(o, "Add", false);
     Disable();
@@ -120,33 +104,30 @@ bool Friend::IsFollowed(std::int64_t userId) {
 }
 
 void Friend::checkShare(const ::Data::User& user) {
-    if (SceneObject* share = Object().Find("Share"))
-        if (auto* b = share->GetComponent<platform::widgets::Button>())
-            b->SetDefaultColor(IsFollowed(user.Id()) ? kFollowed : kNotFollowed);
+    if (auto* b = Find<platform::widgets::Button>(Object(), "Share"))
+        b->SetDefaultColor(IsFollowed(user.Id()) ? kFollowed : kNotFollowed);
 }
 
 void Friend::SetUser(const std::shared_ptr<::Data::User>& player) {
     if (!player) return;
     const ::Data::User& user = *player;
     SceneObject& o = Object();
-    if (SceneObject* t = o.Find("UITexture"))
-        if (auto* texture = t->GetComponent<platform::widgets::TextureWidget>())
-            texture->Download(DataEx::CaptureUrl(user));
+    if (auto* texture = Find<platform::widgets::TextureWidget>(o, "UITexture"))
+        texture->Download(DataEx::CaptureUrl(user));
     checkShare(user);
     o.SetName(platform::Format("friend_{0}", user.Id()));
     // Names come from other players: shown as typed, never as markup.
-    Text(o, "Name", platform::widgets::Label::Escape(user.Name().str()));
-    Text(o, "Lv", platform::Format("{0}", user.Lv().Lv));
+    SetText(o, "Name", platform::widgets::Label::Escape(user.Name().str()));
+    SetText(o, "Lv", platform::Format("{0}", user.Lv().Lv));
     if (user.IsBot()) {
         Show(o, "Share", false);
         return;
     }
     auto copy = player;
-    if (SceneObject* share = o.Find("Share"))
-        WidgetEx::AddClickListener(share, [this, copy] {
-            if (auto own = Own()) own->Follow(*copy);
-            checkShare(*copy);
-        });
+    OnClick(o, "Share", [this, copy] {
+        if (auto own = Own()) own->Follow(*copy);
+        checkShare(*copy);
+    });
 }
 
 // ---- gacha result ----------------------------------------------------------------
@@ -156,9 +137,9 @@ void Gacha::SetDeco(const ::Data::Gacha& gacha, const NewMarks& marks) {
     auto item = DataManager::GetItem(gacha.Code);
     if (!item) return;
     Show(o, "New", marks.IsNew(gacha.Code.str()));
-    SetIcon(o, "Icon", gacha.Code);
-    if (auto* rare = SpriteAt(o, "Rare"))
-        rare->SetSpriteName(platform::Format("img_rarity{0}", static_cast<int>(item->Rare)));
+    SetSprite(o, "Icon", gacha.Code);
+    SetSprite(o, "Rare", platform::Format("img_rarity{0}", static_cast<int>(item->Rare)), false);
+
     const ::Data::Item row = *item;
     WidgetEx::AddClickListener(&o, [row] {
         if (BaseUI* screen = BaseUI::Current())

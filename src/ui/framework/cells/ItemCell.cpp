@@ -15,7 +15,7 @@
 #include "platform/widgets/Panel.h"
 #include "platform/widgets/Sprite.h"
 #include "ui/framework/BaseUI.h"
-#include "ui/framework/Children.h"
+#include "ui/framework/Find.h"
 
 namespace Tarvel::UI::Cells {
 
@@ -47,6 +47,12 @@ void GreyAll(SceneObject& cell) {
     }
 }
 
+// An avatar cell may carry a base picture beneath the item's (the removal items
+// are drawn there); the cells shipped today have none.
+bool HasBaseSprite(const SceneObject& cell) {
+    return FindOptional(cell, "BaseSprite") != nullptr;
+}
+
 }  // namespace
 
 std::string Item::StockText(std::int64_t count) {
@@ -72,16 +78,11 @@ std::string Item::DateText(std::int64_t unixSeconds) {
 }
 
 void Item::SetIcon(const std::string& path, const std::string& sprite) {
-    if (SceneObject* o = Object().Find(path))
-        if (auto* s = o->GetComponent<platform::widgets::Sprite>()) {
-            NamePicture(*s, sprite);
-            s->MakePixelPerfect();
-        }
+    SetSprite(Object(), path, sprite);
 }
 
 void Item::SetIconWithFallback(const std::string& path, const std::string& sprite, bool sizeFirst) {
-    SceneObject* o = Object().Find(path);
-    auto* s = o ? o->GetComponent<platform::widgets::Sprite>() : nullptr;
+    auto* s = Find<platform::widgets::Sprite>(Object(), path);
     if (!s) return;
     if (sizeFirst) {
         s->SetSpriteName(sprite);
@@ -92,19 +93,18 @@ void Item::SetIconWithFallback(const std::string& path, const std::string& sprit
 }
 
 void Item::SetText(const std::string& path, const std::string& text) {
-    if (SceneObject* o = Object().Find(path))
-        if (auto* l = o->GetComponent<platform::widgets::Label>()) l->SetText(text);
+    UI::SetText(Object(), path, text);
 }
 
 void Item::Show(const std::string& path, bool on) {
-    if (SceneObject* o = Object().Find(path)) o->SetActive(on);
+    UI::Show(Object(), path, on);
 }
 
 void Item::Lock(bool locked, std::int64_t releaseLv) {
     SetText("Hint", ReleaseText(releaseLv));
     if (!locked) return;
-    TintSprite(Object(), "UISprite/Icon", Define::MASK);
-    SetButtonEnabled(Object(), "", false);
+    Tint(Object(), "UISprite/Icon", Define::MASK);
+    SetInteractable(Object(), "", false);
 }
 
 void Item::SetUserItem(const std::string& code, std::int64_t count) {
@@ -137,7 +137,7 @@ void Item::SetItem(const ::Data::UserItem& entry) {
 }
 
 void Item::ShowGoal(const ::Data::Goal& goal, const std::string& name) {
-    SetLabelsUnder(Object(), "Name", name);
+    SetTexts(Object(), "Name", name);
     SetText("Detail", goal.Description);
     SetText("Time", badge_->Timer());
     SetBar(Object(), "Bar", badge_->Value());
@@ -160,8 +160,7 @@ void Item::SetBadge(const ::Data::Badge& badge) {
         Show("Submit", false);
     } else {
         Show("Submit", true);
-        if (SceneObject* submit = Object().Find("Submit"))
-            WidgetEx::AddClickListener(submit, [this] { Collect(); });
+        OnClick(Object(), "Submit", [this] { Collect(); });
     }
     if (goal.Present)
         for (std::size_t i = 0; i < goal.Present->size(); ++i) {
@@ -179,7 +178,7 @@ void Item::Collect() {
     const ::Data::Goal goal = badge_->Challenge();
     owner->ExecuteBadgeReward(*badge_);
     if (BaseUI* ui = BaseUI::Current()) {
-        SceneObject* submit = Object().Find("Submit");
+        SceneObject* submit = Find(Object(), "Submit");
         const auto pos = submit ? ui->Object().GetTransform().InverseTransformPoint(
                                       submit->GetTransform().Position())
                                 : platform::engine::Vector3{};
@@ -188,7 +187,7 @@ void Item::Collect() {
                 ui->createItemParticleManagerLocal(gift.Code, pos);
     }
     if (badge_->IsClear()) {
-        SetButtonEnabled(Object(), "Submit", false);
+        SetInteractable(Object(), "Submit", false);
         ClearLook();
         return;
     }
@@ -228,9 +227,14 @@ void Item::SetAvatar(const std::optional<::Data::Item>& item) {
     const bool unlocked = item->IsShowLv(lv);
     const bool remove = item->Code.str().find("_remove") != std::string::npos;
     SetText("Name", item->Name);
-    SetText("Hint/Name", item->Name);
+    // A wardrobe cell may carry a hint plate with the name and a button for the
+    // item's detail, as the shop's cells do; the ones shipped today have a
+    // plain hint label instead.
+
+    if (auto* hintName = FindOptional<platform::widgets::Label>(Object(), "Hint/Name"))
+        hintName->SetText(item->Name);
     for (const char* p : {"Coin", "Ticket", "Gem", "Hint"}) Show(p, false);
-    if (SceneObject* hint = Object().Find("HintBtn")) {
+    if (SceneObject* hint = FindOptional(Object(), "HintBtn")) {
         const ::Data::Item row = *item;
         WidgetEx::AddClickListener(hint, [row] {
             if (BaseUI* ui = BaseUI::Current())
@@ -260,9 +264,9 @@ void Item::SetAvatar(const std::optional<::Data::Item>& item) {
         }
     } else {
         hintLabel(ReleaseText(item->GetReleaseLv(lv)));
-        TintSprite(Object(), "UISprite", Define::MASK);
-        if (Object().Find("BaseSprite")) TintSprite(Object(), "BaseSprite", Define::MASK);
-        SetButtonEnabled(Object(), "", false);
+        Tint(Object(), "UISprite", Define::MASK);
+        if (HasBaseSprite(Object())) Tint(Object(), "BaseSprite", Define::MASK);
+        SetInteractable(Object(), "", false);
     }
     SetText("Coin/Amount", Format("{0}", item->Coin));
     SetText("Gem/Amount", Format("{0}", item->Gem));
@@ -270,7 +274,7 @@ void Item::SetAvatar(const std::optional<::Data::Item>& item) {
     SetText("Ticket/AmountB", Format("{0}", item->TicketB()));
     SetText("Ticket/AmountC", Format("{0}", item->TicketC()));
     SetText("Ticket/AmountD", Format("{0}", item->TicketD()));
-    if (remove && Object().Find("BaseSprite")) {
+    if (remove && HasBaseSprite(Object())) {
         SetIcon("BaseSprite", item->Code);
         Show("UISprite", false);
     } else {
@@ -281,11 +285,13 @@ void Item::SetAvatar(const std::optional<::Data::Item>& item) {
 
 void Item::SetItemDetail(const ::Data::Item& item) {
     SetIconWithFallback("Item/UISprite", item.Code, false);
-    if (SceneObject* frame = Object().Find("Item/Frame"))
-        if (auto* panel = frame->GetComponent<platform::widgets::Panel>()) {
-            panel->SetSortingLayer("Dialog");
-            panel->SetUseSortingOrder(true);
-        }
+    // A preview cell with a frame of its own draws the frame in the dialogs'
+    // layer; the preview cells shipped today have none.
+
+    if (auto* panel = FindOptional<platform::widgets::Panel>(Object(), "Item/Frame")) {
+        panel->SetSortingLayer("Dialog");
+        panel->SetUseSortingOrder(true);
+    }
     for (const char* p : {"Stock", "Tag/Type", "New", "Tag"}) Show(p, false);
 }
 
@@ -317,15 +323,14 @@ void Item::SetDevote(const ::Data::Devote& devote, std::int64_t& insteadGem) {
 
 void Item::SetPresent(const ::Data::Present& present) {
     Object().SetActive(present.State == 0);
-    SetLabelsUnder(Object(), "Title", present.Title);
+    SetTexts(Object(), "Title", present.Title);
     SetText("Description", present.Description);
     SetText("CreatedAt", DateText(present.CreatedTime));
     // The picture of what the present holds (an item or a currency).
-    if (SceneObject* o = Object().Find("Icon/Sprite"))
-        if (auto* s = o->GetComponent<platform::widgets::Sprite>()) {
-            o->SetActive(!present.Code.empty());
-            NamePicture(*s, present.Code.str());
-        }
+    if (auto* s = Find<platform::widgets::Sprite>(Object(), "Icon/Sprite")) {
+        s->Object().SetActive(!present.Code.empty());
+        NamePicture(*s, present.Code.str());
+    }
 }
 
 void RegisterCells() {

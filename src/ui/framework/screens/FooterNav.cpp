@@ -9,6 +9,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/widgets/Toggle.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/TutorialPages.h"
@@ -69,11 +70,11 @@ void FooterNav::Close() {
 }
 
 void FooterNav::OnStart() {
-    WidgetEx::AddClickListener(Object().Find("Bg/Menu"), [this] { Menu(); });
+    WidgetEx::AddClickListener(Find(Object(), "Bg/Menu"), [this] { Menu(); });
     for (const Entry& e : kScenes) {
-        SceneObject* o = Object().Find(std::string("Grid/") + e.name + "/Toggle");
-        auto* toggle = o ? o->GetComponent<W::Toggle>() : nullptr;
+        auto* toggle = Find<W::Toggle>(Object(), std::string("Grid/") + e.name + "/Toggle");
         if (!toggle) continue;
+        SceneObject* o = &toggle->Object();
         toggle->SetValue(IsActive(e.scene));
         const SceneName scene = e.scene;
         WidgetEx::AddChangeListener(o, [toggle, scene] {
@@ -91,7 +92,7 @@ void FooterNav::OnStart() {
     }
     Refresh();
     for (const char* hidden : {"Grid/Gacha/count", "Grid/Shop/count"})
-        if (SceneObject* b = Object().Find(hidden)) b->SetActive(false);
+        Show(Object(), hidden, false);
     if (auto owner = OwnRecord(); owner && owner->ObserveProperty())
         platform::engine::AddTo(
             owner->ObserveProperty()->AsObservable().Subscribe([this](::Data::User::Target t) {
@@ -103,8 +104,8 @@ void FooterNav::OnStart() {
 void FooterNav::Refresh() {
     auto owner = OwnRecord();
     if (!owner) return;
-    if (SceneObject* b = Object().Find("Grid/Album/count")) b->SetActive(HasUnread(*owner));
-    if (SceneObject* b = Object().Find("Grid/Dress/count")) b->SetActive(HasNewDress(*owner));
+    Show(Object(), "Grid/Album/count", HasUnread(*owner));
+    Show(Object(), "Grid/Dress/count", HasNewDress(*owner));
 }
 
 void FooterNav::Menu() {

@@ -16,7 +16,9 @@
 #include "platform/widgets/Toggle.h"
 #include "ui/framework/DialogParameters.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/FlowServices.h"
+#include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/TutorialPages.h"
 #include "ui/framework/cells/ItemCell.h"
@@ -27,41 +29,6 @@ namespace Tarvel::UI {
 using platform::engine::Ref;
 using platform::engine::SceneObject;
 namespace W = platform::widgets;
-
-// ---- lists ---------------------------------------------------------------------
-
-void RebuildList(SceneObject* grid, const std::string& cellLayout, int count,
-                 const std::function<void(SceneObject&, int)>& fill, bool resetScroll,
-                 bool showGrid) {
-    if (!grid) return;
-    grid->SetActive(false);
-    if (auto* g = grid->GetComponent<W::Grid>()) g->SetEnabled(true);
-    EngineEx::RemoveAllChild(grid->GetTransform());
-    const std::string file = BaseUI::LayoutFile(cellLayout);
-    if (platform::engine::Templates::Exists(file)) {
-        auto tpl = platform::engine::Templates::Load(file);
-        for (int i = 0; i < count; ++i)
-            if (SceneObject* cell = tpl->Instantiate(grid)) {
-                try {
-                    fill(*cell, i);
-                } catch (...) {
-                    platform::ReportException("list cell", std::current_exception());
-                }
-            }
-    }
-    Ref<SceneObject> g = grid;
-    platform::rx::NextFrame().Subscribe([g, showGrid, resetScroll](platform::rx::Unit) {
-        SceneObject* o = g.Get();
-        if (!o) return;
-        if (showGrid) o->SetActive(true);
-        if (auto* layout = o->GetComponent<W::Grid>()) layout->Reposition();
-        if (!resetScroll) return;
-        platform::rx::TimerFrame(2).Subscribe([g](std::int64_t) {
-            if (SceneObject* x = g.Get())
-                if (auto* sv = x->GetComponentInParent<W::ScrollView>()) sv->ResetPosition();
-        });
-    });
-}
 
 // ---- home screen -----------------------------------------------------------------
 
@@ -97,7 +64,7 @@ platform::character::CharacterModel* HomeUI::Model() const {
 
 void HomeUI::OnInit() {
     SceneObject& root = Object();
-    model_ = root.Find("CharaA");
+    model_ = Find(root, "CharaA");
     PlayBGM("bg_daily");
     hero = newHero();
     Ref<HomeUI> self = this;
@@ -153,11 +120,11 @@ void HomeUI::OnInit() {
 
 void HomeUI::RefreshPresents() {
     auto owner = OwnRecord();
-    SceneObject* badge = Object().Find("Mypage/Post/count");
+    SceneObject* badge = Find(Object(), "Mypage/Post/count");
     if (!owner || !badge) return;
     const int n = OpenPresents(*owner);
     badge->SetActive(n > 0);
-    SetAllLabels(badge, platform::Format("{0}", n));
+    SetTexts(*badge, "", platform::Format("{0}", n));
 }
 
 void HomeUI::PartnerTouch() {
@@ -180,8 +147,8 @@ void HomeUI::PartnerTouch() {
         model->SetMotion(
             {line->Motion->Char.str(), line->Motion->Motion.str(), line->Motion->Face.str()});
     // The speech box stays hidden until the partner has something to say.
-    if (SceneObject* box = Object().Find("Mypage/Sprite")) box->SetActive(true);
-    SetLabel(Object(), "Mypage/Sprite/Label", line->Comment.str());
+    Show(Object(), "Mypage/Sprite", true);
+    SetText(Object(), "Mypage/Sprite/Label", line->Comment.str());
     if (model) model->SetLipSync(true);
     if (voice_) voice_->Dispose();
     Ref<HomeUI> self = this;
@@ -204,14 +171,13 @@ std::string HomeDialog::Today() {
 }
 
 void HomeDialog::init() {
-    WidgetEx::AddChangeListener(Object().Find("Tab/Daily"), [this] { createGrid(Today()); });
-    WidgetEx::AddChangeListener(Object().Find("Tab/Normal"), [this] { createGrid(""); });
+    WidgetEx::AddChangeListener(Find(Object(), "Tab/Daily"), [this] { createGrid(Today()); });
+    WidgetEx::AddChangeListener(Find(Object(), "Tab/Normal"), [this] { createGrid(""); });
 }
 
 ShowStream HomeDialog::Open(ShowKind kind, const UI::Parameter&) {
     for (auto [path, on] : {std::pair{"Tab/Daily", true}, std::pair{"Tab/Normal", false}})
-        if (SceneObject* t = Object().Find(path))
-            if (auto* toggle = t->GetComponent<W::Toggle>()) toggle->SetValue(on);
+        if (auto* toggle = Find<W::Toggle>(Object(), path)) toggle->SetValue(on);
     auto shown = BaseOpen(kind);
     Ref<HomeDialog> self = this;
     shown.Subscribe([self](W::Tween*) {
@@ -230,24 +196,27 @@ void HomeDialog::createGrid(const std::string& where) {
         }
     std::stable_partition(rows.begin(), rows.end(),
                           [](const ::Data::Badge& b) { return b.IsAchievement(); });
-    RebuildList(Object().Find("Scroll View/UIGrid"), "Components/challenge",
-                static_cast<int>(rows.size()), [&rows](SceneObject& cell, int i) {
-                    cell.SetName(rows[static_cast<std::size_t>(i)].Code.str());
-                    if (auto* c = cell.GetComponent<Cells::Item>())
-                        c->SetBadge(rows[static_cast<std::size_t>(i)]);
-                });
+    // The scroll view returns to the top two frames after the list came back.
+    RebuildList(
+        Find(Object(), "Scroll View/UIGrid"), "Components/challenge", static_cast<int>(rows.size()),
+        [&rows](SceneObject& cell, int i) {
+            cell.SetName(rows[static_cast<std::size_t>(i)].Code.str());
+            if (auto* c = cell.GetComponent<Cells::Item>())
+                c->SetBadge(rows[static_cast<std::size_t>(i)]);
+        },
+        ListReveal{.resetScrollAfter = 2});
 }
 
 void InfoDialog::init() {
     auto owner = OwnRecord();
     const auto items = owner ? owner->SiloItem() : std::vector<::Data::UserItem>{};
     RebuildList(
-        Object().Find("Scroll View/UIGrid"), "Components/item", static_cast<int>(items.size()),
+        Find(Object(), "Scroll View/UIGrid"), "Components/item", static_cast<int>(items.size()),
         [&items](SceneObject& cell, int i) {
             if (auto* c = cell.GetComponent<Cells::Item>())
                 c->SetItem(items[static_cast<std::size_t>(i)]);
         },
-        false);
+        ListReveal{.resetScrollAfter = -1});
 }
 
 void RegisterHomeScreen() {

@@ -55,13 +55,6 @@ class InfoDialog : public BaseDialog {
     void init() override;
 };
 
-// Rebuilds a list: the grid hidden with its cells removed, one cell of the
-// layout per entry filled by fill, the grid shown on the next frame and the
-// scroll view reset two frames later (when resetScroll).
-void RebuildList(platform::engine::SceneObject* grid, const std::string& cellLayout, int count,
-                 const std::function<void(platform::engine::SceneObject&, int)>& fill,
-                 bool resetScroll = true, bool showGrid = true);
-
 void RegisterHomeScreen();
 
 }  // namespace Tarvel::UI

@@ -22,7 +22,9 @@
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogParameters.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/FlowServices.h"
+#include "ui/framework/Lists.h"
 
 namespace Tarvel::UI {
 
@@ -64,9 +66,8 @@ std::optional<std::int32_t> Banner::TabOf(::Data::BannerCategory c) {
 }
 
 void Banner::RefreshDots() {
-    SceneObject* dots = Object().Find("Dot");
-    SceneObject* scroll = Object().Find("Scroll");
-    auto* sv = scroll ? scroll->GetComponent<W::ScrollView>() : nullptr;
+    SceneObject* dots = Find(Object(), "Dot");
+    auto* sv = Find<W::ScrollView>(Object(), "Scroll");
     if (!dots || !sv) return;
     std::int32_t page = 0;
     try {
@@ -81,33 +82,29 @@ void Banner::RefreshDots() {
 }
 
 void Banner::Prev() {
-    SceneObject* scroll = Object().Find("Scroll");
-    auto* sv = scroll ? scroll->GetComponent<W::ScrollView>() : nullptr;
-    SceneObject* grid = Object().Find("Scroll/Grid");
+    auto* sv = Find<W::ScrollView>(Object(), "Scroll");
+    auto* grid = Find<W::Grid>(Object(), "Scroll/Grid");
     if (!sv || !grid || sv->IsSpringing()) return;
     if (WidgetEx::CurrentPageIndex(*sv) <= 0) return;
-    const float w = grid->GetComponent<W::Grid>() ? grid->GetComponent<W::Grid>()->CellWidth() : 0;
-    sv->MoveRelative({w, 0, 0});
+    sv->MoveRelative({grid->CellWidth(), 0, 0});
     RefreshDots();
 }
 
 void Banner::Next() {
-    SceneObject* scroll = Object().Find("Scroll");
-    auto* sv = scroll ? scroll->GetComponent<W::ScrollView>() : nullptr;
-    SceneObject* grid = Object().Find("Scroll/Grid");
+    auto* sv = Find<W::ScrollView>(Object(), "Scroll");
+    auto* grid = Find<W::Grid>(Object(), "Scroll/Grid");
     if (!sv || !grid || sv->IsSpringing()) return;
     if (WidgetEx::CurrentPageIndex(*sv) >= pages_ - 1) return;
-    const float w = grid->GetComponent<W::Grid>() ? grid->GetComponent<W::Grid>()->CellWidth() : 0;
-    sv->MoveRelative({-w, 0, 0});
+    sv->MoveRelative({-grid->CellWidth(), 0, 0});
     RefreshDots();
 }
 
 void Banner::OnStart() {
-    SceneObject* prev = Object().Find("Panel/Prev");
-    SceneObject* next = Object().Find("Panel/Next");
-    SceneObject* dots = Object().Find("Dot");
-    SceneObject* grid = Object().Find("Scroll/Grid");
-    SceneObject* scroll = Object().Find("Scroll");
+    SceneObject* prev = Find(Object(), "Panel/Prev");
+    SceneObject* next = Find(Object(), "Panel/Next");
+    SceneObject* dots = Find(Object(), "Dot");
+    SceneObject* grid = Find(Object(), "Scroll/Grid");
+    SceneObject* scroll = Find(Object(), "Scroll");
     if (!dots || !grid || !scroll) return;
     SceneObject* dotTpl = nullptr;
     if (auto* s = dots->GetComponentInChildren<W::Sprite>(true); s && &s->Object() != dots)
@@ -117,9 +114,9 @@ void Banner::OnStart() {
         pageTpl = W::CloneObject(t->Object(), nullptr);
     for (SceneObject* o : {prev, next, dots})
         if (o) o->SetActive(false);
-    EngineEx::RemoveAllChild(dots->GetTransform(), true);
-    EngineEx::RemoveAllChild(grid->GetTransform(), true);
-    grid->SetActive(false);
+    ClearList(dots);
+    ClearList(grid);
+
     if (auto* sv = scroll->GetComponent<W::ScrollView>())
         platform::engine::AddTo(sv->OnStoppedMoving().Add([this] { RefreshDots(); }), *this);
     auto& list = FlowServices::Get().Banners;
@@ -151,27 +148,19 @@ void Banner::OnStart() {
     WidgetEx::AddClickListener(next, [this] { Next(); });
     if (pageTpl) Engine::DestroyImmediate(pageTpl);
     if (dotTpl) Engine::DestroyImmediate(dotTpl);
+    // The pages lay out on the next frame and the scroll view returns to the
+    // first one a frame later.
+    RevealList(grid, ListReveal{.resetScrollAfter = 1, .scroll = scroll});
     Ref<Banner> self = this;
     platform::engine::AddTo(platform::rx::NextFrame().Subscribe([self](platform::rx::Unit) {
         Banner* b = self.Get();
         if (!b) return;
         SceneObject& o = b->Object();
-        if (SceneObject* g = o.Find("Scroll/Grid")) {
-            g->SetActive(true);
-            if (auto* layout = g->GetComponent<W::Grid>()) layout->Reposition();
-        }
-        SceneObject* d = o.Find("Dot");
+        SceneObject* d = Find(o, "Dot");
         if (!d || d->ChildCount() < 2) return;
-        for (const char* path : {"Panel/Prev", "Panel/Next", "Dot"})
-            if (SceneObject* x = o.Find(path)) x->SetActive(true);
+        for (const char* path : {"Panel/Prev", "Panel/Next", "Dot"}) Show(o, path, true);
         if (auto* layout = d->GetComponent<W::Grid>()) layout->Reposition();
         b->RefreshDots();
-    }),
-                            *this);
-    platform::engine::AddTo(platform::rx::TimerFrame(2).Subscribe([self](std::int64_t) {
-        if (Banner* b = self.Get())
-            if (SceneObject* s = b->Object().Find("Scroll"))
-                if (auto* sv = s->GetComponent<W::ScrollView>()) sv->ResetPosition();
     }),
                             *this);
 }
@@ -222,26 +211,28 @@ void PageFlicker::setPage(std::int32_t num) {
 // ---- event explanation ----------------------------------------------------------------
 
 void EventTutorialDialog::init() {
-    SceneObject* grid = Object().Find("Grid");
+    SceneObject* grid = Find(Object(), "Grid");
     if (!grid) return;
     const auto pages = grid->Children();
     for (std::size_t i = 0; i < pages.size(); ++i) {
         SceneObject* page = pages[i];
         const int index = static_cast<int>(i);
-        if (SceneObject* back = page->Find("Back"))
+        // The first page has no way back and only the last one closes.
+        if (SceneObject* back = FindOptional(*page, "Back"))
             WidgetEx::AddClickListener(back, [this, index] {
                 platform::engine::Log::Info("back:" + std::to_string(index));
                 if (index > 0) dialogs[static_cast<std::size_t>(index - 1)]->SetActive(true);
                 dialogs[static_cast<std::size_t>(index)]->SetActive(false);
             });
-        if (SceneObject* next = page->Find("Next"))
+        if (SceneObject* next = FindOptional(*page, "Next"))
             WidgetEx::AddClickListener(next, [this, index] {
                 platform::engine::Log::Info("next:" + std::to_string(index));
                 if (static_cast<std::size_t>(index + 1) < dialogs.size())
                     dialogs[static_cast<std::size_t>(index + 1)]->SetActive(true);
                 dialogs[static_cast<std::size_t>(index)]->SetActive(false);
             });
-        if (SceneObject* close = page->Find("Close"))
+        if (SceneObject* close = FindOptional(*page, "Close"))
+
             WidgetEx::AddClickListener(close, [this] { Close(); });
         page->SetActive(false);
         dialogs.emplace_back(page);

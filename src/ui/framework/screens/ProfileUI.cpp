@@ -16,7 +16,9 @@
 #include "platform/widgets/TextureWidget.h"
 #include "platform/widgets/Tween.h"
 #include "ui/framework/FeatureLinks.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/FlowServices.h"
+#include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/cells/LoveCell.h"
 #include "ui/framework/screens/HomeUI.h"
@@ -48,7 +50,7 @@ void CharacterBadge::OnStart() {
     if (!Hero) return;
     Object().SetName(Hero->Code.str());
     try {
-        SetLabel(Object(), "Label", Hero->Data().Name.str());
+        SetText(Object(), "Label", Hero->Data().Name.str());
     } catch (...) {
         platform::ReportException("character badge", std::current_exception());
     }
@@ -85,17 +87,15 @@ void ProfileInit::Build() {
         if (owner->Characters()->TryGetValue(String(charaName), h)) hero = h;
     }
     met_ = hero.has_value();
-    if (SceneObject* list = o.Find("charalist"))
+    if (SceneObject* list = Find(o, "charalist"))
         for (SceneObject* c : list->Children()) c->SetActive(c->Name() == "charadet_" + charaName);
     if (!hero) {
         // A character not met yet shows a locked page without voices or stills.
         for (const char* path : {"Name", "Height", "Bodyweight", "Exposition", "Blood", "Like",
                                  "Hate", "Hobby", "LoveLv", "LoveExp"})
-            SetLabel(o, path, kLocked);
-        if (SceneObject* b = o.Find("LoveBar"))
-            if (auto* bar = b->GetComponent<W::ProgressBar>()) bar->SetValue(0);
-        if (SceneObject* r = o.Find("Reader"))
-            if (auto* b = r->GetComponent<W::Button>()) b->SetInteractable(false);
+            SetText(o, path, kLocked);
+        SetBar(o, "LoveBar", 0);
+        SetInteractable(o, "Reader", false);
         createVoice({}, 0);
         createStill({});
         return;
@@ -103,32 +103,26 @@ void ProfileInit::Build() {
     std::vector<::Data::Love> rows;
     try {
         const ::Data::Hero data = hero->Data();
-        SetLabel(o, "Name", data.Name.str());
-        SetLabel(o, "Height", platform::Format("{0}cm", data.Height));
-        SetLabel(o, "Bodyweight", platform::Format("{0}kg", data.Bodyweight));
-        SetLabel(o, "Exposition", data.Exposition.str());
-        SetLabel(o, "Blood", data.Blood.str());
-        SetLabel(o, "Like", data.Like.str());
-        SetLabel(o, "Hate", data.Hate.str());
-        SetLabel(o, "Hobby", data.Hobby.str());
-        SetLabel(o, "LoveLv", platform::Format("{0}", hero->Lv));
-        SetLabel(o, "LoveExp", hero->Exp());
-        if (SceneObject* b = o.Find("LoveBar"))
-            if (auto* bar = b->GetComponent<W::ProgressBar>()) bar->SetValue(hero->ExpBar());
+        SetText(o, "Name", data.Name.str());
+        SetText(o, "Height", platform::Format("{0}cm", data.Height));
+        SetText(o, "Bodyweight", platform::Format("{0}kg", data.Bodyweight));
+        SetText(o, "Exposition", data.Exposition.str());
+        SetText(o, "Blood", data.Blood.str());
+        SetText(o, "Like", data.Like.str());
+        SetText(o, "Hate", data.Hate.str());
+        SetText(o, "Hobby", data.Hobby.str());
+        SetText(o, "LoveLv", platform::Format("{0}", hero->Lv));
+        SetText(o, "LoveExp", hero->Exp());
+        SetBar(o, "LoveBar", hero->ExpBar());
         rows = hero->Story();
     } catch (...) {
         platform::ReportException("profile page", std::current_exception());
     }
     const std::string code = charaName;
     OnClick(o, "Reader", [code] { Follow(Links().OpenHeroAlbum, "OpenHeroAlbum", code); });
-    Ref<SceneObject> voice = o.Find("Voice");
+    Ref<SceneObject> voice = Find(o, "Voice");
     WidgetEx::AddChangeListener(
-        o.Find("Tab/Grid/Voice"),
-        [voice] {
-            if (SceneObject* v = voice.Get())
-                if (auto* sv = v->GetComponent<W::ScrollView>()) sv->ResetPosition();
-        },
-        false);
+        Find(o, "Tab/Grid/Voice"), [voice] { ResetScroll(voice.Get()); }, false);
     createVoice(rows, hero->Love);
     createStill(rows);
 }
@@ -137,12 +131,14 @@ void ProfileInit::createVoice(const std::vector<::Data::Love>& rows, std::int64_
     std::vector<::Data::Love> voiced;
     for (const auto& r : rows)
         if (r.Profile) voiced.push_back(r);
-    RebuildList(Object().Find("Voice/Grid"), "Components/voice", static_cast<int>(voiced.size()),
-                [&voiced, love](SceneObject& cell, int i) {
-                    const auto& row = voiced[static_cast<std::size_t>(i)];
-                    if (auto* c = cell.GetComponent<LoveCell>())
-                        c->SetVoiceLove(row, love >= row.Exp);
-                });
+    // The voice list's scroll view returns to the top two frames after it came back.
+    RebuildList(
+        Find(Object(), "Voice/Grid"), "Components/voice", static_cast<int>(voiced.size()),
+        [&voiced, love](SceneObject& cell, int i) {
+            const auto& row = voiced[static_cast<std::size_t>(i)];
+            if (auto* c = cell.GetComponent<LoveCell>()) c->SetVoiceLove(row, love >= row.Exp);
+        },
+        ListReveal{.resetScrollAfter = 2});
 }
 
 void ProfileInit::createStill(const std::vector<::Data::Love>& rows) {
@@ -150,14 +146,14 @@ void ProfileInit::createStill(const std::vector<::Data::Love>& rows) {
     for (const auto& r : rows)
         if (!r.Still.empty()) stills.push_back(r);
     RebuildList(
-        Object().Find("Still/Grid"), "Components/still", static_cast<int>(stills.size()),
+        Find(Object(), "Still/Grid"), "Components/still", static_cast<int>(stills.size()),
         [&stills](SceneObject& cell, int i) {
             const auto& row = stills[static_cast<std::size_t>(i)];
             const auto reader = ReaderOf(row.ChapterId);
             if (auto* c = cell.GetComponent<LoveCell>())
                 c->SetStillLove(row, reader && reader->Count > 0);
         },
-        false, false);
+        ListReveal{.resetScrollAfter = -1, .showGrid = false});
 }
 
 }  // namespace Cells
@@ -166,13 +162,14 @@ void ProfileInit::createStill(const std::vector<::Data::Love>& rows) {
 
 void ProfileUI::OnInit() {
     PlayBGM("bg_daily");
-    topView = Object().Find("TopPage");
-    charaView = Object().Find("CharaPage");
+    topView = Find(Object(), "TopPage");
+    charaView = Find(Object(), "CharaPage");
     if (SceneObject* t = topView.Get()) t->SetActive(true);
     if (SceneObject* c = charaView.Get()) c->SetActive(false);
     OnClick(Object(), "BackButton/Close", [this] { Back(); });
     if (SceneObject* t = topView.Get())
-        if (SceneObject* grid = t->Find("Grid"))
+        if (SceneObject* grid = Find(*t, "Grid"))
+
             for (auto* b : grid->GetComponentsInChildren<W::Button>(true)) {
                 const std::string code = b->Object().Name();
                 WidgetEx::AddClickListener(&b->Object(), [this, code] { createProfileInfo(code); });

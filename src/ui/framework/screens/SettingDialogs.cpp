@@ -22,7 +22,9 @@
 #include "platform/widgets/Toggle.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/FlowServices.h"
+#include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/screens/TitleDialogs.h"
 
@@ -33,11 +35,6 @@ using platform::engine::SceneObject;
 namespace W = platform::widgets;
 
 namespace {
-
-W::ProgressBar* BarAt(SceneObject& root, const std::string& path) {
-    SceneObject* o = root.Find(path);
-    return o ? o->GetComponent<W::ProgressBar>() : nullptr;
-}
 
 BaseDialog* CurrentDialog(const std::string& name) {
     BaseUI* s = BaseUI::Current();
@@ -65,7 +62,7 @@ void SettingDialog::init() {
     for (auto [path, set] : {std::pair<const char*, Setter>{"BgmBar", &::Data::User::SetBgm},
                              std::pair<const char*, Setter>{"SeBar", &::Data::User::SetSe},
                              std::pair<const char*, Setter>{"VoiceBar", &::Data::User::SetVoice}}) {
-        W::ProgressBar* bar = BarAt(Object(), path);
+        W::ProgressBar* bar = Find<W::ProgressBar>(Object(), path);
         if (!bar) continue;
         platform::engine::AddTo(bar->OnChange().Add([bar, set = set] {
             if (auto owner = OwnRecord()) ((*owner).*set)(::Data::Audio{bar->Value()});
@@ -77,9 +74,9 @@ void SettingDialog::init() {
 ShowStream SettingDialog::Open(ShowKind kind, const UI::Parameter&) {
     auto shown = BaseOpen(kind);
     if (auto owner = OwnRecord()) {
-        if (auto* b = BarAt(Object(), "BgmBar")) b->SetValue(owner->Bgm().Volume);
-        if (auto* b = BarAt(Object(), "SeBar")) b->SetValue(owner->Se().Volume);
-        if (auto* b = BarAt(Object(), "VoiceBar")) b->SetValue(owner->Voice().Volume);
+        SetBar(Object(), "BgmBar", owner->Bgm().Volume);
+        SetBar(Object(), "SeBar", owner->Se().Volume);
+        SetBar(Object(), "VoiceBar", owner->Voice().Volume);
     }
     return shown;
 }
@@ -87,49 +84,45 @@ ShowStream SettingDialog::Open(ShowKind kind, const UI::Parameter&) {
 // ---- options -----------------------------------------------------------------------
 
 void OptionDialog::init() {
-    auto* grid = Object().GetComponentInChildren<W::Grid>(true);
-    auto* scroll = Object().GetComponentInChildren<W::ScrollView>(true);
+    auto* grid = FindIn<W::Grid>(Object(), "");
+    auto* scroll = FindIn<W::ScrollView>(Object(), "");
     auto owner = OwnRecord();
     if (!grid || !owner || !owner->Option()) return;
-    EngineEx::RemoveAllChild(grid->Object().GetTransform());
-    const std::string cellFile = BaseUI::LayoutFile("Components/option");
-    if (!platform::engine::Templates::Exists(cellFile)) return;
-    auto tpl = platform::engine::Templates::Load(cellFile);
-    for (const auto& entry : *owner->Option()) {
-        SceneObject* cell = tpl->Instantiate(&grid->Object());
-        if (!cell) continue;
-        cell->SetName(entry.Key.str());
-        SetLabel(*cell, "Label", entry.Value.Name().str());
-        auto* toggle = cell->GetComponentInChildren<W::Toggle>(true);
-        if (!toggle) continue;
-        toggle->Set(entry.Value.Flag, false);
-        const String code = entry.Key;
-        platform::engine::AddTo(toggle->OnChange().Add([toggle, code] {
-            auto o = OwnRecord();
-            if (!o || !o->Option()) return;
-            ::Data::Option option;
-            if (!o->Option()->TryGetValue(code, option)) return;
-            option.Flag = toggle->Value();
-            o->Option()->Set(code, option);
-        }),
-                                *cell);
-    }
-    Ref<W::Grid> g = grid;
-    Ref<W::ScrollView> sv = scroll;
-    platform::engine::AddTo(platform::rx::NextFrame().Subscribe([g, sv](platform::rx::Unit) {
-        if (W::Grid* grid = g.Get()) grid->Reposition();
-        if (W::ScrollView* s = sv.Get()) s->ResetPosition();
-    }),
-                            *this);
+    std::vector<std::pair<String, ::Data::Option>> entries;
+    for (const auto& entry : *owner->Option()) entries.emplace_back(entry.Key, entry.Value);
+    // The list lays out and its scroll view returns to the start on the next frame.
+    ListReveal reveal{scroll ? 0 : -1, scroll ? &scroll->Object() : nullptr};
+    RebuildList(
+        &grid->Object(), "Components/option", static_cast<int>(entries.size()),
+        [&entries](SceneObject& cell, int i) {
+            const auto& [key, entry] = entries[static_cast<std::size_t>(i)];
+            cell.SetName(key.str());
+            SetText(cell, "Label", entry.Name().str());
+            auto* toggle = FindIn<W::Toggle>(cell, "");
+            if (!toggle) return;
+            toggle->Set(entry.Flag, false);
+
+            const String code = key;
+            platform::engine::AddTo(toggle->OnChange().Add([toggle, code] {
+                auto o = OwnRecord();
+                if (!o || !o->Option()) return;
+                ::Data::Option option;
+                if (!o->Option()->TryGetValue(code, option)) return;
+                option.Flag = toggle->Value();
+                o->Option()->Set(code, option);
+            }),
+                                    cell);
+        },
+        reveal);
 }
 
 // ---- profile editor ---------------------------------------------------------------------
 
 void UserInfoDialog::init() {
-    LimitWidth(Object().Find("info/name/Name"), 6);
-    LimitWidth(Object().Find("info/username/NickName"), 6);
+    LimitWidth(Find(Object(), "info/name/Name"), 6);
+    LimitWidth(Find(Object(), "info/username/NickName"), 6);
     // The message holds 32 half-width (16 full-width) characters.
-    LimitWidth(Object().Find("info/message"), 16);
+    LimitWidth(Find(Object(), "info/message"), 16);
 }
 
 void UserInfoDialog::Fill() {
@@ -138,26 +131,25 @@ void UserInfoDialog::Fill() {
     SceneObject& o = Object();
     const std::int32_t follows = owner->Follows() ? owner->Follows()->Count() : 0;
     const std::int32_t followers = owner->Followers() ? owner->Followers()->Count() : 0;
-    SetLabel(o, "playdata/follow/name", platform::Format("{0}/{1}人", follows, owner->Lv().Follow));
-    SetLabel(o, "playdata/follower/name", platform::Format("{0}人", followers));
-    SetLabel(o, "playdata/iine/name", platform::Format("{0}回", owner->ExecLike()));
-    SetLabel(o, "playdata/iine2/name", platform::Format("{0}回", owner->Like()));
+    SetText(o, "playdata/follow/name", platform::Format("{0}/{1}人", follows, owner->Lv().Follow));
+    SetText(o, "playdata/follower/name", platform::Format("{0}人", followers));
+    SetText(o, "playdata/iine/name", platform::Format("{0}回", owner->ExecLike()));
+    SetText(o, "playdata/iine2/name", platform::Format("{0}回", owner->Like()));
     std::string partner;
     try {
         if (auto hero = owner->TargetHero()) partner = hero->Data().Name.str();
     } catch (const std::exception&) {
         platform::ReportException("partner profile", std::current_exception());
     }
-    SetLabel(o, "playdata/favchara/name", partner);
-    SetLabel(o, "info/Exp Bar/level", platform::Format("{0}", owner->Lv().Lv));
-    if (auto* bar = BarAt(o, "info/Exp Bar")) bar->SetValue(owner->ExpBar());
-    SetLabel(o, "info/Exp Bar/exp", platform::Format("{0}/{1}", owner->NowExp(), owner->NextExp()));
-    SetLabel(o, "info/id/name", platform::Format("{0}", owner->Id()));
+    SetText(o, "playdata/favchara/name", partner);
+    SetText(o, "info/Exp Bar/level", platform::Format("{0}", owner->Lv().Lv));
+    SetBar(o, "info/Exp Bar", owner->ExpBar());
+    SetText(o, "info/Exp Bar/exp", platform::Format("{0}/{1}", owner->NowExp(), owner->NextExp()));
+    SetText(o, "info/id/name", platform::Format("{0}", owner->Id()));
     if (auto* snap = MapObjects::Snapshot::Instance())
         if (auto* camera = snap->GetCamera(); camera && camera->TargetTexture())
-            if (SceneObject* icon = o.Find("info/UserIcon/Icon"))
-                if (auto* t = icon->GetComponent<W::TextureWidget>())
-                    t->SetRenderTexture(camera->TargetTexture());
+            if (auto* t = Find<W::TextureWidget>(o, "info/UserIcon/Icon"))
+                t->SetRenderTexture(camera->TargetTexture());
     SetFieldText(o, "info/name/Name", owner->Name().str());
     SetFieldText(o, "info/username/NickName", owner->NickName().str());
     SetFieldText(o, "info/message", owner->Message().str());
@@ -228,11 +220,12 @@ void AvatarDialog::init() {
 
 ShowStream AvatarDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
     SceneObject& o = Object();
-    SceneObject* coin = o.Find("Submit/Coin");
-    SceneObject* gem = o.Find("Submit/Gem");
-    SceneObject* ticket = o.Find("Submit/Ticket");
-    SceneObject* buyCaption = o.Find("Submit/Label");
-    SceneObject* wearCaption = o.Find("Submit/OK");
+    SceneObject* coin = Find(o, "Submit/Coin");
+    SceneObject* gem = Find(o, "Submit/Gem");
+    SceneObject* ticket = Find(o, "Submit/Ticket");
+    SceneObject* buyCaption = Find(o, "Submit/Label");
+    SceneObject* wearCaption = Find(o, "Submit/OK");
+
     for (SceneObject* area : {coin, gem, ticket})
         if (area) area->SetActive(false);
     auto show = [](SceneObject* x, bool on) {
@@ -244,21 +237,21 @@ ShowStream AvatarDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
         bool priced = false;
         if (owned <= 0) {
             if (item->Coin > 0) {
-                if (coin) SetLabel(*coin, "Amount", std::to_string(item->Coin));
+                if (coin) SetText(*coin, "Amount", std::to_string(item->Coin));
                 show(coin, priced = true);
             } else if (item->Gem > 0) {
-                if (gem) SetLabel(*gem, "Amount", std::to_string(item->Gem));
+                if (gem) SetText(*gem, "Amount", std::to_string(item->Gem));
                 show(gem, priced = true);
             } else if (item->Ticket() > 0) {
                 const std::int64_t prices[] = {item->TicketA(), item->TicketB(), item->TicketC(),
                                                item->TicketD()};
                 const char* labels[] = {"AmountA", "AmountB", "AmountC", "AmountD"};
                 for (int i = 0; i < 4 && ticket; ++i)
-                    SetLabel(*ticket, labels[i], std::to_string(prices[i]));
+                    SetText(*ticket, labels[i], std::to_string(prices[i]));
                 show(ticket, priced = true);
             }
         }
-        SetLabel(
+        SetText(
             o, "Message",
             platform::Format(priced ? "{0}を購入する?" : "{0}に着替えますか?", item->Name.str()));
         show(buyCaption, priced);

@@ -31,6 +31,7 @@
 #include "platform/widgets/Widget.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
 
@@ -44,21 +45,6 @@ namespace W = platform::widgets;
 
 // ---- small widget helpers ----------------------------------------------------
 
-void OnClick(SceneObject& root, const std::string& path, std::function<void()> fn) {
-    if (SceneObject* o = root.Find(path)) WidgetEx::AddClickListener(o, std::move(fn));
-}
-
-std::string FieldText(SceneObject& root, const std::string& path) {
-    if (SceneObject* o = root.Find(path))
-        if (auto* f = o->GetComponent<W::InputField>()) return f->Text();
-    return {};
-}
-
-void SetFieldText(SceneObject& root, const std::string& path, const std::string& text) {
-    if (SceneObject* o = root.Find(path))
-        if (auto* f = o->GetComponent<W::InputField>()) f->SetText(text);
-}
-
 void LimitWidth(SceneObject* field, std::int32_t width) {
     if (!field) return;
     auto* f = field->GetComponent<W::InputField>();
@@ -67,11 +53,6 @@ void LimitWidth(SceneObject* field, std::int32_t width) {
         const std::string cut = Util::Strimwidth(String(f->Text()), width).str();
         if (cut != f->Text()) f->SetText(cut);
     });
-}
-
-void SetAllLabels(SceneObject* object, const std::string& text) {
-    if (!object) return;
-    for (auto* l : object->GetComponentsInChildren<W::Label>(true)) l->SetText(text);
 }
 
 namespace {
@@ -84,11 +65,6 @@ template <class T>
 T* CurrentDialog() {
     BaseUI* s = Screen();
     return s ? s->GetDialog<T>() : nullptr;
-}
-
-W::Sprite* SpriteAt(SceneObject* root, const std::string& path) {
-    SceneObject* o = root ? root->Find(path) : nullptr;
-    return o ? o->GetComponent<W::Sprite>() : nullptr;
 }
 
 }  // namespace
@@ -116,11 +92,11 @@ void DownloadDialog::Build() {
     if (built_) return;
     built_ = true;
     SceneObject& root = Object();
-    countdownBar = root.Find("FrameField/Bar");
-    countLabel = root.Find("FrameField/Bar/Count");
-    tapscreen = root.Find("FrameField/UnderSprite/Tapscreen");
-    actorData = root.Find("ActorField");
-    dots = actorData ? actorData->Find("dots") : nullptr;
+    countdownBar = Find(root, "FrameField/Bar");
+    countLabel = Find(root, "FrameField/Bar/Count");
+    tapscreen = Find(root, "FrameField/UnderSprite/Tapscreen");
+    actorData = Find(root, "ActorField");
+    dots = actorData ? Find(*actorData, "dots") : nullptr;
     if (tapscreen) tapscreen->SetActive(false);
     OnClick(root, "FrameField/Pager/RightButton", [this] { nextPage(); });
     OnClick(root, "FrameField/Pager/LeftButton", [this] { prevPage(); });
@@ -159,7 +135,7 @@ void DownloadDialog::Refresh(std::int32_t c) {
     const auto p = DownloadProgress::Of(count, Total());
     if (SceneObject* b = countdownBar.Get())
         if (auto* bar = b->GetComponent<W::ProgressBar>()) bar->SetValue(p.bar);
-    if (SceneObject* l = countLabel.Get()) SetAllLabels(l, p.text);
+    if (SceneObject* l = countLabel.Get()) SetTexts(*l, "", p.text);
 }
 
 void DownloadDialog::Progress(float prog) {
@@ -173,7 +149,7 @@ void DownloadDialog::Complete() {
     if (SceneObject* b = countdownBar.Get())
         if (auto* bar = b->GetComponent<W::ProgressBar>()) bar->SetValue(1);
     if (SceneObject* l = countLabel.Get())
-        SetAllLabels(l, platform::Format("{0}/{1}", total, total));
+        SetTexts(*l, "", platform::Format("{0}/{1}", total, total));
     if (SceneObject* t = tapscreen.Get()) t->SetActive(true);
 }
 
@@ -247,20 +223,20 @@ void DownloadDialog::updateActor() {
         }
         SceneObject* card = actorData.Get();
         if (!card) return;
-        SetLabel(*card, "Name", hero.Name.str());
-        SetLabel(*card, "Name/CV", hero.CharacterVoice.str());
-        SetLabel(*card, "CommentBG/Comment", hero.Exposition.str());
-        if (auto* s = SpriteAt(card, "Texture")) s->SetSpriteName("img_albam_" + hero.Code.str());
-        if (auto* s = SpriteAt(card, "icon")) s->SetSpriteName("img_emb_" + hero.Code.str());
+        SetText(*card, "Name", hero.Name.str());
+        SetText(*card, "Name/CV", hero.CharacterVoice.str());
+        SetText(*card, "CommentBG/Comment", hero.Exposition.str());
+        // The card's pictures keep the sizes the layout gives them.
+        SetSprite(*card, "Texture", "img_albam_" + hero.Code.str(), false);
+        SetSprite(*card, "icon", "img_emb_" + hero.Code.str(), false);
         // A character without colours of its own keeps the card's colours:
         // clear ones would leave its white name on the pale frame.
         const auto colour = DataEx::Color(hero), tint = DataEx::TintColor(hero);
         if (colour.a > 0) {
-            if (auto* s = SpriteAt(card, "bg_color")) s->SetColor(colour);
-            if (auto* s = SpriteAt(card, "bg_titlecolor")) s->SetColor(colour);
+            Tint(*card, "bg_color", colour);
+            Tint(*card, "bg_titlecolor", colour);
         }
-        if (tint.a > 0)
-            if (auto* s = SpriteAt(card, "bg_titlecolor2")) s->SetColor(tint);
+        if (tint.a > 0) Tint(*card, "bg_titlecolor2", tint);
     } catch (const std::exception& e) {
         Log::Error(std::string("download dialog card: ") + e.what());
     }
@@ -291,14 +267,13 @@ void WebPageDialog::SetUpWebView(std::function<void(const std::string&)> onMessa
     const float sh = static_cast<float>(platform::engine::Application::ScreenHeight());
     // The interface's coordinates are screen pixels around the screen's centre.
     float blx = 0, bly = 0, trx = sw, try_ = sh;
-    if (SceneObject* area = Object().Find("WebArea"))
-        if (auto* w = area->GetComponent<W::Widget>()) {
-            const Vector3 c = area->GetTransform().Position();
-            blx = c.x - static_cast<float>(w->Width()) / 2 + sw / 2;
-            bly = c.y - static_cast<float>(w->Height()) / 2 + sh / 2;
-            trx = blx + static_cast<float>(w->Width());
-            try_ = bly + static_cast<float>(w->Height());
-        }
+    if (auto* w = Find<W::Widget>(Object(), "WebArea")) {
+        const Vector3 c = w->Object().GetTransform().Position();
+        blx = c.x - static_cast<float>(w->Width()) / 2 + sw / 2;
+        bly = c.y - static_cast<float>(w->Height()) / 2 + sh / 2;
+        trx = blx + static_cast<float>(w->Width());
+        try_ = bly + static_cast<float>(w->Height());
+    }
     displayQuery = WebDisplayQuery(platform::Random::Instance().NextDouble(), trx - blx, try_ - bly,
                                    platform::engine::Application::Platform());
     if (!web) return;
@@ -375,14 +350,12 @@ void RuleDialog::OnPageMessage(const std::string& message) {
 }
 
 void RuleDialog::AgreeBtnEnabled(bool on) {
-    if (SceneObject* s = Object().Find("Submit"))
-        if (auto* b = s->GetComponent<W::Button>()) b->SetInteractable(on);
+    SetInteractable(Object(), "Submit", on);
 }
 
 bool RuleDialog::AgreeEnabled() const {
-    if (SceneObject* s = Object().Find("Submit"))
-        if (auto* b = s->GetComponent<W::Button>()) return b->Interactable();
-    return false;
+    const auto* b = Find<W::Button>(Object(), "Submit");
+    return b && b->Interactable();
 }
 
 ShowStream RuleDialog::Open(ShowKind kind, const UI::Parameter&) {
@@ -410,8 +383,8 @@ void NameDialog::init() {
         SetFieldText(Object(), "Name", owner->Name().str());
         SetFieldText(Object(), "NickName", owner->NickName().str());
     }
-    LimitWidth(Object().Find("Name"), 6);
-    LimitWidth(Object().Find("NickName"), 6);
+    LimitWidth(Find(Object(), "Name"), 6);
+    LimitWidth(Find(Object(), "NickName"), 6);
     OnClick(Object(), "Submit", [this] { Submit(); });
 }
 
@@ -492,29 +465,24 @@ std::exception_ptr WithoutCode(std::exception_ptr e, const std::string& secret) 
 }  // namespace
 
 void RestoreDialog::init() {
-    SetLabel(Object(), "Title", "引き継ぎコード確認");
-    SetLabel(Object(), "Description",
-             "引き継ぎコードを入力し、\n以前のゲームデータを引き継いで遊べます。\n\n※異なるOSで引き"
-             "継ぎを行った場合、所持していた\nクリスタルは消失しますので、ご注意ください");
+    SetText(Object(), "Title", "引き継ぎコード確認");
+    SetText(Object(), "Description",
+            "引き継ぎコードを入力し、\n以前のゲームデータを引き継いで遊べます。\n\n※異なるOSで引き"
+            "継ぎを行った場合、所持していた\nクリスタルは消失しますので、ご注意ください");
     auto owner = OwnRecord();
     codeMode_ = owner && !owner->ExtendCode().empty();
-    SceneObject* code = Object().Find("ExtendCode");
-    SceneObject* input = Object().Find("Input");
     if (codeMode_) {
-        if (code) {
-            SetAllLabels(code, owner->ExtendCode().str());
-            code->SetActive(true);
-        }
-        if (input) input->SetActive(false);
-        SetAllLabels(Object().Find("Submit"), "クリップボードコピー");
+        SetTexts(Object(), "ExtendCode", owner->ExtendCode().str());
+        Show(Object(), "ExtendCode", true);
+        Show(Object(), "Input", false);
+        SetTexts(Object(), "Submit", "クリップボードコピー");
     } else {
-        if (code) {
-            SetAllLabels(code, "");
-            code->SetActive(false);
-        }
-        if (input) input->SetActive(true);
-        SetAllLabels(Object().Find("Submit"), "引き継ぎ開始");
+        SetTexts(Object(), "ExtendCode", "");
+        Show(Object(), "ExtendCode", false);
+        Show(Object(), "Input", true);
+        SetTexts(Object(), "Submit", "引き継ぎ開始");
     }
+
     OnClick(Object(), "Submit", [this] { Submit(); });
 }
 

@@ -139,18 +139,9 @@ class RestoreDialog : public BaseDialog {
     bool codeMode_ = false;
 };
 
-// Keeps every input field under the object at the display width (half-width
+// Keeps the input field on the object at the display width (half-width
 // characters) as it changes.
 void LimitWidth(platform::engine::SceneObject* field, std::int32_t width);
-// The text of the input field at the path, empty when absent.
-std::string FieldText(platform::engine::SceneObject& root, const std::string& path);
-void SetFieldText(platform::engine::SceneObject& root, const std::string& path,
-                  const std::string& text);
-// Sets every label under the object.
-void SetAllLabels(platform::engine::SceneObject* object, const std::string& text);
-// Binds a click of the child (absent: nothing).
-void OnClick(platform::engine::SceneObject& root, const std::string& path,
-             std::function<void()> fn);
 
 void RegisterTitleDialogs();
 

@@ -15,6 +15,7 @@
 #include "platform/rx/Time.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Tween.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/screens/TitleDialogs.h"
@@ -48,7 +49,7 @@ void EachTween(SceneObject* root, const std::function<void(W::Tween&)>& fn) {
 // Runs fn when the tween on the view's "Bg" finishes (at the next frame without
 // one).
 void WhenBgFinishes(SceneObject* view, Ref<TopUI> self, std::function<void()> fn) {
-    SceneObject* bg = view ? view->Find("Bg") : nullptr;
+    SceneObject* bg = view ? Find(*view, "Bg") : nullptr;
     W::Tween* tween = bg ? bg->GetComponent<W::Tween>() : nullptr;
     if (!tween) {
         platform::engine::AddTo(platform::rx::NextFrame().Subscribe([self, fn](Unit) {
@@ -124,9 +125,9 @@ void TopUI::OnInit() {
 
 void TopUI::viewInit() {
     PlayBGM("bg_main");
-    titleView = Object().Find("Title");
-    topView = Object().Find("Top");
-    logoView = Object().Find("Logo");
+    titleView = Find(Object(), "Title");
+    topView = Find(Object(), "Top");
+    logoView = Find(Object(), "Logo");
     for (SceneObject* c : Object().Children())
         if (c->GetComponentInChildren<platform::device::VideoPlayer>(true)) fullScreenVideo = c;
     if (SceneObject* v = fullScreenVideo.Get()) v->SetActive(false);
@@ -136,9 +137,9 @@ void TopUI::viewInit() {
         });
         auto owner = OwnRecord();
         const std::int64_t id = owner ? owner->Id() : 0;
-        SetLabel(*t, "UserId", id > 0 ? platform::Format("ID:{0}", id) : std::string());
+        SetText(*t, "UserId", id > 0 ? platform::Format("ID:{0}", id) : std::string());
         auto& version = FlowServices::Get().Version;
-        SetLabel(*t, "Version", version ? version() : std::string());
+        SetText(*t, "Version", version ? version() : std::string());
     }
     for (SceneObject* v : {topView.Get(), logoView.Get(), titleView.Get()})
         if (v) v->SetActive(false);
@@ -156,8 +157,7 @@ void TopUI::viewInit() {
 }
 
 void TopUI::TitleParticleStart() {
-    if (SceneObject* t = titleView.Get())
-        if (SceneObject* p = t->Find("TitleParticle")) p->SetActive(true);
+    if (SceneObject* t = titleView.Get()) Show(*t, "TitleParticle", true);
 }
 
 // ---- tap -------------------------------------------------------------------------
