@@ -295,9 +295,8 @@ void AlbumUI::initChara() {
     refreshBadges();
     if (SceneObject* view = charaView.Get())
         for (const auto& h : Heroes())
-            if (SceneObject* tab = Find(*view, "CharaTab/" + h.Code.str()))
-                if (auto* b = tab->GetComponentInChildren<platform::widgets::Button>(true))
-                    WidgetEx::AddClickListener(&b->Object(), [this, h] { showChara(h); });
+            if (auto* b = FindIn<platform::widgets::Button>(*view, "CharaTab/" + h.Code.str()))
+                WidgetEx::AddClickListener(&b->Object(), [this, h] { showChara(h); });
     auto owner = Rewards::Owner();
     if (!owner || !owner->ObserveProperty()) return;
     platform::engine::AddTo(

@@ -12,7 +12,6 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/widgets/Grid.h"
-#include "platform/widgets/Label.h"
 #include "platform/widgets/Toggle.h"
 #include "platform/widgets/Widget.h"
 #include "ui/framework/BaseUI.h"
@@ -212,9 +211,7 @@ void PresentDialog::init() {
 ShowStream PresentDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
     if (const auto* p = Unbox<::Data::Present>(parameter)) {
         SetText(Object(), "Title", p->Title);
-        if (SceneObject* m = Find(Object(), "Message"))
-            if (auto* l = m->GetComponentInChildren<platform::widgets::Label>(true))
-                l->SetText(p->Description);
+        SetFirstText(Object(), "Message", p->Description);
     }
     return BaseOpen(kind);
 }
