@@ -350,7 +350,8 @@ void GachaAnimationRoot::Fade(SceneObject* o, float alpha, float seconds, float 
 }
 
 void GachaAnimationRoot::StartSequence() {
-    if (auto* p = Find<platform::render::ParticleSystem>(Object(), "Impact")) p->Play();
+    if (SceneObject* impact = Find(Object(), "Impact"))
+        if (auto* p = impact->GetComponent<platform::render::ParticleSystem>()) p->Play();
     if (!isSkip)
         if (SceneObject* b = bookObj_.Get())
             if (auto* opener = b->GetComponent<GachaBookOpenAnime>()) opener->KickPageTween(false);

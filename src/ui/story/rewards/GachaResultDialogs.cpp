@@ -28,7 +28,8 @@ std::optional<::Data::GachaResult> ResultOf(const UI::Parameter& parameter) {
 }
 
 void StopParticles(SceneObject& dialog) {
-    if (auto* ps = Find<platform::render::ParticleSystem>(dialog, "Particle System")) ps->Stop();
+    if (SceneObject* p = Find(dialog, "Particle System"))
+        if (auto* ps = p->GetComponent<platform::render::ParticleSystem>()) ps->Stop();
 }
 
 // Shown at the scale tween's start: pushed in front of the reveal's book.

@@ -93,7 +93,6 @@ void GachaUI::OnInit() {
         limit->Set(false, true);
         limit->SetEnabled(eventOn);
     }
-    SetInteractable(Object(), kLimit.toggle, eventOn);
 
     const char* open = *gachaType == Type::CHARACTER ? kStory.toggle
                        : *gachaType == Type::EVENT   ? kLimit.toggle

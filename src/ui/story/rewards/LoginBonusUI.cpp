@@ -256,7 +256,8 @@ void LoginBonusUI::StampStep() {
 
 void LoginBonusUI::Landed() {
     if (SceneObject* cell = currentCell_.Get())
-        if (auto* p = Find<platform::render::ParticleSystem>(*cell, "Sprite/SpecalBill")) p->Play();
+        if (SceneObject* fx = Find(*cell, "Sprite/SpecalBill"))
+            if (auto* p = fx->GetComponent<platform::render::ParticleSystem>()) p->Play();
     SetText(Object(), "Main/CharaComment/text", text_);
     if (typeEffect_) {
         typeEffect_->SetEnabled(true);
