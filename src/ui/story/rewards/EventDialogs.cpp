@@ -5,7 +5,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
-#include "ui/framework/BaseUI.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/Lists.h"
 #include "ui/story/EventPresentDialog.h"

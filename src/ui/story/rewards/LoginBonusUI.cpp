@@ -12,7 +12,6 @@
 #include "platform/render/Renderer.h"
 #include "platform/rx/Time.h"
 #include "platform/widgets/Clone.h"
-#include "platform/widgets/Label.h"
 #include "platform/widgets/Tween.h"
 #include "platform/widgets/Typewriter.h"
 #include "platform/widgets/Widget.h"

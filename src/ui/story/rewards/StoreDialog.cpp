@@ -9,7 +9,6 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/widgets/Toggle.h"
-#include "ui/framework/BaseUI.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/Lists.h"
 #include "ui/framework/cells/ItemCell.h"
