@@ -21,7 +21,7 @@
 #include "platform/widgets/Tween.h"
 #include "platform/widgets/Typewriter.h"
 #include "platform/widgets/UIEvents.h"
-#include "ui/framework/Children.h"
+#include "ui/framework/Find.h"
 
 namespace Tarvel::UI {
 
@@ -167,13 +167,13 @@ void BookScreen::OnDestroy() {
 
 void BookScreen::OnInit() {
     SceneObject& root = Object();
-    messagePanelObj = root.Find("MessagePanel");
-    spritePanelObj = root.Find("SpritePanel");
-    backgroundPanelObj = root.Find("BackgroundPanel");
-    book3dPanelObj = root.Find("Book3DPanel");
-    textLabel = root.Find("MessagePanel/Text");
-    bookBackgroundTextureObj = root.Find("BackgroundPanel/Background");
-    beforeBookBackgroundTextureObj = root.Find("BackgroundPanel/BeforeBackground");
+    messagePanelObj = Find(root, "MessagePanel");
+    spritePanelObj = Find(root, "SpritePanel");
+    backgroundPanelObj = Find(root, "BackgroundPanel");
+    book3dPanelObj = Find(root, "Book3DPanel");
+    textLabel = Find(root, "MessagePanel/Text");
+    bookBackgroundTextureObj = Find(root, "BackgroundPanel/Background");
+    beforeBookBackgroundTextureObj = Find(root, "BackgroundPanel/BeforeBackground");
     if (SceneObject* b = bookBackgroundTextureObj.Get()) paging_ = b->GetComponent<BookPaging>();
 
     for (std::int32_t n = 1; n <= kBackgrounds; ++n)
@@ -224,7 +224,7 @@ void BookScreen::ShowPagePicture(std::int32_t page) {
 
 void BookScreen::ShowBackDepth(std::int32_t page) {
     SceneObject* panel = backgroundPanelObj.Get();
-    SceneObject* depth = panel ? panel->Find("BackDepthObj") : nullptr;
+    SceneObject* depth = panel ? Find(*panel, "BackDepthObj") : nullptr;
     if (!depth) return;
     depth->SetActive(page >= 0);
     if (page < 0) return;
@@ -287,8 +287,8 @@ void WaveAnimation::Bind() {
     if (!mainTex) mainTex = Object().GetComponent<TextureWidget>();
     if (!mainTex2)
         if (SceneObject* parent = Object().Parent())
-            if (SceneObject* o = parent->Find(secondName_))
-                mainTex2 = o->GetComponent<TextureWidget>();
+            // A wave may run on its own texture alone.
+            mainTex2 = FindOptional<TextureWidget>(*parent, secondName_);
 }
 
 void WaveAnimation::OnStart() {
@@ -343,7 +343,7 @@ TweenColor* WaveAnimation::SecondTween() const {
 
 TweenColor* WaveAnimation::ContentsTween() const {
     SceneObject* parent = Object().Parent();
-    SceneObject* contents = parent ? parent->Find("Contents") : nullptr;
+    SceneObject* contents = parent ? Find(*parent, "Contents") : nullptr;
     return contents ? contents->GetComponent<TweenColor>() : nullptr;
 }
 
@@ -381,8 +381,7 @@ WaveAnimation* DrugScreen::Wave() const {
 }
 
 platform::render::ParticleSystem* DrugScreen::Light() const {
-    SceneObject* o = Object().Find("LightParticle");
-    return o ? o->GetComponent<platform::render::ParticleSystem>() : nullptr;
+    return Find<platform::render::ParticleSystem>(Object(), "LightParticle");
 }
 
 void DrugScreen::OnInit() {
@@ -395,7 +394,7 @@ void DrugScreen::OnUpdate() {
 }
 
 void DrugScreen::FadeMask(float alpha, float seconds, std::function<void()> ended) {
-    SceneObject* mask = Object().Find("allMaskPanel");
+    SceneObject* mask = Find(Object(), "allMaskPanel");
     if (!mask) {
         clock_.After(seconds, std::move(ended));
         return;
@@ -413,12 +412,12 @@ void DrugScreen::SetWaveToColor(const Color& c) {
 }
 
 void DrugScreen::SetDropColor(const Color& c) {
-    if (SceneObject* o = Object().Find("Sizuku"))
+    if (SceneObject* o = Find(Object(), "Sizuku"))
         for (auto* w : o->GetComponents<platform::widgets::Widget>()) w->SetColor(c);
 }
 
 void DrugScreen::SetContentsColor(const Color& c) {
-    if (SceneObject* o = Object().Find("Bottle/Contents"))
+    if (SceneObject* o = Find(Object(), "Bottle/Contents"))
         if (auto* t = o->GetComponent<TweenColor>()) t->SetTo(c);
 }
 
@@ -433,7 +432,7 @@ void DrugScreen::SetLightColor(const Color& c) {
 }
 
 void DrugScreen::DropFall(std::function<void()> landed) {
-    SceneObject* drop = Object().Find("Sizuku");
+    SceneObject* drop = Find(Object(), "Sizuku");
     auto* fall = drop ? drop->GetComponent<platform::widgets::TweenPosition>() : nullptr;
     if (!fall) {
         clock_.After(0, std::move(landed));
@@ -465,7 +464,7 @@ void DrugScreen::DropFall(std::function<void()> landed) {
                         t->Play(true);
                     }
             }
-            if (SceneObject* c = s->Object().Find("Bottle/Contents"))
+            if (SceneObject* c = Find(s->Object(), "Bottle/Contents"))
                 if (auto* t = c->GetComponent<TweenColor>()) {
                     t->ResetToBeginning();
                     t->Play(true);
@@ -480,11 +479,11 @@ void DrugScreen::DropFall(std::function<void()> landed) {
 }
 
 void DrugScreen::HideDrop() {
-    ShowChild(Object(), "Sizuku", false);
+    Show(Object(), "Sizuku", false);
 }
 
 void DrugScreen::ShowContentPicture() {
-    if (SceneObject* o = Object().Find("ContentTexture")) {
+    if (SceneObject* o = Find(Object(), "ContentTexture")) {
         o->SetActive(true);
         ReplayTweens(o);
     }

@@ -25,8 +25,7 @@
 #include "platform/widgets/Tween.h"
 #include "platform/widgets/Typewriter.h"
 #include "ui/effects/TutoriAnimation.h"
-#include "ui/framework/Children.h"
-#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/Find.h"
 #include "ui/story/GameStoryHost.h"
 
 namespace Tarvel::UI {
@@ -168,14 +167,6 @@ void StoryScreen::Begin(::Data::Chapter chapter, IStoryHost* host) {
     host_ = host;
 }
 
-SceneObject* StoryScreen::At(const std::string& path) const {
-    return Object().Find(path);
-}
-
-void StoryScreen::Bind(const std::string& path, std::function<void()> action) {
-    if (SceneObject* o = At(path)) WidgetEx::AddClickListener(o, std::move(action));
-}
-
 // The stage of the three character models, each drawn by its own camera into
 // a picture of the screen.
 void StoryScreen::SetUpStage() {
@@ -186,10 +177,9 @@ void StoryScreen::SetUpStage() {
         ownStage_ = stage;
     }
     for (std::size_t i = 0; i < 3; ++i) {
-        SceneObject* slot = stage ? stage->Find(kModels[i]) : nullptr;
+        SceneObject* slot = stage ? Find(*stage, kModels[i]) : nullptr;
         heroes_.emplace_back(slot ? slot->GetComponent<CharacterModel>() : nullptr);
-        SceneObject* picture = At(kPictures[i]);
-        auto* widget = picture ? picture->GetComponent<TextureWidget>() : nullptr;
+        auto* widget = Find<TextureWidget>(Object(), kPictures[i]);
         auto* camera = slot && slot->Parent()
                            ? slot->Parent()->GetComponent<platform::engine::Camera>()
                            : nullptr;
@@ -204,7 +194,7 @@ void StoryScreen::SetUpStage() {
 }
 
 void StoryScreen::SetUpParticles() {
-    SceneObject* holder = At(kParticles);
+    SceneObject* holder = Find(Object(), kParticles);
     if (!holder) return;
     for (const char* name : kParticleNames) {
         SceneObject* o = InstantiateLayout(std::string("Particle/") + name, holder);
@@ -231,27 +221,27 @@ void StoryScreen::OnInit() {
             chapter_ = ::Data::Chapter{};
         }
     }
-    if (SceneObject* text = At(kText))
+    if (SceneObject* text = Find(Object(), kText))
         if (auto* writer = text->GetComponent<Typewriter>())
             writer->OnFinished().Add([this] {
                 if (ui_) ui_->OnTypewriterFinished();
             });
-    Bind(kStartCard, [this] {
+    OnClick(Object(), kStartCard, [this] {
         if (ui_) ui_->onClick(StoryUI::Tap::StartCard);
     });
-    Bind(std::string(kDocument) + "/Touch", [this] {
+    OnClick(Object(), std::string(kDocument) + "/Touch", [this] {
         if (ui_) ui_->onClick(StoryUI::Tap::Document);
     });
-    Bind(kEndView, [this] {
+    OnClick(Object(), kEndView, [this] {
         if (ui_) ui_->onClick(StoryUI::Tap::EndView);
     });
-    Bind(std::string(kChoice) + "/Select1", [this] {
+    OnClick(Object(), std::string(kChoice) + "/Select1", [this] {
         if (ui_) ui_->OnChoice(1);
     });
-    Bind(std::string(kChoice) + "/Select2", [this] {
+    OnClick(Object(), std::string(kChoice) + "/Select2", [this] {
         if (ui_) ui_->OnChoice(2);
     });
-    if (SceneObject* panel = At(kSettingDialog)) {
+    if (SceneObject* panel = Find(Object(), kSettingDialog)) {
         panel->GetTransform().SetLocalPosition({0, 0, 0});
         panel->GetTransform().SetLocalScale({1, 1, 1});
     }
@@ -262,12 +252,13 @@ void StoryScreen::OnInit() {
         {grid + "History", B::History},   {grid + "AutoPlay", B::AutoPlay},
         {grid + "LastSkip", B::LastSkip}, {grid + "Document", B::Document}};
     for (const auto& [path, button] : settings)
-        Bind(path, [this, b = button] {
+        OnClick(Object(), path, [this, b = button] {
             if (ui_) ui_->OnSetting(b);
         });
     // History: empty, its "Close" hides it.
-    if (SceneObject* list = At(kHistoryGrid)) EngineEx::RemoveAllChild(list->GetTransform(), true);
-    if (SceneObject* history = At(kHistory)) EngineEx::InitDialog(history);
+    if (SceneObject* list = Find(Object(), kHistoryGrid))
+        EngineEx::RemoveAllChild(list->GetTransform(), true);
+    if (SceneObject* history = Find(Object(), kHistory)) EngineEx::InitDialog(history);
     ui_.emplace(*chapter_, *this, *host_, clock_);
     ui_->OnInit();
 }
@@ -316,7 +307,7 @@ float StoryScreen::AlphaOf(const SceneObject& o) {
 }
 
 void StoryScreen::FadeTo(const std::string& path, float alpha, float seconds, StoryAction ended) {
-    SceneObject* o = At(path);
+    SceneObject* o = Find(Object(), path);
     if (!o) {
         if (ended) clock_.After(seconds, ended);
         return;
@@ -327,8 +318,7 @@ void StoryScreen::FadeTo(const std::string& path, float alpha, float seconds, St
 }
 
 bool StoryScreen::SetPicture(const std::string& path, const std::string& asset) {
-    SceneObject* o = At(path);
-    auto* w = o ? o->GetComponent<TextureWidget>() : nullptr;
+    auto* w = Find<TextureWidget>(Object(), path);
     if (!w) return false;
     std::shared_ptr<platform::engine::Texture> t;
     try {
@@ -344,27 +334,27 @@ bool StoryScreen::SetPicture(const std::string& path, const std::string& asset) 
 // ---- text -------------------------------------------------------------------------
 
 void StoryScreen::SetSpeaker(const std::string& text) {
-    SetLabel(Object(), kSpeaker, text);
+    UI::SetText(Object(), kSpeaker, text);
 }
 
 std::string StoryScreen::Speaker() const {
-    return LabelText(Object(), kSpeaker);
+    return TextOf(Object(), kSpeaker);
 }
 
 void StoryScreen::SetText(const std::string& text) {
-    SceneObject* o = At(kText);
+    SceneObject* o = Find(Object(), kText);
     if (!o) return;
     if (auto* l = o->GetComponent<Label>()) l->SetText(text);
     if (auto* w = o->GetComponent<Typewriter>()) w->Restart();
 }
 
 void StoryScreen::FinishTypewriter() {
-    if (SceneObject* o = At(kText))
+    if (SceneObject* o = Find(Object(), kText))
         if (auto* w = o->GetComponent<Typewriter>()) w->Finish();
 }
 
 bool StoryScreen::IsWriting() const {
-    SceneObject* o = At(kText);
+    SceneObject* o = Find(Object(), kText);
     auto* w = o ? o->GetComponent<Typewriter>() : nullptr;
     return w && w->IsWriting();
 }
@@ -378,23 +368,23 @@ void StoryScreen::FadeNamePlate(float alpha, float seconds) {
 }
 
 void StoryScreen::SetNextMark(bool active) {
-    ShowChild(Object(), kNextMark, active);
+    Show(Object(), kNextMark, active);
 }
 
 void StoryScreen::SetTextWindow(bool active) {
-    ShowChild(Object(), kTextWindow, active);
+    Show(Object(), kTextWindow, active);
 }
 
 // ---- start card, document view, end view --------------------------------------------
 
 void StoryScreen::SetStartCard(const std::string& title, const std::string& description) {
-    SetLabel(Object(), std::string(kStartCard) + "/Title", title);
-    SetLabel(Object(), std::string(kStartCard) + "/Description", description);
+    UI::SetText(Object(), std::string(kStartCard) + "/Title", title);
+    UI::SetText(Object(), std::string(kStartCard) + "/Description", description);
 }
 
 // The card fades in while it rises 30 units into place.
 void StoryScreen::ShowStartCard(StoryAction appeared) {
-    SceneObject* card = At(kStartCard);
+    SceneObject* card = Find(Object(), kStartCard);
     if (!card) {
         if (appeared) appeared();
         return;
@@ -413,22 +403,22 @@ void StoryScreen::ShowStartCard(StoryAction appeared) {
 
 // Fading in or out: a tap on the card counts only when it stands still.
 bool StoryScreen::IsStartCardTweening() const {
-    SceneObject* o = At(kStartCard);
+    SceneObject* o = Find(Object(), kStartCard);
     auto* fade = o ? o->GetComponent<TweenAlpha>() : nullptr;
     return startTweening_ || (fade && fade->Enabled() && !fade->Finished());
 }
 
 bool StoryScreen::IsStartCardActive() const {
-    SceneObject* o = At(kStartCard);
+    SceneObject* o = Find(Object(), kStartCard);
     return o && o->ActiveSelf();
 }
 
 void StoryScreen::HideStartCard() {
-    if (SceneObject* o = At(kStartCard)) EngineEx::Hide<TweenAlpha>(o);
+    if (SceneObject* o = Find(Object(), kStartCard)) EngineEx::Hide<TweenAlpha>(o);
 }
 
 void StoryScreen::ShowDocumentView(StoryAction shown) {
-    SceneObject* o = At(kDocument);
+    SceneObject* o = Find(Object(), kDocument);
     if (!o) {
         if (shown) shown();
         return;
@@ -442,11 +432,11 @@ void StoryScreen::ShowDocumentView(StoryAction shown) {
 }
 
 void StoryScreen::HideDocumentView() {
-    if (SceneObject* o = At(kDocument)) EngineEx::Hide<TweenAlpha>(o);
+    if (SceneObject* o = Find(Object(), kDocument)) EngineEx::Hide<TweenAlpha>(o);
 }
 
 bool StoryScreen::IsDocumentViewActive() const {
-    SceneObject* o = At(kDocument);
+    SceneObject* o = Find(Object(), kDocument);
     return o && o->ActiveSelf();
 }
 
@@ -454,7 +444,7 @@ bool StoryScreen::IsDocumentViewActive() const {
 // animation of its child named so. Without one (or without keyframes) the
 // production ends at once.
 void StoryScreen::ShowEndView(const std::string& production, StoryAction ended) {
-    SceneObject* end = At(kEndView);
+    SceneObject* end = Find(Object(), kEndView);
     if (!end) {
         if (ended) ended();
         return;
@@ -464,8 +454,8 @@ void StoryScreen::ShowEndView(const std::string& production, StoryAction ended) 
     SetAlpha(*end, 1);
     for (SceneObject* c : end->Children())
         if (c->GetComponent<TutoriAnimation>()) c->SetActive(c->Name() == production);
-    SceneObject* child = production.empty() ? nullptr : end->Find(production);
-    auto* path = child ? child->GetComponent<TutoriAnimation>() : nullptr;
+    // A production the end view lacks ends at once, as an empty one does.
+    auto* path = production.empty() ? nullptr : FindOptional<TutoriAnimation>(*end, production);
     if (!path) {
         if (ended) ended();
         return;
@@ -479,19 +469,19 @@ void StoryScreen::ShowEndView(const std::string& production, StoryAction ended) 
 // ---- choice ------------------------------------------------------------------------
 
 void StoryScreen::SetChoiceLabels(const std::string& first, const std::string& second) {
-    SetLabel(Object(), std::string(kChoice) + "/Select1/Label", first);
-    SetLabel(Object(), std::string(kChoice) + "/Select2/Label", second);
+    UI::SetText(Object(), std::string(kChoice) + "/Select1/Label", first);
+    UI::SetText(Object(), std::string(kChoice) + "/Select2/Label", second);
 }
 
 void StoryScreen::ShowChoice() {
-    if (SceneObject* o = At(kChoice))
+    if (SceneObject* o = Find(Object(), kChoice))
         EngineEx::Show<TweenScale>(o, o->GetTransform().LocalPosition());
     // A choice shown takes taps unless the settings panel is over it.
     SetChoiceActive(!IsSettingsOpen());
 }
 
 void StoryScreen::HideChoice(StoryAction hidden) {
-    SceneObject* o = At(kChoice);
+    SceneObject* o = Find(Object(), kChoice);
     if (!o) {
         if (hidden) hidden();
         return;
@@ -504,8 +494,8 @@ void StoryScreen::HideChoice(StoryAction hidden) {
 }
 
 void StoryScreen::SetChoiceActive(bool active) {
-    SetButtonEnabled(Object(), std::string(kChoice) + "/Select1", active);
-    SetButtonEnabled(Object(), std::string(kChoice) + "/Select2", active);
+    SetInteractable(Object(), std::string(kChoice) + "/Select1", active);
+    SetInteractable(Object(), std::string(kChoice) + "/Select2", active);
 }
 
 // ---- staging --------------------------------------------------------------------------
@@ -523,14 +513,12 @@ void StoryScreen::FadeMask(float alpha, float seconds, StoryAction ended) {
 }
 
 std::string StoryScreen::BackgroundName() const {
-    SceneObject* o = At(kBackground);
-    auto* w = o ? o->GetComponent<TextureWidget>() : nullptr;
+    auto* w = Find<TextureWidget>(Object(), kBackground);
     return w && w->Texture() ? w->Texture()->Name() : std::string();
 }
 
 void StoryScreen::TintBackground(bool black) {
-    SceneObject* o = At(kBackground);
-    if (auto* w = o ? o->GetComponent<TextureWidget>() : nullptr)
+    if (auto* w = Find<TextureWidget>(Object(), kBackground))
         w->SetColor(black ? platform::engine::Color{0, 0, 0, 1} : platform::engine::Color::White());
 }
 
@@ -539,7 +527,7 @@ bool StoryScreen::SetBackground(const std::string& name) {
 }
 
 void StoryScreen::SetStill(const std::string& name) {
-    SceneObject* o = At(kStill);
+    SceneObject* o = Find(Object(), kStill);
     if (!o) return;
     if (name.empty()) {
         if (auto* w = o->GetComponent<TextureWidget>()) w->SetTexture(nullptr);
@@ -557,7 +545,7 @@ void StoryScreen::FadeAllMask(float alpha, float seconds, StoryAction ended) {
 }
 
 SceneObject* StoryScreen::Particle(const std::string& name) const {
-    SceneObject* holder = At(kParticles);
+    SceneObject* holder = Find(Object(), kParticles);
     if (!holder || name.empty()) return nullptr;
     for (SceneObject* c : holder->Children())
         if (c->Name() == name) return c;
@@ -587,13 +575,13 @@ void StoryScreen::StopParticle(const std::string& name) {
 }
 
 bool StoryScreen::IsItemPopupActive() const {
-    SceneObject* o = At(kItemPopup);
+    SceneObject* o = Find(Object(), kItemPopup);
     return o && o->ActiveSelf();
 }
 
 // Slides in from the right at the pop-up's height.
 void StoryScreen::OpenItemPopup(const std::string& name) {
-    SceneObject* o = At(kItemPopup);
+    SceneObject* o = Find(Object(), kItemPopup);
     if (!o) return;
     o->SetActive(true);
     SetPicture(kItemPopup, "Story/ItemPopUp/" + name);
@@ -607,7 +595,7 @@ void StoryScreen::OpenItemPopup(const std::string& name) {
 
 // Slides out to the left from where it stands, then hides.
 void StoryScreen::CloseItemPopup() {
-    SceneObject* o = At(kItemPopup);
+    SceneObject* o = Find(Object(), kItemPopup);
     if (!o) return;
     auto* slide = o->GetComponent<TweenPosition>();
     if (!slide) slide = o->AddComponent<TweenPosition>();
@@ -621,12 +609,12 @@ void StoryScreen::CloseItemPopup() {
 }
 
 bool StoryScreen::IsDarkMaskActive() const {
-    SceneObject* o = At(kDarkMask);
+    SceneObject* o = Find(Object(), kDarkMask);
     return o && o->ActiveSelf();
 }
 
 void StoryScreen::PlayDarkMask(bool forward, StoryAction ended) {
-    SceneObject* o = At(kDarkMask);
+    SceneObject* o = Find(Object(), kDarkMask);
     auto* tween = o ? o->GetComponent<TweenAlpha>() : nullptr;
     if (!tween) {
         if (o) o->SetActive(forward);
@@ -646,14 +634,14 @@ void StoryScreen::PlayDarkMask(bool forward, StoryAction ended) {
 // ---- settings and history -----------------------------------------------------------------
 
 bool StoryScreen::IsSettingsOpen() const {
-    SceneObject* o = At(kSettingDialog);
+    SceneObject* o = Find(Object(), kSettingDialog);
     return o && o->ActiveSelf();
 }
 
 // The settings button moves away (and goes when there) while the panel comes
 // in along its path.
 void StoryScreen::OpenSettings() {
-    if (SceneObject* button = At(kSettingButton)) {
+    if (SceneObject* button = Find(Object(), kSettingButton)) {
         button->SetActive(true);
         if (auto* t = button->GetComponent<TweenPosition>()) {
             platform::engine::Ref<SceneObject> self = button;
@@ -663,22 +651,22 @@ void StoryScreen::OpenSettings() {
             t->Play(true);
         }
     }
-    if (SceneObject* panel = At(kSettingDialog)) {
+    if (SceneObject* panel = Find(Object(), kSettingDialog)) {
         panel->SetActive(true);
         if (auto* path = panel->GetComponent<TutoriAnimation>()) path->Play();
     }
 }
 
 void StoryScreen::CloseSettings(StoryAction closed) {
-    SceneObject* button = At(kSettingButton);
+    SceneObject* button = Find(Object(), kSettingButton);
     auto* t = button ? button->GetComponent<TweenPosition>() : nullptr;
-    platform::engine::Ref<SceneObject> panel = At(kSettingDialog);
+    platform::engine::Ref<SceneObject> panel = Find(Object(), kSettingDialog);
     auto close = [panel, closed] {
         if (SceneObject* p = panel.Get()) p->SetActive(false);
         if (closed) closed();
     };
     if (SceneObject* p = panel.Get())
-        if (SceneObject* grid = p->Find("Grid"))
+        if (SceneObject* grid = Find(*p, "Grid"))
             if (auto* path = grid->GetComponent<TutoriAnimation>()) path->Play();
     if (!t) {
         if (button) button->SetActive(true);
@@ -691,26 +679,26 @@ void StoryScreen::CloseSettings(StoryAction closed) {
 }
 
 void StoryScreen::SetSettingsActive(bool active) {
-    ShowChild(Object(), kSettingDialog, active);
+    Show(Object(), kSettingDialog, active);
 }
 
 void StoryScreen::SetAutoLabel(bool active) {
-    ShowChild(Object(), kAutoLabel, active);
+    Show(Object(), kAutoLabel, active);
 }
 
 void StoryScreen::SetLastSkipButton(bool active) {
-    ShowChild(Object(), std::string(kSettingDialog) + "/Grid/LastSkip", active);
+    Show(Object(), std::string(kSettingDialog) + "/Grid/LastSkip", active);
 }
 
 void StoryScreen::AddHistory(const std::string& name, const std::string& text,
                              const std::string& voiceClip) {
-    SceneObject* list = At(kHistoryGrid);
+    SceneObject* list = Find(Object(), kHistoryGrid);
     if (!list) return;
     SceneObject* cell = InstantiateLayout("Components/storyhistory", list);
     if (!cell) return;
-    SetLabel(*cell, "Text", text);
-    SetLabel(*cell, "Name", name);
-    if (SceneObject* sound = cell->Find("SoundButton")) {
+    UI::SetText(*cell, "Text", text);
+    UI::SetText(*cell, "Name", name);
+    if (SceneObject* sound = Find(*cell, "SoundButton")) {
         sound->SetActive(!voiceClip.empty());
         if (auto* play = sound->GetComponent<StoryPlaySound>()) play->clip = voiceClip;
         WidgetEx::AddClickListener(sound, [this, voiceClip] { PlayHistoryVoice(voiceClip); });
@@ -724,7 +712,7 @@ void StoryScreen::PlayHistoryVoice(const std::string& clip) {
 
 // Scrolls to the last cell (cell height x cells - 460) and shows the panel.
 void StoryScreen::ShowHistoryAtEnd() {
-    SceneObject* list = At(kHistoryGrid);
+    SceneObject* list = Find(Object(), kHistoryGrid);
     if (list) {
         auto* grid = list->GetComponent<platform::widgets::Grid>();
         const float cell = grid ? grid->CellHeight() : 0;
@@ -732,7 +720,7 @@ void StoryScreen::ShowHistoryAtEnd() {
         if (SceneObject* scroll = list->Parent())
             platform::widgets::SpringPosition::Begin(*scroll, {0, cell * n - 460, 0});
     }
-    if (SceneObject* history = At(kHistory)) EngineEx::Show<TweenScale>(history);
+    if (SceneObject* history = Find(Object(), kHistory)) EngineEx::Show<TweenScale>(history);
 }
 
 void RegisterStoryScreen() {

@@ -114,11 +114,9 @@ class StoryScreen : public BaseUI, public IStoryView {
         float from = 0, to = 0, seconds = 0, elapsed = 0;
         StoryAction ended;
     };
-    platform::engine::SceneObject* At(const std::string& path) const;
     void FadeTo(const std::string& path, float alpha, float seconds, StoryAction ended);
     static void SetAlpha(platform::engine::SceneObject& o, float alpha);
     static float AlphaOf(const platform::engine::SceneObject& o);
-    void Bind(const std::string& path, std::function<void()> action);
     void SetUpStage();
     void SetUpParticles();
     platform::engine::SceneObject* Particle(const std::string& name) const;

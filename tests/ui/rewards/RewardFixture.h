@@ -11,7 +11,7 @@
 #include "platform/rx/Subject.h"
 #include "platform/widgets/Toggle.h"
 #include "tests/data/player/UserFixture.h"
-#include "ui/framework/Children.h"
+#include "ui/framework/Find.h"
 #include "ui/story/rewards/RewardServices.h"
 
 namespace Tarvel::UI::testing {

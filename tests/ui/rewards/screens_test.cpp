@@ -1,6 +1,10 @@
 // The login bonus, album and shop screens built from their layouts.
+#include <functional>
+
 #include "RewardFixture.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/ScrollView.h"
+#include "ui/framework/Lists.h"
 #include "ui/story/rewards/AlbumUI.h"
 #include "ui/story/rewards/LoginBonusUI.h"
 #include "ui/story/rewards/ShopUI.h"
@@ -222,6 +226,52 @@ TEST_F(AlbumTest, EachTabShowsItsOwnPageAndList) {
     EXPECT_FALSE(Active(root, "CharaPage"));
     TurnOn(root, "StoryChange/MainStory");
     EXPECT_EQ(shown(pages), "100");
+}
+
+// A rebuilt list comes back on the next frame; the section page's list
+// returns to its start two frames after that, a character's list at once.
+TEST_F(AlbumTest, RebuiltListsReturnToTheirStartOnTheirOwnFrame) {
+    Read(1, Data::StoryCategory::MainStory, "", 1, 1);
+    Meet("org");
+    auto* ui = MakeLayoutScreen<AlbumUI>("AlbumUI");
+    Frames(2);
+    SceneObject& root = ui->Object();
+    struct Case {
+        const char* scroll;
+        std::function<void()> rebuild;
+        int framesUntilReset;  // counted from the rebuild; the list is back after one
+    };
+    const Case cases[] = {
+        {"SectionPage/Scroll View", [&] { Tap(root, "MainStory/Scroll View/Grid/section1"); }, 3},
+        {"CharaPage/LoveStory",
+         [&] {
+             ui->showChara(user->Characters()->Get("org"));
+             Frames(2);
+             TurnOn(root, "CharaPage/Tab/Gacha");
+             TurnOn(root, "CharaPage/Tab/Love");
+         },
+         1},
+    };
+    for (const auto& c : cases) {
+        c.rebuild();
+        auto* scroll = root.Find(c.scroll)->GetComponent<platform::widgets::ScrollView>();
+        SceneObject* grid = GridUnder(&scroll->Object());
+        ASSERT_NE(grid, nullptr) << c.scroll;
+        scroll->MoveRelative({0, 120, 0});
+        const float away = scroll->ContentPosition().y;
+        for (int frame = 1; frame <= c.framesUntilReset; ++frame) {
+            Frames(1);
+            EXPECT_TRUE(grid->ActiveSelf()) << c.scroll << " frame " << frame;
+            const float now = scroll->ContentPosition().y;
+            if (frame < c.framesUntilReset) {
+                EXPECT_EQ(now, away) << c.scroll << " frame " << frame;
+                continue;
+            }
+            EXPECT_NE(now, away) << c.scroll;
+            scroll->ResetPosition();
+            EXPECT_EQ(scroll->ContentPosition().y, now) << c.scroll;
+        }
+    }
 }
 
 TEST_F(AlbumTest, OnlyStartedEventsAreListedByStartTime) {

@@ -13,7 +13,8 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Toggle.h"
 #include "platform/widgets/Tween.h"
-#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/Find.h"
+#include "ui/framework/Lists.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
 #include "ui/story/rewards/StoryCell.h"
@@ -43,8 +44,7 @@ std::vector<::Data::UserHero> Heroes() {
 }
 
 void SwitchOn(SceneObject& root, const char* path) {
-    if (SceneObject* o = root.Find(path))
-        if (auto* t = o->GetComponent<platform::widgets::Toggle>()) t->Set(true, true);
+    if (auto* t = Find<platform::widgets::Toggle>(root, path)) t->Set(true, true);
 }
 
 void Hide(const Ref<SceneObject>& o) {
@@ -53,7 +53,7 @@ void Hide(const Ref<SceneObject>& o) {
 
 SceneObject* Scroll(const Ref<SceneObject>& page) {
     SceneObject* p = page.Get();
-    return p ? p->Find("Scroll View") : nullptr;
+    return p ? Find(*p, "Scroll View") : nullptr;
 }
 
 std::int64_t NowUnix() {
@@ -72,10 +72,10 @@ constexpr CharaTab kCharaTabs[] = {{"Tab/Love", "LoveStory", SC::LoveStory},
                                    {"Tab/After", "AfterStory", SC::AfterStory}};
 
 void SetBadge(SceneObject& root, const std::string& path, std::int32_t count) {
-    SceneObject* badge = root.Find(path);
+    SceneObject* badge = Find(root, path);
     if (!badge) return;
     badge->SetActive(count > 0);
-    if (count > 0) SetLabel(*badge, "Label", platform::Format("{0}", count));
+    if (count > 0) SetText(*badge, "Label", platform::Format("{0}", count));
 }
 
 }  // namespace
@@ -108,25 +108,25 @@ void AlbumUI::OnInit() {
         platform::engine::Prefs::SetInt("albumui", 1);
         platform::engine::Prefs::Save();
     }
-    Rewards::OnClick(Object(), "BackButton/Close", [this] { Back(); });
+    OnClick(Object(), "BackButton/Close", [this] { Back(); });
     for (const char* page : {"MainStory", "CharaStory", "EventStory"})
         Rewards::ShowWhileOn(Object(), std::string("StoryChange/") + page, page);
-    WidgetEx::AddChangeListener(Object().Find("StoryChange/MainStory"), [this] {
+    WidgetEx::AddChangeListener(Find(Object(), "StoryChange/MainStory"), [this] {
         SelectPage = Page::Main;
         Hide(charaPage);
         Hide(sectionPage);
-        Rewards::ResetScroll(Scroll(storyView));
+        ResetScroll(Scroll(storyView));
     });
-    WidgetEx::AddChangeListener(Object().Find("StoryChange/CharaStory"), [this] {
+    WidgetEx::AddChangeListener(Find(Object(), "StoryChange/CharaStory"), [this] {
         SelectPage = Page::Character;
         Hide(charaPage);
         Hide(sectionPage);
     });
-    WidgetEx::AddChangeListener(Object().Find("StoryChange/EventStory"), [this] {
+    WidgetEx::AddChangeListener(Find(Object(), "StoryChange/EventStory"), [this] {
         SelectPage = Page::Event;
         Hide(charaPage);
         Hide(sectionPage);
-        Rewards::ResetScroll(Scroll(eventView));
+        ResetScroll(Scroll(eventView));
     });
     if (!ReaderHero || ReaderHero->empty()) {
         SwitchOn(Object(), SelectPage == Page::Event       ? "StoryChange/EventStory"
@@ -152,14 +152,14 @@ void AlbumUI::OnInit() {
 }
 
 void AlbumUI::initStory() {
-    storyView = Object().Find("MainStory");
-    sectionPage = Object().Find("SectionPage");
+    storyView = Find(Object(), "MainStory");
+    sectionPage = Find(Object(), "SectionPage");
     refreshStory();
     Hide(sectionPage);
 }
 
 void AlbumUI::refreshStory() {
-    SceneObject* grid = Rewards::GridUnder(Scroll(storyView));
+    SceneObject* grid = GridUnder(Scroll(storyView));
     if (!grid) return;
     const auto readers = Readers();
     std::int64_t section = 0;
@@ -182,17 +182,17 @@ void AlbumUI::refreshStory() {
 void AlbumUI::FillSectionPage(const std::string& title, const std::string& picture) {
     SceneObject* page = sectionPage.Get();
     if (!page) return;
-    SetLabel(*page, "SectionTitle", title);
+    SetText(*page, "SectionTitle", title);
     Rewards::SetPicture(*page, "Sprite", picture);
-    Rewards::ClearGrid(Rewards::GridUnder(page->Find("Scroll View")));
+    ClearList(GridUnder(Find(*page, "Scroll View")));
 }
 
 void AlbumUI::RevealSectionPage() {
     SceneObject* page = sectionPage.Get();
     if (!page) return;
     EngineEx::Show<platform::widgets::TweenAlpha>(page, page->GetTransform().LocalPosition());
-    SceneObject* scroll = page->Find("Scroll View");
-    Rewards::RevealGrid(Rewards::GridUnder(scroll), scroll, 2);
+    SceneObject* scroll = Find(*page, "Scroll View");
+    RevealList(GridUnder(scroll), {2, scroll});
 }
 
 void AlbumUI::showSection(const std::vector<::Data::Reader>& readers) {
@@ -211,10 +211,9 @@ void AlbumUI::showSection(const std::vector<::Data::Reader>& readers) {
     std::vector<::Data::Reader> sorted = readers;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const auto& a, const auto& b) { return a.ChapterId < b.ChapterId; });
-    SceneObject* grid = Rewards::GridUnder(Scroll(sectionPage));
+    SceneObject* grid = GridUnder(Scroll(sectionPage));
     for (const auto& r : sorted)
-        if (SceneObject* cell =
-                grid ? BaseUI::InstantiateLayout("Components/chapter", grid) : nullptr)
+        if (SceneObject* cell = AddListCell(grid, "Components/chapter"))
             if (auto* story = cell->GetComponent<Cells::Story>()) story->SetChapter(r);
     RevealSectionPage();
 }
@@ -222,13 +221,13 @@ void AlbumUI::showSection(const std::vector<::Data::Reader>& readers) {
 void AlbumUI::showSection(const ::Data::Event& event) {
     Hide(eventView);
     FillSectionPage(event.Title, "Album/" + event.Code.str() + "_jp");
-    SceneObject* grid = Rewards::GridUnder(Scroll(sectionPage));
+    SceneObject* grid = GridUnder(Scroll(sectionPage));
     auto& s = RewardServices::Get();
     try {
         const auto book = s.LoadStory ? s.LoadStory(SC::EventStory, event.Code) : ::Data::Story{};
         if (grid && book.Sections && !book.Sections->empty() && book.Sections->front().Chapters)
             for (const auto& chapter : *book.Sections->front().Chapters)
-                if (SceneObject* cell = BaseUI::InstantiateLayout("Components/chapter", grid))
+                if (SceneObject* cell = AddListCell(grid, "Components/chapter"))
                     if (auto* story = cell->GetComponent<Cells::Story>())
                         story->SetChapter(chapter);
     } catch (const std::exception&) {
@@ -238,10 +237,10 @@ void AlbumUI::showSection(const ::Data::Event& event) {
 }
 
 void AlbumUI::initEvent() {
-    eventView = Object().Find("EventStory");
-    SceneObject* grid = Rewards::GridUnder(Scroll(eventView));
+    eventView = Find(Object(), "EventStory");
+    SceneObject* grid = GridUnder(Scroll(eventView));
     if (!grid) return;
-    Rewards::ClearGrid(grid);
+    ClearList(grid);
     auto& s = RewardServices::Get();
     std::vector<::Data::Event> events;
     try {
@@ -251,12 +250,12 @@ void AlbumUI::initEvent() {
         events.clear();
     }
     for (const auto& e : StartedEvents(events, NowUnix())) {
-        SceneObject* cell = BaseUI::InstantiateLayout("Components/section", grid);
+        SceneObject* cell = AddListCell(grid, "Components/section");
         if (!cell) break;
         Rewards::SetPicture(*cell, "Background", "Album/" + e.Code.str() + "_jp");
         WidgetEx::AddClickListener(cell, [this, e] { showSection(e); });
     }
-    Rewards::RevealGrid(grid);
+    RevealList(grid, {-1});
 }
 
 void AlbumUI::Back() {
@@ -280,7 +279,7 @@ void AlbumUI::Back() {
                 if (!a) return;
                 const auto& view = SelectPage == Page::Event ? a->eventView : a->storyView;
                 if (SceneObject* v = view.Get()) v->SetActive(true);
-                Rewards::ResetScroll(Scroll(view));
+                ResetScroll(Scroll(view));
             });
         return;
     }
@@ -290,15 +289,14 @@ void AlbumUI::Back() {
 // ---- character pages ---------------------------------------------------------------
 
 void AlbumUI::initChara() {
-    charaView = Object().Find("CharaStory");
-    charaPage = Object().Find("CharaPage");
+    charaView = Find(Object(), "CharaStory");
+    charaPage = Find(Object(), "CharaPage");
     Hide(charaPage);
     refreshBadges();
     if (SceneObject* view = charaView.Get())
         for (const auto& h : Heroes())
-            if (SceneObject* tab = view->Find("CharaTab/" + h.Code.str()))
-                if (auto* b = tab->GetComponentInChildren<platform::widgets::Button>(true))
-                    WidgetEx::AddClickListener(&b->Object(), [this, h] { showChara(h); });
+            if (auto* b = FindIn<platform::widgets::Button>(*view, "CharaTab/" + h.Code.str()))
+                WidgetEx::AddClickListener(&b->Object(), [this, h] { showChara(h); });
     auto owner = Rewards::Owner();
     if (!owner || !owner->ObserveProperty()) return;
     platform::engine::AddTo(
@@ -319,7 +317,7 @@ void AlbumUI::refreshBadges() {
     auto owner = Rewards::Owner();
     if (!view || !owner) return;
     for (const auto& h : Heroes()) {
-        SceneObject* tab = view->Find("CharaTab/" + h.Code.str());
+        SceneObject* tab = Find(*view, "CharaTab/" + h.Code.str());
         if (!tab) continue;
         const std::int32_t n = Unread(*owner, h.Code, SC::LoveStory) +
                                Unread(*owner, h.Code, SC::GachaStory) +
@@ -332,7 +330,7 @@ void AlbumUI::showChara(const ::Data::UserHero& hero) {
     _hero = hero;
     SceneObject* page = charaPage.Get();
     if (!page) return;
-    if (SceneObject* list = page->Find("charalist"))
+    if (SceneObject* list = Find(*page, "charalist"))
         for (SceneObject* c : list->Children()) c->SetActive(c->Name() == hero.Code.str());
     refreshChara(hero);
     Hide(charaView);
@@ -349,8 +347,8 @@ void AlbumUI::BindTabsOnce() {
     for (const auto& t : kCharaTabs) {
         const std::string list = t.list;
         Rewards::ShowWhileOn(*page, t.tab, list);
-        WidgetEx::AddChangeListener(page->Find(t.tab), [this, list] {
-            if (SceneObject* p = charaPage.Get()) resetCharaSection(p->Find(list));
+        WidgetEx::AddChangeListener(Find(*page, t.tab), [this, list] {
+            if (SceneObject* p = charaPage.Get()) resetCharaSection(Find(*p, list));
         });
     }
 }
@@ -363,21 +361,21 @@ void AlbumUI::refreshChara(const ::Data::UserHero& hero) {
         SetBadge(*page, std::string(t.tab) + "/count",
                  owner ? Unread(*owner, hero.Code, t.category) : 0);
     BindTabsOnce();
-    for (const auto& t : kCharaTabs) createCharaSection(page->Find(t.list), hero, t.category);
+    for (const auto& t : kCharaTabs) createCharaSection(Find(*page, t.list), hero, t.category);
 }
 
 void AlbumUI::createCharaSection(SceneObject* scrollView, const ::Data::UserHero& hero,
                                  SC category) {
-    SceneObject* grid = Rewards::GridUnder(scrollView);
+    SceneObject* grid = GridUnder(scrollView);
     if (!grid) return;
-    Rewards::ClearGrid(grid);
+    ClearList(grid);
     auto& s = RewardServices::Get();
     if (!hero.Code.IsNullOrEmpty() && s.LoadStory) {
         try {
             const auto book = s.LoadStory(category, hero.Code);
             if (book.Sections && !book.Sections->empty() && book.Sections->front().Chapters)
                 for (const auto& chapter : *book.Sections->front().Chapters) {
-                    SceneObject* cell = BaseUI::InstantiateLayout("Components/chapter", grid);
+                    SceneObject* cell = AddListCell(grid, "Components/chapter");
                     if (!cell) break;
                     if (auto* story = cell->GetComponent<Cells::Story>())
                         story->SetChapter(chapter);
@@ -386,14 +384,14 @@ void AlbumUI::createCharaSection(SceneObject* scrollView, const ::Data::UserHero
             // The list ends where it stands.
         }
     }
-    Rewards::RevealGrid(grid);
+    RevealList(grid, {-1});
 }
 
 void AlbumUI::resetCharaSection(SceneObject* scrollView) {
-    SceneObject* grid = Rewards::GridUnder(scrollView);
+    SceneObject* grid = GridUnder(scrollView);
     if (!grid) return;
     grid->SetActive(false);
-    Rewards::RevealGrid(grid, scrollView);
+    RevealList(grid, {0, scrollView});
 }
 
 }  // namespace Tarvel::UI

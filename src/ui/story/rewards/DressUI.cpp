@@ -16,6 +16,8 @@
 #include "platform/widgets/TextureWidget.h"
 #include "platform/widgets/Tween.h"
 #include "ui/framework/BaseDialog.h"
+#include "ui/framework/Find.h"
+#include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/SubmitDialog.h"
 #include "ui/framework/bars/HeaderNav.h"
@@ -50,7 +52,7 @@ bool IsTutorial27() {
 
 SceneObject* PanelChild(const Ref<SceneObject>& nav, const std::string& path) {
     SceneObject* n = nav.Get();
-    return n ? n->Find(path) : nullptr;
+    return n ? Find(*n, path) : nullptr;
 }
 
 }  // namespace
@@ -77,8 +79,8 @@ bool DressUI::Listed(const ::Data::Item& item, C mask, std::int64_t ownedCount) 
 
 void DressUI::OnInit() {
     Rewards::BGM("bg_daily");
-    Rewards::OnClick(Object(), "Panel/Back", [] { Rewards::ChangeScene(SceneName::Map); });
-    particle_ = Object().Find("User/DressParticle");
+    OnClick(Object(), "Panel/Back", [] { Rewards::ChangeScene(SceneName::Map); });
+    particle_ = Find(Object(), "User/DressParticle");
     if (SceneObject* p = particle_.Get()) p->SetActive(false);
     if (auto* header = Object().GetComponentInChildren<HeaderNav>(true)) header->ShowTicketArea();
     initAvatar();
@@ -95,7 +97,7 @@ void DressUI::OnInit() {
                 h->SetActive(false);
                 h->SetActive(true);
                 PointHint("Tab/Dress", NavY());
-                if (SceneObject* label = h->Find("Label"))
+                if (SceneObject* label = Find(*h, "Label"))
                     label->GetTransform().SetLocalPosition({0, 50, 0});
             };
             page->Open(ShowKind::Scale);
@@ -127,18 +129,18 @@ void DressUI::StepFilter(int delta) {
     const int n = static_cast<int>(categoryList().size());
     selectedCategoryIndex_ = ((selectedCategoryIndex_ + delta) % n + n) % n;
     if (SceneObject* bar = PanelChild(navView_, "category_ui"))
-        SetLabel(*bar, "Label", selectedCategorySearch().Name);
+        SetText(*bar, "Label", selectedCategorySearch().Name);
     changeAvatar(selectedCategorySearch().Category);
 }
 
 void DressUI::initAvatar() {
     selectedCategoryIndex_ = 0;
-    navView_ = Object().Find("Panel/Nav");
+    navView_ = Find(Object(), "Panel/Nav");
     if (SceneObject* bar = PanelChild(navView_, "category_ui")) {
         bar->SetActive(false);
-        SetLabel(*bar, "Label", selectedCategorySearch().Name);
-        Rewards::OnClick(*bar, "btn_next", [this] { StepFilter(1); });
-        Rewards::OnClick(*bar, "btn_prev", [this] { StepFilter(-1); });
+        SetText(*bar, "Label", selectedCategorySearch().Name);
+        OnClick(*bar, "btn_next", [this] { StepFilter(1); });
+        OnClick(*bar, "btn_prev", [this] { StepFilter(-1); });
     }
     if (SceneObject* bg = PanelChild(navView_, "Bg/Background"))
         WidgetEx::AddClickListener(bg, [this] {
@@ -173,7 +175,7 @@ void DressUI::initAvatar() {
         if (SceneObject* bar = PanelChild(navView_, "category_ui")) {
             bar->SetActive(true);
             EngineEx::TweenTransaction(bar, Define::TweenTransactionType::TweenScaleFadeIn);
-            SetLabel(*bar, "Label", selectedCategorySearch().Name);
+            SetText(*bar, "Label", selectedCategorySearch().Name);
         }
         changeAvatar(selectedCategorySearch().Category);
         if (IsTutorial27()) PointHint("Tab/Dress", NavY());
@@ -187,7 +189,7 @@ void DressUI::bindAvatar() {
     // otherwise it is the snapshot's avatar, and "User/player" shows what the
     // snapshot camera draws of it, so a tried-on item shows at once.
     player_ = Ref<SceneObject>{};
-    SceneObject* shown = Object().Find("User/player");
+    SceneObject* shown = Find(Object(), "User/player");
     MapObjects::Player* actor = shown ? shown->GetComponent<MapObjects::Player>() : nullptr;
     if (actor) {
         if (const auto ui = platform::engine::Layers::NameToLayer("UI"); ui >= 0)
@@ -212,26 +214,26 @@ void DressUI::changeAvatar(C category) {
 
 void DressUI::createAvatarGrid() {
     SceneObject* scroll = PanelChild(navView_, "Content/Scroll View");
-    SceneObject* grid = Rewards::GridUnder(scroll);
+    SceneObject* grid = GridUnder(scroll);
     if (!grid) return;
     // The old cells go at once: cells still waiting for the end of the frame
     // would keep their places, and the new list would start behind them.
     EngineEx::RemoveAllChild(grid->GetTransform(), true);
-    Rewards::ClearGrid(grid);
+    ClearList(grid);
     auto owner = Rewards::Owner();
     auto& s = RewardServices::Get();
     if (s.Items)
         for (const auto& item : s.Items()) {
             const std::int64_t owned = owner ? owner->GetItemCount(item.Code) : 0;
             if (!Listed(item, category_, owned)) continue;
-            SceneObject* cell = BaseUI::InstantiateLayout(
-                Rewards::CellTemplate("Components/avatar_", item.Category), grid);
+            SceneObject* cell =
+                AddListCell(grid, Rewards::CellTemplate("Components/avatar_", item.Category));
             if (!cell) continue;
             if (auto* c = cell->GetComponent<Cells::Item>()) c->SetAvatar(item);
             Ref<SceneObject> ref = cell;
             WidgetEx::AddClickListener(cell, [this, item, ref] { Tapped(item, ref); });
         }
-    Rewards::RevealGrid(grid, scroll);
+    RevealList(grid, {0, scroll});
 }
 
 void DressUI::Tapped(const ::Data::Item& item, Ref<SceneObject> cell) {

@@ -6,6 +6,8 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/Find.h"
+#include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/story/rewards/EventPresentDialog.h"
 #include "ui/story/rewards/RewardKit.h"
@@ -18,8 +20,8 @@ using platform::engine::SceneObject;
 ShowStream EventPresentDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
     Rewards::SE("se_wishboard_request");
     if (const auto* p = Unbox<Parameter>(parameter)) {
-        SetLabel(Object(), "Label", p->Title);
-        SetLabel(Object(), "Message", p->Description);
+        SetText(Object(), "Label", p->Title);
+        SetText(Object(), "Message", p->Description);
     }
     Rewards::FadeMask(Object(), 1, 1.4f);
     return BaseOpen(kind);
@@ -38,10 +40,10 @@ ShowStream EventRewardDialog::Open(ShowKind kind, const UI::Parameter&) {
 }
 
 void EventRewardDialog::createGrid() {
-    SceneObject* scroll = Object().Find("Scroll View");
-    SceneObject* grid = Rewards::GridUnder(scroll);
+    SceneObject* scroll = Find(Object(), "Scroll View");
+    SceneObject* grid = GridUnder(scroll);
     if (!grid) return;
-    Rewards::ClearGrid(grid);
+    ClearList(grid);
     auto owner = Rewards::Owner();
     const auto current = owner ? owner->Event() : std::nullopt;
     const auto event = current ? current->Data() : std::nullopt;
@@ -50,9 +52,9 @@ void EventRewardDialog::createGrid() {
         std::stable_sort(tiers.begin(), tiers.end(),
                          [](const auto& a, const auto& b) { return a.Point < b.Point; });
         for (const auto& tier : tiers) {
-            SceneObject* row = BaseUI::InstantiateLayout("Components/EventRewardList", grid);
+            SceneObject* row = AddListCell(grid, "Components/EventRewardList");
             if (!row) break;
-            if (SceneObject* frame = row->Find("Frame")) {
+            if (SceneObject* frame = Find(*row, "Frame")) {
                 EngineEx::RemoveAllChild(frame->GetTransform());
                 // A tier with several gifts shows the cell of each gift whose
                 // item is known, side by side.
@@ -66,11 +68,11 @@ void EventRewardDialog::createGrid() {
                             {static_cast<float>(placed++) * 120.0f, 0, 0});
                 }
             }
-            SetLabel(*row, "rewardItemName", tier.Title);
-            SetLabel(*row, "targetPoint", platform::Format("{0}pt", tier.Point));
+            SetText(*row, "rewardItemName", tier.Title);
+            SetText(*row, "targetPoint", platform::Format("{0}pt", tier.Point));
         }
     }
-    Rewards::RevealGrid(grid, scroll, 2);
+    RevealList(grid, {2, scroll});
 }
 
 }  // namespace Tarvel::UI

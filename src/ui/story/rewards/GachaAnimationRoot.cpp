@@ -15,6 +15,7 @@
 #include "platform/widgets/Tween.h"
 #include "platform/widgets/Widget.h"
 #include "ui/effects/Easing.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/NewMarks.h"
 #include "ui/story/rewards/GachaResultDialogs.h"
 #include "ui/story/rewards/GachaUI.h"
@@ -252,8 +253,8 @@ std::string GachaAnimationRoot::ArtFolder() const {
 
 void GachaAnimationRoot::OnInit() {
     Rewards::BGM("bg_gatcha");
-    skip_ = Object().Find("Skip");
-    Rewards::OnClick(Object(), "Skip", [this] { Skip(); });
+    skip_ = Find(Object(), "Skip");
+    OnClick(Object(), "Skip", [this] { Skip(); });
     if (GachaUI::gachaType) gachaType = *GachaUI::gachaType;
     if (GachaUI::gachaResult) gachaResult = GachaUI::gachaResult;
     popCallBack = [this] {
@@ -263,16 +264,16 @@ void GachaAnimationRoot::OnInit() {
             deco->marks = GachaUI::ownedBeforeDraw;
         if (d) d->Open(ShowKind::Scale, gachaResult);
     };
-    bookSimple_ = Object().Find("bookSimple");
-    page1_ = Object().Find("Page1");
-    whiteMask_ = Object().Find("whiteMask");
-    tapMe_ = Object().Find("tapMe");
-    bookObj_ = Object().Find("bookObj");
-    if (SceneObject* b = Object().Find("book")) {
+    bookSimple_ = Find(Object(), "bookSimple");
+    page1_ = Find(Object(), "Page1");
+    whiteMask_ = Find(Object(), "whiteMask");
+    tapMe_ = Find(Object(), "tapMe");
+    bookObj_ = Find(Object(), "bookObj");
+    if (SceneObject* b = Find(Object(), "book")) {
         book_ = b->GetComponent<BookPage>();
         if (!book_) book_ = b->AddComponent<BookPage>();
-        if (!book_->page) book_->page = b->Find("page");
-        if (!book_->LineTexture) book_->LineTexture = Object().Find("LineTexture");
+        if (!book_->page) book_->page = Find(*b, "page");
+        if (!book_->LineTexture) book_->LineTexture = Find(Object(), "LineTexture");
     }
     if (SceneObject* s = bookSimple_.Get()) {
         startPos_ = s->GetTransform().LocalPosition();
@@ -288,8 +289,8 @@ void GachaAnimationRoot::OnInit() {
         };
     }
     const std::string f = ArtFolder();
-    ApplyPageMaterial(Object().Find("bookObj/Book3D/Page_Front"), f + "/GachaBookFrontandBack");
-    ShowPicture(Object().Find("bookObj/Book3D/Page_Back"), Picture(f + "/img_gacha_book_back"));
+    ApplyPageMaterial(Find(Object(), "bookObj/Book3D/Page_Front"), f + "/GachaBookFrontandBack");
+    ShowPicture(Find(Object(), "bookObj/Book3D/Page_Back"), Picture(f + "/img_gacha_book_back"));
     ShowPicture(tapMe_.Get(), Picture(f + "/FontLight"));
     ShowPicture(bookSimple_.Get(), Picture(f + "/Book"));
     if (book_ && book_->LineTextures.empty())
@@ -349,7 +350,7 @@ void GachaAnimationRoot::Fade(SceneObject* o, float alpha, float seconds, float 
 }
 
 void GachaAnimationRoot::StartSequence() {
-    if (SceneObject* impact = Object().Find("Impact"))
+    if (SceneObject* impact = Find(Object(), "Impact"))
         if (auto* p = impact->GetComponent<platform::render::ParticleSystem>()) p->Play();
     if (!isSkip)
         if (SceneObject* b = bookObj_.Get())
@@ -506,8 +507,8 @@ void GachaBookOpenAnime::EnableTweens(bool on) {
 }
 
 void GachaBookOpenAnime::OnStart() {
-    book3DObj = Object().Find("Book3D");
-    if (SceneObject* book = book3DObj.Get()) pageFrontObj = book->Find("Page_Front");
+    book3DObj = Find(Object(), "Book3D");
+    if (SceneObject* book = book3DObj.Get()) pageFrontObj = Find(*book, "Page_Front");
     if (!playOnAwake) {
         EnableTweens(false);
         return;
@@ -516,9 +517,9 @@ void GachaBookOpenAnime::OnStart() {
 }
 
 void GachaBookOpenAnime::Open() {
-    if (!book3DObj.Get()) book3DObj = Object().Find("Book3D");
+    if (!book3DObj.Get()) book3DObj = Find(Object(), "Book3D");
     if (SceneObject* book = book3DObj.Get(); book && !pageFrontObj.Get())
-        pageFrontObj = book->Find("Page_Front");
+        pageFrontObj = Find(*book, "Page_Front");
     EnableTweens(true);
     SceneObject* book = book3DObj.Get();
     if (book)

@@ -7,8 +7,8 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/render/Renderer.h"
-#include "ui/framework/BaseUI.h"
-#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/Find.h"
+#include "ui/framework/Lists.h"
 #include "ui/framework/NewMarks.h"
 #include "ui/framework/cells/FarmCells.h"
 #include "ui/story/rewards/GachaUI.h"
@@ -27,7 +27,7 @@ std::optional<::Data::GachaResult> ResultOf(const UI::Parameter& parameter) {
 }
 
 void StopParticles(SceneObject& dialog) {
-    if (SceneObject* p = dialog.Find("Particle System"))
+    if (SceneObject* p = Find(dialog, "Particle System"))
         if (auto* ps = p->GetComponent<platform::render::ParticleSystem>()) ps->Stop();
 }
 
@@ -51,24 +51,24 @@ ShowStream StoryGachaResultDialog::Open(ShowKind kind, const UI::Parameter& para
     chapterId_ = first.ChapterId;
     if (result && result->IsSub) {
         if (const auto item = Rewards::GetItem(first.Sub.Code)) {
-            SetLabel(Object(), "Title", platform::Format("{0}ゲット！", item->Name));
-            Rewards::SetActive(Object(), "ItemGet", true);
-            Rewards::SetActive(Object(), "StoryGet", false);
-            Rewards::SetSprite(Object(), "ItemGet/Icon", first.Sub.Code);
-            SetLabel(Object(), "ItemGet/Message",
-                     platform::Format(
-                         "このストーリーはすでに入手済みのため、\n「{0}{1}枚」に変わります。",
-                         item->Name, first.Sub.Count));
+            SetText(Object(), "Title", platform::Format("{0}ゲット！", item->Name));
+            Show(Object(), "ItemGet", true);
+            Show(Object(), "StoryGet", false);
+            SetSprite(Object(), "ItemGet/Icon", first.Sub.Code, false);
+            SetText(Object(), "ItemGet/Message",
+                    platform::Format(
+                        "このストーリーはすでに入手済みのため、\n「{0}{1}枚」に変わります。",
+                        item->Name, first.Sub.Count));
         }
-        Rewards::OnClick(Object(), "ItemGet/Close", [this] { Leave(); });
+        OnClick(Object(), "ItemGet/Close", [this] { Leave(); });
     } else {
-        SetLabel(Object(), "Title", "ストーリーゲット！");
-        Rewards::SetActive(Object(), "ItemGet", false);
-        Rewards::SetActive(Object(), "StoryGet", true);
+        SetText(Object(), "Title", "ストーリーゲット！");
+        Show(Object(), "ItemGet", false);
+        Show(Object(), "StoryGet", true);
         Rewards::SetPicture(Object(), "StoryGet/Thumbnail",
                             platform::Format("Thumbnail/img_gachast_{0}", first.ChapterId));
-        Rewards::OnClick(Object(), "StoryGet/Back", [this] { Leave(); });
-        Rewards::OnClick(Object(), "StoryGet/Reading", [this] { Read(); });
+        OnClick(Object(), "StoryGet/Back", [this] { Leave(); });
+        OnClick(Object(), "StoryGet/Reading", [this] { Read(); });
     }
     ShowStream shown = BaseOpen(kind);
     InFront(Object(), shown);
@@ -89,7 +89,7 @@ void StoryGachaResultDialog::Read() {
 
 ShowStream DecoGachaResultDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
     Rewards::SE("se_gatcha_result");
-    Rewards::OnClick(Object(), "Back", [this] {
+    OnClick(Object(), "Back", [this] {
         if (auto& back = RewardServices::Get().BackScene) back(SceneName::GachaAnimation);
         StopParticles(Object());
     });
@@ -98,17 +98,17 @@ ShowStream DecoGachaResultDialog::Open(ShowKind kind, const UI::Parameter& param
     ShowStream shown = BaseOpen(kind);
     InFront(Object(), shown);
     platform::engine::AddTo(shown.Take(1).Subscribe([this](platform::widgets::Tween*) {
-        SceneObject* scroll = Object().Find("Scroll View");
-        SceneObject* grid = Rewards::GridUnder(scroll);
+        SceneObject* scroll = Find(Object(), "Scroll View");
+        SceneObject* grid = GridUnder(scroll);
         if (!grid) return;
-        Rewards::ClearGrid(grid);
+        ClearList(grid);
         if (result_ && result_->Gachas)
             for (const auto& draw : *result_->Gachas) {
-                SceneObject* cell = BaseUI::InstantiateLayout("Components/decogacha", grid);
+                SceneObject* cell = AddListCell(grid, "Components/decogacha");
                 if (!cell) break;
                 if (auto* c = cell->GetComponent<Cells::Gacha>()) c->SetDeco(draw, marks);
             }
-        Rewards::RevealGrid(grid, scroll);
+        RevealList(grid, {0, scroll});
     }),
                             Object());
     return shown;

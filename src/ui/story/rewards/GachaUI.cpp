@@ -10,6 +10,7 @@
 #include "platform/rx/Subject.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Toggle.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/NewMarks.h"
 #include "ui/story/rewards/RewardKit.h"
@@ -32,8 +33,7 @@ constexpr Tab kDeco{"TagButtons/DecorationGacha", "GachaDialog/GachaTypeDecorati
 constexpr Tab kLimit{"TagButtons/LimitGacha", "GachaDialog/GachaTypeLimit"};
 
 platform::widgets::Toggle* ToggleAt(SceneObject& root, const char* path) {
-    SceneObject* o = root.Find(path);
-    return o ? o->GetComponent<platform::widgets::Toggle>() : nullptr;
+    return Find<platform::widgets::Toggle>(root, path);
 }
 
 std::int64_t TotalGem() {
@@ -59,9 +59,9 @@ void GachaUI::FillBalances() {
     const auto gem = owner->Gem();
     for (const Tab& t : {kStory, kDeco, kLimit}) {
         const std::string panel = t.panel;
-        SetLabel(Object(), panel + "/Gem/Purchase/Label", platform::Format("{0}", gem.Purchase()));
-        SetLabel(Object(), panel + "/Gem/NonPurchase/Label",
-                 platform::Format("{0}", gem.NonPurchase()));
+        SetText(Object(), panel + "/Gem/Purchase/Label", platform::Format("{0}", gem.Purchase()));
+        SetText(Object(), panel + "/Gem/NonPurchase/Label",
+                platform::Format("{0}", gem.NonPurchase()));
     }
 }
 
@@ -85,7 +85,7 @@ void GachaUI::OnInit() {
                 .Subscribe([this](::Data::User::Target) { FillBalances(); }),
             Object());
 
-    Rewards::OnClick(Object(), "BackButton/Close", [] { Rewards::ChangeScene(SceneName::Home); });
+    OnClick(Object(), "BackButton/Close", [] { Rewards::ChangeScene(SceneName::Home); });
 
     auto owner = Rewards::Owner();
     const bool eventOn = owner && owner->Event().has_value();
@@ -93,7 +93,6 @@ void GachaUI::OnInit() {
         limit->Set(false, true);
         limit->SetEnabled(eventOn);
     }
-    Rewards::SetInteractable(Object(), kLimit.toggle, eventOn);
 
     const char* open = *gachaType == Type::CHARACTER ? kStory.toggle
                        : *gachaType == Type::EVENT   ? kLimit.toggle
@@ -104,13 +103,13 @@ void GachaUI::OnInit() {
     for (const Tab& tab : {kStory, kDeco, kLimit})
         Rewards::ShowWhileOn(Object(), tab.toggle, tab.panel);
 
-    WidgetEx::AddChangeListener(Object().Find(kDeco.toggle), [] { gachaType = Type::DECORATION; });
-    WidgetEx::AddChangeListener(Object().Find(kStory.toggle), [] { gachaType = Type::CHARACTER; });
-    WidgetEx::AddChangeListener(Object().Find(kLimit.toggle), [] { gachaType = Type::EVENT; });
+    WidgetEx::AddChangeListener(Find(Object(), kDeco.toggle), [] { gachaType = Type::DECORATION; });
+    WidgetEx::AddChangeListener(Find(Object(), kStory.toggle), [] { gachaType = Type::CHARACTER; });
+    WidgetEx::AddChangeListener(Find(Object(), kLimit.toggle), [] { gachaType = Type::EVENT; });
 
     auto bind = [this](const Tab& t, const char* button, Category c, std::int32_t count) {
-        Rewards::OnClick(Object(), std::string(t.panel) + "/" + button,
-                         [this, c, count] { gachaDialog(c, count); });
+        OnClick(Object(), std::string(t.panel) + "/" + button,
+                [this, c, count] { gachaDialog(c, count); });
     };
     bind(kDeco, "OneGacha", Category::Deco, 1);
     bind(kDeco, "TenGacha", Category::Deco, 10);
@@ -118,7 +117,7 @@ void GachaUI::OnInit() {
     bind(kLimit, "TenGacha", Category::Event, 10);
     bind(kStory, "OneGacha", Category::Story, 1);
     auto rules = [this](const Tab& t, std::string url) {
-        Rewards::OnClick(Object(), std::string(t.panel) + "/Details", [this, url] {
+        OnClick(Object(), std::string(t.panel) + "/Details", [this, url] {
             if (BaseDialog* d = GetDialog("HelpDialog")) d->Open(ShowKind::Scale, url);
         });
     };

@@ -5,7 +5,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "ui/framework/BaseUI.h"
-#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/Find.h"
+#include "ui/framework/Lists.h"
 #include "ui/framework/cells/ItemCell.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
@@ -35,12 +36,12 @@ std::vector<LevelUpDialog::Entry> LevelUpDialog::Released(const std::vector<::Da
 }
 
 void LevelUpDialog::init() {
-    Rewards::OnClick(Object(), "Button", [this] { Close(); });
+    OnClick(Object(), "Button", [this] { Close(); });
 }
 
 ShowStream LevelUpDialog::Open(ShowKind kind, const UI::Parameter&) {
     Rewards::SE("se_mainlevelup");
-    SetLabel(Object(), "Label", platform::Format("レベル{0}になったルナ!", PlayerLevel()));
+    SetText(Object(), "Label", platform::Format("レベル{0}になったルナ!", PlayerLevel()));
     ShowStream shown = BaseOpen(kind);
     platform::engine::AddTo(
         shown.Take(1).Subscribe([this](platform::widgets::Tween*) { BuildList(); }), Object());
@@ -48,18 +49,18 @@ ShowStream LevelUpDialog::Open(ShowKind kind, const UI::Parameter&) {
 }
 
 void LevelUpDialog::BuildList() {
-    SceneObject* scroll = Object().Find("Scroll View");
-    SceneObject* grid = Rewards::GridUnder(scroll);
-    Rewards::ClearGrid(grid);
+    SceneObject* scroll = Find(Object(), "Scroll View");
+    SceneObject* grid = GridUnder(scroll);
+    ClearList(grid);
     auto& s = RewardServices::Get();
     if (grid && s.Items)
         for (const auto& e : Released(s.Items(), PlayerLevel())) {
-            SceneObject* cell = BaseUI::InstantiateLayout(
-                Rewards::CellTemplate("Components/getitem_", e.item.Category), grid);
+            SceneObject* cell =
+                AddListCell(grid, Rewards::CellTemplate("Components/getitem_", e.item.Category));
             if (!cell) continue;
             if (auto* item = cell->GetComponent<Cells::Item>()) item->SetLevelUp(e.item, e.level);
         }
-    Rewards::RevealGrid(grid, scroll);
+    RevealList(grid, {0, scroll});
     Rewards::FadeMask(Object(), 1, 1.4f);
 }
 

@@ -12,12 +12,12 @@
 #include "platform/render/Renderer.h"
 #include "platform/rx/Time.h"
 #include "platform/widgets/Clone.h"
-#include "platform/widgets/Label.h"
 #include "platform/widgets/Tween.h"
 #include "platform/widgets/Typewriter.h"
 #include "platform/widgets/Widget.h"
 #include "ui/effects/Easing.h"
-#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/Find.h"
+#include "ui/framework/Lists.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
 
@@ -83,12 +83,12 @@ void LoginBonusUI::OnInit() {
     if (SceneObject* chara = platform::engine::Engine::FindObject("CharaA"))
         actor_ = chara->GetComponentInChildren<platform::character::CharacterModel>(true);
     Rewards::BGM("bg_daily");
-    if (SceneObject* comment = Object().Find("Main/CharaComment/text")) {
+    if (SceneObject* comment = Find(Object(), "Main/CharaComment/text")) {
         typeEffect_ = comment->GetComponent<platform::widgets::Typewriter>();
         if (typeEffect_) typeEffect_->SetEnabled(false);
     }
-    SceneObject* grid = Object().Find("Main/board/Grid");
-    Rewards::ClearGrid(grid);
+    SceneObject* grid = Find(Object(), "Main/board/Grid");
+    ClearList(grid);
 
     Series* series = LoginBonus();
     const Category category = FirstShown(series);
@@ -97,7 +97,7 @@ void LoginBonusUI::OnInit() {
         platform::engine::Log::Error(platform::Format("ログインボーナス存在しないカテゴリ:{0}",
                                                       static_cast<std::int32_t>(category)));
     else
-        SetLabel(Object(), "Main/board/title", title);
+        SetText(Object(), "Main/board/title", title);
 
     auto found = series ? series->find(category) : Series::iterator{};
     if (!series || found == series->end()) {
@@ -116,10 +116,10 @@ void LoginBonusUI::OnInit() {
         if (n == 1) {
             Rewards::SetPicture(Object(), "Main/BackGround", "BackGround/" + day.Background.str());
             const bool period = day.EndTime > 0;
-            Rewards::SetActive(Object(), "Main/date", period);
-            Rewards::SetActive(Object(), "Main/BackGround/Sprite_HeaderFrameBack", period);
-            Rewards::SetActive(Object(), "Main/BackGround/Sprite_HeaderFrame", period);
-            if (period) SetLabel(Object(), "Main/date", PeriodText(day.EndTime));
+            Show(Object(), "Main/date", period);
+            Show(Object(), "Main/BackGround/Sprite_HeaderFrameBack", period);
+            Show(Object(), "Main/BackGround/Sprite_HeaderFrame", period);
+            if (period) SetText(Object(), "Main/date", PeriodText(day.EndTime));
         }
         const ::Data::Gift gift =
             day.Present && !day.Present->empty() ? day.Present->front() : ::Data::Gift{};
@@ -144,7 +144,7 @@ void LoginBonusUI::OnInit() {
             }
             if (typeEffect_) typeEffect_->OnFinished().Set([this] { GiftDialogStep(); });
         } else if (stamp) {
-            if (SceneObject* s = cell->Find("Sprite/Stamp")) {
+            if (SceneObject* s = Find(*cell, "Sprite/Stamp")) {
                 s->SetActive(true);
                 s->GetTransform().SetLocalScale({1, 1, 1});
                 if (auto* w = s->GetComponent<platform::widgets::Widget>())
@@ -152,7 +152,7 @@ void LoginBonusUI::OnInit() {
             }
         }
     }
-    Rewards::RevealGrid(grid);
+    RevealList(grid, {-1});
     AnimationInit(category);
     series->erase(category);
     isNextScene_ = false;
@@ -169,9 +169,9 @@ void LoginBonusUI::ReadyForTap() {
 }
 
 void LoginBonusUI::AnimationInit(Category category) {
-    SceneObject* anim = Object().Find("Animation");
+    SceneObject* anim = Find(Object(), "Animation");
     if (anim) anim->SetActive(false);
-    SetLabel(Object(), "Main/CharaComment/text", "");
+    SetText(Object(), "Main/CharaComment/text", "");
     Ref<LoginBonusUI> self = this;
     auto& opened = RewardServices::Get().OnCurtainOpened;
     if (category != Category::Beginner || !anim) {
@@ -184,21 +184,21 @@ void LoginBonusUI::AnimationInit(Category category) {
     anim->GetTransform().SetLocalPosition({0, 0, 0});
     EnableTweens(anim, false, true);
     anim->SetActive(true);
-    Rewards::SetActive(Object(), "Main", false);
-    Rewards::SetActive(Object(), "Animation/Bg/After", false);
-    Rewards::SetActive(Object(), "Animation/Bg/Face", false);
+    Show(Object(), "Main", false);
+    Show(Object(), "Animation/Bg/After", false);
+    Show(Object(), "Animation/Bg/Face", false);
     if (!opened) return;
     opened([self] {
         LoginBonusUI* s = self.Get();
         if (!s) return;
         SceneObject& root = s->Object();
-        EnableTweens(root.Find("Animation/Bg/Before"), true, false);
+        EnableTweens(Find(root, "Animation/Bg/Before"), true, false);
         auto afterStep = [self] {
             LoginBonusUI* u = self.Get();
             if (!u) return;
-            Rewards::SetActive(u->Object(), "Animation/Bg/Face", true);
-            Rewards::SetActive(u->Object(), "Animation/Bg/After", true);
-            EnableTweens(u->Object().Find("Animation/Bg/After"), true, false);
+            Show(u->Object(), "Animation/Bg/Face", true);
+            Show(u->Object(), "Animation/Bg/After", true);
+            EnableTweens(Find(u->Object(), "Animation/Bg/After"), true, false);
         };
         auto waitStep = [self] {
             LoginBonusUI* u = self.Get();
@@ -206,17 +206,17 @@ void LoginBonusUI::AnimationInit(Category category) {
             platform::engine::AddTo(platform::rx::Timer(2).Subscribe([self](std::int64_t) {
                 LoginBonusUI* v = self.Get();
                 if (!v) return;
-                if (auto* t = TweenOn(v->Object().Find("Animation"))) t->SetEnabled(true);
-                Rewards::SetActive(v->Object(), "Main", true);
+                if (auto* t = TweenOn(Find(v->Object(), "Animation"))) t->SetEnabled(true);
+                Show(v->Object(), "Main", true);
             }),
                                     u->Object());
         };
         auto stampStep = [self] {
             if (auto* u = self.Get()) u->callStamp();
         };
-        if (auto* t = TweenOn(root.Find("Animation/Bg/Before"))) t->AddOnFinished(afterStep, true);
-        if (auto* t = TweenOn(root.Find("Animation/Bg/After"))) t->AddOnFinished(waitStep, true);
-        if (auto* t = TweenOn(root.Find("Animation"))) t->AddOnFinished(stampStep, true);
+        if (auto* t = TweenOn(Find(root, "Animation/Bg/Before"))) t->AddOnFinished(afterStep, true);
+        if (auto* t = TweenOn(Find(root, "Animation/Bg/After"))) t->AddOnFinished(waitStep, true);
+        if (auto* t = TweenOn(Find(root, "Animation"))) t->AddOnFinished(stampStep, true);
     });
 }
 
@@ -237,7 +237,7 @@ void LoginBonusUI::StampStep() {
     SceneObject* cell = currentCell_.Get();
     if (!cell) return;
     Rewards::SE("se_login_stump");
-    SceneObject* stamp = cell->Find("Sprite/Stamp");
+    SceneObject* stamp = Find(*cell, "Sprite/Stamp");
     if (!stamp) {
         Landed();
         return;
@@ -255,9 +255,9 @@ void LoginBonusUI::StampStep() {
 
 void LoginBonusUI::Landed() {
     if (SceneObject* cell = currentCell_.Get())
-        if (SceneObject* fx = cell->Find("Sprite/SpecalBill"))
+        if (SceneObject* fx = Find(*cell, "Sprite/SpecalBill"))
             if (auto* p = fx->GetComponent<platform::render::ParticleSystem>()) p->Play();
-    SetLabel(Object(), "Main/CharaComment/text", text_);
+    SetText(Object(), "Main/CharaComment/text", text_);
     if (typeEffect_) {
         typeEffect_->SetEnabled(true);
         typeEffect_->Restart();
@@ -308,14 +308,14 @@ void LoginBonusUI::onClick(Obj) {
 ShowStream LoginGetItemDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
     Rewards::SE("se_mainlevelup");
     SceneObject* const* cell = std::any_cast<SceneObject*>(&parameter);
-    SceneObject* frame = Object().Find("Frame");
+    SceneObject* frame = Find(Object(), "Frame");
     if (cell && *cell && frame) {
         EngineEx::RemoveAllChild(frame->GetTransform(), true);
         SceneObject* copy = platform::widgets::CloneObject(**cell, frame);
         copy->GetTransform().SetLocalPosition({0, 0, 0});
-        Rewards::SetActive(*copy, "Sprite", false);
-        Rewards::SetActive(*copy, "date", false);
-        Rewards::SetActive(*copy, "DayFrame", false);
+        Show(*copy, "Sprite", false);
+        Show(*copy, "date", false);
+        Show(*copy, "DayFrame", false);
     }
     return BaseOpen(kind);
 }

@@ -12,11 +12,11 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/widgets/Grid.h"
-#include "platform/widgets/Label.h"
 #include "platform/widgets/Toggle.h"
 #include "platform/widgets/Widget.h"
 #include "ui/framework/BaseUI.h"
-#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/Find.h"
+#include "ui/framework/Lists.h"
 #include "ui/framework/cells/ItemCell.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
@@ -49,7 +49,7 @@ platform::device::WebView* MailboxDialog::webView() const {
 void MailboxDialog::init() {
     const char* paths[3] = {"Tab/Mail", "Tab/Info", "Tab/event"};
     for (int i = 0; i < 3; ++i) {
-        tabs_[i] = Object().Find(paths[i]);
+        tabs_[i] = Find(Object(), paths[i]);
         WidgetEx::AddChangeListener(tabs_[i].Get(), [this, i] {
             TabSwitch(i);
             platform::engine::Log::Info(platform::Format("tab___:{0}  value:{1}", i,
@@ -69,7 +69,7 @@ void MailboxDialog::init() {
     }
     // The web area: the corners of the "WebView" sprite on the screen.
     float bl[2] = {0, 0}, tr[2] = {0, 0};
-    if (SceneObject* area = Object().Find("WebView")) {
+    if (SceneObject* area = Find(Object(), "WebView")) {
         auto* w = area->GetComponent<platform::widgets::Widget>();
         platform::engine::Camera* camera = nullptr;
         if (BaseUI* screen = BaseUI::Current())
@@ -149,10 +149,10 @@ void MailboxDialog::Close() {
 }
 
 void MailboxDialog::BuildPresents() {
-    SceneObject* scroll = Object().Find("MailView/Scroll View");
-    SceneObject* grid = Rewards::GridUnder(scroll);
+    SceneObject* scroll = Find(Object(), "MailView/Scroll View");
+    SceneObject* grid = GridUnder(scroll);
     if (!grid) return;
-    Rewards::ClearGrid(grid);
+    ClearList(grid);
     auto owner = Rewards::Owner();
     std::vector<::Data::Present> presents;
     if (owner && owner->Present())
@@ -160,10 +160,10 @@ void MailboxDialog::BuildPresents() {
             presents.push_back((*owner->Present())[i]);
     bool any = false;
     for (const auto& p : presents) any = any || p.State == 0;
-    Rewards::SetActive(Object(), "MailView/Sprite_MailBoxBlank", !any);
+    Show(Object(), "MailView/Sprite_MailBoxBlank", !any);
     for (std::size_t i = 0; i < presents.size(); ++i) {
         const ::Data::Present present = presents[i];
-        SceneObject* row = BaseUI::InstantiateLayout("Components/mailbox", grid);
+        SceneObject* row = AddListCell(grid, "Components/mailbox");
         if (!row) break;
         if (auto* cell = row->GetComponent<Cells::Item>()) cell->SetPresent(present);
         Ref<SceneObject> r = row;
@@ -176,7 +176,7 @@ void MailboxDialog::BuildPresents() {
             d->Open(ShowKind::Scale, present);
         });
     }
-    Rewards::RevealGrid(grid);
+    RevealList(grid, {-1});
 }
 
 void MailboxDialog::Take(std::int32_t index, Ref<SceneObject> row) {
@@ -188,18 +188,18 @@ void MailboxDialog::Take(std::int32_t index, Ref<SceneObject> row) {
     if (BaseUI* screen = BaseUI::Current(); screen && r)
         screen->createItemParticleManagerLocal(result->itemCode, r->GetTransform().LocalPosition());
     if (r) platform::engine::Engine::Destroy(r);
-    SceneObject* scroll = Object().Find("MailView/Scroll View");
-    SceneObject* grid = Rewards::GridUnder(scroll);
+    SceneObject* scroll = Find(Object(), "MailView/Scroll View");
+    SceneObject* grid = GridUnder(scroll);
     if (!grid) return;
     grid->SetActive(false);
     if (auto* g = grid->GetComponent<platform::widgets::Grid>()) g->SetEnabled(true);
-    Rewards::RevealGrid(grid, scroll);
+    RevealList(grid, {0, scroll});
 }
 
 // ---- present confirmation -------------------------------------------------------
 
 void PresentDialog::init() {
-    Rewards::OnClick(Object(), "Submit", [this] {
+    OnClick(Object(), "Submit", [this] {
         if (OnSubmit) {
             auto run = OnSubmit;
             run();
@@ -210,10 +210,8 @@ void PresentDialog::init() {
 
 ShowStream PresentDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
     if (const auto* p = Unbox<::Data::Present>(parameter)) {
-        SetLabel(Object(), "Title", p->Title);
-        if (SceneObject* m = Object().Find("Message"))
-            if (auto* l = m->GetComponentInChildren<platform::widgets::Label>(true))
-                l->SetText(p->Description);
+        SetText(Object(), "Title", p->Title);
+        SetFirstText(Object(), "Message", p->Description);
     }
     return BaseOpen(kind);
 }

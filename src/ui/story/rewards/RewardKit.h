@@ -1,9 +1,9 @@
 #pragma once
-// Small steps shared by the reward screens and dialogs: clearing and revealing
-// a list grid, the dialogs' mask fade, sprites and pictures by name, the cell
-// template of an item category and the day or reward cell of one gift.
+// Small steps shared by the reward screens and dialogs: the dialogs' mask
+// fade, a panel shown with its toggle, pictures by name, the cell template of
+// an item category and the day or reward cell of one gift. Parts are reached
+// through ui/framework/Find.h and lists rebuilt through ui/framework/Lists.h.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "data/records/Item.h"
@@ -15,17 +15,6 @@ namespace Tarvel::UI::Rewards {
 
 using platform::engine::SceneObject;
 
-// The grid object under a scroll view (its first child with a grid layout).
-SceneObject* GridUnder(SceneObject* scrollView);
-// Deactivates the grid, enables its layout and removes its children at the
-// end of the frame.
-void ClearGrid(SceneObject* grid);
-// On the next frame activates the grid and lays it out again; the scroll view,
-// when given, returns to its start then, or resetFrames frames later.
-void RevealGrid(SceneObject* grid, SceneObject* scrollView = nullptr, int resetFrames = 0);
-// Returns a scroll view to its start (nothing for null).
-void ResetScroll(SceneObject* scrollView);
-
 // Fades the widget of the child "Mask" to alpha over the seconds (0: at once).
 void FadeMask(SceneObject& dialog, float alpha, float seconds);
 
@@ -33,19 +22,10 @@ void FadeMask(SceneObject& dialog, float alpha, float seconds);
 // while the toggle at `toggle` is on, from now on and for every change.
 void ShowWhileOn(SceneObject& root, const std::string& toggle, const std::string& panel);
 
-// Names the sprite of the child; a name its atlas lacks is looked up in the
-// item atlas (item and currency pictures).
-void SetSprite(SceneObject& root, const std::string& path, const std::string& sprite,
-               bool pixelPerfect = false);
 // Shows the texture of that logical name ("Album/mainstory1_jp") on the
 // texture widget at path, from a downloaded bundle or the built-in resources;
 // a missing picture leaves the widget empty.
 void SetPicture(SceneObject& root, const std::string& path, const std::string& picture);
-void SetActive(SceneObject& root, const std::string& path, bool on);
-// Runs an action on a button's click, replacing any earlier one.
-void OnClick(SceneObject& root, const std::string& path, std::function<void()> action);
-// Enables or disables the button at path.
-void SetInteractable(SceneObject& root, const std::string& path, bool on);
 
 // The template of a gift cell: prefix "Components/login_" or
 // "Components/getitem_" with the suffix of the item category (hair and hat

@@ -5,6 +5,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/Tween.h"
+#include "ui/framework/Find.h"
+#include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
@@ -16,22 +18,22 @@ using platform::engine::SceneObject;
 
 void ShopUI::OnInit() {
     Rewards::BGM("bg_daily");
-    Rewards::OnClick(Object(), "BackButton/Close", [this] { Back(); });
-    topView_ = Object().Find("TopPage");
-    afterstoryView_ = Object().Find("AfterStoryPage");
+    OnClick(Object(), "BackButton/Close", [this] { Back(); });
+    topView_ = Find(Object(), "TopPage");
+    afterstoryView_ = Find(Object(), "AfterStoryPage");
     if (SceneObject* top = topView_.Get()) {
-        Rewards::OnClick(*top, "Gacha", [] { Rewards::ChangeScene(SceneName::Gacha); });
-        Rewards::OnClick(*top, "AfterStory", [this] {
+        OnClick(*top, "Gacha", [] { Rewards::ChangeScene(SceneName::Gacha); });
+        OnClick(*top, "AfterStory", [this] {
             hide();
             ShowPage(afterstoryView_.Get());
         });
-        Rewards::OnClick(*top, "Deco", [] {
+        OnClick(*top, "Deco", [] {
             if (auto& select = RewardServices::Get().SelectBuildCategory)
                 select(::Data::ItemCategory::Deco_Default);
             Rewards::ChangeScene(SceneName::Map);
         });
-        Rewards::OnClick(*top, "Coin", [this] { OpenStore(::Data::StoreCategory::Coin); });
-        Rewards::OnClick(*top, "Ticket", [this] { OpenStore(::Data::StoreCategory::Ticket); });
+        OnClick(*top, "Coin", [this] { OpenStore(::Data::StoreCategory::Coin); });
+        OnClick(*top, "Ticket", [this] { OpenStore(::Data::StoreCategory::Ticket); });
     }
     createAfterStory();
     ShowPage(topView_.Get());
@@ -59,20 +61,20 @@ void ShopUI::Back() {
 void ShopUI::createAfterStory() {
     SceneObject* page = afterstoryView_.Get();
     if (!page) return;
-    SceneObject* scroll = page->Find("Scroll View");
-    SceneObject* grid = scroll ? scroll->Find("Grid") : nullptr;
+    SceneObject* scroll = Find(*page, "Scroll View");
+    SceneObject* grid = scroll ? Find(*scroll, "Grid") : nullptr;
     auto& s = RewardServices::Get();
     const Array<::Data::Love> rows =
         s.LoadLove ? s.LoadLove(::Data::StoryCategory::AfterStory) : nullptr;
     if (grid && rows)
         for (const auto& row : *rows) {
-            SceneObject* cell = grid->Find("afterstory_" + row.Code.str());
+            SceneObject* cell = Find(*grid, "afterstory_" + row.Code.str());
             if (!cell) continue;
             if (auto* story = cell->GetComponent<Cells::Story>()) story->SetAfterStory(row);
             WidgetEx::AddClickListener(cell, [this, row] { Purchase(row); });
         }
     platform::engine::Ref<SceneObject> sv = scroll;
-    EngineEx::detail::OnNextFrame(Object(), [sv](SceneObject&) { Rewards::ResetScroll(sv.Get()); });
+    EngineEx::detail::OnNextFrame(Object(), [sv](SceneObject&) { ResetScroll(sv.Get()); });
 }
 
 void ShopUI::Purchase(const ::Data::Love& row) {

@@ -9,8 +9,8 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/widgets/Toggle.h"
-#include "ui/framework/BaseUI.h"
-#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/Find.h"
+#include "ui/framework/Lists.h"
 #include "ui/framework/cells/ItemCell.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
@@ -21,8 +21,8 @@ using platform::engine::SceneObject;
 using Target = ::Data::User::Target;
 
 void StoreDialog::init() {
-    coin_ = Object().Find("Tab/Coin");
-    ticket_ = Object().Find("Tab/Ticket");
+    coin_ = Find(Object(), "Tab/Coin");
+    ticket_ = Find(Object(), "Tab/Ticket");
     WidgetEx::AddChangeListener(coin_.Get(), [this] {
         data_.Category = ::Data::StoreCategory::Coin;
         createGrid();
@@ -43,7 +43,7 @@ void StoreDialog::WriteBalances(bool gem, bool coin, bool tickets) {
     auto owner = Rewards::Owner();
     if (!owner) return;
     auto put = [this](const char* path, const ::Data::Property& p) {
-        SetLabel(Object(), path, platform::Format("{0}", Rewards::Total(p)));
+        SetText(Object(), path, platform::Format("{0}", Rewards::Total(p)));
     };
     if (gem) put("have/gem/Label", owner->Gem());
     if (coin) put("have/coin/Label", owner->Coin());
@@ -84,14 +84,14 @@ void StoreDialog::SetCategory(::Data::StoreCategory category) {
 }
 
 void StoreDialog::createGrid() {
-    SceneObject* grid = Object().Find("Grid");
+    SceneObject* grid = Find(Object(), "Grid");
     if (!grid) return;
-    Rewards::ClearGrid(grid);
+    ClearList(grid);
     auto& s = RewardServices::Get();
     const Array<::Data::Store> rows = s.LoadStore ? s.LoadStore(data_.Category) : nullptr;
     if (rows)
         for (const auto& row : *rows) {
-            SceneObject* cell = BaseUI::InstantiateLayout("Components/store", grid);
+            SceneObject* cell = AddListCell(grid, "Components/store");
             if (!cell) break;
             if (auto* item = cell->GetComponent<Cells::Item>()) item->SetStore(row);
             platform::engine::Ref<SceneObject> c = cell;
@@ -101,7 +101,7 @@ void StoreDialog::createGrid() {
                 data_.Callback(Callback{o->GetTransform().LocalPosition(), row});
             });
         }
-    Rewards::RevealGrid(grid);
+    RevealList(grid, {-1});
 }
 
 }  // namespace Tarvel::UI

@@ -6,9 +6,8 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
 #include "platform/widgets/Button.h"
-#include "platform/widgets/Label.h"
 #include "platform/widgets/TextureWidget.h"
-#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/Find.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
 
@@ -26,25 +25,23 @@ void ReadOverScreen(std::int64_t chapterId) {
 }  // namespace
 
 void Story::SetTitles(const std::string& text) {
-    if (SceneObject* t = Object().Find("Title")) {
-        for (auto* l : t->GetComponentsInChildren<platform::widgets::Label>(true)) l->SetText(text);
-    }
+    SetTexts(Object(), "Title", text);
 }
 
 void Story::SetSection(const std::vector<::Data::Reader>& readers) {
     bool unread = false;
     for (const auto& r : readers) unread = unread || r.Count == 0;
-    Rewards::SetActive(Object(), "New", unread);
+    Show(Object(), "New", unread);
     if (auto* b = Object().GetComponent<platform::widgets::Button>()) b->SetInteractable(true);
 }
 
 void Story::Unreleased() {
-    Rewards::SetActive(Object(), "New", false);
+    Show(Object(), "New", false);
     if (auto* b = Object().GetComponent<platform::widgets::Button>()) b->SetInteractable(false);
 }
 
 void Story::SetChapter(const ::Data::Chapter& chapter) {
-    Rewards::SetActive(Object(), "New", false);
+    Show(Object(), "New", false);
     auto owner = Rewards::Owner();
     std::optional<::Data::Reader> reader;
     if (owner && owner->Reader() && owner->Reader()->ContainsKey(chapter.Id))
@@ -53,7 +50,7 @@ void Story::SetChapter(const ::Data::Chapter& chapter) {
         SetTitles("?????");
         return;
     }
-    Rewards::SetActive(Object(), "New", reader->Count == 0);
+    Show(Object(), "New", reader->Count == 0);
     SetTitles(chapter.Title);
     const std::int64_t id = chapter.Id;
     WidgetEx::AddClickListener(&Object(), [id] { ReadOverScreen(id); });
@@ -68,17 +65,17 @@ void Story::SetChapter(const ::Data::Reader& reader) {
         title.clear();
     }
     SetTitles(title);
-    Rewards::SetActive(Object(), "New", reader.Count == 0);
+    Show(Object(), "New", reader.Count == 0);
     const std::int64_t id = reader.ChapterId;
     platform::engine::Ref<SceneObject> self = &Object();
     WidgetEx::AddClickListener(&Object(), [self, id] {
-        if (SceneObject* o = self.Get()) Rewards::SetActive(*o, "New", false);
+        if (SceneObject* o = self.Get()) Show(*o, "New", false);
         ReadOverScreen(id);
     });
 }
 
 void Story::SetAfterStory(const ::Data::Love& love) {
-    SetLabel(Object(), "panel/Gem", platform::Format("{0}個", love.Gem));
+    SetText(Object(), "panel/Gem", platform::Format("{0}個", love.Gem));
 }
 
 void Story::SetStillLove(const ::Data::Love& love, bool isEnabled) {

@@ -3,7 +3,7 @@
 #include "platform/base/Format.h"
 #include "platform/engine/SceneObject.h"
 #include "ui/framework/BaseUI.h"
-#include "ui/framework/MessageDialogs.h"
+#include "ui/framework/Find.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
 
@@ -27,18 +27,18 @@ void ReadChapterFromFarm(std::int64_t chapterId, std::function<void()> onFailed)
 // ---- affection up -------------------------------------------------------------
 
 void LoveUpDialog::init() {
-    Rewards::OnClick(Object(), "Negative", [this] { Close(); });
+    OnClick(Object(), "Negative", [this] { Close(); });
 }
 
 ShowStream LoveUpDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
     Rewards::SE("se_mainlevelup");
     if (const auto* love = Unbox<::Data::Love>(parameter)) {
-        Rewards::SetSprite(Object(), "Hero/Sprite", "img_albam_" + love->Code.str());
-        SetLabel(Object(), "Message", platform::Format("「{0}」\nが解放されました。", love->Title));
-        SetLabel(Object(), "Description", love->Description);
-        SetLabel(Object(), "Label", platform::Format("レベル{0}になったルナ!!", love->Lv));
+        SetSprite(Object(), "Hero/Sprite", "img_albam_" + love->Code.str(), false);
+        SetText(Object(), "Message", platform::Format("「{0}」\nが解放されました。", love->Title));
+        SetText(Object(), "Description", love->Description);
+        SetText(Object(), "Label", platform::Format("レベル{0}になったルナ!!", love->Lv));
         const std::int64_t chapter = love->ChapterId;
-        Rewards::OnClick(Object(), "Positive", [chapter] { ReadChapterFromFarm(chapter); });
+        OnClick(Object(), "Positive", [chapter] { ReadChapterFromFarm(chapter); });
         if (love->Profile && !love->Profile->Audio.empty()) Rewards::SE(love->Profile->Audio);
     }
     Rewards::FadeMask(Object(), 1, kMaskSeconds);
@@ -67,12 +67,12 @@ std::pair<std::string, std::string> StoryReleaseDialog::Texts(const ::Data::Chap
 }
 
 void StoryReleaseDialog::init() {
-    Rewards::OnClick(Object(), "Negative", [this] { Close(); });
+    OnClick(Object(), "Negative", [this] { Close(); });
 }
 
 void StoryReleaseDialog::SetLeaveButtons(bool on) {
-    Rewards::SetInteractable(Object(), "Negative", on);
-    Rewards::SetInteractable(Object(), "Close", on);
+    SetInteractable(Object(), "Negative", on);
+    SetInteractable(Object(), "Close", on);
 }
 
 ShowStream StoryReleaseDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
@@ -87,9 +87,9 @@ ShowStream StoryReleaseDialog::Open(ShowKind kind, const UI::Parameter& paramete
             const ::Data::Chapter chapter =
                 s.LoadChapter ? s.LoadChapter(chapterId) : ::Data::Chapter{};
             const auto [label, message] = Texts(chapter, level);
-            SetLabel(Object(), "Label", label);
-            SetLabel(Object(), "Message", message);
-            SetLabel(Object(), "Description", chapter.Description);
+            SetText(Object(), "Label", label);
+            SetText(Object(), "Message", message);
+            SetText(Object(), "Description", chapter.Description);
         } catch (...) {
             // An unreadable chapter file must not leave the player with only
             // a button that cannot work.
@@ -100,7 +100,7 @@ ShowStream StoryReleaseDialog::Open(ShowKind kind, const UI::Parameter& paramete
         auto reopen = [self] {
             if (auto* d = self.Get()) d->SetLeaveButtons(true);
         };
-        Rewards::OnClick(Object(), "Positive", [reopen, chapterId] {
+        OnClick(Object(), "Positive", [reopen, chapterId] {
             try {
                 ReadChapterFromFarm(chapterId, reopen);
             } catch (...) {
@@ -121,17 +121,17 @@ void StoryReleaseDialog::Close() {
 // ---- story present --------------------------------------------------------------
 
 void StoryPresentDialog::init() {
-    Rewards::OnClick(Object(), "Submit", [this] { Close(); });
+    OnClick(Object(), "Submit", [this] { Close(); });
 }
 
 ShowStream StoryPresentDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
     using Pair = std::pair<std::string, std::int32_t>;
     if (const auto* present = Unbox<Pair>(parameter)) {
-        Rewards::SetSprite(Object(), "Sprite", present->first);
+        SetSprite(Object(), "Sprite", present->first, false);
         const auto item = Rewards::GetItem(present->first);
-        SetLabel(Object(), "Text",
-                 platform::Format("{0}を{1}個ゲットしました！",
-                                  item ? item->Name.str() : std::string(), present->second));
+        SetText(Object(), "Text",
+                platform::Format("{0}を{1}個ゲットしました！",
+                                 item ? item->Name.str() : std::string(), present->second));
     }
     return BaseOpen(kind);
 }
