@@ -26,12 +26,31 @@ void ProgressBar::SetValue(float value) {
     onChange_.Invoke("progress bar change handler");
 }
 
+namespace {
+// The fill grows from the bar's left end: a foreground whose pivot is not on
+// its left edge gets the left pivot of the same row, moved so that at its full
+// width it covers the same place as before.
+void PinLeft(Widget& fill) {
+    const float px = PivotOffset(fill.GetPivot()).x;
+    if (px == 0.0f) return;
+    static constexpr Pivot kLeftOf[] = {Pivot::TopLeft,    Pivot::TopLeft,    Pivot::TopLeft,
+                                        Pivot::Left,       Pivot::Left,       Pivot::Left,
+                                        Pivot::BottomLeft, Pivot::BottomLeft, Pivot::BottomLeft};
+    auto& t = fill.GetTransform();
+    engine::Vector3 p = t.LocalPosition();
+    p.x -= static_cast<float>(fill.Width()) * px * t.LocalScale().x;
+    t.SetLocalPosition(p);
+    fill.SetPivot(kLeftOf[static_cast<int>(fill.GetPivot())]);
+}
+}  // namespace
+
 Widget* ProgressBar::Foreground() const {
     if (Widget* w = foreground_.Get()) return w;
     if (auto* child = Object().Find("Foreground"))
         if (auto* w = child->GetComponent<Widget>()) {
             foreground_ = w;
             fullWidth_ = w->Width();
+            PinLeft(*w);
             return w;
         }
     return nullptr;
@@ -40,6 +59,7 @@ Widget* ProgressBar::Foreground() const {
 void ProgressBar::SetForeground(Widget* widget) {
     foreground_ = widget;
     fullWidth_ = widget ? widget->Width() : -1;
+    if (widget) PinLeft(*widget);
     Show();
 }
 

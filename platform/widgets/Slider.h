@@ -4,7 +4,8 @@
 // the foreground); at 0 the foreground is switched off. With steps the value
 // snaps to the nearest of that many evenly spaced values. Every change runs
 // the change handlers. The foreground is set in code or found as the child
-// "Foreground".
+// "Foreground". The fill grows from the bar's left end whatever pivot the
+// foreground was laid out with.
 //
 // A slider is a progress bar that takes touches: pressing or dragging on it
 // sets the value from the finger's place along its own widget (or collider).

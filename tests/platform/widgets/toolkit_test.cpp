@@ -309,6 +309,10 @@ TEST_F(ToolkitTest, SlidersAndProgressBarsShowTheirValue) {
     slider->OnChange().Add([&] { ++changes; });
     slider->SetValue(0.25f);
     EXPECT_EQ(fg->Width(), 50);
+    // The fill grows from the bar's left end, though laid out centred.
+    const auto fill = fg->LocalRect();
+    EXPECT_NEAR(fg->GetTransform().LocalPosition().x + fill.x, -100, 1e-4);
+    EXPECT_NEAR(fill.width, 50, 1e-4);
     slider->SetValue(7);
     EXPECT_EQ(slider->Value(), 1);
     slider->SetValue(std::nanf(""));
