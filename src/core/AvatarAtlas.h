@@ -12,11 +12,8 @@ class AtlasAsset;
 
 namespace Tarvel {
 
-// Repaints the regions in this order: each gets its picture (a texture asset
-// read anew through the asset manager, not kept in its cache) when the picture
-// has the region's size, and is cleared otherwise. A region the atlas lacks is
-// skipped and a picture of another size logged, both as warnings. Every page
-// touched (the first page when none was) is uploaded once.
+// Repaints the regions of the atlas as CoreServices::PaintAtlas describes,
+// loading each picture through the asset manager.
 void PaintAtlas(platform::skeleton::AtlasAsset& atlas, const std::vector<AtlasPaint>& regions);
 
 }  // namespace Tarvel
