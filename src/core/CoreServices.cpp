@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/App.h"
+#include "core/AvatarAtlas.h"
 #include "core/CameraFade.h"
 #include "core/DataManager.h"
 #include "core/MasterData.h"
@@ -12,13 +13,20 @@
 #include "core/SwitchScene.h"
 #include "core/assets/AssetManager.h"
 #include "data/CoreServices.h"
+#include "data/MapPiece.h"
 #include "foundation/CoreExStory.h"
+#include "foundation/EngineEx.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/AfterLoad.h"
 #include "platform/engine/Application.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Layers.h"
+#include "platform/engine/Prefs.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
+#include "platform/skeleton/Atlas.h"
 #include "platform/widgets/Atlas.h"
 #include "platform/widgets/ScreenBlocker.h"
 #include "platform/widgets/Sound.h"
@@ -36,7 +44,11 @@ namespace Tarvel {
 
 namespace {
 
-// The rules' view of the core: MasterData's loaders and AssetManager's keys.
+using platform::engine::SceneObject;
+using platform::engine::Template;
+
+// The rules' view of the core: MasterData's loaders, AssetManager's keys and
+// assets, the application's facts and settings, and the engine's scene.
 class MasterDataServices final : public CoreServices {
   public:
     Array<::Data::Level> LoadLevel() const override { return MasterData::LoadLevel(); }
@@ -64,17 +76,62 @@ class MasterDataServices final : public CoreServices {
     std::string SignText(std::string_view text) const override {
         return AssetManager::SignText(text);
     }
-    std::shared_ptr<const platform::engine::Template> LoadTemplate(
-        std::string_view name) const override {
-        return AssetManager::Load<platform::engine::Template>(name, ::Data::AssetCategory::Prefab);
-    }
-    std::shared_ptr<platform::engine::Texture> LoadTexture(std::string_view name) const override {
-        return AssetManager::Load<platform::engine::Texture>(name, ::Data::AssetCategory::Texture,
-                                                             false);
+    TemplateHandle LoadTemplate(std::string_view name) const override {
+        return TemplateHandle(AssetManager::Load<Template>(name, ::Data::AssetCategory::Prefab));
     }
     std::shared_ptr<platform::audio::AudioClip> LoadAudio(std::string_view name) const override {
         return AssetManager::Load<platform::audio::AudioClip>(name, ::Data::AssetCategory::Audio,
                                                               false);
+    }
+
+    std::string Platform() const override { return platform::engine::Application::Platform(); }
+    std::string SystemLanguage() const override {
+        return platform::engine::Application::SystemLanguage();
+    }
+    std::string Version() const override { return platform::engine::Application::Version(); }
+    std::int32_t SettingInt(const std::string& key, std::int32_t fallback) const override {
+        return platform::engine::Prefs::GetInt(key, fallback);
+    }
+    void SetSettingInt(const std::string& key, std::int32_t value) const override {
+        platform::engine::Prefs::SetInt(key, value);
+    }
+
+    std::int32_t LayerNamed(std::string_view name) const override {
+        return platform::engine::Layers::NameToLayer(std::string(name));
+    }
+    SceneHandle Instantiate(const TemplateHandle& prefab, SceneHandle parent,
+                            std::int32_t layer) const override {
+        const Template* tmpl = prefab.Get<const Template>();
+        if (!tmpl) return nullptr;
+        SceneObject* object = tmpl->Instantiate(parent.Get<SceneObject>());
+        EngineEx::SetLayerChild(object, layer);
+        return object;
+    }
+    void Destroy(SceneHandle object) const override {
+        platform::engine::Engine::DestroyImmediate(object.Get<SceneObject>());
+    }
+    Map::MapPiece* MapPieceOn(SceneHandle object) const override {
+        SceneObject* o = object.Get<SceneObject>();
+        return o ? o->GetComponent<Map::MapPiece>() : nullptr;
+    }
+    platform::engine::Vector3 LocalPosition(SceneHandle object) const override {
+        return Opened(object).GetTransform().LocalPosition();
+    }
+    void SetPosition(SceneHandle object, platform::engine::Vector3 position) const override {
+        Opened(object).GetTransform().SetPosition(position);
+    }
+
+    void PaintAtlas(AtlasHandle atlas, const std::vector<AtlasPaint>& regions) const override {
+        Tarvel::PaintAtlas(*atlas.Get<platform::skeleton::AtlasAsset>(), regions);
+    }
+
+  private:
+    // The scene object of a handle the rules checked; an empty one is an
+    // argument error.
+    static SceneObject& Opened(SceneHandle object) {
+        SceneObject* o = object.Get<SceneObject>();
+        if (!o) throw platform::ArgumentNullException("object");
+        return *o;
     }
 };
 

@@ -1,23 +1,18 @@
 #include "data/DataExAvatar.h"
 
-#include <set>
 #include <vector>
 
 #include "data/CoreServices.h"
 #include "data/player/User.h"
 #include "foundation/Define.h"
-#include "foundation/EngineEx.h"
-#include "platform/base/Errors.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
-#include "platform/skeleton/Atlas.h"
 
 namespace Tarvel::DataEx {
 
 namespace {
 
 using ::Data::ItemCategory;
-using platform::engine::Texture;
 
 constexpr const char* kPictureName = "avatar/{0}{1}";
 
@@ -66,13 +61,6 @@ bool IsPictureCode(const Tarvel::String& code) {
     return true;
 }
 
-// A part picture through the asset manager (a texture asset, downloaded or
-// built-in), read anew each time. The name is made of a checked code, so it
-// names no other folder.
-std::shared_ptr<Texture> LoadPicture(const std::string& name) {
-    return Tarvel::CoreServices::Get()->LoadTexture(name);
-}
-
 }  // namespace
 
 const AvatarPartsTable& parts() {
@@ -81,7 +69,7 @@ const AvatarPartsTable& parts() {
 }
 
 void ChangeParts(::Data::ItemCategory category, const Tarvel::String& code,
-                 platform::skeleton::AtlasAsset& atlas) {
+                 Tarvel::AtlasHandle atlas) {
     const Tarvel::Array<AvatarParts>* entries = parts().Find(category);
     if (!entries || !*entries) {
         platform::engine::Log::Warning(
@@ -93,34 +81,14 @@ void ChangeParts(::Data::ItemCategory category, const Tarvel::String& code,
     if (wearing && !lookable)
         platform::engine::Log::Warning("ChangeParts: not a wardrobe code: " + code.str());
 
-    std::set<std::int32_t> touched;
-    for (const auto& entry : **entries) {
-        const auto* region = atlas.GetAtlas().FindRegion(entry.RegionName.view());
-        if (!region) {
-            platform::engine::Log::Warning("ChangeParts: the atlas has no region " +
-                                           entry.RegionName.str());
-            continue;
-        }
-        Texture& page = *atlas.Materials().at(static_cast<std::size_t>(region->page)).mainTexture;
-        touched.insert(region->page);
-        if (lookable) {
-            const auto picture =
-                LoadPicture(platform::Format(kPictureName, code.str(), entry.Name.str()));
-            if (picture && picture->Width() == region->width &&
-                picture->Height() == region->height) {
-                EngineEx::UpdateWithData(page, picture.get(), region->x, region->y, region->rotate);
-                continue;
-            }
-            if (picture)
-                platform::engine::Log::Warning("ChangeParts: the picture for " +
-                                               entry.RegionName.str() + " is not its size");
-        }
-        EngineEx::ClearWithData(page, region->PackedWidth(), region->PackedHeight(), region->x,
-                                region->y);
-    }
-    if (touched.empty()) touched.insert(0);
-    for (const std::int32_t p : touched)
-        atlas.Materials().at(static_cast<std::size_t>(p)).mainTexture->Apply();
+    // The pictures are named after a checked code, so they name no other folder.
+    std::vector<Tarvel::AtlasPaint> paints;
+    paints.reserve((*entries)->size());
+    for (const auto& entry : **entries)
+        paints.push_back({entry.RegionName.str(),
+                          lookable ? platform::Format(kPictureName, code.str(), entry.Name.str())
+                                   : std::string()});
+    Tarvel::CoreServices::Get()->PaintAtlas(atlas, paints);
 }
 
 std::string CaptureUrl(const ::Data::User& user) {
@@ -134,7 +102,7 @@ std::string CaptureUrl(const ::Data::User& user) {
 
 namespace Data {
 
-void Avatar::Load(platform::skeleton::AtlasAsset& atlas) const {
+void Avatar::Load(Tarvel::AtlasHandle atlas) const {
     using Tarvel::DataEx::ChangeParts;
     ChangeParts(ItemCategory::Bag, Bag, atlas);
     ChangeParts(ItemCategory::Dress, Dress, atlas);

@@ -4,13 +4,10 @@
 // item's pictures, and the address of a player's avatar picture.
 #include <string>
 
+#include "data/Handles.h"
 #include "data/records/Item.h"
 #include "foundation/Selectable.h"
 #include "foundation/Types.h"
-
-namespace platform::skeleton {
-class AtlasAsset;
-}
 
 namespace Data {
 class User;
@@ -38,9 +35,10 @@ const AvatarPartsTable& parts();
 // or has no picture of the region's size. The touched page is uploaded once.
 // Codes come from other players' records too: only codes of letters, digits,
 // '_' and '-' are looked up, any other shows nothing. A category without
-// regions, or a region the atlas lacks, is skipped with a warning.
+// regions, or a region the atlas lacks, is skipped with a warning. The
+// painting itself is the application core's (CoreServices::PaintAtlas).
 void ChangeParts(::Data::ItemCategory category, const Tarvel::String& code,
-                 platform::skeleton::AtlasAsset& atlas);
+                 Tarvel::AtlasHandle atlas);
 
 // The address of the player's avatar picture on the content host:
 // CDN_URL + "/avatar/{Sign(key)}.png", the key being the partner character's

@@ -9,8 +9,6 @@
 
 #include "data/MapPiece.h"
 #include "platform/base/Errors.h"
-#include "platform/engine/Template.h"
-#include "platform/engine/Transform.h"
 
 namespace Tarvel::DataEx {
 
@@ -173,7 +171,7 @@ bool IsMapShop(ItemCategory category) {
     }
 }
 
-std::shared_ptr<const platform::engine::Template> CreateObject(const ::Data::Item& item) {
+Tarvel::TemplateHandle CreateObject(const ::Data::Item& item) {
     if (!IsPlainName(item.Code)) return nullptr;
     return CoreServices::Get()->LoadTemplate(std::string(MapTemplateFolder) + "/" +
                                              item.Code.str());

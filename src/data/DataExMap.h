@@ -5,14 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "data/Handles.h"
 #include "data/MapData.h"
 #include "data/records/Item.h"
 
 namespace Tarvel::Map {
 class MapPiece;
-}
-namespace platform::engine {
-class Template;
 }
 
 namespace Tarvel::DataEx {
@@ -41,7 +39,8 @@ inline constexpr std::string_view MapTemplateFolder = "map";
 // None when there is no such template, or when the code is not a plain name
 // (letters, digits, '_' and '-' only; codes may come from another player's
 // record, so they never reach a path otherwise). A template that exists but
-// cannot be read fails with the engine's error.
-std::shared_ptr<const platform::engine::Template> CreateObject(const ::Data::Item& item);
+// cannot be read fails with the engine's error. The handle opens as the
+// engine's const Template.
+Tarvel::TemplateHandle CreateObject(const ::Data::Item& item);
 
 }  // namespace Tarvel::DataEx

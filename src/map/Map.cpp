@@ -258,8 +258,9 @@ void Map::Load() {
 }
 
 void Map::makeHintTile(Area& area) {
-    const auto tmpl =
-        CoreServices::Get()->LoadTemplate(std::string(DataEx::MapTemplateFolder) + "/blue_tile");
+    const auto tmpl = CoreServices::Get()
+                          ->LoadTemplate(std::string(DataEx::MapTemplateFolder) + "/blue_tile")
+                          .Share<const platform::engine::Template>();
     if (!tmpl) return;
     SceneObject* tile = tmpl->Instantiate(&area.Object());
     if (!tile) return;

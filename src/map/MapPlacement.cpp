@@ -89,7 +89,7 @@ void Map::StartDragging(SceneObject* object, const ::Data::Item& item) {
 
 void Map::StartDragging(const ::Data::Item& item) {
     auto* area = foreground();
-    const auto tmpl = DataEx::CreateObject(item);
+    const auto tmpl = DataEx::CreateObject(item).Share<const platform::engine::Template>();
     if (!tmpl || !area) return;
     SceneObject* object = tmpl->Instantiate(&area->Object());
     if (!object) return;

@@ -181,7 +181,8 @@ TEST_F(MapObjectTest, TheResourceTemplatesAreMapObjects) {
          {"field", "apple_tree", "cow_house", "bakery_house", "bench", "smallrock_a", "grass_a"}) {
         Data::Item item;
         item.Code = code;
-        const auto prefab = Tarvel::DataEx::CreateObject(item);
+        const auto prefab =
+            Tarvel::DataEx::CreateObject(item).Share<const platform::engine::Template>();
         ASSERT_TRUE(prefab) << code;
         EXPECT_NE(prefab->Instantiate(root)->GetComponent<MapObjects::MapObject>(), nullptr)
             << code;

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "data/Handles.h"
 #include "data/MapData.h"
 #include "data/player/EventPresentParameter.h"
 #include "data/player/MissionResult.h"
@@ -46,11 +47,6 @@
 #include "foundation/Types.h"
 #include "platform/codec/MsgPack.h"
 #include "platform/rx/Subject.h"
-
-namespace platform::engine {
-class Component;
-class SceneObject;
-}  // namespace platform::engine
 
 namespace Data {
 
@@ -440,18 +436,16 @@ class User {
     // price), a placed entry is appended (not for an animal), the map object's
     // Index set to it and its footprint appended to field. The result is the
     // cost with the new entry's index; none when nothing was charged.
-    std::optional<::Data::CostResult> PutShop(const ::Data::Item& item,
-                                              platform::engine::SceneObject* obj,
+    std::optional<::Data::CostResult> PutShop(const ::Data::Item& item, Tarvel::SceneHandle obj,
                                               std::vector<Tarvel::Map::MapData>& field);
     // Stores the moved object's position in entry index and appends its
     // footprint there to field (nothing for an animal).
-    void PutShopUpdate(std::int32_t index, const ::Data::Item& item,
-                       platform::engine::SceneObject* obj,
+    void PutShopUpdate(std::int32_t index, const ::Data::Item& item, Tarvel::SceneHandle obj,
                        std::vector<Tarvel::Map::MapData>& field);
     // Creates the map object of every placed entry that is not deleted under
     // the area (the map's foreground Area), on the layer "Map", and appends the
     // blocked cells to field.
-    void LoadMap(platform::engine::Component& area, std::vector<Tarvel::Map::MapData>& field);
+    void LoadMap(Tarvel::SceneHandle area, std::vector<Tarvel::Map::MapData>& field);
     // The rest change nothing while a friend's farm is displayed.
     // Puts entry index back into the inventory.
     void MovedCraft(std::int32_t index);

@@ -15,7 +15,6 @@
 #include "platform/base/Errors.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
-#include "platform/engine/Application.h"
 
 namespace Data {
 
@@ -104,8 +103,9 @@ std::shared_ptr<User> User::Load() {
 
     auto fresh = std::make_shared<User>();
     fresh->keptPlayerFile_ = keptAside;
-    fresh->SetPlatform(platform::engine::Application::Platform());
-    fresh->SetLanguage(platform::engine::Application::SystemLanguage());
+    const auto services = Tarvel::CoreServices::Get();
+    fresh->SetPlatform(services->Platform());
+    fresh->SetLanguage(services->SystemLanguage());
     fresh->createSubjects();
     fresh->SetBgm(::Data::Audio{0.5f});
     fresh->SetVoice(::Data::Audio{0.5f});

@@ -2,6 +2,7 @@
 // record.
 #include <string>
 
+#include "data/CoreServices.h"
 #include "data/DataExMap.h"
 #include "data/DataExRecords.h"
 #include "data/DataExRows.h"
@@ -9,15 +10,10 @@
 #include "data/MapPiece.h"
 #include "data/player/Guid.h"
 #include "data/player/User.h"
-#include "foundation/EngineEx.h"
 #include "foundation/Util.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
-#include "platform/engine/Engine.h"
-#include "platform/engine/Layers.h"
-#include "platform/engine/SceneObject.h"
-#include "platform/engine/Template.h"
 
 namespace Data {
 
@@ -25,10 +21,15 @@ namespace {
 
 using ::Data::ItemCategory;
 
+// The scene work is the application core's.
+const Tarvel::CoreServices& Scene() {
+    return *Tarvel::CoreServices::Get();
+}
+
 // The map object on obj; a missing object or map object is an argument error.
-Tarvel::Map::MapPiece& MapObjectOf(platform::engine::SceneObject* obj) {
+Tarvel::Map::MapPiece& MapObjectOf(Tarvel::SceneHandle obj) {
     if (!obj) throw platform::ArgumentNullException("obj");
-    auto* mapObject = obj->GetComponent<Tarvel::Map::MapPiece>();
+    auto* mapObject = Scene().MapPieceOn(obj);
     if (!mapObject) throw platform::ArgumentException("The object has no map object", "obj");
     return *mapObject;
 }
@@ -40,8 +41,7 @@ void Append(std::vector<Tarvel::Map::MapData>& field,
 
 }  // namespace
 
-std::optional<::Data::CostResult> User::PutShop(const ::Data::Item& item,
-                                                platform::engine::SceneObject* obj,
+std::optional<::Data::CostResult> User::PutShop(const ::Data::Item& item, Tarvel::SceneHandle obj,
                                                 std::vector<Tarvel::Map::MapData>& field) {
     const bool animal = item.Category == ItemCategory::Animal;
     // Everything the new entry needs is checked before anything is charged, so
@@ -93,7 +93,7 @@ std::optional<::Data::CostResult> User::PutShop(const ::Data::Item& item,
         ::Data::UserItem placed;
         placed.Id = NewTimeGuid();
         placed.Code = item.Code;
-        placed.Position = Tarvel::Util::VectorToString(obj->GetTransform().LocalPosition());
+        placed.Position = Tarvel::Util::VectorToString(Scene().LocalPosition(obj));
         placed.FixTime = Tarvel::CoreEx::UnixTime(Tarvel::DataEx::FixTime(item));
         placed.Craftings = Tarvel::MakeArray<::Data::UserCrafting>();
         placed.SaveCategory = ::Data::SaveCategory::Shop;
@@ -108,19 +108,19 @@ std::optional<::Data::CostResult> User::PutShop(const ::Data::Item& item,
     return ::Data::CostResult{cost->cost, cost->count, n};
 }
 
-void User::PutShopUpdate(std::int32_t index, const ::Data::Item& item,
-                         platform::engine::SceneObject* obj,
+void User::PutShopUpdate(std::int32_t index, const ::Data::Item& item, Tarvel::SceneHandle obj,
                          std::vector<Tarvel::Map::MapData>& field) {
     if (item.Category == ItemCategory::Animal) return;
     Tarvel::Map::MapPiece& mapObject = MapObjectOf(obj);
     ::Data::UserItem entry = placedObject(index);
-    entry.Position = Tarvel::Util::VectorToString(obj->GetTransform().LocalPosition());
+    entry.Position = Tarvel::Util::VectorToString(Scene().LocalPosition(obj));
     mapping_->Set(index, entry);
     Append(field, Tarvel::DataEx::GetLockField(item, &mapObject));
 }
 
-void User::LoadMap(platform::engine::Component& area, std::vector<Tarvel::Map::MapData>& field) {
-    const std::int32_t layer = platform::engine::Layers::NameToLayer(Tarvel::Map::MapLayerName);
+void User::LoadMap(Tarvel::SceneHandle area, std::vector<Tarvel::Map::MapData>& field) {
+    const Tarvel::CoreServices& scene = Scene();
+    const std::int32_t layer = scene.LayerNamed(Tarvel::Map::MapLayerName);
     if (layer < 0) throw platform::InvalidOperationException("The layer \"Map\" is not defined");
     if (!mapping_) return;
 
@@ -138,19 +138,18 @@ void User::LoadMap(platform::engine::Component& area, std::vector<Tarvel::Map::M
             continue;
         }
 
-        platform::engine::SceneObject* obj = prefab->Instantiate(&area.Object());
-        Tarvel::EngineEx::SetLayerChild(obj, layer);
-        auto* mapObject = obj->GetComponent<Tarvel::Map::MapPiece>();
+        const Tarvel::SceneHandle obj = scene.Instantiate(prefab, area, layer);
+        auto* mapObject = scene.MapPieceOn(obj);
         if (!mapObject) {
             // A template without a map object cannot stand on the map.
             platform::engine::Log::Error("Map object template without a map object: " +
                                          entry.Code.str());
-            platform::engine::Engine::DestroyImmediate(obj);
+            scene.Destroy(obj);
             continue;
         }
         mapObject->Index = index;
         if (const auto position = Tarvel::CoreEx::ToVector(entry.Position))
-            obj->GetTransform().SetPosition(*position);
+            scene.SetPosition(obj, *position);
 
         if (const auto own = mapObject->OwnLockField()) {
             Append(field, *own);

@@ -2,8 +2,6 @@
 #include "data/CoreServices.h"
 #include "data/player/User.h"
 #include "platform/base/Format.h"
-#include "platform/engine/Application.h"
-#include "platform/engine/Prefs.h"
 
 namespace Data {
 
@@ -72,9 +70,9 @@ float User::GridOption() const {
 }
 
 std::string User::UserAgent() const {
-    using platform::engine::Application;
-    return platform::Format("Dovo;Tarvel/{0}/{1}/{2}/{3}", Application::Version(),
-                            Application::Platform(), Application::SystemLanguage(), id_);
+    const auto device = Tarvel::CoreServices::Get();
+    return platform::Format("Dovo;Tarvel/{0}/{1}/{2}/{3}", device->Version(), device->Platform(),
+                            device->SystemLanguage(), id_);
 }
 
 std::int64_t User::ReadingChapterId() const {
@@ -115,11 +113,12 @@ std::optional<::Data::UserEvent> User::Event() const {
 
 bool User::IsMailbox() const {
     if (static_cast<std::int32_t>(tutorialCode_) != kComplete) return false;
-    return platform::engine::Prefs::GetInt(kMailboxPref, 0) != Tarvel::DateTime::Now().Day();
+    return Tarvel::CoreServices::Get()->SettingInt(kMailboxPref, 0) !=
+           Tarvel::DateTime::Now().Day();
 }
 
 void User::SetIsMailbox(bool v) {
-    platform::engine::Prefs::SetInt(kMailboxPref, v ? Tarvel::DateTime::Now().Day() : 0);
+    Tarvel::CoreServices::Get()->SetSettingInt(kMailboxPref, v ? Tarvel::DateTime::Now().Day() : 0);
 }
 
 }  // namespace Data

@@ -5,13 +5,10 @@
 #include <optional>
 #include <vector>
 
+#include "data/Handles.h"
 #include "data/records/Event.h"
 #include "data/records/Story.h"
 #include "foundation/Types.h"
-
-namespace platform::skeleton {
-class AtlasAsset;
-}
 
 namespace Data {
 
@@ -127,7 +124,7 @@ struct Avatar {
 
     // Repaints every part of this record into the avatar's atlas (defined with
     // the avatar parts table).
-    void Load(platform::skeleton::AtlasAsset& atlas) const;
+    void Load(Tarvel::AtlasHandle atlas) const;
 
     bool operator==(const Avatar&) const = default;
 };

@@ -82,8 +82,10 @@ MapObjects::Hero* Transport::createHero() {
     if (Hero()) return nullptr;
     SceneObject* object = nullptr;
     try {
-        const auto tmpl = Tarvel::CoreServices::Get()->LoadTemplate(
-            std::string(Tarvel::DataEx::MapTemplateFolder) + "/" + heroCode);
+        const auto tmpl =
+            Tarvel::CoreServices::Get()
+                ->LoadTemplate(std::string(Tarvel::DataEx::MapTemplateFolder) + "/" + heroCode)
+                .Share<const platform::engine::Template>();
         if (tmpl) object = tmpl->Instantiate(&Object());
     } catch (const std::exception& e) {
         // The spot stays empty.

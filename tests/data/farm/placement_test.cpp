@@ -263,7 +263,8 @@ TEST_F(PlacementTest, BuildShopKinds) {
 }
 
 TEST_F(PlacementTest, TemplatesByPlainItemCodeOnly) {
-    const auto prefab = Tarvel::DataEx::CreateObject(Row("field"));
+    const auto prefab =
+        Tarvel::DataEx::CreateObject(Row("field")).Share<const platform::engine::Template>();
     ASSERT_TRUE(prefab);
     SceneObject* made = prefab->Instantiate(&area->Object());
     EXPECT_NE(made->GetComponent<MapObjects::Field>(), nullptr);
