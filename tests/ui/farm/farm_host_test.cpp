@@ -1,10 +1,10 @@
-// The farm screen's own host on a farm of the shipped map objects: the
+// The farm screen on a farm of the shipped map objects: the
 // tutorial steps and level milestones find each placed object of their kind
 // by the scene search and move the map camera onto it once their page has
 // closed; the tutorial's hint tile follows the code.
 #include "FarmFixture.h"
+#include "ui/farm/TutorialPanel.h"
 #include "ui/farm/views/BoardCells.h"
-#include "ui/farm/views/MapUIViews.h"
 
 namespace Tarvel::UI::testing {
 namespace {
@@ -61,8 +61,7 @@ TEST_F(FarmHostTest, StepsAndMilestonesPanToThePlacedObjectsOfTheirKind) {
     Settle();
     BaseDialog::allClose();
     Settle();
-    Farm::FarmViews& views = ViewsOf(*ui);
-    Farm::FarmHost& host = views.Host();
+    Farm::TutorialPanel& tutorial = ui->Tutorial();
 
     const struct {
         FarmTarget target;
@@ -79,7 +78,7 @@ TEST_F(FarmHostTest, StepsAndMilestonesPanToThePlacedObjectsOfTheirKind) {
                  {FarmTarget::Pond, nullptr},
                  {FarmTarget::ShibaPatch, nullptr}};
     for (const auto& f : found)
-        EXPECT_EQ(host.FindTarget(f.target), f.object) << static_cast<int>(f.target);
+        EXPECT_EQ(ui->FindTarget(f.target), f.object) << static_cast<int>(f.target);
 
     // A tutorial step: its page, then the pan to the object of its kind.
     const struct {
@@ -91,7 +90,7 @@ TEST_F(FarmHostTest, StepsAndMilestonesPanToThePlacedObjectsOfTheirKind) {
                  {TutorialCode::Tutorial17, 15, wish}};
     for (const auto& s : steps) {
         SCOPED_TRACE(s.page);
-        views.RunTutorialStep(s.code);
+        tutorial.RunTutorialStep(s.code);
         Settle();
         ClosePage(*ui, s.page);
         EXPECT_FLOAT_EQ(CameraAt().x, s.object->GetTransform().Position().x);
@@ -100,7 +99,7 @@ TEST_F(FarmHostTest, StepsAndMilestonesPanToThePlacedObjectsOfTheirKind) {
         Settle();
     }
     // Step 23 has no page: the finger goes to the cow barn at once.
-    views.RunTutorialStep(TutorialCode::Tutorial23);
+    tutorial.RunTutorialStep(TutorialCode::Tutorial23);
     Settle();
     EXPECT_FLOAT_EQ(CameraAt().x, 3);
     EXPECT_FLOAT_EQ(CameraAt().y, 4);
@@ -115,9 +114,9 @@ TEST_F(FarmHostTest, StepsAndMilestonesPanToThePlacedObjectsOfTheirKind) {
     for (const auto& m : milestones) {
         SCOPED_TRACE(m.level);
         const auto before = CameraAt();
-        views.milestoneLevel = m.level - 1;
+        tutorial.milestoneLevel = m.level - 1;
         own->SetLv(Level(m.level));
-        views.LevelMilestones();
+        tutorial.LevelMilestones();
         Settle();
         ClosePage(*ui, m.page);
         const auto expected = m.object ? m.object->GetTransform().Position() : before;
@@ -138,10 +137,10 @@ TEST_F(FarmHostTest, Step15ShowsTheMapsHintTileThroughTheHost) {
     EXPECT_FALSE(tile->ActiveSelf());
     own->SetTutorialCode(TutorialCode::Tutorial15);
     tile->SetActive(false);
-    ViewsOf(*ui).RunTutorialStep(TutorialCode::Tutorial15);
+    ui->Tutorial().RunTutorialStep(TutorialCode::Tutorial15);
     EXPECT_TRUE(tile->ActiveSelf());
     own->SetTutorialCode(TutorialCode::Tutorial16);
-    ViewsOf(*ui).Host().CheckHintTile();
+    MapUI::CheckHintTile();
     EXPECT_FALSE(tile->ActiveSelf());
 }
 
