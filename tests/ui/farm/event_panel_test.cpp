@@ -2,6 +2,7 @@
 // the one reward cell and the end notice.
 #include "PanelScreenFixture.h"
 #include "foundation/CoreEx.h"
+#include "tests/ui/Shots.h"
 #include "ui/framework/FeatureLinks.h"
 
 namespace Tarvel::UI::testing {
@@ -70,6 +71,7 @@ TEST_F(EventPanelTest, BannerCountsDownAndThePanelShowsProgressAndOneRewardCell)
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(cell->Find("Item/Icon")->GetComponent<platform::widgets::Sprite>()->SpriteName(),
               "bench");
+    WriteShot("farm_panels_EventReward");
 }
 
 TEST_F(EventPanelTest, PastTheEndTheCountdownStaysAtZeroAndTheWindowsCloseLeadsToTheTitle) {

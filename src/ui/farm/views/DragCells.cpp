@@ -156,7 +156,7 @@ void Seed::SetItem(const ::Data::UserItem& entry) {
     item = DataManager::GetItem(entry.Code);
     SceneObject& o = Object();
     if (item) SetText(o, "Name", item->Name);
-    SetSprite(o, "UISprite", entry.Code);
+    SetSprite(o, "UISprite/Icon", entry.Code);
     SetText(o, "Stock", platform::Format("{0}", entry.Count));
     o.SetName(entry.Code);
 }

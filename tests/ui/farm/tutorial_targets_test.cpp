@@ -12,7 +12,7 @@ namespace {
 using ::Data::TutorialCode;
 using Farm::FarmTarget;
 
-class FarmHostTest : public FarmTest {
+class TutorialTargetsTest : public FarmTest {
   protected:
     void SetUp() override {
         FarmTest::SetUp();
@@ -48,7 +48,7 @@ class FarmHostTest : public FarmTest {
     }
 };
 
-TEST_F(FarmHostTest, StepsAndMilestonesPanToThePlacedObjectsOfTheirKind) {
+TEST_F(TutorialTargetsTest, StepsAndMilestonesPanToThePlacedObjectsOfTheirKind) {
     own->SetTutorialCode(TutorialCode::Tutorial5);
     MapUI* ui = MakeFarm();
     SceneObject* barn = Put("chicken_house", 2, -3);
@@ -127,7 +127,7 @@ TEST_F(FarmHostTest, StepsAndMilestonesPanToThePlacedObjectsOfTheirKind) {
     }
 }
 
-TEST_F(FarmHostTest, Step15ShowsTheMapsHintTileThroughTheHost) {
+TEST_F(TutorialTargetsTest, Step15ShowsTheMapsHintTile) {
     own->SetTutorialCode(TutorialCode::Tutorial14);
     MapUI* ui = MakeFarm();
     map->Load();
@@ -146,7 +146,7 @@ TEST_F(FarmHostTest, Step15ShowsTheMapsHintTileThroughTheHost) {
 
 // The wish board's offer icons in the shipped layout carry the hint
 // component: the hint shows while an icon is pressed and hides on the click.
-TEST_F(FarmHostTest, TheWishBoardsOfferIconsShowTheirHintWhilePressed) {
+TEST_F(TutorialTargetsTest, TheWishBoardsOfferIconsShowTheirHintWhilePressed) {
     MapUI* ui = MakeFarm();
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
