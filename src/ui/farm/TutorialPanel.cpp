@@ -10,9 +10,7 @@
 #include "ui/farm/BalloonPanel.h"
 #include "ui/farm/BuildMenuPanel.h"
 #include "ui/farm/EventPanel.h"
-#include "ui/farm/FriendsPanel.h"
 #include "ui/farm/MapUI.h"
-#include "ui/farm/WagonPanel.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/MessageDialogs.h"
 

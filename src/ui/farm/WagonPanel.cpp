@@ -15,7 +15,6 @@
 #include "platform/widgets/TextureWidget.h"
 #include "ui/farm/BalloonPanel.h"
 #include "ui/farm/BuildMenuPanel.h"
-#include "ui/farm/EventPanel.h"
 #include "ui/farm/FriendsPanel.h"
 #include "ui/farm/MapUI.h"
 #include "ui/farm/TutorialPanel.h"
