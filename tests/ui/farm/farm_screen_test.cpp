@@ -245,5 +245,32 @@ TEST_F(FarmTest, TheEventNoticeOpensFromLevel14WithAnActiveEventAndNoCurrentOne)
     }
 }
 
+// The map's requests: the screen's panels answer theirs without a word; one
+// that nothing answers is logged by its kind, never dropped quietly.
+TEST_F(FarmTest, RequestsNothingAnswersAreLoggedByTheirKind) {
+    using platform::engine::LogLevel;
+    namespace Ask = Map::Ask;
+    MakeFarm();
+    Settle();
+    const std::size_t before = log_.Count(LogLevel::Warning);
+    Map::Screen().Request(Ask::HintsOff{});
+    Map::Screen().Request(Ask::CloseBalloon{});
+    Map::Screen().Request(Ask::OpenBuildMenu{::Data::ItemCategory::Animal});
+    EXPECT_EQ(log_.Count(LogLevel::Warning), before);
+    Map::Screen().Request(Ask::OpenDialog{"NoSuchDialog", {}, {}});
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "NoSuchDialog"));
+
+    // Once the farm screen is gone its panels' requests have no answer.
+    FarmSeam gone(nullptr);
+    gone.Request(Ask::OpenBalloon{{}, 3, {}});
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "map request OpenBalloon"));
+    // Without any screen a path animation still ends, so what waits on it goes on.
+    bool ended = false;
+    Map::MapScreen neutral;
+    neutral.Request(Ask::PlayPath{nullptr, [&] { ended = true; }});
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "map request PlayPath"));
+}
+
 }  // namespace
 }  // namespace Tarvel::UI::testing
