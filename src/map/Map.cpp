@@ -315,7 +315,7 @@ void Map::Dispatch(EventState state, Vector3 drag) {
     const Vector3 touch = TouchPosition();
     if (platform::widgets::InputRouter::IsOverUi({touch.x, touch.y})) return;
     if (state == EventState::Clicked) {
-        Screen().Close();
+        Screen().Request(Ask::ClosePopups{});
         // A tap while an object is lifted or moved confirms the move.
         if (MovedObject()) {
             OkDragging();
@@ -368,7 +368,7 @@ void Map::Dispatch(EventState state, Vector3 drag) {
     if (state == EventState::Dragged && !IsStopDraging()) {
         const auto& owner = DataManager::Instance().Owner;
         if (camera && owner && owner->IsMapActive()) {
-            Screen().Close();
+            Screen().Request(Ask::ClosePopups{});
             auto& t = camera->GetTransform();
             Vector3 p = t.Position() + drag;
             p.x = std::clamp(p.x, -70.0f, 70.0f);
@@ -498,7 +498,7 @@ void Map::OnPause(bool paused) {
         CancelDragging();
     }
     isStopDraging_ = false;
-    Screen().Close();
+    Screen().Request(Ask::ClosePopups{});
 }
 
 platform::engine::Rect Map::WorldArea() const {

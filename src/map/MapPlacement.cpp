@@ -83,8 +83,8 @@ void Map::StartDragging(SceneObject* object, const ::Data::Item& item) {
     isDragSmooth = mo ? mo->IsDragSmooth() : true;
     selectedItem = item;
     isStopDraging_ = true;
-    Screen().CloseNav();
-    Screen().CloseBalloon();
+    Screen().Request(Ask::CloseBuildMenu{});
+    Screen().Request(Ask::CloseBalloon{});
 }
 
 void Map::StartDragging(const ::Data::Item& item) {
@@ -134,7 +134,8 @@ void Map::OnDrag() {
 
 void Map::blocked(MapObjects::MapObject* object, bool moving) {
     PlaySE("se_build_ng");
-    Screen().ShowToast("そこには置けないよ", object ? object->WorldPoint() : Vector3::Zero());
+    Screen().Request(
+        Ask::Toast{"そこには置けないよ", object ? object->WorldPoint() : Vector3::Zero()});
     if (!moving) {
         if (auto* o = selectedObject.Get()) Engine::Destroy(o);
     }
@@ -191,7 +192,7 @@ void Map::confirmPut(SceneObject* object, const ::Data::Item& item) {
         const auto result = owner->PutShop(item, object, LockField);
         if (result) {
             mo->Index = result->index;
-            Screen().CreateCostUI(*result, mo->UIPoint());
+            Screen().Request(Ask::ShowCost{*result, mo->UIPoint()});
             mo->SetMapState(MapObjects::MapObject::MapState::Map2Put, item);
             putAudio(mo);
             const auto kept = selectedObject;
@@ -208,7 +209,7 @@ void Map::confirmPut(SceneObject* object, const ::Data::Item& item) {
         blocked(mo, moving);
     } catch (...) {
         platform::engine::Log::Error("drag error:" + Describe(std::current_exception()));
-        Screen().ShowError(std::current_exception());
+        Screen().Request(Ask::ShowError{std::current_exception()});
         if (!moving) {
             if (auto* o = selectedObject.Get()) Engine::Destroy(o);
         }
@@ -230,11 +231,11 @@ bool Map::OkDragging() {
         auto& owner = DataManager::Instance().Owner;
         if (owner && item) owner->PutShopUpdate(mo->Index, *item, &mo->Object(), LockField);
         mo->SetSelected(false);
-        Screen().CloseMoved();
+        Screen().Request(Ask::CloseMoveBar{});
         putAudio(mo);
     } catch (const PutAreaException&) {
         PlaySE("se_build_ng");
-        Screen().ShowToast("そこには置けないよ", mo->WorldPoint());
+        Screen().Request(Ask::Toast{"そこには置けないよ", mo->WorldPoint()});
     } catch (...) {
         selectedItem.reset();
         selectedObject.Reset();
@@ -254,7 +255,7 @@ void Map::CancelDragging() {
         auto& owner = DataManager::Instance().Owner;
         if (owner && item) owner->PutShopUpdate(mo->Index, *item, &mo->Object(), LockField);
     }
-    Screen().CloseMoved();
+    Screen().Request(Ask::CloseMoveBar{});
     selectedItem.reset();
     selectedObject.Reset();
 }

@@ -1,9 +1,13 @@
 #pragma once
-// What the map needs of the farm screen: its pop-ups and bars, the crystal
-// confirmation, the payment display, the error display and the toast. The map
-// layer sits below the screens, so the farm screen installs an implementation
-// at start-up (SetMapScreen); until then every call does the neutral thing
-// (nothing is open, nothing is shown, a confirmation confirms at once).
+// What the map needs of the farm screen. The map layer sits below the screens,
+// so the farm screen installs an implementation while it lives (SetMapScreen).
+// The map tells the screen what to show through one stream of requests
+// (Request with a MapRequest: open a balloon, a board, a dialog, fly an icon,
+// ...), which the screen routes to its panels; only the few questions that
+// need an answer are calls of their own. Without a screen every request is
+// logged as unanswered and does the neutral thing (nothing opens, a path
+// animation ends at once), and the questions get their neutral answers
+// (nothing is open, the level gate passes, a confirmation confirms at once).
 #include <any>
 #include <cstdint>
 #include <exception>
@@ -11,6 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "data/records/Item.h"
 #include "data/records/PlayerState.h"
@@ -42,44 +48,188 @@ enum class IconTarget : std::int32_t {
 };
 using FlyTarget = IconTarget;
 
+// The map's requests to the farm screen; pos is a viewport point of the map
+// camera (MapObject::WorldPoint), index the object's placed index.
+namespace Ask {
+using V3 = platform::engine::Vector3;
+using ItemAction = std::function<void(const std::optional<::Data::Item>&)>;
+
+// Closes the screen's pop-ups (status bar, balloons, build menu, friend list).
+struct ClosePopups {};
+struct CloseBuildMenu {};
+// Hides both production balloons.
+struct CloseBalloon {};
+struct CloseMoveBar {};
+// A short message at a viewport point.
+struct Toast {
+    std::string text{};
+    V3 viewport{};
+};
+// What was paid, at a screen point.
+struct ShowCost {
+    ::Data::CostResult cost{};
+    V3 screen{};
+};
+// The current screen's error display; retry (or submit) and close may be empty.
+struct ShowError {
+    std::exception_ptr error{};
+    std::function<void()> retry{};
+    std::function<void()> close{};
+};
+// The production balloon of the object's category, and the harvest balloon.
+struct OpenBalloon {
+    V3 pos{};
+    std::int32_t index = 0;
+    ItemAction action{};
+};
+struct OpenHarvest {
+    V3 pos{};
+    std::int32_t index = 0;
+    ItemAction action{};
+};
+// Binds a free reservation place of the open producer balloon to a slot.
+struct AddSlot {
+    std::int32_t index = 0;
+    std::int32_t slot = 0;
+};
+// The solo (wish) or multi (mission) board; delivery runs with the slot key.
+struct OpenBoard {
+    V3 pos{};
+    std::int32_t index = 0;
+    ::Data::MissionCategory category{};
+    std::function<void(std::int32_t)> delivery{};
+};
+struct CloseBoard {
+    ::Data::MissionCategory category{};
+};
+// Enables the wish board's hand-in once the tutorial is complete.
+struct BoardReward {};
+// The mission board's away notice.
+struct MissionWarning {
+    std::int32_t index = 0;
+};
+// The favourite-character dialog of a tapped story character.
+struct TargetHero {
+    ::Data::UserHero hero{};
+};
+// The one-per-farm buildings' dialogs and views.
+enum class Building { Home, Mailbox, Bell, Silo, Warehouse, Wagon };
+struct OpenBuilding {
+    Building building{};
+    V3 pos{};
+    std::int32_t index = 0;
+};
+// The locked-land dialog; success runs after the unlock was paid.
+struct OpenTuple {
+    std::int32_t level = 0;
+    std::int32_t index = 0;
+    std::int32_t itemCount = 0;
+    std::function<void()> success{};
+};
+// The move bar over a lifted object.
+struct OpenMoveBar {
+    MapObjects::MapObject* object = nullptr;
+    std::int32_t index = 0;
+};
+// The status bar of a building under construction, or of production slots
+// (every slot when allSlots).
+struct ShowStatus {
+    V3 pos{};
+    std::int32_t index = 0;
+};
+struct ShowSlotStatus {
+    V3 pos{};
+    std::int32_t index = 0;
+    std::int32_t slot = 0;
+    bool allSlots = false;
+};
+// The build menu on the tab of a category.
+struct OpenBuildMenu {
+    ::Data::ItemCategory category{};
+};
+// Tutorial hints: the tap-please hint at a screen point, the barn finger,
+// removing them.
+struct TapPlease {
+    V3 screen{};
+    V3 labelOffset{};
+};
+struct BarnFinger {
+    MapObjects::MapObject* barn = nullptr;
+};
+struct HintsOff {};
+// A dialog by its name (for example "MissionWarningDialog", "TutorialDialog41")
+// with its parameter; onClose runs when it closes.
+struct OpenDialog {
+    std::string name{};
+    std::any parameter{};
+    std::function<void()> onClose{};
+};
+// The two-button confirmation; its submit returns true to close it.
+struct OpenConfirm {
+    std::string title{};
+    std::string description{};
+    std::function<bool()> submit{};
+};
+// Flies an icon to a header counter from a viewport point of the map camera
+// (or, fromScreen, a point in the screen's own space); the item code picks
+// the picture (empty for none).
+struct FlyIcon {
+    IconTarget target{};
+    std::string code{};
+    V3 pos{};
+    bool fromScreen = false;
+};
+// Runs the keyframe path animation on an object; end runs when it ends (at
+// once when the object has none).
+struct PlayPath {
+    platform::engine::SceneObject* object = nullptr;
+    std::function<void()> end{};
+};
+// The shared grass-removal particle.
+struct GrassRemoved {};
+// The falling-item effect at a screen point when a seed, feed or material
+// goes into a map object.
+struct PlantAnimation {
+    std::string code{};
+    V3 screen{};
+};
+}  // namespace Ask
+
+using MapRequest =
+    std::variant<Ask::ClosePopups, Ask::CloseBuildMenu, Ask::CloseBalloon, Ask::CloseMoveBar,
+                 Ask::Toast, Ask::ShowCost, Ask::ShowError, Ask::OpenBalloon, Ask::OpenHarvest,
+                 Ask::AddSlot, Ask::OpenBoard, Ask::CloseBoard, Ask::BoardReward,
+                 Ask::MissionWarning, Ask::TargetHero, Ask::OpenBuilding, Ask::OpenTuple,
+                 Ask::OpenMoveBar, Ask::ShowStatus, Ask::ShowSlotStatus, Ask::OpenBuildMenu,
+                 Ask::TapPlease, Ask::BarnFinger, Ask::HintsOff, Ask::OpenDialog, Ask::OpenConfirm,
+                 Ask::FlyIcon, Ask::PlayPath, Ask::GrassRemoved, Ask::PlantAnimation>;
+
+// The request's kind as written in the log ("OpenBalloon", ...).
+std::string_view KindOf(const MapRequest& request);
+
 class MapScreen {
   public:
     virtual ~MapScreen() = default;
+
+    // Shows what the request asks for. The neutral screen answers none: it
+    // logs the request as unanswered and does the neutral thing.
+    virtual void Request(MapRequest request);
+
+    // ---- questions ---------------------------------------------------------
     // A board, the wagon view or a dialog is open.
     virtual bool IsMapAction() { return false; }
-    // Closes the farm screen's pop-ups.
-    virtual void Close() {}
-    // Closes the build menu, the production balloons, the move bar.
-    virtual void CloseNav() {}
-    virtual void CloseBalloon() {}
-    virtual void CloseMoved() {}
-    // Shows a short message at a viewport point.
-    virtual void ShowToast(const std::string& text, platform::engine::Vector3 viewport) {
-        (void)text;
-        (void)viewport;
+    // True when the player's level unlocks the placed entry's item; otherwise
+    // the screen shows the level toast over pos.
+    virtual bool IsShopUse(platform::engine::Vector3 pos, std::int32_t index) {
+        (void)pos, (void)index;
+        return true;
     }
     // Asks for the crystal confirmation of a price; runs one of the actions.
     virtual void GemUseCall(std::int64_t gem, std::function<void()> ok,
                             std::function<void()> cancel) {
-        (void)gem;
-        (void)cancel;
+        (void)gem, (void)cancel;
         ok();
     }
-    // Shows what was paid at a screen point.
-    virtual void CreateCostUI(const ::Data::CostResult& cost, platform::engine::Vector3 screen) {
-        (void)cost;
-        (void)screen;
-    }
-    // The current screen's error display.
-    virtual void ShowError(std::exception_ptr error) { (void)error; }
-    // The error display with the action its retry (or submit) runs and the
-    // action run on close; either may be empty.
-    virtual void ShowError(std::exception_ptr error, std::function<void()> retry,
-                           std::function<void()> close = {}) {
-        (void)retry, (void)close;
-        ShowError(error);
-    }
-
     // A screen point of the current screen (its local units) for a viewport
     // point of the map camera; empty without a screen, and the map object
     // then uses the map camera's screen pixels.
@@ -88,129 +238,14 @@ class MapScreen {
         (void)viewport;
         return std::nullopt;
     }
-
-    // Pop-ups the map objects open; pos is a viewport point of the map camera
-    // (MapObject::WorldPoint), index the object's placed index.
-    using ItemAction = std::function<void(const std::optional<::Data::Item>&)>;
-    using V3 = platform::engine::Vector3;
-    // True when the player's level unlocks the placed entry's item; otherwise
-    // the screen shows the level toast over pos.
-    virtual bool isShopUse(platform::engine::Vector3 pos, std::int32_t index) {
-        (void)pos;
-        (void)index;
-        return true;
-    }
-    // The production balloon of the object's category, and the harvest balloon.
-    virtual void OpenBalloon(platform::engine::Vector3 pos, std::int32_t index, ItemAction action) {
-        (void)pos, (void)index, (void)action;
-    }
-    virtual void OpenHarvest(platform::engine::Vector3 pos, std::int32_t index, ItemAction action) {
-        (void)pos, (void)index, (void)action;
-    }
-    // Binds a free reservation place of the open producer balloon to a slot.
-    virtual bool AddSlot(std::int32_t index, std::int32_t slot) {
-        (void)index, (void)slot;
-        return false;
-    }
-    // The solo (wish) or multi (mission) board; delivery runs with the slot key.
-    virtual void OpenBoard(platform::engine::Vector3 pos, std::int32_t index,
-                           ::Data::MissionCategory category,
-                           std::function<void(std::int32_t)> delivery) {
-        (void)pos, (void)index, (void)category, (void)delivery;
-    }
-    virtual void CloseBoard(::Data::MissionCategory category) { (void)category; }
-    virtual void OnBoardReward() {}
-    // The mission board's away notice.
-    virtual void OpenMissionWarning(std::int32_t index) { (void)index; }
-    // The favourite-character dialog of a tapped story character.
-    virtual void OpenTargetHero(const ::Data::UserHero& hero) { (void)hero; }
-    // The one-per-farm buildings' dialogs and views.
-    virtual void OpenHome(platform::engine::Vector3 pos, std::int32_t index) {
-        (void)pos, (void)index;
-    }
-    virtual void OpenMailbox(platform::engine::Vector3 pos, std::int32_t index) {
-        (void)pos, (void)index;
-    }
-    virtual void OpenBell(platform::engine::Vector3 pos, std::int32_t index) {
-        (void)pos, (void)index;
-    }
-    virtual void OpenSilo(platform::engine::Vector3 pos, std::int32_t index) {
-        (void)pos, (void)index;
-    }
-    virtual void OpenWarehouse(platform::engine::Vector3 pos, std::int32_t index) {
-        (void)pos, (void)index;
-    }
-    virtual void OpenWagon(platform::engine::Vector3 pos, std::int32_t index) {
-        (void)pos, (void)index;
-    }
-    // The locked-land dialog; success runs after the unlock was paid.
-    virtual void OpenTuple(std::int32_t level, std::int32_t index, std::int32_t itemCount,
-                           std::function<void()> success) {
-        (void)level, (void)index, (void)itemCount, (void)success;
-    }
-    // The move bar over a lifted object.
-    virtual void OpenMoved(MapObjects::MapObject& object, std::int32_t index) {
-        (void)object, (void)index;
-    }
-    // The status bar of a building under construction, or of production slots.
-    virtual void ShowStatus(platform::engine::Vector3 pos, std::int32_t index) {
-        (void)pos, (void)index;
-    }
-    virtual void ShowStatus(platform::engine::Vector3 pos, std::int32_t index, std::int32_t slot,
-                            bool allSlots) {
-        (void)pos, (void)index, (void)slot, (void)allSlots;
-    }
-    // The build menu on the tab of a category.
-    virtual void TriggerNav(::Data::ItemCategory category) { (void)category; }
-    // Tutorial hints: the tap-please hint, the barn finger, removing them.
-    virtual void showTapPlease(platform::engine::Vector3 screen,
-                               platform::engine::Vector3 labelOffset) {
-        (void)screen, (void)labelOffset;
-    }
-    virtual void ShowBarnFinger(MapObjects::MapObject& barn) { (void)barn; }
-    virtual void TutorialHelperDisabled() {}
-    // Opens a dialog by its name (for example "MissionWarningDialog",
-    // "TargetHeroDialog", "TutorialDialog41") with its parameter; onClose runs
-    // when it closes. Neutral: nothing opens and onClose does not run.
-    virtual void OpenDialog(const std::string& name, std::any parameter,
-                            std::function<void()> onClose = {}) {
-        (void)name, (void)parameter, (void)onClose;
-    }
-    // The two-button confirmation; its submit runs the action, which returns
-    // true to close it (false keeps it open).
-    virtual void OpenConfirm(const std::string& title, const std::string& description,
-                             std::function<bool()> submit) {
-        (void)title, (void)description, (void)submit;
-    }
-
-    // Flies an icon from a viewport point of the map camera to a header
-    // counter; the item code picks the picture (empty for none).
-    virtual void CreateItemParticle(IconTarget target, const std::string& code,
-                                    platform::engine::Vector3 pos) {
-        (void)target, (void)code, (void)pos;
-    }
-    // The same from a point in the screen's own space.
-    virtual void CreateItemParticleLocal(IconTarget target, const std::string& code,
-                                         platform::engine::Vector3 local) {
-        (void)target, (void)code, (void)local;
-    }
-    // Runs the keyframe path animation on an object; end runs when it ends
-    // (at once when the object has none).
-    virtual void PlayPath(platform::engine::SceneObject& object, std::function<void()> end) {
-        (void)object;
-        if (end) end();
-    }
-    // Plays the shared grass-removal particle.
-    virtual void PlayGrassRemoveParticle() {}
-    // The falling-item effect at a screen point when a seed, feed or material
-    // goes into a map object.
-    virtual void PlantAnimation(const std::string& code, platform::engine::Vector3 screen) {
-        (void)code, (void)screen;
-    }
 };
+
+// Logs a request nothing answers.
+void LogUnanswered(const MapRequest& request);
 
 // The installed screen; a neutral one until the farm screen installs its own.
 MapScreen& Screen();
+
 // Installs the farm screen's implementation; null puts the neutral one back.
 void SetMapScreen(std::shared_ptr<MapScreen> screen);
 
@@ -221,3 +256,8 @@ void PlaySE(const std::string& name);
 SoundPlayer SetSoundPlayer(SoundPlayer player);
 
 }  // namespace Tarvel::Map
+
+// The map objects name the requests briefly.
+namespace MapObjects {
+namespace Ask = Tarvel::Map::Ask;
+}  // namespace MapObjects

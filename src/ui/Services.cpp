@@ -27,7 +27,6 @@
 #include "ui/effects/Particles.h"
 #include "ui/effects/SingleMoveStaticInterval.h"
 #include "ui/farm/MapUI.h"
-#include "ui/farm/views/RegisterFarmScreen2.h"
 #include "ui/framework/ShortageDialogs.h"
 #include "ui/story/rewards/AlbumUI.h"
 #include "ui/story/rewards/GachaAnimationRoot.h"
@@ -185,7 +184,6 @@ void InstallServices() {
 void InstallClient() {
     InstallServices();
     InstallPlatform();
-    RegisterFarmScreen2();
     RegisterRewardScreens();
     InstallScreenHooks();
     StartTouchFeedback();

@@ -48,9 +48,13 @@ class DialogProbe : public Tarvel::Map::MapScreen {
   public:
     std::vector<std::string> opened;
     std::function<void()> onClose;
-    void OpenDialog(const std::string& name, std::any, std::function<void()> close) override {
-        opened.push_back(name);
-        onClose = std::move(close);
+    void Request(Tarvel::Map::MapRequest request) override {
+        if (auto* r = std::get_if<Tarvel::Map::Ask::OpenDialog>(&request)) {
+            opened.push_back(r->name);
+            onClose = std::move(r->onClose);
+            return;
+        }
+        MapScreen::Request(std::move(request));
     }
 };
 

@@ -21,6 +21,7 @@
 #include "platform/physics2d/Collider2D.h"
 #include "platform/widgets/BoxCollider.h"
 #include "tests/data/player/UserFixture.h"
+#include "tests/map/RequestRoutes.h"
 
 namespace TarvelTest {
 namespace {
@@ -57,16 +58,23 @@ class ScreenProbe : public Tarvel::Map::MapScreen {
     bool holdConfirmation = false;
     std::function<void()> ok, cancel;
     bool IsMapAction() override { return mapAction; }
-    void Close() override { calls.push_back("close"); }
-    void CloseMoved() override { calls.push_back("closeMoved"); }
-    void ShowToast(const std::string& text, Vector3) override { calls.push_back("toast " + text); }
+    void Request(Tarvel::Map::MapRequest request) override {
+        namespace Ask = Tarvel::Map::Ask;
+        const bool answered = TarvelTest::Route(
+            request, TarvelTest::Routes{
+                         [&](Ask::ClosePopups&) { calls.push_back("close"); },
+                         [&](Ask::CloseMoveBar&) { calls.push_back("closeMoved"); },
+                         [&](Ask::Toast& r) { calls.push_back("toast " + r.text); },
+                         [&](Ask::ShowError&) { calls.push_back("error"); },
+                     });
+        if (!answered) MapScreen::Request(std::move(request));
+    }
     void GemUseCall(std::int64_t, std::function<void()> o, std::function<void()> c) override {
         calls.push_back("gem");
         if (!holdConfirmation) return o();
         ok = std::move(o);
         cancel = std::move(c);
     }
-    void ShowError(std::exception_ptr) override { calls.push_back("error"); }
 };
 
 class MapDispatchTest : public UserTest {

@@ -40,7 +40,13 @@ class Thing : public MapObjects::MapObject {};
 class NavProbe : public Tarvel::Map::MapScreen {
   public:
     int closeNav = 0;
-    void CloseNav() override { ++closeNav; }
+    void Request(Tarvel::Map::MapRequest request) override {
+        if (std::holds_alternative<Tarvel::Map::Ask::CloseBuildMenu>(request)) {
+            ++closeNav;
+            return;
+        }
+        MapScreen::Request(std::move(request));
+    }
 };
 
 Data::Item Sized(const char* code, Data::ItemCategory category, const char* dimension) {

@@ -221,7 +221,7 @@ TEST_F(ClientWiringTest, TheMoveSparkleFollowsTheBarAndClearedLandPlaysItsEffect
     hooks.Stop();
     EXPECT_FALSE(sparkle->System()->IsPlaying());
     // Cleared land plays the scene's shared effect through the farm screen.
-    FarmSeam(nullptr).PlayGrassRemoveParticle();
+    FarmSeam(nullptr).Request(Tarvel::Map::Ask::GrassRemoved{});
     ASSERT_NE(GrassRemoveParticle::Particle(), nullptr);
     EXPECT_TRUE(GrassRemoveParticle::Particle()->IsPlaying());
 }
@@ -235,7 +235,7 @@ TEST_F(ClientWiringTest, APlantedItemDropsOntoItsObjectOverTheScreenAndGoes) {
     Engine::CreateObject("Screen")->AddComponent<PlainScreen>();
     Engine::Frame();
     ASSERT_NE(BaseUI::Current(), nullptr);
-    FarmSeam(nullptr).PlantAnimation("carrot_seed", {100, 50, 0});
+    FarmSeam(nullptr).Request(Tarvel::Map::Ask::PlantAnimation{"carrot_seed", {100, 50, 0}});
     SceneObject* effect = BaseUI::Current()->Object().Find("PlantAnimationObj");
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->Find("Icon")->GetComponent<widgets::Sprite>()->SpriteName(), "carrot_seed");
@@ -249,7 +249,10 @@ TEST_F(ClientWiringTest, APlantedItemDropsOntoItsObjectOverTheScreenAndGoes) {
 class WagonScreen : public Tarvel::Map::MapScreen {
   public:
     std::vector<std::int32_t> opened;
-    void OpenWagon(engine::Vector3, std::int32_t index) override { opened.push_back(index); }
+    void Request(Tarvel::Map::MapRequest request) override {
+        const auto* r = std::get_if<Tarvel::Map::Ask::OpenBuilding>(&request);
+        if (r && r->building == Tarvel::Map::Ask::Building::Wagon) opened.push_back(r->index);
+    }
 };
 
 TEST_F(ClientWiringTest, TheStorageDialogsWayToTheWagonOpensTheMapsWagon) {

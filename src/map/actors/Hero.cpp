@@ -84,11 +84,12 @@ bool Hero::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> act
         if (heroCode != "lun" && owner->TutorialCode() == ::Data::TutorialCode::Complete) {
             auto& screen = Tarvel::Map::Screen();
             if (platform::engine::Prefs::GetInt("TargetHeroDialog", 0) != 0) {
-                screen.OpenDialog("TargetHeroDialog", met);
+                screen.Request(Ask::OpenDialog{"TargetHeroDialog", met});
             } else {
-                screen.OpenDialog("TutorialDialog41", {}, [met] {
-                    Tarvel::Map::Screen().OpenDialog("TargetHeroDialog", met);
-                });
+                screen.Request(Ask::OpenDialog{
+                    "TutorialDialog41", {}, [met] {
+                        Tarvel::Map::Screen().Request(Ask::OpenDialog{"TargetHeroDialog", met});
+                    }});
                 platform::engine::Prefs::SetInt("TargetHeroDialog", 1);
                 platform::engine::Prefs::Save();
             }

@@ -118,23 +118,23 @@ bool Animal::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> a
         if (action) action();
         return false;
     }
-    Screen().TutorialHelperDisabled();
+    Screen().Request(Ask::HintsOff{});
     const std::int32_t barnIndex = b->Index;
     switch (stateSave) {
         case State::harvest:
             Parts::GlideThenOpen(*this, action, [this, barnIndex] {
-                Screen().OpenHarvest(WorldPoint(), barnIndex, [](const auto&) {});
+                Screen().Request(Ask::OpenHarvest{WorldPoint(), barnIndex, [](const auto&) {}});
             });
             break;
         case State::wait:
             Tarvel::Map::PlaySE("se_" + b->AnimalCode());
             Parts::GlideThenOpen(*this, action, [this, barnIndex] {
-                Screen().OpenBalloon(WorldPoint(), barnIndex, [](const auto&) {});
+                Screen().Request(Ask::OpenBalloon{WorldPoint(), barnIndex, [](const auto&) {}});
             });
             break;
         case State::making:
             if (action) action();
-            Screen().ShowStatus(WorldPoint(), barnIndex, Index, false);
+            Screen().Request(Ask::ShowSlotStatus{WorldPoint(), barnIndex, Index, false});
             break;
     }
     return false;
@@ -156,7 +156,7 @@ void Animal::collect() {
     auto owner = kit::Owner();
     Barn* b = barn();
     if (!owner || !b) return;
-    Screen().TutorialHelperDisabled();
+    Screen().Request(Ask::HintsOff{});
     std::optional<::Data::HarvestResult> result;
     std::string product;
     {

@@ -181,18 +181,18 @@ bool Barn::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> act
     auto owner = kit::Owner();
     switch (stateSave) {
         case State::koujichu:
-            Screen().ShowStatus(WorldPoint(), Index);
+            Screen().Request(Ask::ShowStatus{WorldPoint(), Index});
             return accept();
         case State::complete: {
             const auto code = owner ? owner->TutorialCode() : Tutorial::Complete;
             if (code == Tutorial::Tutorial1 || code == Tutorial::Tutorial2 ||
                 code == Tutorial::Tutorial3) {
-                Screen().ShowToast("まだ触れないよ", WorldPoint());
+                Screen().Request(Ask::Toast{"まだ触れないよ", WorldPoint()});
                 return accept();
             }
             platform::engine::Log::Info("click open:" +
                                         std::to_string(static_cast<int>(stateSave)));
-            Screen().TutorialHelperDisabled();
+            Screen().Request(Ask::HintsOff{});
             Tarvel::Map::PlaySE("se_open");
             // A game error of the record is shown and the barn stays shut.
             bool opened = false;
@@ -201,15 +201,15 @@ bool Barn::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> act
                 opened = true;
             });
             if (!opened) return accept();
-            Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
+            Screen().Request(Ask::FlyIcon{FlyTarget::EXP, "", WorldPoint()});
             if (action) action();
             SetState(State::open);
             return true;
         }
         default:
             if (slotCount() > 3) return decline();
-            Screen().TutorialHelperDisabled();
-            Screen().TriggerNav(::Data::ItemCategory::Animal);
+            Screen().Request(Ask::HintsOff{});
+            Screen().Request(Ask::OpenBuildMenu{::Data::ItemCategory::Animal});
             return accept();
     }
 }
@@ -223,7 +223,7 @@ void Barn::AddAnimal(const ::Data::Item& item) {
     const auto code = owner->TutorialCode();
     if (code == Tutorial::Tutorial5 || code == Tutorial::Tutorial23) {
         if (slotCount() < animal.size())
-            Screen().ShowBarnFinger(*this);
+            Screen().Request(Ask::BarnFinger{this});
         else
             owner->SetTutorialCode(code == Tutorial::Tutorial5 ? Tutorial::Tutorial6
                                                                : Tutorial::Tutorial24);

@@ -163,12 +163,12 @@ bool FarmTree::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()>
     Tarvel::Map::PlaySE("se_field_tap");
     Parts::GlideThenOpen(*this, action, [this] {
         if (stateSave == State::none) {
-            Screen().OpenBalloon(WorldPoint(), Index, [](const auto&) {});
+            Screen().Request(Ask::OpenBalloon{WorldPoint(), Index, [](const auto&) {}});
         } else if (stateSave == State::harvest) {
-            Screen().OpenHarvest(WorldPoint(), Index, [](const auto&) {});
+            Screen().Request(Ask::OpenHarvest{WorldPoint(), Index, [](const auto&) {}});
         } else {
             try {
-                Screen().ShowStatus(WorldPoint(), Index, 0, true);
+                Screen().Request(Ask::ShowSlotStatus{WorldPoint(), Index, 0, true});
             } catch (const std::exception&) {
                 SetState(State::none);
             }
@@ -236,8 +236,8 @@ void FarmTree::harvest() {
     owner->BadgeUpdate("get_fruittree", static_cast<std::int32_t>(results));
     if (results == 0) return;
     Tarvel::Map::PlaySE("se_collect");
-    Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
-    Screen().CreateItemParticle(FlyTarget::SILO, product, WorldPoint());
+    Screen().Request(Ask::FlyIcon{FlyTarget::EXP, "", WorldPoint()});
+    Screen().Request(Ask::FlyIcon{FlyTarget::SILO, product, WorldPoint()});
     // Redraw: the remaining ripe fruits from the first place on, blanks after.
     std::int32_t n = 0;
     for (const auto& slot : Craftings()) {

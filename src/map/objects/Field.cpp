@@ -18,7 +18,7 @@ using Tarvel::Map::FlyTarget;
 using Tarvel::Map::Screen;
 
 void PlantAnimation::StartAnimation(const std::string& code, platform::engine::Vector3 position) {
-    Screen().PlantAnimation(code, position);
+    Screen().Request(Ask::PlantAnimation{code, position});
 }
 
 std::optional<::Data::UserCrafting> Field::userCrafting() const {
@@ -123,19 +123,19 @@ bool Field::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> ac
     Tarvel::Map::PlaySE("se_field_tap");
     if (stateSave == State::harvest) {
         Parts::GlideThenOpen(*this, action, [this] {
-            Screen().OpenHarvest(WorldPoint(), Index, [](const auto&) {});
+            Screen().Request(Ask::OpenHarvest{WorldPoint(), Index, [](const auto&) {}});
         });
         return true;
     }
     if (stateSave == State::none) {
-        Screen().TutorialHelperDisabled();
+        Screen().Request(Ask::HintsOff{});
         Parts::GlideThenOpen(*this, action, [this] {
-            Screen().OpenBalloon(WorldPoint(), Index, [](const auto&) {});
+            Screen().Request(Ask::OpenBalloon{WorldPoint(), Index, [](const auto&) {}});
         });
         return true;
     }
     try {
-        Screen().ShowStatus(WorldPoint(), Index, 0, false);
+        Screen().Request(Ask::ShowSlotStatus{WorldPoint(), Index, 0, false});
     } catch (const std::exception&) {
         SetState(State::none);
     }
@@ -150,7 +150,7 @@ void Field::OnTriggerEnter2D(platform::physics2d::Collider2D&,
     if (!sprite || !map || map->SelectedBalloon != ::Data::ItemCategory::Field) return;
     Parts::Guard([&] {
         if (stateSave == State::none) {
-            Screen().TutorialHelperDisabled();
+            Screen().Request(Ask::HintsOff{});
             const auto shop = Shop();
             const auto item = shop ? shop->Item() : std::nullopt;
             if (!item) return;
@@ -188,7 +188,7 @@ void Field::sow(const ::Data::Crafting& recipe) {
 }
 
 void Field::harvest() {
-    Screen().TutorialHelperDisabled();
+    Screen().Request(Ask::HintsOff{});
     const std::string crop = itemCode();
     std::size_t results = 0;
     {
@@ -203,8 +203,8 @@ void Field::harvest() {
     }
     if (results == 0) return;
     Tarvel::Map::PlaySE("se_collect");
-    Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
-    Screen().CreateItemParticle(FlyTarget::SILO, crop, WorldPoint());
+    Screen().Request(Ask::FlyIcon{FlyTarget::EXP, "", WorldPoint()});
+    Screen().Request(Ask::FlyIcon{FlyTarget::SILO, crop, WorldPoint()});
 }
 
 }  // namespace MapObjects

@@ -63,8 +63,9 @@ void Home::checkChallenge() {
 }
 
 bool Home::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {
-    return Parts::TapOpens(*this, event, std::move(action), true,
-                           [this] { Tarvel::Map::Screen().OpenHome(WorldPoint(), Index); });
+    return Parts::TapOpens(*this, event, std::move(action), true, [this] {
+        Tarvel::Map::Screen().Request(Ask::OpenBuilding{Ask::Building::Home, WorldPoint(), Index});
+    });
 }
 
 }  // namespace MapObjects

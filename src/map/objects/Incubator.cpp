@@ -221,11 +221,11 @@ bool Incubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()
     if (event.state != EventState::Clicked) return finish(false);
 
     ScaleAnimation();
-    Screen().TutorialHelperDisabled();
+    Screen().Request(Ask::HintsOff{});
     auto owner = kit::Owner();
     switch (stateSave) {
         case State::koujichu:
-            Screen().ShowStatus(WorldPoint(), Index);
+            Screen().Request(Ask::ShowStatus{WorldPoint(), Index});
             return finish(true);
         case State::complete: {
             // A game error of the record is shown and the building stays shut.
@@ -236,7 +236,7 @@ bool Incubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()
             });
             if (!opened) return finish(true);
             Tarvel::Map::PlaySE("se_open");
-            Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
+            Screen().Request(Ask::FlyIcon{FlyTarget::EXP, "", WorldPoint()});
             SetState(State::open);
             return finish(true);
         }
@@ -260,11 +260,11 @@ bool Incubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()
             const auto shop = Shop();
             Tarvel::Map::PlaySE("se_" + (shop ? shop->Code.str() : std::string()));
             Parts::GlideThenOpen(*this, action, [this] {
-                Screen().OpenBalloon(
+                Screen().Request(Ask::OpenBalloon{
                     WorldPoint(), Index,
                     [self = platform::engine::Ref<Incubator>(this)](const auto& product) {
                         if (auto* b = self.Get()) Parts::Guard([&] { b->Reserve(product); });
-                    });
+                    }});
             });
             return true;
         }
@@ -288,7 +288,7 @@ void Incubator::Reserve(const std::optional<::Data::Item>& product) {
     if (t > shop->FixTime) owner->UpdateShop(Index, Tarvel::CoreEx::DateTime(t));
     const std::int32_t position = owner->AddCrafting(Index, recipe, true);
     SetState(State::making);
-    Screen().AddSlot(Index, position);
+    Screen().Request(Ask::AddSlot{Index, position});
 }
 
 }  // namespace MapObjects

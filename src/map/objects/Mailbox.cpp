@@ -38,8 +38,10 @@ void Mailbox::OnEnter() {
 }
 
 bool Mailbox::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {
-    return Parts::TapOpens(*this, event, std::move(action), false,
-                           [this] { Tarvel::Map::Screen().OpenMailbox(WorldPoint(), Index); });
+    return Parts::TapOpens(*this, event, std::move(action), false, [this] {
+        Tarvel::Map::Screen().Request(
+            Ask::OpenBuilding{Ask::Building::Mailbox, WorldPoint(), Index});
+    });
 }
 
 }  // namespace MapObjects

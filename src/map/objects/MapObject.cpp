@@ -192,7 +192,7 @@ void MapObject::SetSelected(bool selected) {
     isSelectedStatic = selected;
     const float rise = selected ? 0.1f : -0.1f;
     if (selected) {
-        Tarvel::Map::Screen().CloseNav();
+        Tarvel::Map::Screen().Request(Ask::CloseBuildMenu{});
         const auto shop = Shop();
         if (const auto item = shop ? shop->Item() : std::nullopt) {
             CreateMask(*item);

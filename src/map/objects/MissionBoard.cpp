@@ -102,7 +102,7 @@ void MissionBoard::set_state(State value) {
             break;
     }
     if (value == State::open && platform::engine::Prefs::GetInt(kOpenedPref, 0) == 0) {
-        Screen().OpenDialog("TutorialDialog19", {});
+        Screen().Request(Ask::OpenDialog{"TutorialDialog19", {}});
         platform::engine::Prefs::SetInt(kOpenedPref, 1);
         platform::engine::Prefs::Save();
     }
@@ -193,24 +193,24 @@ void MissionBoard::delivery() {
     set_state(State::transport);
     const auto result = Tarvel::DataManager::Instance().Owner->DeliveryMission(
         Index, Tarvel::Define::MissionBackSecond);
-    Screen().CloseBoard(::Data::MissionCategory::Multi);
+    Screen().Request(Ask::CloseBoard{::Data::MissionCategory::Multi});
     if (result) {
         const auto at = WorldPoint();
-        if (result->exp > 0) Screen().CreateItemParticle(IconTarget::EXP, "", at);
-        if (result->coin > 0) Screen().CreateItemParticle(IconTarget::COIN, "", at);
+        if (result->exp > 0) Screen().Request(Ask::FlyIcon{IconTarget::EXP, "", at});
+        if (result->coin > 0) Screen().Request(Ask::FlyIcon{IconTarget::COIN, "", at});
     }
 }
 
 void MissionBoard::offerUnlock() {
     auto& screen = Screen();
-    if (!screen.isShopUse(WorldPoint(), Index)) return;
-    screen.TutorialHelperDisabled();
+    if (!screen.IsShopUse(WorldPoint(), Index)) return;
+    screen.Request(Ask::HintsOff{});
     const auto shop = Shop();
     const auto item = shop ? shop->Item() : std::nullopt;
     const std::string name = item ? item->Name.str() : std::string();
     const std::int64_t coin = item ? item->Coin : 0;
     platform::engine::Ref<MissionBoard> self(this);
-    screen.OpenConfirm(
+    screen.Request(Ask::OpenConfirm{
         platform::Format("{0}の解放", name),
         platform::Format("{0}を解放するには、\n{1}コイン必要です。\n解放しますか？ ", name, coin),
         [self] {
@@ -221,11 +221,11 @@ void MissionBoard::offerUnlock() {
                     board->Index, static_cast<std::int32_t>(State::koujichu));
                 board->set_state(State::koujichu);
             } catch (const Tarvel::BaseException&) {
-                Screen().ShowError(std::current_exception());
+                Screen().Request(Ask::ShowError{std::current_exception()});
                 return false;
             }
             return true;
-        });
+        }});
 }
 
 bool MissionBoard::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) {
@@ -238,13 +238,14 @@ bool MissionBoard::OnEvent(const Tarvel::Map::MapEvent& event, std::function<voi
             Parts::GlideThenOpen(*this, std::move(action), [this] { offerUnlock(); });
             return true;
         case State::koujichu:
-            Parts::GlideThenOpen(*this, std::move(action),
-                                 [this] { Screen().ShowStatus(WorldPoint(), Index); });
+            Parts::GlideThenOpen(*this, std::move(action), [this] {
+                Screen().Request(Ask::ShowStatus{WorldPoint(), Index});
+            });
             return true;
         case State::complete:
             Parts::GlideThenOpen(*this, std::move(action), [this] {
                 Tarvel::DataManager::Instance().Owner->OpenMission(Index);
-                Screen().CreateItemParticle(IconTarget::EXP, "", WorldPoint());
+                Screen().Request(Ask::FlyIcon{IconTarget::EXP, "", WorldPoint()});
                 set_state(State::open);
             });
             return true;
@@ -252,19 +253,19 @@ bool MissionBoard::OnEvent(const Tarvel::Map::MapEvent& event, std::function<voi
             Tarvel::Map::PlaySE("se_multi_board_tap");
             platform::engine::Ref<MissionBoard> self(this);
             Parts::GlideThenOpen(*this, std::move(action), [this, self] {
-                Screen().OpenBoard(WorldPoint(), Index, ::Data::MissionCategory::Multi,
-                                   [self](std::int32_t) {
-                                       if (auto* board = self.Get())
-                                           Parts::Guard([board] { board->delivery(); });
-                                   });
+                Screen().Request(Ask::OpenBoard{
+                    WorldPoint(), Index, ::Data::MissionCategory::Multi, [self](std::int32_t) {
+                        if (auto* board = self.Get()) Parts::Guard([board] { board->delivery(); });
+                    }});
             });
             return true;
         }
         case State::transport:
         case State::progress:
             Tarvel::Map::PlaySE("se_multi_board_tap");
-            Parts::GlideThenOpen(*this, std::move(action),
-                                 [this] { Screen().OpenDialog("MissionWarningDialog", Index); });
+            Parts::GlideThenOpen(*this, std::move(action), [this] {
+                Screen().Request(Ask::OpenDialog{"MissionWarningDialog", Index});
+            });
             return true;
         default:
             if (action) action();

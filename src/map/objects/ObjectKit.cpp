@@ -32,11 +32,11 @@ void FlyHarvest(const MapObject& object, const std::string& product,
                 const ::Data::HarvestResult& result) {
     using Tarvel::Map::FlyTarget;
     auto& screen = Tarvel::Map::Screen();
-    screen.CreateItemParticle(FlyTarget::EXP, "", object.WorldPoint());
-    screen.CreateItemParticle(FlyTarget::WAREHOUSE, product, object.WorldPoint());
+    screen.Request(Ask::FlyIcon{FlyTarget::EXP, "", object.WorldPoint()});
+    screen.Request(Ask::FlyIcon{FlyTarget::WAREHOUSE, product, object.WorldPoint()});
     if (!result.bonusItem.IsNullOrEmpty())
-        screen.CreateItemParticle(FlyTarget::WAREHOUSE, result.bonusItem.str(),
-                                  object.WorldPoint());
+        screen.Request(
+            Ask::FlyIcon{FlyTarget::WAREHOUSE, result.bonusItem.str(), object.WorldPoint()});
 }
 
 std::int32_t OrderOf(const SkeletonAnimation* skeleton) {
@@ -55,10 +55,7 @@ void ShowGameError(std::exception_ptr error, std::function<void()> retry) {
     try {
         std::rethrow_exception(error);
     } catch (const Tarvel::BaseException&) {
-        if (retry)
-            Tarvel::Map::Screen().ShowError(error, std::move(retry));
-        else
-            Tarvel::Map::Screen().ShowError(error);
+        Tarvel::Map::Screen().Request(Ask::ShowError{error, std::move(retry)});
     }
 }
 

@@ -46,7 +46,7 @@ void Guard(const std::function<void()>& fn) {
     try {
         fn();
     } catch (const Tarvel::BaseException&) {
-        Tarvel::Map::Screen().ShowError(std::current_exception());
+        Tarvel::Map::Screen().Request(Ask::ShowError{std::current_exception()});
     }
 }
 
@@ -86,7 +86,7 @@ bool MoveGesture(MapObject& object, const Tarvel::Map::MapEvent& event,
                !MapObject::isSelectedStatic) {
         object.SetSelected(true);
         if (auto* map = Tarvel::Map::Map::Instance()) map->RemoveLockField(&object.Object());
-        Tarvel::Map::Screen().OpenMoved(object, object.Index);
+        Tarvel::Map::Screen().Request(Ask::OpenMoveBar{&object, object.Index});
         taken = true;
     }
     if (action) action();

@@ -69,8 +69,8 @@ bool Obstacle::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()>
     ScaleAnimation();
     isClicked = true;
     Parts::GlideThenOpen(*this, std::move(action), [this] {
-        Tarvel::Map::Screen().OpenBalloon(WorldPoint(), Index,
-                                          [](const std::optional<::Data::Item>&) {});
+        Tarvel::Map::Screen().Request(
+            Ask::OpenBalloon{WorldPoint(), Index, [](const std::optional<::Data::Item>&) {}});
     });
     return true;
 }
@@ -95,12 +95,13 @@ void Obstacle::remove(platform::engine::Ref<Tarvel::Map::Sprite> sprite) {
         Tarvel::DataManager::Instance().Owner->RemoveShop(Index);
     } catch (const Tarvel::NotItemException&) {
         platform::engine::Ref<Obstacle> self(this);
-        Tarvel::Map::Screen().ShowError(
-            std::current_exception(),
-            [self, sprite] {
-                if (auto* o = self.Get(); o && o->stateSave_ == State::wait) o->remove(sprite);
-            },
-            nullptr);
+        Tarvel::Map::Screen().Request(Ask::ShowError{std::current_exception(),
+                                                     [self, sprite] {
+                                                         if (auto* o = self.Get();
+                                                             o && o->stateSave_ == State::wait)
+                                                             o->remove(sprite);
+                                                     },
+                                                     nullptr});
         return;
     }
     set_state(State::remove);

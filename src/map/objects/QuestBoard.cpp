@@ -60,13 +60,14 @@ void QuestBoard::set_state(State value) {
     }
     if (value == State::reward && tutorial18) {
         mapCameraCenter([] {
-            Screen().OpenDialog("TutorialDialog29", {}, [] {
-                Screen().showTapPlease({0, 0, 0}, {0, -140, 0});
-            });
+            Screen().Request(
+                Ask::OpenDialog{"TutorialDialog29", {}, [] {
+                                    Screen().Request(Ask::TapPlease{{0, 0, 0}, {0, -140, 0}});
+                                }});
         });
     }
     if (value == State::happy && tutorial18) {
-        Screen().TutorialHelperDisabled();
+        Screen().Request(Ask::HintsOff{});
         owner->SetTutorialCode(::Data::TutorialCode::Tutorial19);
     }
     Parts::Show(particle_, value == State::reward);
@@ -114,7 +115,7 @@ void QuestBoard::OnUpdate() {
         if (busket_) busket_->GetTransform().SetLocalPosition(kBasketHome);
         CheckOrderLayer();
         set_state(State::reward);
-        Screen().OnBoardReward();
+        Screen().Request(Ask::BoardReward{});
     }
 }
 
@@ -142,17 +143,17 @@ void QuestBoard::doTransport(std::int32_t key) {
 // in without the check.
 void QuestBoard::showDeliveryError(std::int32_t key) {
     platform::engine::Ref<QuestBoard> self(this);
-    Screen().ShowError(
-        std::current_exception(),
-        [self, key] {
-            auto* board = self.Get();
-            if (!board) return;
-            Parts::Guard([board, key] {
-                Tarvel::DataManager::Instance().Owner->DeliveryQuest(board->Index, key, true);
-                board->departed();
-            });
-        },
-        nullptr);
+    Screen().Request(Ask::ShowError{std::current_exception(),
+                                    [self, key] {
+                                        auto* board = self.Get();
+                                        if (!board) return;
+                                        Parts::Guard([board, key] {
+                                            Tarvel::DataManager::Instance().Owner->DeliveryQuest(
+                                                board->Index, key, true);
+                                            board->departed();
+                                        });
+                                    },
+                                    nullptr});
 }
 
 void QuestBoard::deliver(std::int32_t key) {
@@ -169,10 +170,11 @@ void QuestBoard::doReward() {
     const auto quests = Tarvel::DataManager::Instance().Owner->CompleteQuest(Index);
     const auto at = WorldPoint();
     for (const auto& quest : quests) {
-        if (quest.Exp > 0) Screen().CreateItemParticle(IconTarget::EXP, "", at);
-        if (quest.Coin > 0) Screen().CreateItemParticle(IconTarget::COIN, "", at);
-        if (quest.Ticket() > 0) Screen().CreateItemParticle(IconTarget::TICKET, "", at);
-        if (quest.Love > 0) Screen().CreateItemParticle(IconTarget::LOVE, quest.Client.str(), at);
+        if (quest.Exp > 0) Screen().Request(Ask::FlyIcon{IconTarget::EXP, "", at});
+        if (quest.Coin > 0) Screen().Request(Ask::FlyIcon{IconTarget::COIN, "", at});
+        if (quest.Ticket() > 0) Screen().Request(Ask::FlyIcon{IconTarget::TICKET, "", at});
+        if (quest.Love > 0)
+            Screen().Request(Ask::FlyIcon{IconTarget::LOVE, quest.Client.str(), at});
     }
     set_state(State::happy);
 }
@@ -190,11 +192,11 @@ bool QuestBoard::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void(
     }
     platform::engine::Ref<QuestBoard> self(this);
     Parts::GlideThenOpen(*this, std::move(action), [this, self] {
-        Screen().OpenBoard(WorldPoint(), Index, ::Data::MissionCategory::Solo,
-                           [self](std::int32_t key) {
-                               if (auto* board = self.Get())
-                                   Parts::Guard([board, key] { board->deliver(key); });
-                           });
+        Screen().Request(Ask::OpenBoard{WorldPoint(), Index, ::Data::MissionCategory::Solo,
+                                        [self](std::int32_t key) {
+                                            if (auto* board = self.Get())
+                                                Parts::Guard([board, key] { board->deliver(key); });
+                                        }});
     });
     return true;
 }

@@ -41,7 +41,7 @@ void StorageBuilding::OnEnter() {
     }
     Parts::OnComplete(skeleton_, *this, [this] {
         if (stateSave_ != kDev) return;
-        Tarvel::Map::Screen().CreateItemParticleLocal(trailTarget(), "", {0, 0, 0});
+        Tarvel::Map::Screen().Request(Ask::FlyIcon{trailTarget(), "", {0, 0, 0}, true});
         setStateValue(kWait);
     });
 }

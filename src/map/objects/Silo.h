@@ -57,7 +57,7 @@ class Silo : public StorageBuilding {
     ::Data::User::Target topic() const override { return ::Data::User::Target::MaxSilo; }
     Tarvel::Map::IconTarget trailTarget() const override { return Tarvel::Map::IconTarget::SILO; }
     void open(platform::engine::Vector3 viewport, std::int32_t index) override {
-        Tarvel::Map::Screen().OpenSilo(viewport, index);
+        Tarvel::Map::Screen().Request(Ask::OpenBuilding{Ask::Building::Silo, viewport, index});
     }
 };
 

@@ -78,19 +78,19 @@ bool Tuple::OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> ac
         return false;
     }
     auto& screen = Tarvel::Map::Screen();
-    screen.TutorialHelperDisabled();
+    screen.Request(Ask::HintsOff{});
     if (owner->Lv().Lv < LevelData.Lv) {
         Parts::GlideThenOpen(*this, std::move(action), [this] {
-            Tarvel::Map::Screen().ShowToast(
-                platform::Format("レベル{0}で解放できるよ", LevelData.Lv), WorldPoint());
+            Tarvel::Map::Screen().Request(Ask::Toast{
+                platform::Format("レベル{0}で解放できるよ", LevelData.Lv), WorldPoint()});
         });
     } else {
         platform::engine::Ref<Tuple> self(this);
         Parts::GlideThenOpen(*this, std::move(action), [this, self] {
-            Tarvel::Map::Screen().OpenTuple(LevelData.Lv, LevelData.Index, LevelData.ItemCount,
-                                            [self] {
-                                                if (auto* t = self.Get()) t->executeRemove();
-                                            });
+            Tarvel::Map::Screen().Request(
+                Ask::OpenTuple{LevelData.Lv, LevelData.Index, LevelData.ItemCount, [self] {
+                                   if (auto* t = self.Get()) t->executeRemove();
+                               }});
         });
     }
     return true;
@@ -108,10 +108,11 @@ void Tuple::executeRemove() {
     if (!spray_) return;
     // The spray's path ends the watering: its sound, then the closing fade.
     platform::engine::Ref<Tuple> self(this);
-    Tarvel::Map::Screen().PlayPath(spray_->Object(), [self] {
-        Tarvel::Map::PlaySE("se_joro");
-        if (auto* t = self.Get()) t->executeRemoveCallBack();
-    });
+    Tarvel::Map::Screen().Request(Ask::PlayPath{&spray_->Object(), [self] {
+                                                    Tarvel::Map::PlaySE("se_joro");
+                                                    if (auto* t = self.Get())
+                                                        t->executeRemoveCallBack();
+                                                }});
 }
 
 void Tuple::executeRemoveCallBack() {
@@ -128,7 +129,7 @@ void Tuple::executeRemoveCallBack() {
             } else if (fade == Tarvel::CameraFade::FadeState::Finish) {
                 t->Object().SetActive(false);
                 Tarvel::Map::PlaySE("se_kirakira");
-                Tarvel::Map::Screen().PlayGrassRemoveParticle();
+                Tarvel::Map::Screen().Request(Ask::GrassRemoved{});
             }
         });
 }

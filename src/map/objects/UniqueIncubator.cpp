@@ -79,7 +79,8 @@ void UniqueIncubator::SetState(State value) {
                                       : c == "mountain" ? 21
                                       : c == "fishing"  ? 22
                                                         : 0;
-            if (page != 0) Screen().OpenDialog("TutorialDialog" + std::to_string(page), {});
+            if (page != 0)
+                Screen().Request(Ask::OpenDialog{"TutorialDialog" + std::to_string(page), {}});
             platform::engine::Prefs::SetInt(key, 1);
             platform::engine::Prefs::Save();
         }
@@ -150,7 +151,7 @@ bool UniqueIncubator::unlock() {
         SetState(State::koujichu);
         return true;
     } catch (const std::exception&) {
-        Screen().ShowError(std::current_exception());
+        Screen().Request(Ask::ShowError{std::current_exception()});
         return false;
     }
 }
@@ -190,26 +191,26 @@ bool UniqueIncubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<
     switch (stateSave) {
         case State::nouse:
             Parts::GlideThenOpen(*this, action, [this] {
-                if (!Screen().isShopUse(WorldPoint(), Index)) return;
-                Screen().TutorialHelperDisabled();
+                if (!Screen().IsShopUse(WorldPoint(), Index)) return;
+                Screen().Request(Ask::HintsOff{});
                 const auto shop = Shop();
                 const auto item = shop ? shop->Item() : std::nullopt;
                 const std::string name = item ? item->Name.str() : std::string();
                 const std::string coin = std::to_string(item ? item->Coin : 0);
-                Screen().OpenConfirm(
+                Screen().Request(Ask::OpenConfirm{
                     platform::Format("{0}の解放", name),
                     platform::Format("{0}を解放するには、\n{1}コイン必要です。\n解放しますか？ ",
                                      name, coin),
                     [self = platform::engine::Ref<UniqueIncubator>(this)] {
                         auto* u = self.Get();
                         return !u || u->unlock();
-                    });
+                    }});
             });
             return true;
         case State::koujichu:
             Parts::GlideThenOpen(*this, {}, [this, action] {
                 if (action) action();
-                Screen().ShowStatus(WorldPoint(), Index);
+                Screen().Request(Ask::ShowStatus{WorldPoint(), Index});
             });
             return true;
         case State::complete:
@@ -217,7 +218,7 @@ bool UniqueIncubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<
                 Tarvel::Map::PlaySE("se_open");
                 Parts::Guard([&] {
                     if (auto owner = kit::Owner()) owner->OpenShop(Index);
-                    Screen().CreateItemParticle(FlyTarget::EXP, "", WorldPoint());
+                    Screen().Request(Ask::FlyIcon{FlyTarget::EXP, "", WorldPoint()});
                     SetState(State::open);
                 });
             });
@@ -225,7 +226,7 @@ bool UniqueIncubator::OnEvent(const Tarvel::Map::MapEvent& event, std::function<
         case State::wait:
             Tarvel::Map::PlaySE("se_" + code() + "_tap");
             Parts::GlideThenOpen(*this, action, [this] {
-                Screen().OpenBalloon(WorldPoint(), Index, [](const auto&) {});
+                Screen().Request(Ask::OpenBalloon{WorldPoint(), Index, [](const auto&) {}});
             });
             return true;
         case State::reward:

@@ -28,7 +28,10 @@ void Wagon::OpenWagon() {
     platform::engine::Ref<Wagon> self(this);
     mapCameraCenter([self] {
         if (auto* w = self.Get())
-            Parts::Guard([w] { Tarvel::Map::Screen().OpenWagon(w->WorldPoint(), w->Index); });
+            Parts::Guard([w] {
+                Tarvel::Map::Screen().Request(
+                    Ask::OpenBuilding{Ask::Building::Wagon, w->WorldPoint(), w->Index});
+            });
     });
 }
 

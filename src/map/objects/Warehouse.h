@@ -25,7 +25,7 @@ class Warehouse : public StorageBuilding {
         return Tarvel::Map::IconTarget::WAREHOUSE;
     }
     void open(platform::engine::Vector3 viewport, std::int32_t index) override {
-        Tarvel::Map::Screen().OpenWarehouse(viewport, index);
+        Tarvel::Map::Screen().Request(Ask::OpenBuilding{Ask::Building::Warehouse, viewport, index});
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ui/farm/FarmSeam.h"
 
+#include "map/objects/MapObject.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Renderer.h"
@@ -7,15 +8,32 @@
 #include "platform/widgets/Tween.h"
 #include "ui/effects/Particles.h"
 #include "ui/effects/TutoriAnimation.h"
+#include "ui/farm/BalloonPanel.h"
+#include "ui/farm/BoardPanel.h"
+#include "ui/farm/BuildMenuPanel.h"
 #include "ui/farm/MapUI.h"
+#include "ui/farm/PopupBar.h"
+#include "ui/farm/TutorialPanel.h"
+#include "ui/farm/WagonPanel.h"
 #include "ui/farm/dialogs/MissionWarningDialog.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/MessageDialogs.h"
 
 namespace Tarvel::UI {
 
 using platform::engine::SceneObject;
+using platform::engine::Vector3;
+namespace Ask = Map::Ask;
 
 namespace {
+
+template <class... F>
+struct Routes : F... {
+    using F::operator()...;
+};
+template <class... F>
+Routes(F...) -> Routes<F...>;
+
 // Runs an opener of the farm screen; what it throws is shown on the screen
 // rather than handed back to the map object that was tapped.
 template <class R, class F>
@@ -29,155 +47,59 @@ R Shown(MapUI* ui, F&& f, R fallback) {
         return fallback;
     }
 }
-template <class F>
-void Run(MapUI* ui, F&& f) {
-    if (!ui) return;
-    try {
-        f(*ui);
-    } catch (...) {
-        platform::engine::Log::Error("farm screen opener failed");
-        ui->ShowError(std::current_exception(), nullptr, nullptr);
+
+void OpenDialog(Ask::OpenDialog& r) {
+    BaseUI* screen = BaseUI::Current();
+    auto* d = screen ? screen->GetDialog(r.name) : nullptr;
+    if (!d) {
+        platform::engine::Log::Warning("map request OpenDialog: no dialog " + r.name);
+        return;
     }
-}
-}  // namespace
-
-FarmSeam::FarmSeam(MapUI* screen) : screen_(screen) {}
-
-MapUI* FarmSeam::ui() const {
-    return screen_.Get();
-}
-
-bool FarmSeam::IsMapAction() {
-    MapUI* u = ui();
-    return u && u->IsMapAction();
-}
-void FarmSeam::Close() {
-    Run(ui(), [](MapUI& u) { u.Close(); });
-}
-void FarmSeam::CloseNav() {
-    Run(ui(), [](MapUI& u) { u.CloseNav(); });
-}
-void FarmSeam::CloseBalloon() {
-    Run(ui(), [](MapUI& u) { u.CloseBalloon(); });
-}
-void FarmSeam::CloseMoved() {
-    Run(ui(), [](MapUI& u) { u.CloseMoved(); });
-}
-void FarmSeam::ShowToast(const std::string& text, V3 viewport) {
-    Run(ui(), [&](MapUI& u) { u.ShowToast(viewport, text); });
-}
-void FarmSeam::GemUseCall(std::int64_t gem, std::function<void()> ok,
-                          std::function<void()> cancel) {
-    BaseUI* screen = BaseUI::Current();
-    if (!screen) return MapScreen::GemUseCall(gem, std::move(ok), std::move(cancel));
-    screen->gemUseCall(gem, std::move(ok), std::move(cancel));
-}
-void FarmSeam::CreateCostUI(const ::Data::CostResult& cost, V3 screen) {
-    if (BaseUI* s = BaseUI::Current()) s->createCostUI(cost, screen);
-}
-void FarmSeam::ShowError(std::exception_ptr error) {
-    if (BaseUI* s = BaseUI::Current()) s->ShowError(error, nullptr, nullptr);
-}
-
-void FarmSeam::ShowError(std::exception_ptr error, std::function<void()> retry,
-                         std::function<void()> close) {
-    if (BaseUI* s = BaseUI::Current()) s->ShowError(error, std::move(retry), std::move(close));
-}
-std::optional<FarmSeam::V3> FarmSeam::WorldToLocalPoint(V3 viewport) {
-    MapUI* u = ui();
-    if (!u) return std::nullopt;
-    return u->WorldToLocalPoint(viewport.x, viewport.y);
-}
-void FarmSeam::TriggerNav(::Data::ItemCategory category) {
-    Run(ui(), [&](MapUI& u) { u.TriggerNav(category); });
-}
-void FarmSeam::OpenDialog(const std::string& name, std::any parameter,
-                          std::function<void()> onClose) {
-    BaseUI* screen = BaseUI::Current();
-    if (!screen) return;
-    auto* d = screen->GetDialog(name);
-    if (!d) return;
     // A close action replaces the one of an earlier opening.
-    if (onClose) d->OnClose = std::move(onClose);
-    d->Open(ShowKind::Scale, parameter);
+    if (r.onClose) d->OnClose = std::move(r.onClose);
+    d->Open(ShowKind::Scale, r.parameter);
 }
-void FarmSeam::OpenConfirm(const std::string& title, const std::string& description,
-                           std::function<bool()> submit) {
+
+void OpenConfirm(Ask::OpenConfirm& r) {
     BaseUI* screen = BaseUI::Current();
     auto* confirm =
         screen ? dynamic_cast<ConfirmDialog*>(screen->GetDialog("ConfirmDialog")) : nullptr;
-    if (!confirm) return;
+    if (!confirm) {
+        platform::engine::Log::Warning("map request OpenConfirm: no confirmation dialog");
+        return;
+    }
     platform::engine::Ref<ConfirmDialog> ref = confirm;
-    confirm->OnSubmit = [ref, submit = std::move(submit)] {
+    confirm->OnSubmit = [ref, submit = std::move(r.submit)] {
         if (submit && !submit()) return;
         if (auto* c = ref.Get()) c->Close();
     };
-    confirm->Open(ShowKind::Scale, ConfirmDialog::Parameter{title, description, false});
+    confirm->Open(ShowKind::Scale, ConfirmDialog::Parameter{r.title, r.description, false});
 }
-void FarmSeam::CreateItemParticle(Map::IconTarget target, const std::string& code, V3 pos) {
-    if (BaseUI* s = BaseUI::Current())
-        s->createItemParticleManager(static_cast<GetAnimation>(target), code, {pos.x, pos.y});
-}
-void FarmSeam::CreateItemParticleLocal(Map::IconTarget target, const std::string& code, V3 local) {
-    if (BaseUI* s = BaseUI::Current())
-        s->createItemParticleManagerLocal(static_cast<GetAnimation>(target), code, local);
-}
-void FarmSeam::PlayPath(platform::engine::SceneObject& object, std::function<void()> end) {
-    auto* path = object.GetComponent<TutoriAnimation>();
+
+void PlayPath(Ask::PlayPath& r) {
+    auto* path = r.object ? r.object->GetComponent<TutoriAnimation>() : nullptr;
     if (!path) {
-        if (end) end();
+        if (r.end) r.end();
         return;
     }
-    path->callback = std::move(end);
+    path->callback = std::move(r.end);
     path->Play();
 }
 
-bool FarmSeam::isShopUse(V3 worldPos, std::int32_t index) {
-    return Shown(
-        ui(), [&](MapUI& u) { return u.isShopUse(worldPos, index); }, false);
-}
-void FarmSeam::OpenBalloon(V3 pos, std::int32_t index, ItemAction success) {
-    Run(ui(), [&](MapUI& u) { u.OpenBalloon(pos, index, std::move(success)); });
-}
-void FarmSeam::OpenHarvest(V3 pos, std::int32_t index, ItemAction action) {
-    Run(ui(), [&](MapUI& u) { u.OpenHarvest(pos, index, std::move(action)); });
-}
-bool FarmSeam::AddSlot(std::int32_t index, std::int32_t craftKey) {
-    return Shown(
-        ui(), [&](MapUI& u) { return u.AddSlot(index, craftKey); }, false);
-}
-void FarmSeam::OpenBoard(V3 pos, std::int32_t index, ::Data::MissionCategory category,
-                         std::function<void(std::int32_t)> delivery) {
-    Run(ui(), [&](MapUI& u) { u.OpenBoard(pos, index, category, std::move(delivery)); });
-}
-void FarmSeam::CloseBoard(::Data::MissionCategory category) {
-    Run(ui(), [&](MapUI& u) { u.CloseBoard(category); });
-}
-void FarmSeam::PlayGrassRemoveParticle() {
-    // The scene's one shared effect of cleared land.
-    if (auto* particle = GrassRemoveParticle::Particle()) particle->Play();
-}
-
-void FarmSeam::PlantAnimation(const std::string& code, V3 position) {
+void PlantAnimation(BaseUI& current, const Ask::PlantAnimation& r) {
     // The item drops 70 units onto the object over the current screen; the
     // effect goes when its fall ends.
-    BaseUI* current = BaseUI::Current();
-    if (!current) return;
     SceneObject* effect =
-        BaseUI::InstantiateLayout("Particle/PlantAnimationObj", &current->Object());
+        BaseUI::InstantiateLayout("Particle/PlantAnimationObj", &current.Object());
     if (!effect) return;
-    for (SceneObject* child : effect->Children())
-        if (auto* icon = child->GetComponent<platform::widgets::Sprite>()) {
-            icon->SetSpriteName(code);
-            break;
-        }
+    if (auto* icon = FindIn<platform::widgets::Sprite>(*effect, "")) icon->SetSpriteName(r.code);
     auto* fall = effect->GetComponent<platform::widgets::TweenPosition>();
     if (!fall) {
         platform::engine::Engine::Destroy(effect);
         return;
     }
-    fall->SetFrom(position + V3{0, 70, 0});
-    fall->SetTo(position);
+    fall->SetFrom(r.screen + Vector3{0, 70, 0});
+    fall->SetTo(r.screen);
     platform::engine::Ref<SceneObject> self = effect;
     fall->AddOnFinished(
         [self] {
@@ -188,60 +110,178 @@ void FarmSeam::PlantAnimation(const std::string& code, V3 position) {
     fall->Play(true);
 }
 
-void FarmSeam::OnBoardReward() {
-    Run(ui(), [](MapUI& u) { u.OnBoardReward(); });
+// The requests the current screen answers, whichever it is; false for the
+// others and when there is no current screen.
+bool ToCurrentScreen(Map::MapRequest& request) {
+    BaseUI* s = BaseUI::Current();
+    return std::visit(Routes{
+                          [s](Ask::ShowCost& r) {
+                              if (s) s->createCostUI(r.cost, r.screen);
+                              return s != nullptr;
+                          },
+                          [s](Ask::ShowError& r) {
+                              if (s) s->ShowError(r.error, std::move(r.retry), std::move(r.close));
+                              return s != nullptr;
+                          },
+                          [s](Ask::OpenDialog& r) {
+                              if (s) OpenDialog(r);
+                              return s != nullptr;
+                          },
+                          [s](Ask::OpenConfirm& r) {
+                              if (s) OpenConfirm(r);
+                              return s != nullptr;
+                          },
+                          [s](Ask::FlyIcon& r) {
+                              if (!s) return false;
+                              if (r.fromScreen)
+                                  s->createItemParticleManagerLocal(
+                                      static_cast<GetAnimation>(r.target), r.code, r.pos);
+                              else
+                                  s->createItemParticleManager(static_cast<GetAnimation>(r.target),
+                                                               r.code, {r.pos.x, r.pos.y});
+                              return true;
+                          },
+                          [](Ask::PlayPath& r) {
+                              PlayPath(r);
+                              return true;
+                          },
+                          [](Ask::GrassRemoved&) {
+                              // The scene's one shared effect of cleared land.
+                              if (auto* particle = GrassRemoveParticle::Particle())
+                                  particle->Play();
+                              return true;
+                          },
+                          [s](Ask::PlantAnimation& r) {
+                              if (s) PlantAnimation(*s, r);
+                              return s != nullptr;
+                          },
+                          [](auto&) { return false; },
+                      },
+                      request);
 }
-void FarmSeam::OpenMissionWarning(std::int32_t index) {
-    Run(ui(), [&](MapUI& u) {
-        if (auto* d = u.GetDialog<MissionWarningDialog>()) d->Open(ShowKind::Scale, index);
-    });
+
+// The requests the farm screen's panels answer; false for the others.
+bool ToFarm(MapUI& u, Map::MapRequest& request) {
+    return std::visit(
+        Routes{
+            [&u](Ask::ClosePopups&) { return u.Close(), true; },
+            [&u](Ask::CloseBuildMenu&) { return u.BuildMenu().CloseNav(), true; },
+            [&u](Ask::CloseBalloon&) { return u.Balloon().CloseBalloon(), true; },
+            [&u](Ask::CloseMoveBar&) { return u.Popups().CloseMoved(), true; },
+            [&u](Ask::Toast& r) { return u.Popups().ShowToast(r.viewport, r.text), true; },
+            [&u](Ask::OpenBalloon& r) {
+                return u.Balloon().OpenBalloon(r.pos, r.index, std::move(r.action)), true;
+            },
+            [&u](Ask::OpenHarvest& r) {
+                return u.Balloon().OpenHarvest(r.pos, r.index, std::move(r.action)), true;
+            },
+            [&u](Ask::AddSlot& r) { return u.Balloon().AddSlot(r.index, r.slot), true; },
+            [&u](Ask::OpenBoard& r) {
+                return u.Board().OpenBoard(r.pos, r.index, r.category, std::move(r.delivery)), true;
+            },
+            [&u](Ask::CloseBoard& r) { return u.Board().CloseBoard(r.category), true; },
+            [&u](Ask::BoardReward&) { return u.Board().OnBoardReward(), true; },
+            [&u](Ask::MissionWarning& r) {
+                auto* d = u.GetDialog<MissionWarningDialog>();
+                if (d) d->Open(ShowKind::Scale, r.index);
+                return d != nullptr;
+            },
+            [&u](Ask::TargetHero& r) {
+                auto* d = u.GetDialog("TargetHeroDialog");
+                if (d) d->Open(ShowKind::Scale, r.hero);
+                return d != nullptr;
+            },
+            [&u](Ask::OpenBuilding& r) {
+                switch (r.building) {
+                    case Ask::Building::Home:
+                        u.OpenHome(r.pos, r.index);
+                        break;
+                    case Ask::Building::Mailbox:
+                        u.OpenMailbox(r.pos, r.index);
+                        break;
+                    case Ask::Building::Bell:
+                        u.OpenBell(r.pos, r.index);
+                        break;
+                    case Ask::Building::Silo:
+                        u.OpenSilo(r.pos, r.index);
+                        break;
+                    case Ask::Building::Warehouse:
+                        u.OpenWarehouse(r.pos, r.index);
+                        break;
+                    case Ask::Building::Wagon:
+                        u.Wagon().OpenWagon(r.pos, r.index);
+                        break;
+                }
+                return true;
+            },
+            [&u](Ask::OpenTuple& r) {
+                u.OpenTuple(MapObjects::Tuple::SendParam{r.level, r.index, r.itemCount},
+                            std::move(r.success));
+                return true;
+            },
+            [&u](Ask::OpenMoveBar& r) { return u.Popups().OpenMoved(r.object, r.index), true; },
+            [&u](Ask::ShowStatus& r) { return u.Popups().ShowStatus(r.pos, r.index), true; },
+            [&u](Ask::ShowSlotStatus& r) {
+                return u.Popups().ShowStatus(r.pos, r.index, r.slot, r.allSlots), true;
+            },
+            [&u](Ask::OpenBuildMenu& r) { return u.BuildMenu().TriggerNav(r.category), true; },
+            [&u](Ask::TapPlease& r) {
+                return u.Tutorial().showTapPlease(r.screen, r.labelOffset), true;
+            },
+            [&u](Ask::BarnFinger& r) {
+                return u.Tutorial().ShowBarnFinger(r.barn ? &r.barn->Object() : nullptr), true;
+            },
+            [&u](Ask::HintsOff&) { return u.Tutorial().TutorialHelperDisabled(), true; },
+            [](auto&) { return false; },
+        },
+        request);
 }
-void FarmSeam::ShowStatus(V3 worldPos, std::int32_t index) {
-    Run(ui(), [&](MapUI& u) { u.ShowStatus(worldPos, index); });
+
+}  // namespace
+
+FarmSeam::FarmSeam(MapUI* screen) : screen_(screen) {}
+
+MapUI* FarmSeam::ui() const {
+    return screen_.Get();
 }
-void FarmSeam::ShowStatus(V3 worldPos, std::int32_t index, std::int32_t slot, bool isAll) {
-    Run(ui(), [&](MapUI& u) { u.ShowStatus(worldPos, index, slot, isAll); });
+
+void FarmSeam::Request(Map::MapRequest request) {
+    if (ToCurrentScreen(request)) return;
+    MapUI* u = ui();
+    bool answered = false;
+    if (u) {
+        try {
+            answered = ToFarm(*u, request);
+        } catch (...) {
+            platform::engine::Log::Error("farm screen opener failed");
+            u->ShowError(std::current_exception(), nullptr, nullptr);
+            return;
+        }
+    }
+    if (!answered) MapScreen::Request(std::move(request));
 }
-void FarmSeam::OpenMoved(MapObjects::MapObject& object, std::int32_t index) {
-    Run(ui(), [&](MapUI& u) { u.OpenMoved(&object, index); });
+
+bool FarmSeam::IsMapAction() {
+    MapUI* u = ui();
+    return u && u->IsMapAction();
 }
-void FarmSeam::OpenHome(V3 worldPos, std::int32_t index) {
-    Run(ui(), [&](MapUI& u) { u.OpenHome(worldPos, index); });
+
+bool FarmSeam::IsShopUse(Vector3 worldPos, std::int32_t index) {
+    return Shown(
+        ui(), [&](MapUI& u) { return u.isShopUse(worldPos, index); }, false);
 }
-void FarmSeam::OpenBell(V3 worldPos, std::int32_t index) {
-    Run(ui(), [&](MapUI& u) { u.OpenBell(worldPos, index); });
+
+void FarmSeam::GemUseCall(std::int64_t gem, std::function<void()> ok,
+                          std::function<void()> cancel) {
+    BaseUI* screen = BaseUI::Current();
+    if (!screen) return MapScreen::GemUseCall(gem, std::move(ok), std::move(cancel));
+    screen->gemUseCall(gem, std::move(ok), std::move(cancel));
 }
-void FarmSeam::OpenMailbox(V3 worldPos, std::int32_t index) {
-    Run(ui(), [&](MapUI& u) { u.OpenMailbox(worldPos, index); });
-}
-void FarmSeam::OpenSilo(V3 worldPos, std::int32_t index) {
-    Run(ui(), [&](MapUI& u) { u.OpenSilo(worldPos, index); });
-}
-void FarmSeam::OpenWarehouse(V3 worldPos, std::int32_t index) {
-    Run(ui(), [&](MapUI& u) { u.OpenWarehouse(worldPos, index); });
-}
-void FarmSeam::OpenWagon(V3 worldPos, std::int32_t index) {
-    Run(ui(), [&](MapUI& u) { u.OpenWagon(worldPos, index); });
-}
-void FarmSeam::OpenTuple(std::int32_t lv, std::int32_t index, std::int32_t count,
-                         std::function<void()> onSuccess) {
-    Run(ui(), [&](MapUI& u) {
-        u.OpenTuple(MapObjects::Tuple::SendParam{lv, index, count}, std::move(onSuccess));
-    });
-}
-void FarmSeam::OpenTargetHero(const ::Data::UserHero& hero) {
-    Run(ui(), [&](MapUI& u) {
-        if (auto* d = u.GetDialog("TargetHeroDialog")) d->Open(ShowKind::Scale, hero);
-    });
-}
-void FarmSeam::showTapPlease(V3 position, V3 labelOffset) {
-    Run(ui(), [&](MapUI& u) { u.showTapPlease(position, labelOffset); });
-}
-void FarmSeam::TutorialHelperDisabled() {
-    Run(ui(), [](MapUI& u) { u.TutorialHelperDisabled(); });
-}
-void FarmSeam::ShowBarnFinger(MapObjects::MapObject& barn) {
-    Run(ui(), [&](MapUI& u) { u.ShowBarnFinger(&barn); });
+
+std::optional<Vector3> FarmSeam::WorldToLocalPoint(Vector3 viewport) {
+    MapUI* u = ui();
+    if (!u) return std::nullopt;
+    return u->WorldToLocalPoint(viewport.x, viewport.y);
 }
 
 }  // namespace Tarvel::UI

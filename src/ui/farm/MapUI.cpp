@@ -1,5 +1,6 @@
 // The farm screen's construction, one-time set-up, gate and pop-up closing,
-// and the seam through which the map reaches it.
+// the building dialogs, what its panels ask of the world around it, and the
+// seam through which the map reaches it.
 #include "ui/farm/MapUI.h"
 
 #include "core/DataManager.h"
@@ -7,7 +8,14 @@
 #include "core/audio/AudioManager.h"
 #include "foundation/EngineEx.h"
 #include "map/Map.h"
+#include "map/objects/Barn.h"
+#include "map/objects/Incubator.h"
 #include "map/objects/MapObject.h"
+#include "map/objects/MissionBoard.h"
+#include "map/objects/Obstacle.h"
+#include "map/objects/QuestBoard.h"
+#include "map/objects/UniqueIncubator.h"
+#include "map/objects/Wagon.h"
 #include "platform/base/ErrorSink.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
@@ -15,9 +23,21 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/rx/Subject.h"
 #include "platform/widgets/Tween.h"
+#include "ui/farm/BalloonPanel.h"
+#include "ui/farm/BoardPanel.h"
+#include "ui/farm/BuildMenuPanel.h"
+#include "ui/farm/EventPanel.h"
 #include "ui/farm/FarmSeam.h"
-#include "ui/farm/views/ViewParts.h"
+#include "ui/farm/FriendsPanel.h"
+#include "ui/farm/PopupBar.h"
+#include "ui/farm/TutorialPanel.h"
+#include "ui/farm/WagonPanel.h"
+#include "ui/farm/dialogs/FarmDialogs.h"
+#include "ui/farm/views/FinishPrice.h"
+#include "ui/farm/views/OwnPlayer.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/bars/HeaderNav.h"
 
 namespace Tarvel::UI {
 
@@ -28,7 +48,15 @@ using platform::engine::Prefs;
 using platform::widgets::TweenAlpha;
 using platform::widgets::TweenPosition;
 
-MapUI::MapUI() = default;
+MapUI::MapUI()
+    : popups_(std::make_unique<Farm::PopupBar>(*this)),
+      balloon_(std::make_unique<Farm::BalloonPanel>(*this)),
+      board_(std::make_unique<Farm::BoardPanel>(*this)),
+      buildMenu_(std::make_unique<Farm::BuildMenuPanel>(*this)),
+      friends_(std::make_unique<Farm::FriendsPanel>(*this)),
+      wagon_(std::make_unique<Farm::WagonPanel>(*this)),
+      event_(std::make_unique<Farm::EventPanel>(*this)),
+      tutorial_(std::make_unique<Farm::TutorialPanel>(*this)) {}
 
 MapUI::~MapUI() = default;
 
@@ -96,8 +124,10 @@ void MapUI::OnDestroy() {
     for (auto& d : lifetime_)
         if (d) d->Dispose();
     lifetime_.clear();
-    if (mover) mover->Dispose();
-    mover = nullptr;
+    for (Farm::FarmPanel* panel : std::initializer_list<Farm::FarmPanel*>{
+             popups_.get(), balloon_.get(), board_.get(), buildMenu_.get(), friends_.get(),
+             wagon_.get(), event_.get(), tutorial_.get()})
+        panel->End();
     if (seam_ && &Map::Screen() == seam_.get()) Map::SetMapScreen(nullptr);
     seam_.reset();
     BaseUI::OnDestroy();
@@ -107,46 +137,33 @@ void MapUI::OnInit() {
     platform::RunGuarded("bg_garden", [] {
         if (auto& play = MusicPlayer()) play("bg_garden");
     });
-    initNav();
-    initBalloon();
-    initBoard();
-    initFriend();
-    initEvent();
-    initWagon();
-    changeUser();
+    if (auto own = Owner()) tutorial_->milestoneLevel = own->Lv().Lv;
+    buildMenu_->Init();
+    balloon_->Init();
+    board_->Init();
+    friends_->Init();
+    event_->Init();
+    wagon_->Init();
+    friends_->changeUser();
+    popups_->Init();
 
-    movedView = Object().Find("Moved");
-    if (SceneObject* moved = movedView.Get()) {
-        EngineEx::Hide<TweenAlpha>(moved);
-        Farm::OnClick(*moved, "Cancel", [] {
-            if (auto* map = Map::Map::Instance()) map->CancelDragging();
-        });
-        Farm::OnClick(*moved, "OK", [] {
-            if (auto* map = Map::Map::Instance()) map->OkDragging();
-        });
-    }
-    toastView = Object().Find("Toast");
-    statusView = Object().Find("Status");
-    if (SceneObject* t = toastView.Get()) EngineEx::Hide<TweenAlpha>(t);
-    if (SceneObject* s = statusView.Get()) EngineEx::Hide<TweenAlpha>(s);
-
-    if (SelectedCategory()) TriggerNav(*SelectedCategory());
+    if (SelectedCategory()) buildMenu_->TriggerNav(*SelectedCategory());
 
     auto owner = Owner();
     if (owner) eventNotice(*owner);
 
-    tapPleaseAnimation = InstantiateLayout("Animation/TapPleaseAnimation", &Object(), true);
+    tutorial_->tapPlease = InstantiateLayout("Animation/TapPleaseAnimation", &Object(), true);
 
     if (owner && owner->TutorialCode() != ::Data::TutorialCode::Complete) {
-        showTutorialDialog(1.4);
+        tutorial_->showTutorialDialog(1.4);
         if (const auto& topics = owner->ObserveProperty())
             keep(topics->AsObservable().Subscribe([this](::Data::User::Target t) {
                 if (t == ::Data::User::Target::TutorialCode)
-                    showTutorialDialog(1.4);
+                    tutorial_->showTutorialDialog(1.4);
                 else if (t == ::Data::User::Target::Item)
-                    itemWatcher();
+                    tutorial_->OnItemChanged();
                 else if (t == ::Data::User::Target::Mapping)
-                    mapWatcher();
+                    tutorial_->OnMappingChanged();
             }));
     }
     if (owner) {
@@ -159,7 +176,7 @@ void MapUI::OnInit() {
                 if (t != ::Data::User::Target::Lv) return;
                 if (auto* d = GetDialog("LevelUpDialog")) {
                     d->Open(ShowKind::Scale);
-                    d->OnClose = [this] { levelMilestone(); };
+                    d->OnClose = [this] { tutorial_->LevelMilestones(); };
                 }
             }));
     }
@@ -169,9 +186,9 @@ void MapUI::OnInit() {
             keep(heroes->AsObservable().Subscribe([this](const ::Data::Love& love) {
                 if (auto* d = GetDialog("LoveUpDialog")) d->Open(ShowKind::Scale, love);
             }));
-    Farm::OnClick(Object(), "Panel/Other/Like/Like", Guard([this] { sendLike(); }));
-    Farm::OnClick(Object(), "Panel/Other/Title/Share", Guard([this] { toggleFollow(); }));
-    Farm::OnClick(Object(), "Panel/Other/back", Guard([this] { goHome(); }));
+    OnClick(Object(), "Panel/Other/Like/Like", Guard([this] { friends_->LikeVisited(); }));
+    OnClick(Object(), "Panel/Other/Title/Share", Guard([this] { friends_->FollowVisited(); }));
+    OnClick(Object(), "Panel/Other/back", Guard([this] { friends_->GoHome(); }));
 }
 
 void MapUI::eventNotice(const ::Data::User& owner) {
@@ -189,7 +206,7 @@ void MapUI::eventNotice(const ::Data::User& owner) {
     auto* d = GetDialog("ErrorDialog");
     if (!d) return;
     d->Open(ShowKind::Scale, ErrorDialog::Parameter{"お知らせ", "イベントに参加してみよう。"});
-    d->OnClose = [this] { showEvent(); };
+    d->OnClose = [this] { event_->showEvent(); };
 }
 
 void MapUI::orgHomeStage3() {
@@ -202,8 +219,7 @@ void MapUI::orgHomeStage3() {
     platform::engine::Ref<SceneObject> wagonRef = wagon ? &wagon->Object() : nullptr;
     if (auto* page = GetDialog("TutorialDialog32")) {
         page->OnClose += [this, wagonRef] {
-            if (SceneObject* w = wagonRef.Get())
-                ShowBarnFinger(w->GetComponent<MapObjects::MapObject>());
+            if (SceneObject* w = wagonRef.Get()) tutorial_->ShowBarnFinger(w);
         };
         page->Open(ShowKind::Scale);
     }
@@ -215,30 +231,189 @@ void MapUI::orgHomeStage3() {
 
 bool MapUI::IsMapAction() const {
     try {
-        auto active = [this](::Data::MissionCategory c) {
-            const auto it = boardView.find(c);
-            if (it == boardView.end()) throw std::out_of_range("board view");
-            SceneObject* v = it->second.Get();
-            return v && v->ActiveSelf();
-        };
-        const bool solo = active(::Data::MissionCategory::Solo);
-        const bool multi = active(::Data::MissionCategory::Multi);
-        SceneObject* wagon = wagonView.Get();
-        return solo || multi || (wagon && wagon->ActiveSelf()) || isDialogActive();
+        return board_->IsOpen() || wagon_->IsOpen() || isDialogActive();
     } catch (...) {
         return false;
     }
 }
 
 void MapUI::Close() {
-    CloseStatus();
-    CloseBalloon();
-    CloseNav();
-    if (SceneObject* f = friendView.Get()) EngineEx::Hide<TweenPosition>(f);
+    popups_->CloseStatus();
+    balloon_->CloseBalloon();
+    buildMenu_->CloseNav();
+    if (SceneObject* f = friends_->friendView.Get()) EngineEx::Hide<TweenPosition>(f);
 }
 
 void MapUI::OnUpdate() {
-    refreshStatus();
+    popups_->refreshStatus();
+}
+
+// ---- level gate and building dialogs ----------------------------------------------
+
+bool MapUI::isShopUse(Vector3 worldPos, std::int32_t index) {
+    auto entry = EntryOf(Displayed(), index);
+    const auto item = entry ? entry->Item() : std::nullopt;
+    if (!item) {
+        Log::Error(std::string("shop itemがない状態おかしい！！:") +
+                   (entry ? std::string(entry->Code) : std::string()));
+        return false;
+    }
+    if (item->IsShowLv(Farm::OwnLevel())) return true;
+    Popups().ShowToast(worldPos, *item);
+    return false;
+}
+
+namespace {
+// Opens the dialog with no parameter, or its first-time tutorial page.
+void OpenOnce(MapUI& ui, const std::string& pref, const std::string& page,
+              const std::string& dialog, bool replace) {
+    if (Prefs::GetInt(pref) != 0) {
+        if (auto* d = ui.GetDialog(dialog)) d->Open(ShowKind::Scale);
+        return;
+    }
+    if (auto* p = ui.GetDialog(page)) {
+        platform::engine::Ref<MapUI> self = &ui;
+        auto open = [self, dialog] {
+            if (MapUI* u = self.Get())
+                if (auto* d = u->GetDialog(dialog)) d->Open(ShowKind::Scale);
+        };
+        if (replace)
+            p->OnClose = open;
+        else
+            p->OnClose += open;
+        p->Open(ShowKind::Scale);
+    }
+    Prefs::SetInt(pref, 1);
+    Prefs::Save();
+}
+}  // namespace
+
+void MapUI::OpenHome(Vector3 worldPos, std::int32_t index) {
+    if (IsMapAction() || !isShopUse(worldPos, index)) return;
+    OpenOnce(*this, "homedialog", "TutorialDialog49", "HomeDialog", true);
+}
+
+void MapUI::OpenBell(Vector3 worldPos, std::int32_t index) {
+    if (IsMapAction() || !isShopUse(worldPos, index)) return;
+    OpenOnce(*this, "DecoBoostDialog", "TutorialDialog40", "DecoBoostDialog", false);
+}
+
+void MapUI::OpenMailbox(Vector3 worldPos, std::int32_t index) {
+    if (IsMapAction() || !isShopUse(worldPos, index)) return;
+    if (auto* d = GetDialog("MailboxDialog")) d->Open(ShowKind::Scale);
+}
+
+void MapUI::OpenSilo(Vector3 worldPos, std::int32_t index) {
+    if (IsMapAction() || !isShopUse(worldPos, index)) return;
+    if (auto* d = GetDialog("SiloDialog")) d->Open(ShowKind::Scale);
+}
+
+void MapUI::OpenWarehouse(Vector3 worldPos, std::int32_t index) {
+    if (IsMapAction() || !isShopUse(worldPos, index)) return;
+    if (auto* d = GetDialog("WarehouseDialog")) d->Open(ShowKind::Scale);
+}
+
+void MapUI::OpenTuple(const MapObjects::Tuple::SendParam& param, std::function<void()> onSuccess) {
+    if (IsMapAction()) return;
+    auto* d = GetDialog<TupleDialog>();
+    if (!d) return;
+    d->OnSuccess = std::move(onSuccess);
+    d->Open(ShowKind::Scale, param);
+}
+
+MapUI::MoveParticleHooks& MapUI::MoveParticles() {
+    static MoveParticleHooks hooks;
+    return hooks;
+}
+
+// ---- what the panels ask of the world around the screen --------------------------
+
+bool MapUI::IsObjectLifted() const {
+    return MapObjects::MapObject::isSelectedStatic;
+}
+
+void MapUI::ShowFooter(bool shown) {
+    if (auto* footer = dynamic_cast<platform::engine::Component*>(footerNav()))
+        footer->Object().SetActive(shown);
+}
+
+void MapUI::ShowTicketArea(bool shown) {
+    if (HeaderNav* header = headerNav()) {
+        if (shown)
+            header->ShowTicketArea();
+        else
+            header->HideTicketArea();
+    }
+}
+
+SceneObject* MapUI::FindTarget(Farm::FarmTarget target) {
+    using MapObjects::MapObject;
+    for (MapObject* m : platform::engine::Engine::FindObjectsOfType<MapObject>()) {
+        SceneObject& o = m->Object();
+        switch (target) {
+            case Farm::FarmTarget::Barn:
+                if (dynamic_cast<MapObjects::Barn*>(m)) return &o;
+                break;
+            case Farm::FarmTarget::CowHouse:
+                if (dynamic_cast<MapObjects::Barn*>(m) && o.Name() == "cow_house") return &o;
+                break;
+            case Farm::FarmTarget::Incubator:
+                if (dynamic_cast<MapObjects::Incubator*>(m)) return &o;
+                break;
+            case Farm::FarmTarget::Pond:
+                if (dynamic_cast<MapObjects::Obstacle*>(m) && o.Name() == "pond" && m->X == -1 &&
+                    m->Y == -9)
+                    return &o;
+                break;
+            case Farm::FarmTarget::ShibaPatch:
+                if (dynamic_cast<MapObjects::Tuple*>(m) && o.Name() == "shiba_i") return &o;
+                break;
+            case Farm::FarmTarget::QuestBoard:
+                if (dynamic_cast<MapObjects::QuestBoard*>(m)) return &o;
+                break;
+            case Farm::FarmTarget::MissionBoard:
+                if (dynamic_cast<MapObjects::MissionBoard*>(m)) return &o;
+                break;
+            case Farm::FarmTarget::Wagon:
+                if (dynamic_cast<MapObjects::Wagon*>(m)) return &o;
+                break;
+            case Farm::FarmTarget::Beach:
+                if (dynamic_cast<MapObjects::Beach*>(m)) return &o;
+                break;
+            case Farm::FarmTarget::Mountain:
+                if (dynamic_cast<MapObjects::Mountain*>(m)) return &o;
+                break;
+            case Farm::FarmTarget::Fishing:
+                if (dynamic_cast<MapObjects::Fishing*>(m)) return &o;
+                break;
+        }
+    }
+    return nullptr;
+}
+
+void MapUI::CheckHintTile() {
+    if (auto* map = Map::Map::Instance()) map->CheckHintTile();
+}
+
+void MapUI::ReloadMap() {
+    if (auto* map = Map::Map::Instance()) map->Load();
+}
+
+void MapUI::ChangeScene(SceneName scene, bool force, std::optional<SceneName> back) {
+    auto stream = DataManager::Instance().ChangeScene(scene, true, force,
+                                                      platform::engine::LoadMode::Single, back);
+    platform::engine::AddTo(stream.Subscribe([](auto) {},
+                                             [](std::exception_ptr e) {
+                                                 if (BaseUI* s = BaseUI::Current()) s->ShowError(e);
+                                             }),
+                            DataManager::Instance());
+}
+
+void MapUI::ReturnToTitle() {
+    auto stream = DataManager::Instance().ChangeScene(SceneName::Top, true, false,
+                                                      platform::engine::LoadMode::Single);
+    platform::engine::AddTo(stream.Subscribe([](auto) {}, [](std::exception_ptr) {}),
+                            DataManager::Instance());
 }
 
 }  // namespace Tarvel::UI

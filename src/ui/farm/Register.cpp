@@ -3,11 +3,13 @@
 #include "map/Registration.h"
 #include "platform/engine/Template.h"
 #include "ui/farm/MapUI.h"
+#include "ui/farm/dialogs/FarmDialogs.h"
 #include "ui/farm/dialogs/MissionWarningDialog.h"
 #include "ui/farm/views/BoardCells.h"
 #include "ui/farm/views/CraftCells.h"
 #include "ui/farm/views/DragCells.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/cells/FarmCells.h"
 
 namespace Tarvel::UI {
 
@@ -25,6 +27,9 @@ void RegisterFarmScreen() {
     ComponentRegistry::Register<Cells::Offer>("Component.Offer");
     ComponentRegistry::Register<Cells::Notice>("Component.Notice");
     DialogRegistry::Register<MissionWarningDialog>("MissionWarningDialog");
+    // The farm's small dialogs and the wagon, friend and gacha cells.
+    RegisterFarmDialogs();
+    Cells::RegisterFarmCells();
     // Every dialog opening drops an object being dragged over the map.
     BaseUI::DialogOpening() = [](BaseDialog& dialog) {
         auto* map = Map::Map::Instance();

@@ -25,6 +25,7 @@
 #include "platform/skeleton/SkeletonAnimation.h"
 #include "platform/skeleton/SkeletonData.h"
 #include "tests/data/player/UserFixture.h"
+#include "tests/map/RequestRoutes.h"
 
 namespace TarvelTest {
 
@@ -34,7 +35,7 @@ class ProductionScreen : public Tarvel::Map::MapScreen {
     std::vector<std::string> calls;
     // The action of the last balloon, the last error's retry, the last
     // confirmation's submit.
-    ItemAction balloonAction;
+    Tarvel::Map::Ask::ItemAction balloonAction;
     std::function<void()> retry;
     std::function<bool()> submit;
     std::exception_ptr lastError;
@@ -48,70 +49,56 @@ class ProductionScreen : public Tarvel::Map::MapScreen {
         return false;
     }
 
-    bool isShopUse(platform::engine::Vector3, std::int32_t index) override {
+    bool IsShopUse(platform::engine::Vector3, std::int32_t index) override {
         Add("shopUse " + std::to_string(index));
         return shopUse;
     }
-    void OpenBalloon(platform::engine::Vector3, std::int32_t index, ItemAction action) override {
-        Add("balloon " + std::to_string(index));
-        balloonAction = std::move(action);
-    }
-    void OpenHarvest(platform::engine::Vector3, std::int32_t index, ItemAction) override {
-        Add("harvest " + std::to_string(index));
-    }
-    bool AddSlot(std::int32_t index, std::int32_t slot) override {
-        Add("slot " + std::to_string(index) + " " + std::to_string(slot));
-        return true;
-    }
-    void OpenMoved(MapObjects::MapObject&, std::int32_t index) override {
-        Add("moved " + std::to_string(index));
-    }
-    void ShowStatus(platform::engine::Vector3, std::int32_t index) override {
-        Add("status " + std::to_string(index));
-    }
-    void ShowStatus(platform::engine::Vector3, std::int32_t index, std::int32_t slot,
-                    bool all) override {
-        Add("status " + std::to_string(index) + " " + std::to_string(slot) + (all ? " all" : ""));
-        if (statusFails) throw std::out_of_range("slot");
-    }
-    void TriggerNav(::Data::ItemCategory category) override {
-        Add("nav " + std::to_string(static_cast<std::uint32_t>(category)));
-    }
-    void ShowBarnFinger(MapObjects::MapObject&) override { Add("finger"); }
-    void TutorialHelperDisabled() override { Add("hints off"); }
-    void ShowToast(const std::string& text, platform::engine::Vector3) override {
-        Add("toast " + text);
-    }
-    void ShowError(std::exception_ptr error) override {
-        lastError = error;
-        Add("error");
-    }
-    void ShowError(std::exception_ptr error, std::function<void()> r,
-                   std::function<void()>) override {
-        lastError = error;
-        retry = std::move(r);
-        Add("error retry");
-    }
     std::function<void(std::int32_t)> boardDelivery;
-    void OpenBoard(platform::engine::Vector3, std::int32_t index, ::Data::MissionCategory,
-                   std::function<void(std::int32_t)> delivery) override {
-        Add("board " + std::to_string(index));
-        boardDelivery = std::move(delivery);
-    }
-    void OpenDialog(const std::string& name, std::any, std::function<void()>) override {
-        Add("dialog " + name);
-    }
-    void OpenConfirm(const std::string& title, const std::string& description,
-                     std::function<bool()> s) override {
-        Add("confirm " + title + "|" + description);
-        submit = std::move(s);
-    }
-    void CreateItemParticle(Tarvel::Map::FlyTarget target, const std::string& code,
-                            platform::engine::Vector3) override {
-        Add("fly " + std::to_string(static_cast<int>(target)) + " " + code);
-    }
-    void PlantAnimation(const std::string& code, platform::engine::Vector3) override {
-        Add("plant " + code);
+    void Request(Tarvel::Map::MapRequest request) override {
+        namespace Ask = Tarvel::Map::Ask;
+        const auto n = [](std::int32_t i) { return std::to_string(i); };
+        const bool answered = Route(
+            request,
+            Routes{
+                [&](Ask::OpenBalloon& r) {
+                    Add("balloon " + n(r.index));
+                    balloonAction = std::move(r.action);
+                },
+                [&](Ask::OpenHarvest& r) { Add("harvest " + n(r.index)); },
+                [&](Ask::AddSlot& r) { Add("slot " + n(r.index) + " " + n(r.slot)); },
+                [&](Ask::OpenMoveBar& r) { Add("moved " + n(r.index)); },
+                [&](Ask::ShowStatus& r) { Add("status " + n(r.index)); },
+                [&](Ask::ShowSlotStatus& r) {
+                    Add("status " + n(r.index) + " " + n(r.slot) + (r.allSlots ? " all" : ""));
+                    if (statusFails) throw std::out_of_range("slot");
+                },
+                [&](Ask::OpenBuildMenu& r) {
+                    Add("nav " + std::to_string(static_cast<std::uint32_t>(r.category)));
+                },
+                [&](Ask::BarnFinger&) { Add("finger"); },
+                [&](Ask::HintsOff&) { Add("hints off"); },
+                [&](Ask::Toast& r) { Add("toast " + r.text); },
+                [&](Ask::ShowError& r) {
+                    lastError = r.error;
+                    if (!r.retry) return Add("error");
+                    retry = std::move(r.retry);
+                    Add("error retry");
+                },
+                [&](Ask::OpenBoard& r) {
+                    Add("board " + n(r.index));
+                    boardDelivery = std::move(r.delivery);
+                },
+                [&](Ask::OpenDialog& r) { Add("dialog " + r.name); },
+                [&](Ask::OpenConfirm& r) {
+                    Add("confirm " + r.title + "|" + r.description);
+                    submit = std::move(r.submit);
+                },
+                [&](Ask::FlyIcon& r) {
+                    if (!r.fromScreen) Add("fly " + n(static_cast<int>(r.target)) + " " + r.code);
+                },
+                [&](Ask::PlantAnimation& r) { Add("plant " + r.code); },
+            });
+        if (!answered) MapScreen::Request(std::move(request));
     }
 };
 

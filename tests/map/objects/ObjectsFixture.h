@@ -27,6 +27,7 @@
 #include "platform/skeleton/SkeletonAnimation.h"
 #include "platform/skeleton/SkeletonData.h"
 #include "tests/data/player/UserFixture.h"
+#include "tests/map/RequestRoutes.h"
 
 namespace TarvelTest {
 
@@ -61,71 +62,66 @@ class ObjectScreen : public Tarvel::Map::MapScreen {
             return "other";
         }
     }
-    void ShowToast(const std::string& text, Vector3) override { Add("toast " + text); }
-    void ShowError(std::exception_ptr e) override { Add("error " + Name(e)); }
-    void ShowError(std::exception_ptr e, std::function<void()> r, std::function<void()>) override {
-        Add("error " + Name(e) + (r ? " retry" : ""));
-        retry = std::move(r);
-    }
-    bool isShopUse(Vector3, std::int32_t index) override {
+    bool IsShopUse(Vector3, std::int32_t index) override {
         Add("isShopUse " + std::to_string(index));
         return shopUse;
     }
-    void OpenBalloon(Vector3, std::int32_t index, ItemAction) override {
-        Add("balloon " + std::to_string(index));
+    void Request(Tarvel::Map::MapRequest request) override {
+        namespace Ask = Tarvel::Map::Ask;
+        const auto n = [](std::int32_t i) { return std::to_string(i); };
+        const bool answered = TarvelTest::Route(
+            request,
+            TarvelTest::Routes{
+                [&](Ask::Toast& r) { Add("toast " + r.text); },
+                [&](Ask::ShowError& r) {
+                    Add("error " + Name(r.error) + (r.retry ? " retry" : ""));
+                    if (r.retry) retry = std::move(r.retry);
+                },
+                [&](Ask::OpenBalloon& r) { Add("balloon " + n(r.index)); },
+                [&](Ask::OpenBoard& r) {
+                    Add("board " + n(r.index) + " " + n(static_cast<int>(r.category)));
+                    delivery = std::move(r.delivery);
+                },
+                [&](Ask::CloseBoard& r) { Add("closeBoard " + n(static_cast<int>(r.category))); },
+                [&](Ask::BoardReward&) { Add("onBoardReward"); },
+                [&](Ask::OpenBuilding& r) {
+                    static const char* const kNames[] = {"home", "mailbox",   "bell",
+                                                         "silo", "warehouse", "wagon"};
+                    Add(std::string(kNames[static_cast<int>(r.building)]) + " " + n(r.index));
+                },
+                [&](Ask::OpenTuple& r) {
+                    Add("tuple " + n(r.level) + " " + n(r.index) + " " + n(r.itemCount));
+                    success = std::move(r.success);
+                },
+                [&](Ask::OpenMoveBar& r) { Add("moved " + n(r.index)); },
+                [&](Ask::ShowStatus& r) { Add("status " + n(r.index)); },
+                [&](Ask::TapPlease& r) {
+                    Add("tapPlease " + n(static_cast<int>(r.screen.y)) + " " +
+                        n(static_cast<int>(r.labelOffset.y)));
+                },
+                [&](Ask::HintsOff&) { Add("hintsOff"); },
+                [&](Ask::OpenDialog& r) {
+                    std::string line = "dialog " + r.name;
+                    if (const auto* i = std::any_cast<std::int32_t>(&r.parameter))
+                        line += " " + n(*i);
+                    Add(line);
+                    onClose = std::move(r.onClose);
+                },
+                [&](Ask::OpenConfirm& r) {
+                    Add("confirm " + r.title + "|" + r.description);
+                    submit = std::move(r.submit);
+                },
+                [&](Ask::FlyIcon& r) {
+                    if (r.fromScreen)
+                        Add("trail " + n(static_cast<int>(r.target)) + r.code);
+                    else
+                        Add("icon " + n(static_cast<int>(r.target)) +
+                            (r.code.empty() ? "" : " " + r.code));
+                },
+                [&](Ask::GrassRemoved&) { Add("grassParticle"); },
+            });
+        if (!answered) MapScreen::Request(std::move(request));
     }
-    void OpenBoard(Vector3, std::int32_t index, Data::MissionCategory category,
-                   std::function<void(std::int32_t)> d) override {
-        Add("board " + std::to_string(index) + " " + std::to_string(static_cast<int>(category)));
-        delivery = std::move(d);
-    }
-    void CloseBoard(Data::MissionCategory category) override {
-        Add("closeBoard " + std::to_string(static_cast<int>(category)));
-    }
-    void OnBoardReward() override { Add("onBoardReward"); }
-    void OpenHome(Vector3, std::int32_t i) override { Add("home " + std::to_string(i)); }
-    void OpenMailbox(Vector3, std::int32_t i) override { Add("mailbox " + std::to_string(i)); }
-    void OpenBell(Vector3, std::int32_t i) override { Add("bell " + std::to_string(i)); }
-    void OpenSilo(Vector3, std::int32_t i) override { Add("silo " + std::to_string(i)); }
-    void OpenWarehouse(Vector3, std::int32_t i) override { Add("warehouse " + std::to_string(i)); }
-    void OpenWagon(Vector3, std::int32_t i) override { Add("wagon " + std::to_string(i)); }
-    void OpenTuple(std::int32_t lv, std::int32_t index, std::int32_t count,
-                   std::function<void()> s) override {
-        Add("tuple " + std::to_string(lv) + " " + std::to_string(index) + " " +
-            std::to_string(count));
-        success = std::move(s);
-    }
-    void OpenMoved(MapObjects::MapObject&, std::int32_t i) override {
-        Add("moved " + std::to_string(i));
-    }
-    void ShowStatus(Vector3, std::int32_t i) override { Add("status " + std::to_string(i)); }
-    void showTapPlease(Vector3 at, Vector3 label) override {
-        Add("tapPlease " + std::to_string(static_cast<int>(at.y)) + " " +
-            std::to_string(static_cast<int>(label.y)));
-    }
-    void TutorialHelperDisabled() override { Add("hintsOff"); }
-    void OpenDialog(const std::string& name, std::any parameter,
-                    std::function<void()> close) override {
-        std::string line = "dialog " + name;
-        if (const auto* i = std::any_cast<std::int32_t>(&parameter))
-            line += " " + std::to_string(*i);
-        Add(line);
-        onClose = std::move(close);
-    }
-    void OpenConfirm(const std::string& title, const std::string& description,
-                     std::function<bool()> s) override {
-        Add("confirm " + title + "|" + description);
-        submit = std::move(s);
-    }
-    void CreateItemParticle(Tarvel::Map::IconTarget target, const std::string& code,
-                            Vector3) override {
-        Add("icon " + std::to_string(static_cast<int>(target)) + (code.empty() ? "" : " " + code));
-    }
-    void CreateItemParticleLocal(Tarvel::Map::IconTarget target, const std::string& code,
-                                 Vector3) override {
-        Add("trail " + std::to_string(static_cast<int>(target)) + code);
-    }
-    void PlayGrassRemoveParticle() override { Add("grassParticle"); }
 };
 
 class ObjectsTest : public UserTest {

@@ -23,8 +23,15 @@
 #include "tests/data/player/UserFixture.h"
 #include "tests/ui/ScreenFixture.h"
 #include "tests/ui/Shots.h"
+#include "ui/farm/BalloonPanel.h"
+#include "ui/farm/BoardPanel.h"
+#include "ui/farm/BuildMenuPanel.h"
+#include "ui/farm/EventPanel.h"
+#include "ui/farm/FriendsPanel.h"
 #include "ui/farm/MapUI.h"
-#include "ui/farm/views/RegisterFarmScreen2.h"
+#include "ui/farm/PopupBar.h"
+#include "ui/farm/TutorialPanel.h"
+#include "ui/farm/WagonPanel.h"
 #include "ui/story/rewards/RewardServices.h"
 
 namespace Tarvel::UI::testing {
@@ -54,7 +61,6 @@ class FarmTest : public ScreenTest {
         Map::RegisterComponents();
         platform::widgets::RegisterComponents();
         RegisterFarmScreen();
-        RegisterFarmScreen2();
         RegisterRewardScreens();
         // No sound reaches the audio manager: it would outlive this engine.
         savedSound_ = Map::SetSoundPlayer([this](const std::string& n) { sounds.push_back(n); });

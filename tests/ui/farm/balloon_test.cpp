@@ -21,21 +21,24 @@ class BalloonTest : public FarmTest {
     std::vector<std::string> successes;
 
     void OpenAt(std::int32_t index) {
-        ui->OpenBalloon({0.5f, 0.5f, 0}, index, [this](const std::optional<::Data::Item>& i) {
-            successes.push_back(i ? i->Code.str() : "-");
-        });
+        ui->Balloon().OpenBalloon({0.5f, 0.5f, 0}, index,
+                                  [this](const std::optional<::Data::Item>& i) {
+                                      successes.push_back(i ? i->Code.str() : "-");
+                                  });
         Frames(4);
     }
-    std::vector<SceneObject*> Pages() const { return Cells(*ui->balloonView, "Scroll/Grid"); }
+    std::vector<SceneObject*> Pages() const {
+        return Cells(*ui->Balloon().balloonView, "Scroll/Grid");
+    }
     std::vector<Cells::Slot*> Slots() const {
         std::vector<Cells::Slot*> out;
-        for (auto* c : Cells(*ui->balloonView, "Slot/Grid"))
+        for (auto* c : Cells(*ui->Balloon().balloonView, "Slot/Grid"))
             out.push_back(c->GetComponent<Cells::Slot>());
         return out;
     }
     std::vector<std::string> Dots() const {
         std::vector<std::string> out;
-        for (auto* d : Cells(*ui->balloonView, "page"))
+        for (auto* d : Cells(*ui->Balloon().balloonView, "page"))
             out.push_back(d->GetComponent<platform::widgets::Sprite>()->SpriteName());
         return out;
     }
@@ -61,22 +64,22 @@ TEST_F(BalloonTest, EachObjectKindOpensItsBalloonAndSetsTheMapsSelection) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i];
         SCOPED_TRACE(c.code);
-        ui->OnSuccess = nullptr;
+        ui->Balloon().OnSuccess = nullptr;
         OpenAt(placed[i]);
         EXPECT_EQ(map->SelectedBalloon, c.selected);
         const std::string shown = c.balloon;
         EXPECT_EQ(Active(ui->Object(), "Balloon"), shown == "Balloon");
         EXPECT_EQ(Active(ui->Object(), "Balloon_s"), shown == "Balloon_s");
-        EXPECT_TRUE(static_cast<bool>(ui->OnSuccess));
+        EXPECT_TRUE(static_cast<bool>(ui->Balloon().OnSuccess));
         if (shown.empty()) continue;
-        SceneObject* balloon =
-            shown == "Balloon_s" ? ui->balloonSView.Get() : ui->balloonView.Get();
+        SceneObject* balloon = shown == "Balloon_s" ? ui->Balloon().balloonSView.Get()
+                                                    : ui->Balloon().balloonView.Get();
         std::vector<std::string> names;
         for (auto* d : balloon->Find("Scroll/Grid")
                            ->GetComponentsInChildren<platform::widgets::DragDropItem>(true))
             if (!d->Object().IsDestroyed()) names.push_back(d->Object().Name());
         EXPECT_EQ(names, c.cells);
-        ui->CloseBalloon();
+        ui->Balloon().CloseBalloon();
         Frames(1);
     }
 }
@@ -87,11 +90,11 @@ TEST_F(BalloonTest, ALockedObjectShowsTheLevelToastAndNoBalloon) {
     Settle();
     OpenAt(rock);
     EXPECT_FALSE(Active(ui->Object(), "Balloon_s"));
-    EXPECT_EQ(Text(*ui->toastView, "Message"), "smallrock_aはレベル5から除去できるよ");
+    EXPECT_EQ(Text(*ui->Popups().toastView, "Message"), "smallrock_aはレベル5から除去できるよ");
     own->SetLv(Level(5));
     OpenAt(rock);
     EXPECT_TRUE(Active(ui->Object(), "Balloon_s"));
-    EXPECT_EQ(Cells(*ui->balloonSView, "Scroll/Grid").front()->Name(), "pickel");
+    EXPECT_EQ(Cells(*ui->Balloon().balloonSView, "Scroll/Grid").front()->Name(), "pickel");
 }
 
 TEST_F(BalloonTest, PagerMakesOnePagePerSixCellsAndItsButtonsStopAtTheEnds) {
@@ -110,13 +113,14 @@ TEST_F(BalloonTest, PagerMakesOnePagePerSixCellsAndItsButtonsStopAtTheEnds) {
     ASSERT_EQ(Pages().size(), 2u);
     EXPECT_EQ(Pages()[1]->ChildCount(), 1u);
     EXPECT_EQ(Dots(), (std::vector<std::string>{"img_dotP", "img_dotN"}));
-    auto* scroll = ui->balloonView->Find("Scroll")->GetComponent<platform::widgets::ScrollView>();
+    auto* scroll =
+        ui->Balloon().balloonView->Find("Scroll")->GetComponent<platform::widgets::ScrollView>();
     const auto start = scroll->ContentPosition();
-    ClickAt(*ui->balloonView, "Prev");
-    EXPECT_EQ(ui->PagerPage(), 0);
-    ClickAt(*ui->balloonView, "Next");
-    ClickAt(*ui->balloonView, "Next");
-    EXPECT_EQ(ui->PagerPage(), 1);
+    ClickAt(*ui->Balloon().balloonView, "Prev");
+    EXPECT_EQ(ui->Balloon().PagerPage(), 0);
+    ClickAt(*ui->Balloon().balloonView, "Next");
+    ClickAt(*ui->Balloon().balloonView, "Next");
+    EXPECT_EQ(ui->Balloon().PagerPage(), 1);
     EXPECT_EQ(Dots(), (std::vector<std::string>{"img_dotN", "img_dotP"}));
     EXPECT_NEAR(scroll->ContentPosition().x - start.x, -414.0f, 0.01f);
 }
@@ -137,7 +141,7 @@ TEST_F(BalloonTest, SlotCellsSkipAFinishedHeadProductionOncePerCell) {
     keys.clear();
     for (auto* s : Slots()) keys.push_back(s->slot);
     EXPECT_EQ(keys, (std::vector<std::int32_t>{0, 1, 2}));
-    EXPECT_TRUE(ui->AddSlot(idle, 0));
+    EXPECT_TRUE(ui->Balloon().AddSlot(idle, 0));
     EXPECT_FALSE(Slots()[0]->IsActive()) << "slot 0 holds no production yet";
 }
 
@@ -152,7 +156,7 @@ TEST_F(BalloonTest, TheRowMovesOnWhenTheHeadFinishesAndFinishNowActsOnTheShownSl
     ASSERT_EQ(slots.size(), 3u);
     EXPECT_TRUE(Active(slots[0]->Object(), "Data"));
     EXPECT_FALSE(Active(slots[1]->Object(), "Data"));
-    EXPECT_FALSE(ui->AddSlot(index, 3)) << "every cell shows a running production";
+    EXPECT_FALSE(ui->Balloon().AddSlot(index, 3)) << "every cell shows a running production";
     // The head production ends with the balloon open.
     platform::Clock::Instance().SetUnixSeconds(kNow + 31);
     Frames(2);
@@ -195,7 +199,7 @@ class RecipeDropTest : public BalloonTest {
         EXPECT_TRUE(copy->IsCopy());
         EXPECT_TRUE(Active(copy->Object(), "Hint"));
         EXPECT_FALSE(Active(recipe->Object(), "Hint")) << "the source is back to its idle look";
-        copy->OnDragDropRelease(onSlots ? ui->balloonView->Find("Slot") : nullptr);
+        copy->OnDragDropRelease(onSlots ? ui->Balloon().balloonView->Find("Slot") : nullptr);
         EXPECT_FALSE(map->IsStopDraging());
         Frames(2);
     }
@@ -302,20 +306,20 @@ TEST_F(BalloonTest, HarvestBalloonIsRefusedUnderABoardAndShowsTheTutorialFinger)
     const std::int32_t field = Place("field");
     ui = MakeFarm();
     Settle();
-    ui->boardView[::Data::MissionCategory::Solo]->SetActive(true);
-    ui->OpenHarvest({0.5f, 0.5f, 0}, field, nullptr);
+    ui->Board().boardView[::Data::MissionCategory::Solo]->SetActive(true);
+    ui->Balloon().OpenHarvest({0.5f, 0.5f, 0}, field, nullptr);
     Frames(2);
     EXPECT_FALSE(Active(ui->Object(), "Balloon_s"));
-    ui->boardView[::Data::MissionCategory::Solo]->SetActive(false);
+    ui->Board().boardView[::Data::MissionCategory::Solo]->SetActive(false);
     own->SetTutorialCode(TutorialCode::Tutorial2);
-    ui->OpenHarvest({0.5f, 0.5f, 0}, field, nullptr);
+    ui->Balloon().OpenHarvest({0.5f, 0.5f, 0}, field, nullptr);
     Frames(2);
     EXPECT_TRUE(Active(ui->Object(), "Balloon_s"));
-    EXPECT_EQ(Cells(*ui->balloonSView, "Scroll/Grid").front()->Name(), "basket");
-    ASSERT_NE(ui->fingerGestureAnimation.Get(), nullptr);
-    EXPECT_EQ(ui->fingerGestureAnimation->Name(), "FieldHarvestAnimation");
+    EXPECT_EQ(Cells(*ui->Balloon().balloonSView, "Scroll/Grid").front()->Name(), "basket");
+    ASSERT_NE(ui->Tutorial().finger.Get(), nullptr);
+    EXPECT_EQ(ui->Tutorial().finger->Name(), "FieldHarvestAnimation");
     // A second hint replaces the first.
-    ui->showFingerGesture("AnimalHarvestAnimation", {0, 0, 0});
+    ui->Balloon().showFingerGesture("AnimalHarvestAnimation", {0, 0, 0});
     Frames(1);
     std::size_t fingers = 0;
     for (auto* c : ui->Object().Children())

@@ -36,12 +36,12 @@ class BoardTest : public FarmTest {
     std::vector<std::int32_t> delivered;
 
     void OpenBoard(std::int32_t index, MissionCategory category) {
-        ui->OpenBoard({0.5f, 0.5f, 0}, index, category,
-                      [this](std::int32_t key) { delivered.push_back(key); });
+        ui->Board().OpenBoard({0.5f, 0.5f, 0}, index, category,
+                              [this](std::int32_t key) { delivered.push_back(key); });
         Frames(2);
     }
-    SceneObject& Solo() { return *ui->boardView[MissionCategory::Solo]; }
-    SceneObject& Multi() { return *ui->boardView[MissionCategory::Multi]; }
+    SceneObject& Solo() { return *ui->Board().boardView[MissionCategory::Solo]; }
+    SceneObject& Multi() { return *ui->Board().boardView[MissionCategory::Multi]; }
     std::vector<SceneObject*> Grid(SceneObject& board) { return Cells(board, "Grid"); }
 };
 
@@ -167,7 +167,7 @@ TEST_F(BoardTest, WaitingSlotsShowTheirCountdownAndARenewalBringsTheQuestBack) {
     EXPECT_EQ(own->Gem().Value(), 4);
     EXPECT_FALSE(Grid(Solo())[0]->GetComponent<Cells::Mission>()->IsTimer());
     EXPECT_TRUE(Active(Solo(), "Detail"));
-    EXPECT_FALSE(ui->boardSelected.key.has_value());
+    EXPECT_FALSE(ui->Board().boardSelected.key.has_value());
 }
 
 TEST_F(BoardTest, AnEmptyBoardIsToppedUpToTheLevelsMissionCountAndStoredBack) {
@@ -196,7 +196,7 @@ TEST_F(BoardTest, AnOpenBoardDisablesTheHandInWhileTheBasketIsAway) {
     EXPECT_FALSE(Interactable(Solo(), "Detail/Positive"));
     EXPECT_TRUE(ui->IsMapAction());
     EXPECT_NE(Solo().Find("MapUI_DialogBackOverlay_Solo"), nullptr);
-    ui->OnBoardReward();
+    ui->Board().OnBoardReward();
     EXPECT_TRUE(Interactable(Solo(), "Detail/Positive"));
 }
 
@@ -297,7 +297,7 @@ TEST_F(BoardTest, TheAwayNoticeCountsDownPreviewsAndClosesOnceTheBalloonIsBack) 
     DataManager::SetItems(items);
     ui = MakeFarm();
     Settle();
-    Map::Screen().OpenMissionWarning(board);
+    Map::Screen().Request(Map::Ask::MissionWarning{board});
     Frames(2);
     auto* notice = ui->GetDialog<MissionWarningDialog>();
     ASSERT_TRUE(notice && notice->IsActive());

@@ -64,7 +64,7 @@ TEST_F(FarmScenarioTest, SowHarvestAndDeliverAWish) {
     EXPECT_TRUE(field->OnEvent(MapEvent{EventState::Clicked, {}}, {}));
     Settle();
     ASSERT_TRUE(Active(ui->Object(), "Balloon"));
-    const auto seeds = Cells(*ui->balloonView->Find("Scroll/Grid")->Child(0), "");
+    const auto seeds = Cells(*ui->Balloon().balloonView->Find("Scroll/Grid")->Child(0), "");
     ASSERT_FALSE(seeds.empty());
     EXPECT_EQ(seeds.front()->Name(), "wheat");
     WriteShot("farm_seed_balloon");
@@ -91,7 +91,7 @@ TEST_F(FarmScenarioTest, SowHarvestAndDeliverAWish) {
     field->OnEvent(MapEvent{EventState::Clicked, {}}, {});
     Settle();
     ASSERT_TRUE(Active(ui->Object(), "Balloon_s"));
-    EXPECT_EQ(Cells(*ui->balloonSView, "Scroll/Grid").front()->Name(), "basket");
+    EXPECT_EQ(Cells(*ui->Balloon().balloonSView, "Scroll/Grid").front()->Name(), "basket");
     WriteShot("farm_harvest_balloon");
     Pass(*field, "basket");
     EXPECT_EQ(field->state(), MapObjects::Field::State::none);
@@ -101,10 +101,12 @@ TEST_F(FarmScenarioTest, SowHarvestAndDeliverAWish) {
     // The wish board: the quest's detail, then the delivery.
     Give("wheat", 1);
     std::vector<std::int32_t> delivered;
-    Map::Screen().OpenBoard({0.5f, 0.5f, 0}, boardIndex, MissionCategory::Solo,
-                            [&](std::int32_t key) { delivered.push_back(key); });
+    Map::Screen().Request(Map::Ask::OpenBoard{
+        {0.5f, 0.5f, 0}, boardIndex, MissionCategory::Solo, [&](std::int32_t key) {
+            delivered.push_back(key);
+        }});
     Settle();
-    SceneObject& board = *ui->boardView[MissionCategory::Solo];
+    SceneObject& board = *ui->Board().boardView[MissionCategory::Solo];
     ClickAt(*Cells(board, "Grid").front(), "");
     Settle();
     EXPECT_EQ(Text(board, "Detail/offer0/Count"),
@@ -130,14 +132,14 @@ TEST_F(FarmScenarioTest, ScreenshotsOfTheProducerBalloonAndTheMissionBoard) {
         Place("mission_board", {QuestSlot(mission, static_cast<std::int64_t>(kNow + 5400))});
     MapUI* ui = MakeFarm();
     Settle();
-    ui->OpenBalloon({0.3f, 0.4f, 0}, bakery, nullptr);
+    ui->Balloon().OpenBalloon({0.3f, 0.4f, 0}, bakery, nullptr);
     Settle();
     WriteShot("farm_producer_balloon");
     ui->Close();
     Settle();
-    ui->OpenBoard({0.5f, 0.5f, 0}, balloon, MissionCategory::Multi, [](std::int32_t) {});
+    ui->Board().OpenBoard({0.5f, 0.5f, 0}, balloon, MissionCategory::Multi, [](std::int32_t) {});
     Settle();
-    ClickAt(*Cells(*ui->boardView[MissionCategory::Multi], "Grid").front(), "");
+    ClickAt(*Cells(*ui->Board().boardView[MissionCategory::Multi], "Grid").front(), "");
     Settle();
     WriteShot("farm_mission_board");
     EXPECT_TRUE(std::filesystem::exists(ShotPath("farm_mission_board")));

@@ -6,7 +6,7 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Slider.h"
 #include "ui/farm/FarmSeam.h"
-#include "ui/framework/Children.h"
+#include "ui/framework/Find.h"
 
 namespace Tarvel::UI::testing {
 namespace {
@@ -28,8 +28,8 @@ TEST_F(FarmTest, SetUpPlaysTheGardenMusicAndHidesEveryPopUp) {
     for (const char* view :
          {"Toast", "Status", "Moved", "Balloon", "Balloon_s", "SoloBoard", "MultiBoard"})
         EXPECT_FALSE(Active(ui->Object(), view)) << view;
-    ASSERT_NE(ui->tapPleaseAnimation.Get(), nullptr);
-    EXPECT_FALSE(ui->tapPleaseAnimation->ActiveSelf());
+    ASSERT_NE(ui->Tutorial().tapPlease.Get(), nullptr);
+    EXPECT_FALSE(ui->Tutorial().tapPlease->ActiveSelf());
     EXPECT_EQ(log_.Count(platform::engine::LogLevel::Error), 0u);
     // The map reaches the screen through the installed seam.
     EXPECT_NE(dynamic_cast<FarmSeam*>(&Map::Screen()), nullptr);
@@ -39,17 +39,17 @@ TEST_F(FarmTest, IsMapActionFollowsBoardsAndDialogsAndIsFalseWhenAViewIsMissing)
     MapUI* ui = MakeFarm();
     Settle();
     EXPECT_FALSE(ui->IsMapAction());
-    ui->boardView[MissionCategory::Solo]->SetActive(true);
+    ui->Board().boardView[MissionCategory::Solo]->SetActive(true);
     EXPECT_TRUE(ui->IsMapAction());
     EXPECT_TRUE(Map::Screen().IsMapAction());
-    ui->boardView[MissionCategory::Solo]->SetActive(false);
+    ui->Board().boardView[MissionCategory::Solo]->SetActive(false);
     ui->GetDialog("ErrorDialog")->Open(ShowKind::Plain, ErrorDialog::Parameter{"t", "m"});
     EXPECT_TRUE(ui->IsMapAction());
     BaseDialog::allClose();
     Settle();
     EXPECT_FALSE(ui->IsMapAction());
-    ui->boardView.erase(MissionCategory::Multi);
-    ui->boardView[MissionCategory::Solo]->SetActive(true);
+    ui->Board().boardView.erase(MissionCategory::Multi);
+    ui->Board().boardView[MissionCategory::Solo]->SetActive(true);
     EXPECT_FALSE(ui->IsMapAction());
 }
 
@@ -92,9 +92,9 @@ TEST_F(FarmTest, StatusBarOfABuildingShowsProgressTimeAndCeilingPriceAndClosesWh
     }
     MapUI* ui = MakeFarm();
     Settle();
-    ui->ShowStatus({0.5f, 0.5f, 0}, index);
+    ui->Popups().ShowStatus({0.5f, 0.5f, 0}, index);
     Frames(1);
-    SceneObject& bar = *ui->statusView;
+    SceneObject& bar = *ui->Popups().statusView;
     EXPECT_TRUE(bar.ActiveSelf());
     EXPECT_EQ(Text(bar, "Name"), "パン屋");
     EXPECT_EQ(Text(bar, "Value"), "4");
@@ -106,7 +106,7 @@ TEST_F(FarmTest, StatusBarOfABuildingShowsProgressTimeAndCeilingPriceAndClosesWh
     EXPECT_EQ(Text(bar, "Value"), "3");
     platform::Clock::Instance().SetUnixSeconds(kNow + 700);
     Frames(1);
-    EXPECT_FALSE(ui->checkItem.has_value());
+    EXPECT_FALSE(ui->Popups().checkItem.has_value());
     Settle();
     EXPECT_FALSE(bar.ActiveSelf());
 }
@@ -116,17 +116,17 @@ TEST_F(FarmTest, FinishNowOfASlotPricesTheLiveSlotAndClosesTheBarOnSuccessOnly) 
     const std::int32_t index = Place("bakery_house", {Running(Bread(), 40)});
     MapUI* ui = MakeFarm();
     Settle();
-    ui->ShowStatus({0.5f, 0.5f, 0}, index, 0, false);
+    ui->Popups().ShowStatus({0.5f, 0.5f, 0}, index, 0, false);
     Frames(1);
-    EXPECT_EQ(Text(*ui->statusView, "Name"), "パン");
-    EXPECT_EQ(Text(*ui->statusView, "Value"), "2");
+    EXPECT_EQ(Text(*ui->Popups().statusView, "Name"), "パン");
+    EXPECT_EQ(Text(*ui->Popups().statusView, "Value"), "2");
     Gems(1);
-    ClickAt(*ui->statusView, "Submit");
+    ClickAt(*ui->Popups().statusView, "Submit");
     Frames(1);
-    EXPECT_TRUE(ui->checkCrafting.has_value()) << "too few crystals keep the bar open";
+    EXPECT_TRUE(ui->Popups().checkCrafting.has_value()) << "too few crystals keep the bar open";
     Gems(10);
-    ClickAt(*ui->statusView, "Submit");
-    EXPECT_FALSE(ui->checkCrafting.has_value());
+    ClickAt(*ui->Popups().statusView, "Submit");
+    EXPECT_FALSE(ui->Popups().checkCrafting.has_value());
     EXPECT_LE((*(*own->Mapping())[index].Craftings)[0].FixTime, static_cast<std::int64_t>(kNow));
 }
 
@@ -135,7 +135,8 @@ TEST_F(FarmTest, ErrorsOfTheOpenersReachTheErrorDisplayInsteadOfTheMapObject) {
     MakeFarm();
     Settle();
     // A slot that does not exist.
-    EXPECT_NO_THROW(Map::Screen().ShowStatus({0.5f, 0.5f, 0}, index, 3, false));
+    EXPECT_NO_THROW(
+        Map::Screen().Request(Map::Ask::ShowSlotStatus{{0.5f, 0.5f, 0}, index, 3, false}));
     Frames(2);
     EXPECT_TRUE(Open(*BaseUI::Current(), "ErrorDialog"));
 }
@@ -145,8 +146,8 @@ TEST_F(FarmTest, ErrorsOfTheOpenersReachTheErrorDisplayInsteadOfTheMapObject) {
 TEST_F(FarmTest, ToastRisesAfterItsFadeInAndHidesWhenTheRiseEnds) {
     MapUI* ui = MakeFarm();
     Settle();
-    ui->ShowToast({0.5f, 0.5f, 0}, "そこには置けないよ");
-    SceneObject& toast = *ui->toastView;
+    ui->Popups().ShowToast({0.5f, 0.5f, 0}, "そこには置けないよ");
+    SceneObject& toast = *ui->Popups().toastView;
     EXPECT_EQ(Text(toast, "Message"), "そこには置けないよ");
     auto* rise = toast.Find("Message")->GetComponent<platform::widgets::TweenPosition>();
     Frames(3);
@@ -165,12 +166,12 @@ TEST_F(FarmTest, LevelGateRefusesLockedItemsWithTheirTextAndLogsEntriesWithoutRo
     MapUI* ui = MakeFarm();
     Settle();
     EXPECT_FALSE(ui->isShopUse({0.5f, 0.5f, 0}, rock));
-    EXPECT_EQ(Text(*ui->toastView, "Message"), "smallrock_aはレベル5から除去できるよ");
+    EXPECT_EQ(Text(*ui->Popups().toastView, "Message"), "smallrock_aはレベル5から除去できるよ");
     EXPECT_TRUE(ui->isShopUse({0.5f, 0.5f, 0}, bench));
     auto item = *DataManager::GetItem("bench");
     item.Levels = Unlock(3);
-    ui->ShowToast({0.5f, 0.5f, 0}, item);
-    EXPECT_EQ(Text(*ui->toastView, "Message"), "benchはレベル3から利用できるよ");
+    ui->Popups().ShowToast({0.5f, 0.5f, 0}, item);
+    EXPECT_EQ(Text(*ui->Popups().toastView, "Message"), "benchはレベル3から利用できるよ");
     EXPECT_FALSE(ui->isShopUse({0.5f, 0.5f, 0}, ghost));
     EXPECT_TRUE(log_.Contains(platform::engine::LogLevel::Error,
                               "shop itemがない状態おかしい！！:no_such_item"));
@@ -209,7 +210,7 @@ TEST_F(FarmTest, OpenTupleIsRefusedWhileADialogIsOpenAndNeverShowsALevelToast) {
     ui->GetDialog("ErrorDialog")->Open(ShowKind::Plain, ErrorDialog::Parameter{"t", "m"});
     ui->OpenTuple({30, 0, 2}, [] {});
     EXPECT_FALSE(Open(*ui, "TupleDialog"));
-    EXPECT_EQ(Text(*ui->toastView, "Message"), "");
+    EXPECT_EQ(Text(*ui->Popups().toastView, "Message"), "");
 }
 
 }  // namespace
@@ -242,6 +243,33 @@ TEST_F(FarmTest, TheEventNoticeOpensFromLevel14WithAnActiveEventAndNoCurrentOne)
         platform::engine::Engine::Destroy(&ui->Object());
         Frames(1);
     }
+}
+
+// The map's requests: the screen's panels answer theirs without a word; one
+// that nothing answers is logged by its kind, never dropped quietly.
+TEST_F(FarmTest, RequestsNothingAnswersAreLoggedByTheirKind) {
+    using platform::engine::LogLevel;
+    namespace Ask = Map::Ask;
+    MakeFarm();
+    Settle();
+    const std::size_t before = log_.Count(LogLevel::Warning);
+    Map::Screen().Request(Ask::HintsOff{});
+    Map::Screen().Request(Ask::CloseBalloon{});
+    Map::Screen().Request(Ask::OpenBuildMenu{::Data::ItemCategory::Animal});
+    EXPECT_EQ(log_.Count(LogLevel::Warning), before);
+    Map::Screen().Request(Ask::OpenDialog{"NoSuchDialog", {}, {}});
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "NoSuchDialog"));
+
+    // Once the farm screen is gone its panels' requests have no answer.
+    FarmSeam gone(nullptr);
+    gone.Request(Ask::OpenBalloon{{}, 3, {}});
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "map request OpenBalloon"));
+    // Without any screen a path animation still ends, so what waits on it goes on.
+    bool ended = false;
+    Map::MapScreen neutral;
+    neutral.Request(Ask::PlayPath{nullptr, [&] { ended = true; }});
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(log_.Contains(LogLevel::Warning, "map request PlayPath"));
 }
 
 }  // namespace

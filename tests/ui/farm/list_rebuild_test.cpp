@@ -5,7 +5,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/widgets/Grid.h"
 #include "tests/ui/ScreenFixture.h"
-#include "ui/farm/views/ListRebuild.h"
+#include "ui/framework/Lists.h"
 
 namespace Tarvel::UI::testing {
 namespace {
@@ -24,10 +24,10 @@ TEST_F(ListRebuildTest, NewCellsStartAtTheFirstPlaceAfterARebuildInTheSameFrame)
     Frames(2);
     ASSERT_FLOAT_EQ(grid->Find("d")->GetTransform().LocalPosition().x, 480);
 
-    Farm::ClearGrid(grid);
+    ClearList(grid);
     SceneObject* first = Engine::CreateObject("e", grid);
     SceneObject* second = Engine::CreateObject("f", grid);
-    Farm::RevealGrid(*owner, grid, nullptr, 0);
+    RevealList(grid, ListReveal{-1});
     Frames(2);
     EXPECT_EQ(grid->ChildCount(), 2u);
     EXPECT_FLOAT_EQ(first->GetTransform().LocalPosition().x, 0);

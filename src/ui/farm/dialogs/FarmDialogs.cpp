@@ -15,11 +15,12 @@
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/Toggle.h"
 #include "platform/widgets/Tween.h"
-#include "ui/farm/views/ListRebuild.h"
+#include "ui/farm/views/FinishPrice.h"
 #include "ui/farm/views/OwnPlayer.h"
-#include "ui/farm/views/ViewParts.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/Find.h"
+#include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/cells/ItemCell.h"
 
@@ -30,8 +31,6 @@ using platform::engine::SceneObject;
 namespace {
 
 using Farm::Own;
-using Farm::SetSprite;
-using Farm::Show;
 // Runs `step` when the show stream hands over the starting tween.
 ShowStream OnShown(ShowStream stream, BaseDialog& dialog, std::function<void()> step) {
     platform::engine::AddTo(stream.Take(1).Subscribe([step](auto*) { step(); }), dialog);
@@ -64,10 +63,10 @@ void DecoBoostDialog::decoboost(const std::string& code) {
     auto own = Own();
     if (!own) return;
     SceneObject& o = Object();
-    SetLabel(o, platform::Format("contents/{0}/lovebonus", code),
-             platform::Format("+{0}%UP", BonusPercent(own->LoveBonus(code))));
-    SetLabel(o, platform::Format("contents/{0}/bonusdeco", code),
-             platform::Format("{0}個", own->LoveDecoCount(code)));
+    SetText(o, platform::Format("contents/{0}/lovebonus", code),
+            platform::Format("+{0}%UP", BonusPercent(own->LoveBonus(code))));
+    SetText(o, platform::Format("contents/{0}/bonusdeco", code),
+            platform::Format("{0}個", own->LoveDecoCount(code)));
     const auto& fav = own->TargetHeroCode();
     Show(o, platform::Format("contents/{0}/fav", code), !fav.empty() && fav.str() == code);
 }
@@ -84,8 +83,7 @@ void TupleDialog::init() {
                     if (param) createGrid(*param);
                 }),
             *this);
-    if (SceneObject* submit = Object().Find("Submit"))
-        WidgetEx::AddClickListener(submit, [this] { Unlock(); });
+    if (SceneObject* submit = Find(Object(), "Submit")) OnClick(*submit, "", [this] { Unlock(); });
 }
 
 ShowStream TupleDialog::Open(ShowKind kind, const Parameter& parameter) {
@@ -98,17 +96,17 @@ ShowStream TupleDialog::Open(ShowKind kind, const Parameter& parameter) {
 }
 
 void TupleDialog::createGrid(const SendParam& p) {
-    SceneObject* grid = Object().Find("Grid");
+    SceneObject* grid = Find(Object(), "Grid");
     if (!grid) return;
-    Farm::ClearGrid(grid);
+    ClearList(grid);
     for (const auto& code : DataEx::GetHelperCode(::Data::ItemCategory::Tuple)) {
         const auto item = DataManager::GetItem(code);
-        SceneObject* cell = Farm::AddCell(grid, "Components/exitem");
+        SceneObject* cell = AddListCell(grid, "Components/exitem");
         if (!cell || !item) continue;
         if (auto* c = cell->GetComponent<Cells::Item>()) c->SetTupleItem(*item, p.ItemCount);
         cell->SetName(code.str());
     }
-    Farm::RevealGrid(Object(), grid, nullptr, 0);
+    RevealList(grid, ListReveal{-1});
 }
 
 void TupleDialog::Unlock() {
@@ -133,13 +131,13 @@ void TupleDialog::Unlock() {
 
 void WagonDialog::init() {
     for (const char* path : {"Warehouse", "Silo"})
-        if (SceneObject* t = Object().Find(path))
+        if (SceneObject* t = Find(Object(), path))
             WidgetEx::AddChangeListener(
                 t, [this] { createGrid(); }, true);
 }
 
 bool WagonDialog::ToggleOn(const char* path) const {
-    SceneObject* o = Object().Find(path);
+    SceneObject* o = Find(Object(), path);
     auto* t = o ? o->GetComponent<platform::widgets::Toggle>() : nullptr;
     return t && t->Value();
 }
@@ -160,49 +158,49 @@ ShowStream WagonDialog::Open(ShowKind kind, const Parameter& parameter) {
 
 void WagonDialog::createGrid() {
     SceneObject& o = Object();
-    Farm::SetButton(o, "Submit", false);
+    SetInteractable(o, "Submit", false);
     Show(o, "Coin", false);
     Show(o, "Count", false);
     Show(o, "Icon", false);
-    SceneObject* grid = o.Find("Scroll View/UIGrid");
-    Farm::ClearGrid(grid);
+    SceneObject* grid = Find(o, "Scroll View/UIGrid");
+    ClearList(grid);
     for (const auto& entry : userItemList()) {
         if (entry.Count <= 0) continue;
-        SceneObject* cell = Farm::AddCell(grid, "Components/item");
+        SceneObject* cell = AddListCell(grid, "Components/item");
         if (!cell) continue;
         if (auto* item = cell->GetComponent<Cells::Item>())
             item->SetUserItem(entry.Code, entry.Count);
-        WidgetEx::AddClickListener(cell, [this, entry] { Pick(entry); });
+        OnClick(*cell, "", [this, entry] { Pick(entry); });
     }
-    Farm::RevealGrid(o, grid, o.Find("Scroll View"), 1);
+    RevealList(grid, ListReveal{0, Find(o, "Scroll View")});
 }
 
 void WagonDialog::ShowPrice(const ::Data::UserItem& entry) {
     SceneObject& o = Object();
     const auto item = entry.Item();
     const std::int64_t unit = item ? item->SaleCoin : 0;
-    SetLabel(o, "Coin", platform::Format("{0}", unit * static_cast<std::int64_t>(saleCount)));
-    SetLabel(o, "Count", platform::Format("販売個数:{0}", saleCount));
+    SetText(o, "Coin", platform::Format("{0}", unit * static_cast<std::int64_t>(saleCount)));
+    SetText(o, "Count", platform::Format("販売個数:{0}", saleCount));
     Show(o, "Coin", true);
     Show(o, "Count", true);
 }
 
 void WagonDialog::Pick(const ::Data::UserItem& entry) {
     SceneObject& o = Object();
-    Farm::SetButton(o, "Submit", true);
+    SetInteractable(o, "Submit", true);
     saleCount = 1;
     SetSprite(o, "Icon", entry.Code);
     Show(o, "Icon", true);
     ShowPrice(entry);
-    WidgetEx::AddClickListener(o.Find("Plus"), [this, entry] {
+    OnClick(o, "Plus", [this, entry] {
         if (saleCount < entry.Count) ++saleCount;
         ShowPrice(entry);
     });
-    WidgetEx::AddClickListener(o.Find("Minus"), [this, entry] {
+    OnClick(o, "Minus", [this, entry] {
         if (saleCount > 1) --saleCount;
         ShowPrice(entry);
     });
-    WidgetEx::AddClickListener(o.Find("Submit"), [this, entry] { Sell(entry); });
+    OnClick(o, "Submit", [this, entry] { Sell(entry); });
 }
 
 void WagonDialog::Sell(const ::Data::UserItem& entry) {
@@ -234,27 +232,26 @@ ShowStream TargetHeroDialog::Open(ShowKind kind, const Parameter& parameter) {
     const ::Data::Hero hero = tapped->Data();
     SceneObject& o = Object();
     SetSprite(o, "Hero/Sprite", platform::Format("img_albam_{0}", hero.Code));
-    SetLabel(o, "Description", hero.Exposition);
+    SetText(o, "Description", hero.Exposition);
     if (auto fav = own->TargetHero()) {
         const ::Data::Hero favourite = fav->Data();
-        Farm::Tint(o, "favChara", DataEx::Color(favourite));
-        SetLabel(o, "Label", platform::Format("現在のお気に入りは{0}", favourite.Name));
+        Tint(o, "favChara", DataEx::Color(favourite));
+        SetText(o, "Label", platform::Format("現在のお気に入りは{0}", favourite.Name));
     } else {
-        Farm::Tint(o, "favChara",
-                   platform::engine::Color{209 / 255.0f, 160 / 255.0f, 127 / 255.0f, 1});
-        SetLabel(o, "Label", "現在のお気に入りはいません");
+        Tint(o, "favChara", platform::engine::Color{209 / 255.0f, 160 / 255.0f, 127 / 255.0f, 1});
+        SetText(o, "Label", "現在のお気に入りはいません");
     }
     const auto& current = own->TargetHeroCode();
     const bool isFavourite = !current.empty() && current.str() == hero.Code.str();
-    Farm::SetButton(o, "Negative", isFavourite);
-    Farm::SetButton(o, "Positive", !isFavourite);
+    SetInteractable(o, "Negative", isFavourite);
+    SetInteractable(o, "Positive", !isFavourite);
     std::weak_ptr<::Data::User> owner = own;
-    WidgetEx::AddClickListener(o.Find("Negative"), [this, owner] {
+    OnClick(o, "Negative", [this, owner] {
         if (auto u = owner.lock()) u->SetTargetHeroCode(Tarvel::String(""));
         Close();
     });
     const Tarvel::String code = hero.Code;
-    WidgetEx::AddClickListener(o.Find("Positive"), [this, owner, code] {
+    OnClick(o, "Positive", [this, owner, code] {
         if (auto u = owner.lock()) u->SetTargetHeroCode(code);
         Close();
     });
@@ -293,15 +290,15 @@ std::string ItemDetailDialog::PreviewLayout(::Data::ItemCategory category) {
 ShowStream ItemDetailDialog::Open(ShowKind kind, const Parameter& parameter) {
     if (const auto* item = Unbox<::Data::Item>(parameter)) {
         SceneObject& o = Object();
-        if (SceneObject* holder = o.Find("Sprite")) {
+        if (SceneObject* holder = Find(o, "Sprite")) {
             EngineEx::RemoveAllChild(holder->GetTransform(), true);
             SceneObject* cell = BaseUI::InstantiateLayout(PreviewLayout(item->Category), holder);
             if (!cell) cell = BaseUI::InstantiateLayout("Components/getitem_default", holder);
             if (cell)
                 if (auto* c = cell->GetComponent<Cells::Item>()) c->SetItemDetail(*item);
         }
-        SetLabel(o, "Name", item->Name);
-        SetLabel(o, "Description", item->Description);
+        SetText(o, "Name", item->Name);
+        SetText(o, "Description", item->Description);
     }
     return BaseOpen(kind);
 }
@@ -311,8 +308,8 @@ ShowStream ItemDetailDialog::Open(ShowKind kind, const Parameter& parameter) {
 ShowStream ChallengeUpDialog::Open(ShowKind kind, const Parameter& parameter) {
     if (auto& se = ScreenServices::Get().PlaySE) se("se_wishboard_request");
     if (const auto* goal = Unbox<::Data::Goal>(parameter))
-        SetLabel(Object(), "Message", goal->Description);
-    if (SceneObject* mask = Object().Find("Mask")) {
+        SetText(Object(), "Message", goal->Description);
+    if (SceneObject* mask = Find(Object(), "Mask")) {
         auto* w = mask->GetComponent<platform::widgets::Element>();
         auto* tween = platform::widgets::Tween::Begin<platform::widgets::TweenAlpha>(
             *mask, kMaskFadeSeconds, 1.0f);
@@ -322,7 +319,7 @@ ShowStream ChallengeUpDialog::Open(ShowKind kind, const Parameter& parameter) {
 }
 
 void ChallengeUpDialog::Close() {
-    if (SceneObject* mask = Object().Find("Mask")) {
+    if (SceneObject* mask = Find(Object(), "Mask")) {
         if (auto* t = mask->GetComponent<platform::widgets::TweenAlpha>()) t->SetEnabled(false);
         if (auto* w = mask->GetComponent<platform::widgets::Element>()) w->SetAlpha(0);
     }

@@ -4,8 +4,9 @@
 #include "foundation/CoreEx.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/SceneObject.h"
-#include "ui/farm/views/ViewParts.h"
+#include "ui/farm/views/FinishPrice.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/Find.h"
 
 namespace Tarvel::UI {
 
@@ -29,24 +30,24 @@ ShowStream MissionWarningDialog::Open(ShowKind kind, const Parameter& parameter)
     // The preview of the next mission: never fails the opening.
     if (userItem && userItem->Craftings && !userItem->Craftings->empty()) {
         const auto quest = userItem->Craftings->front().Quest();
-        SceneObject* grid = Object().Find("Grid");
+        SceneObject* grid = Find(Object(), "Grid");
         for (std::size_t i = 0; i < 3; ++i) {
             try {
                 if (!grid || !quest.Offer || i >= quest.Offer->size() || i >= grid->ChildCount())
                     continue;
                 const auto& line = (*quest.Offer)[i];
-                if (!line.Code.empty()) Farm::SetFirstSprite(*grid->Child(i), line.Code);
+                if (!line.Code.empty()) SetFirstSprite(*grid->Child(i), "", line.Code);
             } catch (...) {
             }
         }
     }
-    Farm::OnClick(Object(), "Submit", [this] { renew(); });
+    OnClick(Object(), "Submit", [this] { renew(); });
     return BaseOpen(kind);
 }
 
 void MissionWarningDialog::showLimit() {
     if (!userItem) return;
-    Farm::SetText(Object(), "Limit", CoreEx::Format(CoreEx::Timer(userItem->FixTime), 0));
+    SetText(Object(), "Limit", CoreEx::Format(CoreEx::Timer(userItem->FixTime), 0));
 }
 
 void MissionWarningDialog::renew() {

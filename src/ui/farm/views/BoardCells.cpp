@@ -5,7 +5,8 @@
 #include "platform/base/Format.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/Sprite.h"
-#include "ui/farm/views/ViewParts.h"
+#include "ui/farm/views/FinishPrice.h"
+#include "ui/framework/Find.h"
 
 namespace Tarvel::UI::Cells {
 
@@ -17,7 +18,7 @@ std::int64_t Owned(const Tarvel::String& code) {
     return u ? u->GetItemCount(code) : 0;
 }
 void ShowChildren(SceneObject& root, const std::string& path, bool on) {
-    if (SceneObject* o = root.Find(path))
+    if (SceneObject* o = Find(root, path))
         for (SceneObject* c : o->Children()) c->SetActive(on);
 }
 }  // namespace
@@ -25,19 +26,19 @@ void ShowChildren(SceneObject& root, const std::string& path, bool on) {
 void Mission::SetQuest(const ::Data::UserCrafting& slot) {
     const ::Data::Quest quest = slot.Quest();
     SceneObject& o = Object();
-    Farm::SetSprite(o, "UISlicedSprite", "btn_default_mini", false);
+    SetSprite(o, "UISlicedSprite", "btn_default_mini", false);
     ShowChildren(o, "UISlicedSprite", true);
-    Farm::SetText(o, "Coin", platform::Format("{0}", quest.Coin));
-    Farm::SetText(o, "Exp", platform::Format("{0}", quest.Exp));
-    Farm::SetText(o, "ev_point/Label", platform::Format("{0,4}個", quest.Point));
-    Farm::SetSprite(o, "UISprite/Icon", platform::Format("img_wish_{0}", quest.Client));
-    for (const char* path : {"Coin", "Exp", "UISprite"}) Farm::Show(o, path, true);
-    Farm::Show(o, "Sprite", false);
+    SetText(o, "Coin", platform::Format("{0}", quest.Coin));
+    SetText(o, "Exp", platform::Format("{0}", quest.Exp));
+    SetText(o, "ev_point/Label", platform::Format("{0,4}個", quest.Point));
+    SetSprite(o, "UISprite/Icon", platform::Format("img_wish_{0}", quest.Client));
+    for (const char* path : {"Coin", "Exp", "UISprite"}) Show(o, path, true);
+    Show(o, "Sprite", false);
     auto owner = DataManager::Instance().Owner;
-    Farm::Show(o, "ev_point", owner && owner->Event().has_value());
+    Show(o, "ev_point", owner && owner->Event().has_value());
     if (slot.State == 1) {
-        Farm::SetButton(o, "", false);
-        Farm::Tint(o, "UISlicedSprite", Define::MASK);
+        SetInteractable(o, "", false);
+        Tint(o, "UISlicedSprite", Define::MASK);
     }
     bool clear = slot.State != 0 || !quest.Offer;
     if (!clear) {
@@ -48,51 +49,51 @@ void Mission::SetQuest(const ::Data::UserCrafting& slot) {
                 break;
             }
     }
-    Farm::Show(o, "clearmarker", clear);
-    Farm::Show(o, "ticketmarker", quest.Ticket() > 0);
+    Show(o, "clearmarker", clear);
+    Show(o, "ticketmarker", quest.Ticket() > 0);
 }
 
 void Mission::SetTimer() {
     SceneObject& o = Object();
-    Farm::SetSprite(o, "UISlicedSprite", "btn_quest_empty", false);
+    SetSprite(o, "UISlicedSprite", "btn_quest_empty", false);
     ShowChildren(o, "UISlicedSprite", false);
     for (const char* path :
          {"Sprite", "ev_point", "Coin", "Exp", "UISprite", "clearmarker", "ticketmarker"})
-        Farm::Show(o, path, false);
+        Show(o, path, false);
 }
 
 bool Mission::IsTimer() const {
-    return !Farm::IsShown(Object(), "Coin");
+    return !IsShown(Object(), "Coin");
 }
 
 void Mission::SetOffer(const std::optional<::Data::Gift>& line, bool delivered) {
     if (!line) return;
     SceneObject& o = Object();
-    Farm::SetSprite(o, "UISprite/Icon", line->Code);
-    Farm::SetText(o, "Count", platform::Format("x{0}", line->Count));
-    Farm::Show(o, "clearmarker", false);
-    Farm::Show(o, "okmarker", false);
-    if (Owned(line->Code) >= line->Count) Farm::Show(o, "clearmarker", true);
+    SetSprite(o, "UISprite/Icon", line->Code);
+    SetText(o, "Count", platform::Format("x{0}", line->Count));
+    Show(o, "clearmarker", false);
+    Show(o, "okmarker", false);
+    if (Owned(line->Code) >= line->Count) Show(o, "clearmarker", true);
     if (delivered) {
-        Farm::Tint(o, "UISlicedSprite", Define::MASK);
-        Farm::Tint(o, "UISprite/Icon", Define::MASK);
-        Farm::SetButton(o, "", false);
-        Farm::Show(o, "clearmarker", false);
-        Farm::Show(o, "okmarker", true);
+        Tint(o, "UISlicedSprite", Define::MASK);
+        Tint(o, "UISprite/Icon", Define::MASK);
+        SetInteractable(o, "", false);
+        Show(o, "clearmarker", false);
+        Show(o, "okmarker", true);
     }
 }
 
 void Offer::HandlePress(bool) {
-    Farm::Show(Object(), "Hint", true);
+    Show(Object(), "Hint", true);
 }
 
 void Offer::HandleClick() {
-    Farm::Show(Object(), "Hint", false);
+    Show(Object(), "Hint", false);
 }
 
 void Notice::SetQuest(const ::Data::Quest& quest) {
-    Farm::SetText(Object(), "Name", quest.Client);
-    Farm::SetText(Object(), "Coin", platform::Format("{0}", quest.Coin));
+    SetText(Object(), "Name", quest.Client);
+    SetText(Object(), "Coin", platform::Format("{0}", quest.Coin));
 }
 
 }  // namespace Tarvel::UI::Cells

@@ -15,9 +15,10 @@
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Sprite.h"
 #include "ui/farm/MapUI.h"
+#include "ui/farm/TutorialPanel.h"
+#include "ui/farm/views/FinishPrice.h"
 #include "ui/farm/views/OwnPlayer.h"
-#include "ui/farm/views/ViewParts.h"
-#include "ui/framework/Children.h"
+#include "ui/framework/Find.h"
 
 namespace Tarvel::UI::Cells {
 
@@ -47,14 +48,14 @@ void Create::SetItem(const ::Data::Item& product) {
     item = product;
     const std::int64_t owned = Owned(product.Code);
     if (!product.IsShowLv(OwnLevel())) {
-        Farm::Tint(Object(), "UISprite/Icon", Define::MASK);
-        Farm::SetButton(Object(), "", false);
+        Tint(Object(), "UISprite/Icon", Define::MASK);
+        SetInteractable(Object(), "", false);
     }
-    Farm::Show(Object(), "Hint", false);
-    Farm::SetText(Object(), "Hint/Name", product.Name);
-    Farm::SetText(Object(), "Hint/Limit", CoreEx::Format(DataEx::TimeLimit(product), 0));
-    Farm::SetSprite(Object(), "UISprite/Icon", product.Code);
-    Farm::SetText(Object(), "Stock", platform::Format("x{0}", owned));
+    Show(Object(), "Hint", false);
+    SetText(Object(), "Hint/Name", product.Name);
+    SetText(Object(), "Hint/Limit", CoreEx::Format(DataEx::TimeLimit(product), 0));
+    SetSprite(Object(), "UISprite/Icon", product.Code);
+    SetText(Object(), "Stock", platform::Format("x{0}", owned));
     Object().SetName(product.Code);
 }
 
@@ -74,10 +75,10 @@ void Create::AddOnSuccess(ItemAction action) {
 void Create::OnDragDropStart() {
     Log::Info("dragging start");
     if (item) {
-        if (MapUI* ui = MapUI::Current()) ui->TutorialHelperDisabled();
+        if (MapUI* ui = MapUI::Current()) ui->Tutorial().TutorialHelperDisabled();
         Log::Info(
             platform::Format("dragging Item:{0}", static_cast<std::uint32_t>(item->Category)));
-        SceneObject* grid = Object().Find("Hint/Grid");
+        SceneObject* grid = Find(Object(), "Hint/Grid");
         const std::size_t materials = item->Materials ? item->Materials->size() : 0;
         for (std::size_t i = 0; grid && i < 4 && i < grid->ChildCount(); ++i) {
             SceneObject* line = grid->Child(i);
@@ -87,13 +88,13 @@ void Create::OnDragDropStart() {
             }
             const auto& m = (*item->Materials)[i];
             line->SetActive(true);
-            Farm::SetFirstSprite(*line, m.Code);
-            Farm::SetFirstLabel(*line, platform::Format("{0}/{1}", Owned(m.Code), m.Count));
+            SetFirstSprite(*line, "", m.Code);
+            SetFirstText(*line, "", platform::Format("{0}/{1}", Owned(m.Code), m.Count));
         }
         StopMapDrag(true);
     }
-    Farm::Show(Object(), "Stock", false);
-    Farm::Show(Object(), "Hint", true);
+    Show(Object(), "Stock", false);
+    Show(Object(), "Hint", true);
     DragDropItem::OnDragDropStart();
 }
 
@@ -101,8 +102,8 @@ void Create::OnClone(DragDropItem& source) {
     auto* panel = Object().GetComponent<platform::widgets::Panel>();
     if (!panel) panel = Object().AddComponent<platform::widgets::Panel>();
     panel->SetDepth(400);
-    Farm::Show(source.Object(), "Stock", true);
-    Farm::Show(source.Object(), "Hint", false);
+    Show(source.Object(), "Stock", true);
+    Show(source.Object(), "Hint", false);
     if (auto* from = dynamic_cast<Create*>(&source); from && from->item) {
         item = from->item;
         OnSuccess = from->OnSuccess;
@@ -186,14 +187,15 @@ void Slot::findParts() {
     if (found_) return;
     found_ = true;
     SceneObject& o = Object();
-    if (SceneObject* i = o.Find("Icon/Sprite"))
+    if (SceneObject* i = Find(o, "Icon/Sprite"))
         icon_ = i->GetComponent<platform::widgets::Sprite>();
-    if (SceneObject* t = o.Find("Data/Timer")) timer_ = t->GetComponent<platform::widgets::Label>();
-    if (SceneObject* v = o.Find("Data/Value"))
+    if (SceneObject* t = Find(o, "Data/Timer"))
+        timer_ = t->GetComponent<platform::widgets::Label>();
+    if (SceneObject* v = Find(o, "Data/Value"))
         gemCount_ = v->GetComponentsInChildren<platform::widgets::Label>(true);
-    if (SceneObject* b = o.Find("Data/Bar"))
+    if (SceneObject* b = Find(o, "Data/Bar"))
         bar_ = b->GetComponent<platform::widgets::ProgressBar>();
-    data_ = o.Find("Data");
+    data_ = Find(o, "Data");
 }
 
 bool Slot::IsActive() const {

@@ -11,8 +11,10 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/Tween.h"
 #include "ui/farm/MapUI.h"
+#include "ui/farm/TutorialPanel.h"
+#include "ui/farm/views/FinishPrice.h"
 #include "ui/farm/views/OwnPlayer.h"
-#include "ui/farm/views/ViewParts.h"
+#include "ui/framework/Find.h"
 
 namespace Tarvel::UI::Cells {
 
@@ -39,51 +41,51 @@ void Shop::SetItem(const ::Data::Item& row) {
     const std::int64_t limit = u ? u->GetItemLimit(row.Code) : 0;
     const std::int64_t owned = u ? u->GetItemCount(row.Code) : 0;
     SceneObject& o = Object();
-    for (const char* path : {"Coin", "Ticket", "Gem", "Gacha", "Hint"}) Farm::Show(o, path, false);
-    Farm::SetText(o, "Hint/Name", row.Name);
+    for (const char* path : {"Coin", "Ticket", "Gem", "Gacha", "Hint"}) Show(o, path, false);
+    SetText(o, "Hint/Name", row.Name);
     bool hint = true;
     auto lock = [&] {
-        Farm::SetButton(o, "", false);
-        Farm::TintSprites(o, Define::MASK);
+        SetInteractable(o, "", false);
+        TintSprites(o, "", Define::MASK);
         hint = false;
     };
     const std::string ownedText = platform::Format("所持数：{0}個", owned);
     if (DataEx::IsCraftDisplay(row.Category)) {
-        Farm::Show(o, "Gacha", true);
-        Farm::SetText(o, "Gacha/Amount", ownedText);
+        Show(o, "Gacha", true);
+        SetText(o, "Gacha/Amount", ownedText);
         if (owned == 0) lock();
     } else {
-        Farm::Show(o, row.Coin > 0 ? "Coin" : row.Gem > 0 ? "Gem" : "Ticket", true);
+        Show(o, row.Coin > 0 ? "Coin" : row.Gem > 0 ? "Gem" : "Ticket", true);
     }
     if (owned > 0 && row.IsDeco()) {
-        for (const char* path : {"Coin", "Ticket", "Gem"}) Farm::Show(o, path, false);
-        Farm::Show(o, "Gacha", true);
-        Farm::SetText(o, "Gacha/Amount", ownedText);
+        for (const char* path : {"Coin", "Ticket", "Gem"}) Show(o, path, false);
+        Show(o, "Gacha", true);
+        SetText(o, "Gacha/Amount", ownedText);
     }
     if (!row.IsShowLv(OwnLevel())) lock();
     if (hint) {
         const ::Data::Item shown = row;
-        Farm::OnClick(o, "HintBtn", [shown] {
+        OnClick(o, "HintBtn", [shown] {
             if (BaseUI* ui = BaseUI::Current())
                 if (auto* d = ui->GetDialog("ItemDetailDialog")) d->Open(ShowKind::Scale, shown);
         });
     }
-    Farm::SetText(o, "Coin/Amount", platform::Format("{0}", row.Coin));
-    Farm::SetText(o, "Gem/Amount", platform::Format("{0}", row.Gem));
-    Farm::SetText(o, "Ticket/AmountA", platform::Format("{0}", row.TicketA()));
-    Farm::SetText(o, "Ticket/AmountB", platform::Format("{0}", row.TicketB()));
-    Farm::SetText(o, "Ticket/AmountC", platform::Format("{0}", row.TicketC()));
-    Farm::SetText(o, "Ticket/AmountD", platform::Format("{0}", row.TicketD()));
-    Farm::SetText(o, "Name", row.Name);
-    Farm::SetSprite(o, "UISprite/Icon", row.Code);
-    Farm::Show(o, "Stock", row.Category != ::Data::ItemCategory::Tree && !row.IsDeco());
-    Farm::SetText(o, "Stock", platform::Format("{0}/{1}", limit - owned, limit));
+    SetText(o, "Coin/Amount", platform::Format("{0}", row.Coin));
+    SetText(o, "Gem/Amount", platform::Format("{0}", row.Gem));
+    SetText(o, "Ticket/AmountA", platform::Format("{0}", row.TicketA()));
+    SetText(o, "Ticket/AmountB", platform::Format("{0}", row.TicketB()));
+    SetText(o, "Ticket/AmountC", platform::Format("{0}", row.TicketC()));
+    SetText(o, "Ticket/AmountD", platform::Format("{0}", row.TicketD()));
+    SetText(o, "Name", row.Name);
+    SetSprite(o, "UISprite/Icon", row.Code);
+    Show(o, "Stock", row.Category != ::Data::ItemCategory::Tree && !row.IsDeco());
+    SetText(o, "Stock", platform::Format("{0}/{1}", limit - owned, limit));
     o.SetName(row.Code);
 }
 
 void Shop::HandlePress(bool pressed) {
     DragDropItemOf<Shop>::HandlePress(pressed);
-    SceneObject* icon = Object().Find("UISprite/Icon");
+    SceneObject* icon = Find(Object(), "UISprite/Icon");
     if (!icon) return;
     using platform::widgets::TweenScale;
     auto* tween = icon->GetComponent<TweenScale>();
@@ -104,7 +106,7 @@ void Shop::HandlePress(bool pressed) {
 void Shop::OnDragDropStart() {
     Log::Info("dragging start");
     if (!item) return;
-    if (MapUI* ui = MapUI::Current()) ui->TutorialHelperDisabled();
+    if (MapUI* ui = MapUI::Current()) ui->Tutorial().TutorialHelperDisabled();
     if (item->IsBuy()) {
         if (!item->IsShowLv(OwnLevel())) return;
     } else {
@@ -124,21 +126,21 @@ void Helper::SetCode(const Tarvel::String& code) {
     item = DataManager::GetItem(code);
     if (!item) return;
     SceneObject& o = Object();
-    Farm::SetText(o, "Name", item->Name);
-    Farm::SetSprite(o, "UISprite/Icon", item->Code);
-    Farm::SetText(o, "Stock", platform::Format("x{0}", userItem ? userItem->Count : 0));
+    SetText(o, "Name", item->Name);
+    SetSprite(o, "UISprite/Icon", item->Code);
+    SetText(o, "Stock", platform::Format("x{0}", userItem ? userItem->Count : 0));
     const bool unlocked = item->IsShowLv(OwnLevel());
-    if (!unlocked) Farm::Tint(o, "UISprite/Icon", Define::MASK);
-    Farm::SetButton(o, "", unlocked);
+    if (!unlocked) Tint(o, "UISprite/Icon", Define::MASK);
+    SetInteractable(o, "", unlocked);
     o.SetName(item->Code);
 }
 
 void Helper::SetHarvest() {
     item = DataManager::GetItem("basket");
     SceneObject& o = Object();
-    Farm::SetText(o, "Name", "");
-    Farm::SetText(o, "Stock", "");
-    Farm::SetSprite(o, "UISprite/Icon", "basket");
+    SetText(o, "Name", "");
+    SetText(o, "Stock", "");
+    SetSprite(o, "UISprite/Icon", "basket");
     o.SetName("basket");
 }
 
@@ -153,9 +155,9 @@ void Seed::SetItem(const ::Data::UserItem& entry) {
     userItem = entry;
     item = DataManager::GetItem(entry.Code);
     SceneObject& o = Object();
-    if (item) Farm::SetText(o, "Name", item->Name);
-    Farm::SetSprite(o, "UISprite", entry.Code);
-    Farm::SetText(o, "Stock", platform::Format("{0}", entry.Count));
+    if (item) SetText(o, "Name", item->Name);
+    SetSprite(o, "UISprite/Icon", entry.Code);
+    SetText(o, "Stock", platform::Format("{0}", entry.Count));
     o.SetName(entry.Code);
 }
 

@@ -1,0 +1,51 @@
+#pragma once
+// The build menu: the sliding panel "Nav", its craft page with four category
+// tabs and the decoration filter, and the craft tab's badge.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "data/player/User.h"
+#include "data/records/Item.h"
+#include "platform/engine/Ref.h"
+#include "ui/farm/FarmPanel.h"
+
+namespace Tarvel::UI::Farm {
+
+// One entry of the decoration filter.
+struct CategorySearch {
+    std::string Name;
+    ::Data::ItemCategory Category{};
+    bool operator==(const CategorySearch&) const = default;
+};
+
+class BuildMenuPanel : public FarmPanel {
+  public:
+    using FarmPanel::FarmPanel;
+
+    platform::engine::Ref<SceneObject> navView;
+    std::int32_t selectedCategoryIndex = 0;
+
+    void Init();
+    static const std::vector<CategorySearch>& categoryList();
+    ::Data::ItemCategory category() const;
+    const CategorySearch& selectedCategorySearch() const;
+    // Opens the menu on the tab of a category.
+    void TriggerNav(::Data::ItemCategory c);
+    void openNav(std::optional<::Data::ItemCategory> opCategory);
+    void CloseNav();
+    bool IsNavOpen() const;
+    void createShopGrid(bool fadeInAnimFlg);
+    // The items the shop grid lists for a mask, in table order.
+    static std::vector<::Data::Item> ShopItems(::Data::ItemCategory mask, const ::Data::User& own);
+    static bool BadgeRule(const ::Data::User& own);
+    void RefreshBadge();
+    // Fills a build-menu cell with its item (the placement drag source).
+    static void FillShopCell(SceneObject& cell, const ::Data::Item& item);
+
+  private:
+    void StepHintsAfterSlide();
+};
+
+}  // namespace Tarvel::UI::Farm

@@ -1,0 +1,53 @@
+#pragma once
+// The farm tutorial: its hints (the tap-please hint and the finger), its
+// steps with their pages and camera pans, the watchers that move the code on
+// and the level milestones.
+#include <cstdint>
+#include <optional>
+
+#include "data/player/User.h"
+#include "platform/engine/Ref.h"
+#include "ui/farm/FarmPanel.h"
+
+namespace Tarvel::UI::Farm {
+
+class TutorialPanel : public FarmPanel {
+  public:
+    using FarmPanel::FarmPanel;
+
+    // The tap-please hint and the finger (or put-animation) hint.
+    platform::engine::Ref<SceneObject> tapPlease;
+    platform::engine::Ref<SceneObject> finger;
+
+    // ---- hints -----------------------------------------------------------------
+    void showTapPlease(Vector3 pos, Vector3 labelPos);
+    void TutorialHelperDisabled();
+    void CentreHint() { showTapPlease({0, 0, 0}, {0, -140, 0}); }
+    void ShowBarnFinger(SceneObject* barn);
+
+    // ---- steps and milestones -------------------------------------------------------
+    // Closes the pop-ups and hints, then after `delay` seconds of game time runs
+    // the step of the tutorial code current then (dropped with the screen).
+    void showTutorialDialog(double delay);
+    void RunTutorialStep(::Data::TutorialCode code);
+    // The new code the placed-object watcher sets, if any (the hint of step 20
+    // is shown by the caller).
+    static std::optional<::Data::TutorialCode> MapProgress(const ::Data::User& own);
+    static std::optional<::Data::TutorialCode> ItemProgress(const ::Data::User& own);
+    void OnMappingChanged();
+    void OnItemChanged();
+    // Runs the milestone of the own level now (and level 7's code change when
+    // a jump crossed it since the last level handled).
+    void LevelMilestones();
+    std::int64_t milestoneLevel = 0;
+    // Counts the tutorial page requests: of several code changes within the
+    // page delay only the last one opens a page.
+    std::uint64_t tutorialRequest_ = 0;
+    // Opens the level-up dialog with the milestones as its close action.
+    void OnLevelUp();
+
+  private:
+    void Milestone(std::int64_t level, std::function<void()> next);
+};
+
+}  // namespace Tarvel::UI::Farm
