@@ -77,7 +77,7 @@ TEST_F(ScreenTest, GetDialogCreatesOnceFromTheLayoutOrTheScreensChild) {
     EXPECT_EQ(screen->GetDialog<UnregisteredDialog>(), nullptr);
 
     // A child of the dialog's name in the screen's layout is used as it is.
-    auto* other = Engine::CreateObject("Screen2");
+    auto* other = Engine::CreateObject("OtherScreen");
     auto* own = Engine::CreateObject("ConfirmDialog", other);
     own->AddComponent<platform::widgets::Panel>();
     Engine::CreateObject("Submit", own)->AddComponent<platform::widgets::Button>();

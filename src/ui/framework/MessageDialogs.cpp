@@ -12,17 +12,6 @@ using platform::engine::Color;
 using platform::engine::SceneObject;
 using platform::widgets::Label;
 
-void SetLabel(SceneObject& root, const std::string& path, const std::string& text) {
-    if (SceneObject* o = Find(root, path))
-        if (auto* l = o->GetComponent<Label>()) l->SetText(text);
-}
-
-std::string LabelText(const SceneObject& root, const std::string& path) {
-    if (SceneObject* o = root.Find(path))
-        if (auto* l = o->GetComponent<Label>()) return l->Text();
-    return {};
-}
-
 Color MessageGrey() {
     return {0x50 / 255.0f, 0x50 / 255.0f, 0x50 / 255.0f, 1};
 }

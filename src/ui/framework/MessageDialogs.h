@@ -8,15 +8,6 @@
 
 namespace Tarvel::UI {
 
-// The older forms of SetText and TextOf (ui/framework/Find.h), still used by
-// screens of the farm and the story. Sets the text of the label at the child
-// path (an absent child is reported).
-
-void SetLabel(platform::engine::SceneObject& root, const std::string& path,
-              const std::string& text);
-// The text of the label at the child path, empty when absent (not reported).
-std::string LabelText(const platform::engine::SceneObject& root, const std::string& path);
-
 // Grey of plain message texts (#505050).
 platform::engine::Color MessageGrey();
 

@@ -4,6 +4,7 @@
 #include "foundation/CoreEx.h"
 #include "tests/ui/Shots.h"
 #include "ui/framework/FeatureLinks.h"
+#include "ui/framework/Find.h"
 
 namespace Tarvel::UI::testing {
 namespace {
@@ -47,7 +48,7 @@ TEST_F(EventPanelTest, BannerCountsDownAndThePanelShowsProgressAndOneRewardCell)
     ASSERT_TRUE(banner->ActiveSelf());
     EXPECT_TRUE(farm->Event().eventTimerRunning());
     Seconds(1.1);
-    EXPECT_EQ(LabelText(*banner, "Label"), "あと3日5時");
+    EXPECT_EQ(TextOf(*banner, "Label"), "あと3日5時");
     farm->Event().showEvent();
     farm->Event().hideEvent();
     Settle();
@@ -56,12 +57,12 @@ TEST_F(EventPanelTest, BannerCountsDownAndThePanelShowsProgressAndOneRewardCell)
     auto* panel = farm->Event().eventView.Get();
     EXPECT_TRUE(panel->Find("open")->ActiveSelf());
     EXPECT_FALSE(panel->Find("end")->ActiveSelf());
-    EXPECT_EQ(LabelText(*panel, "open/Eventpoint/EventPointCount"), "100");
-    EXPECT_EQ(LabelText(*panel, "open/Eventpoint/EventBonusCount"), "0%UP");
-    EXPECT_EQ(LabelText(*panel, "open/Reward_story/NextStoryCount"), "100");
-    EXPECT_EQ(LabelText(*panel, "open/Reward_story/NextStory"), "第3章/全3章");
-    EXPECT_EQ(LabelText(*panel, "open/Reward/NextRewardCount"), "200");
-    EXPECT_EQ(LabelText(*panel, "open/Reward/ItemName"), "ごほうび");
+    EXPECT_EQ(TextOf(*panel, "open/Eventpoint/EventPointCount"), "100");
+    EXPECT_EQ(TextOf(*panel, "open/Eventpoint/EventBonusCount"), "0%UP");
+    EXPECT_EQ(TextOf(*panel, "open/Reward_story/NextStoryCount"), "100");
+    EXPECT_EQ(TextOf(*panel, "open/Reward_story/NextStory"), "第3章/全3章");
+    EXPECT_EQ(TextOf(*panel, "open/Reward/NextRewardCount"), "200");
+    EXPECT_EQ(TextOf(*panel, "open/Reward/ItemName"), "ごほうび");
     std::size_t cells = 0;
     platform::engine::SceneObject* cell = nullptr;
     for (auto* c : panel->Find("open/Reward/Frame")->Children())
@@ -78,7 +79,7 @@ TEST_F(EventPanelTest, PastTheEndTheCountdownStaysAtZeroAndTheWindowsCloseLeadsT
     auto* banner = farm->Object().Find("EventBanner");
     platform::Clock::Instance().SetUnixSeconds(kStart + 4 * 86400);
     Seconds(1.1);
-    EXPECT_EQ(LabelText(*banner, "Label"), "あと0秒");
+    EXPECT_EQ(TextOf(*banner, "Label"), "あと0秒");
     platform::Clock::Instance().SetUnixSeconds(kStart + 6 * 86400);
     Seconds(1.1);
     EXPECT_FALSE(farm->Event().eventTimerRunning());

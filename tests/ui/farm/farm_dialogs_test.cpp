@@ -3,6 +3,7 @@
 // item-detail previews.
 #include "FarmRecordFixture.h"
 #include "ui/farm/dialogs/FarmDialogs.h"
+#include "ui/framework/Find.h"
 
 namespace Tarvel::UI::testing {
 namespace {
@@ -163,7 +164,7 @@ class TupleDialogTest : public FarmRecordTest {
         Settle();
     }
     std::string Stock(const char* code) const {
-        return LabelText(*d->Object().Find(std::string("Grid/") + code), "Stock");
+        return TextOf(*d->Object().Find(std::string("Grid/") + code), "Stock");
     }
     TestScreen* screen = nullptr;
     TupleDialog* d = nullptr;

@@ -16,6 +16,7 @@
 #include "tests/ui/LoopbackServer.h"
 #include "tools/play/Driver.h"
 #include "tools/server/GameServer.h"
+#include "ui/framework/Find.h"
 #include "ui/framework/cells/FarmCells.h"
 
 namespace Tarvel::UI::testing {
@@ -126,14 +127,14 @@ TEST_F(VisitServerTest, EnterFollowLikeAndGoHome) {
     EXPECT_EQ(DataManager::Instance().Other->Id(), ann->Id());
     auto* bar = farm->Object().Find("Panel/Other");
     ASSERT_TRUE(bar && bar->ActiveSelf());
-    EXPECT_EQ(LabelText(*bar, "Title/Name"), platform::widgets::Label::Escape("[b]アン[/b]"));
+    EXPECT_EQ(TextOf(*bar, "Title/Name"), platform::widgets::Label::Escape("[b]アン[/b]"));
 
     farm->Friends().FollowVisited();
     EXPECT_TRUE(Cells::Friend::IsFollowed(ann->Id()));
 
     farm->Friends().LikeVisited();
     ASSERT_TRUE(PumpUntil([&] { return own->ExecLike() == 1; }));
-    EXPECT_EQ(LabelText(*bar, "Like/Label"), "1");
+    EXPECT_EQ(TextOf(*bar, "Like/Label"), "1");
 
     farm->Friends().GoHome();
     ASSERT_TRUE(PumpUntil([&] { return DataManager::IsOwner; }));
