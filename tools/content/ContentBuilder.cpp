@@ -547,6 +547,17 @@ class Builder {
             names.push_back(currency);
             pictures.push_back(CurrencyPicture(currency, 64));
         }
+        // Who asks on a wish board card: the character standing, in its colour.
+        for (const char* hero : kHeroes) {
+            Picture p;
+            p.width = 64;
+            p.height = 90;
+            p.shape = Shape::Figure;
+            p.fill = ColourOf(std::string("chara/") + hero);
+            p.style = "wait";
+            names.push_back(std::string("img_wish_") + hero);
+            pictures.push_back(p);
+        }
         AtlasBundle("Item/ItemShopAvatar.prefab", "ItemShopAvatar", names, pictures, kAtlas);
     }
 
