@@ -167,15 +167,7 @@ void BuildMenuPanel::Init() {
                 ui_.Tutorial().TutorialHelperDisabled();
                 for (const auto& [step, pos] : rule.hintSteps) {
                     if (step != code) continue;
-                    SceneObject* hint = BaseUI::InstantiateLayout(rule.hint, &Root());
-                    ui_.Tutorial().finger = hint;
-                    if (hint) {
-                        hint->SetActive(true);
-                        if (pos) {
-                            hint->GetTransform().SetLocalPosition(*pos);
-                            if (auto* a = hint->GetComponent<TutoriAnimation>()) a->defPos = *pos;
-                        }
-                    }
+                    ShowTabHint(rule.hint, pos);
                 }
                 createShopGrid(true);
             },
@@ -238,6 +230,16 @@ void BuildMenuPanel::openNav(std::optional<C> opCategory) {
         ui_);
 }
 
+void BuildMenuPanel::ShowTabHint(const char* layout, const std::optional<Vector3>& pos) {
+    SceneObject* hint = BaseUI::InstantiateLayout(layout, &Root());
+    ui_.Tutorial().finger = hint;
+    if (!hint) return;
+    hint->SetActive(true);
+    if (!pos) return;
+    hint->GetTransform().SetLocalPosition(*pos);
+    if (auto* a = hint->GetComponent<TutoriAnimation>()) a->defPos = *pos;
+}
+
 void BuildMenuPanel::StepHintsAfterSlide() {
     const int code = CodeOf(Own());
     SceneObject* craft = navView.Get() ? Find(*navView.Get(), "CraftContent") : nullptr;
@@ -245,15 +247,7 @@ void BuildMenuPanel::StepHintsAfterSlide() {
         for (const auto& [step, pos] : rule.hintSteps) {
             if (step != code) continue;
             if (On(craft, rule.path)) {
-                SceneObject* hint = BaseUI::InstantiateLayout(rule.hint, &Root());
-                ui_.Tutorial().finger = hint;
-                if (hint) {
-                    hint->SetActive(true);
-                    if (pos) {
-                        hint->GetTransform().SetLocalPosition(*pos);
-                        if (auto* a = hint->GetComponent<TutoriAnimation>()) a->defPos = *pos;
-                    }
-                }
+                ShowTabHint(rule.hint, pos);
             } else if (SceneObject* tap = ui_.Tutorial().tapPlease.Get()) {
                 tap->SetActive(true);
                 tap->GetTransform().SetLocalPosition(rule.tapPlease);

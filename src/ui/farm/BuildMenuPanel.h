@@ -45,6 +45,8 @@ class BuildMenuPanel : public FarmPanel {
     static void FillShopCell(SceneObject& cell, const ::Data::Item& item);
 
   private:
+    // The tutorial's finger hint of a tab, at its place when it has one.
+    void ShowTabHint(const char* layout, const std::optional<platform::engine::Vector3>& pos);
     void StepHintsAfterSlide();
 };
 
