@@ -162,4 +162,10 @@ class FarmPanelsTest : public FarmRecordTest {
     ObservableHttp::Transport previous_;
 };
 
+// True when the screen's dialog of that name exists and is shown.
+inline bool DialogOpen(BaseUI* screen, const std::string& name) {
+    auto* d = screen->GetDialog(name);
+    return d && d->IsActive();
+}
+
 }  // namespace Tarvel::UI::testing

@@ -17,11 +17,6 @@ namespace {
 using C = ::Data::ItemCategory;
 using TC = ::Data::TutorialCode;
 
-bool DialogOpen(BaseUI* screen, const std::string& name) {
-    auto* d = screen->GetDialog(name);
-    return d && d->IsActive();
-}
-
 TEST_F(FarmPanelsTest, TheLikesLoadingBarFollowsTheDownload) {
     own->SetLv(Level(10));
     auto* farm = MakeFarm();

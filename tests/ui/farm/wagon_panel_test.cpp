@@ -18,11 +18,6 @@ namespace {
 using C = ::Data::ItemCategory;
 using TC = ::Data::TutorialCode;
 
-bool DialogOpen(BaseUI* screen, const std::string& name) {
-    auto* d = screen->GetDialog(name);
-    return d && d->IsActive();
-}
-
 class WagonPanelTest : public FarmPanelsTest {
   protected:
     void SetUp() override {
