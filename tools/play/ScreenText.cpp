@@ -433,7 +433,8 @@ int CheckScreens(const std::filesystem::path& dir, std::ostream& out) {
         for (const Finding& f : CheckReading(j.value("reading", json::object()), w, h)) {
             bool isKnown = false;
             for (std::size_t k = 0; k < known.size(); ++k)
-                if (file.stem().string() == known[k].shot && f.rule == known[k].rule &&
+                if ((*known[k].shot == '\0' || file.stem().string() == known[k].shot) &&
+                    f.rule == known[k].rule &&
                     f.what.find(known[k].what) != std::string::npos &&
                     f.path.find(known[k].path) != std::string::npos) {
                     used[k] = isKnown = true;
@@ -450,7 +451,8 @@ int CheckScreens(const std::filesystem::path& dir, std::ostream& out) {
     }
     for (std::size_t k = 0; k < known.size(); ++k)
         if (!used[k])
-            out << "screens: the known finding " << known[k].shot << ": " << known[k].rule << " \""
+            out << "screens: the known finding " << (*known[k].shot ? known[k].shot : "(any shot)")
+                << ": " << known[k].rule << " \""
                 << known[k].what << "\" at " << known[k].path
                 << " no longer occurs (take it off the list)\n";
     out << "screens: " << files.size() << " screenshots, " << fresh << " findings, " << allowed

@@ -81,8 +81,8 @@ struct Finding {
 std::vector<Finding> CheckReading(const nlohmann::json& reading, int width, int height);
 
 // A finding known and left to another change: the screenshot's file name
-// (without its extension), the rule, and a part of the text (or sprite) and of
-// the path it must hold to match.
+// (without its extension; empty: any screenshot), the rule, and a part of the
+// text (or sprite) and of the path it must hold to match.
 struct KnownFinding {
     const char* shot;
     const char* rule;
