@@ -245,12 +245,35 @@ std::optional<json> Driver::RecordValue(const std::string& pointer) {
 }
 
 // "Root/Child/..."; a part "name#N" is the N-th (from 1) child of that name,
-// for lists whose cells share one name.
+// for lists whose cells share one name; "name[Child/Path]" takes only the
+// children of that name under which that path is active (the list's cell
+// that shows a mark, wherever the list put it).
 SceneObject* Driver::FindPath(const std::string& path) {
-    std::vector<std::pair<std::string, std::size_t>> parts;
+    struct Part {
+        std::string name;
+        std::size_t nth = 1;
+        std::vector<std::string> showing;  // the path under it that must be active
+    };
+    std::vector<Part> parts;
     for (std::size_t at = 0; at <= path.size();) {
-        const auto slash = std::min(path.find('/', at), path.size());
+        const auto open = path.find('[', at);
+        auto slash = std::min(path.find('/', at), path.size());
+        std::vector<std::string> showing;
+        if (open < slash) {
+            const auto close = path.find(']', open);
+            if (close == std::string::npos) return nullptr;
+            for (std::size_t from = open + 1; from <= close;) {
+                const auto end = std::min(path.find('/', from), close);
+                showing.push_back(path.substr(from, end - from));
+                from = end + 1;
+            }
+            slash = std::min(path.find('/', close), path.size());
+        }
         std::string part = path.substr(at, slash - at);
+        if (const auto bracket = part.find('['); bracket != std::string::npos) {
+            const auto close = part.find(']');
+            part.erase(bracket, close - bracket + 1);
+        }
         std::size_t nth = 1;
         if (const auto hash = part.rfind('#'); hash != std::string::npos) {
             try {
@@ -260,23 +283,41 @@ SceneObject* Driver::FindPath(const std::string& path) {
             }
             part.resize(hash);
         }
-        parts.emplace_back(part, nth);
+        parts.push_back({part, nth, std::move(showing)});
         at = slash + 1;
     }
+    // Whether the path under an object is active.
+    auto shows = [](SceneObject& o, const std::vector<std::string>& under) {
+        SceneObject* at = &o;
+        for (const auto& name : under) {
+            SceneObject* next = nullptr;
+            for (SceneObject* c : at->Children())
+                if (c->Name() == name) {
+                    next = c;
+                    break;
+                }
+            if (!next) return false;
+            at = next;
+        }
+        return at->ActiveInHierarchy();
+    };
     std::function<SceneObject*(SceneObject&, std::size_t)> walk = [&](SceneObject& o,
                                                                       std::size_t i) {
         if (i == parts.size()) return &o;
         std::size_t seen = 0;
         for (SceneObject* c : o.Children())
-            if (c->Name() == parts[i].first && ++seen == parts[i].second) return walk(*c, i + 1);
+            if (c->Name() == parts[i].name &&
+                (parts[i].showing.empty() || shows(*c, parts[i].showing)) &&
+                ++seen == parts[i].nth)
+                return walk(*c, i + 1);
         return static_cast<SceneObject*>(nullptr);
     };
     // Without a number the first root of the name that holds the path wins.
     const bool numbered = path.substr(0, path.find('/')).find('#') != std::string::npos;
     std::size_t seen = 0;
     for (SceneObject* root : Engine::RootObjects()) {
-        if (root->Name() != parts[0].first) continue;
-        if (numbered && ++seen != parts[0].second) continue;
+        if (root->Name() != parts[0].name) continue;
+        if (numbered && ++seen != parts[0].nth) continue;
         if (SceneObject* found = walk(*root, 1)) return found;
         if (numbered) return nullptr;
     }

@@ -81,7 +81,8 @@
 //                                              then the app comes back (the
 //                                              notifications are cancelled)
 // "path" names an object from a root object of the scene ("Root/Child/...";
-// "Cell#2" is the second child named "Cell");
+// "Cell#2" is the second child named "Cell", "Cell[Mark]" the first of them
+// under which "Mark" is active: the cell that shows a mark);
 // "record" is a JSON pointer into the own record's JSON form ("/Level"), or a
 // list of them whose numbers are added up, an absent one counting 0 (one of
 // a draw's lineup owned: whichever the draw gave).
