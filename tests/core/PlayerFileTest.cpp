@@ -47,7 +47,8 @@ TEST_F(CoreTest, ASaveStampsThePlayerFileWithTheGameClock) {
     std::shared_ptr<::Data::User> slot;
     Tarvel::DataManager::MyDataLoad(slot);
     slot->Save();
-    const auto stamp = std::chrono::file_clock::to_sys(fs::last_write_time(::Data::User::UserPath()));
+    const auto stamp =
+        std::chrono::file_clock::to_sys(fs::last_write_time(::Data::User::UserPath()));
     EXPECT_NEAR(std::chrono::duration<double>(stamp.time_since_epoch()).count(), 3786912000.25,
                 1e-3);
     slot->Dispose();

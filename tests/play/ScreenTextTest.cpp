@@ -224,13 +224,15 @@ TEST(ScreenCheck, TextsOverOneAnotherTwoPagesAndEmptyPicturesAreFound) {
                                             at("影", "UI/Shadow", 400, 400),
                                             at("影", "UI/Shadow/Text", 401, 401)})}}),
               (std::vector<std::string>{"overlap: ページ29 over ページ28 at UI/Page29/Text"}));
-    EXPECT_EQ(check({{"tutorial_pages", {"MapUI/TutorialDialog28", "MapUI/TutorialDialog29"}}}),
-              (std::vector<std::string>{
-                  "two_pages: 2 tutorial pages at MapUI/TutorialDialog28, MapUI/TutorialDialog29"}));
+    EXPECT_EQ(
+        check({{"tutorial_pages", {"MapUI/TutorialDialog28", "MapUI/TutorialDialog29"}}}),
+        (std::vector<std::string>{
+            "two_pages: 2 tutorial pages at MapUI/TutorialDialog28, MapUI/TutorialDialog29"}));
     EXPECT_TRUE(check({{"tutorial_pages", {"MapUI/TutorialDialog29"}}}).empty());
-    EXPECT_EQ(check({{"missing_pictures",
-                      {{{"sprite", "(no texture)"}, {"atlas", ""}, {"path", "AlbumUI/Event/Pic"}}}}}),
-              (std::vector<std::string>{"no_picture: (no texture) in  at AlbumUI/Event/Pic"}));
+    EXPECT_EQ(
+        check({{"missing_pictures",
+                {{{"sprite", "(no texture)"}, {"atlas", ""}, {"path", "AlbumUI/Event/Pic"}}}}}),
+        (std::vector<std::string>{"no_picture: (no texture) in  at AlbumUI/Event/Pic"}));
 }
 
 TEST(ScreenCheck, AFolderPassesOnlyWithTextsAndNoFinding) {

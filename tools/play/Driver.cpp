@@ -109,9 +109,8 @@ std::string RecordName(const json& step) {
 bool Matches(const json& step, const std::optional<json>& value) {
     if (!value) return false;
     if (step.contains("equals"))
-        return step["record"].is_array()
-                   ? value->get<double>() == step["equals"].get<double>()
-                   : *value == step["equals"];
+        return step["record"].is_array() ? value->get<double>() == step["equals"].get<double>()
+                                         : *value == step["equals"];
     return value->is_number() && value->get<double>() >= step["at_least"].get<double>();
 }
 
@@ -307,8 +306,7 @@ SceneObject* Driver::FindPath(const std::string& path) {
         std::size_t seen = 0;
         for (SceneObject* c : o.Children())
             if (c->Name() == parts[i].name &&
-                (parts[i].showing.empty() || shows(*c, parts[i].showing)) &&
-                ++seen == parts[i].nth)
+                (parts[i].showing.empty() || shows(*c, parts[i].showing)) && ++seen == parts[i].nth)
                 return walk(*c, i + 1);
         return static_cast<SceneObject*>(nullptr);
     };
@@ -457,9 +455,8 @@ void Driver::PauseApp(const Step& step) {
     std::error_code error;
     const auto stamp = fs::last_write_time(file, error);
     const auto now = platform::Clock::Instance().UtcNow();
-    const bool saved =
-        !error && std::chrono::abs(std::chrono::file_clock::to_sys(stamp) - now) <
-                      std::chrono::milliseconds(1);
+    const bool saved = !error && std::chrono::abs(std::chrono::file_clock::to_sys(stamp) - now) <
+                                     std::chrono::milliseconds(1);
     const auto scheduled = platform::device::LocalNotifications::Instance().Scheduled();
     if (options_.progress) {
         *options_.progress << "      paused: player file " << (saved ? "saved" : "not saved")

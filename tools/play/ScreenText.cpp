@@ -122,8 +122,8 @@ std::optional<float> NineSliceTexel(float offset, float size, float start, float
     if (offset > size - l1) return start + extent - (size - offset) / l1 * border1;
     if (!fillCenter) return std::nullopt;
     const float middle = size - l0 - l1;
-    return start + border0 + (middle > 0 ? (offset - l0) / middle : 0.5f) *
-                                 (extent - border0 - border1);
+    return start + border0 +
+           (middle > 0 ? (offset - l0) / middle : 0.5f) * (extent - border0 - border1);
 }
 
 // Whether the texel of a texture at (x, y) from its bottom left is opaque.
@@ -144,8 +144,7 @@ Rect SourceFromBottom(const platform::engine::Texture& t, Rect source) {
 
 // Whether the item paints the world point opaquely: a picture or a filled
 // box, its tint nearly opaque and, for a picture, its texel there too.
-bool PaintsOpaque(const R::RenderList& list, const R::DrawItem& item,
-                  platform::engine::Vector2 p) {
+bool PaintsOpaque(const R::RenderList& list, const R::DrawItem& item, platform::engine::Vector2 p) {
     if (item.color.a < 0.9f || !InClips(list, item.clip, p)) return false;
     const auto local = item.transform.Inverse().Apply(p);
     auto inside = [&](const Rect& r) {
@@ -178,8 +177,8 @@ bool PaintsOpaque(const R::RenderList& list, const R::DrawItem& item,
 // Whether the items drawn after the one at `position` of the drawing order
 // hide the whole of a box (world units): its centre and four points towards
 // its corners are all painted over.
-bool Covered(const R::RenderList& list, const std::vector<std::size_t>& order,
-             std::size_t position, const Rect& box) {
+bool Covered(const R::RenderList& list, const std::vector<std::size_t>& order, std::size_t position,
+             const Rect& box) {
     for (const float fx : {0.5f, 0.2f, 0.8f})
         for (const float fy : {0.5f, 0.2f, 0.8f}) {
             if ((fx == 0.5f) != (fy == 0.5f)) continue;  // the centre and the four corners
@@ -380,10 +379,10 @@ std::vector<Finding> CheckReading(const json& reading, int width, int height) {
             if (ta.empty() || tb.empty() || ta == tb) continue;
             const double x0 = std::max(a.value("x", 0.0), b.value("x", 0.0));
             const double y0 = std::max(a.value("y", 0.0), b.value("y", 0.0));
-            const double x1 =
-                std::min(a.value("x", 0.0) + a.value("w", 0.0), b.value("x", 0.0) + b.value("w", 0.0));
-            const double y1 =
-                std::min(a.value("y", 0.0) + a.value("h", 0.0), b.value("y", 0.0) + b.value("h", 0.0));
+            const double x1 = std::min(a.value("x", 0.0) + a.value("w", 0.0),
+                                       b.value("x", 0.0) + b.value("w", 0.0));
+            const double y1 = std::min(a.value("y", 0.0) + a.value("h", 0.0),
+                                       b.value("y", 0.0) + b.value("h", 0.0));
             const double shared = std::max(0.0, x1 - x0) * std::max(0.0, y1 - y0);
             const double smaller = std::min(area(a), area(b));
             if (smaller > 0 && shared >= 0.2 * smaller)
@@ -434,8 +433,7 @@ int CheckScreens(const std::filesystem::path& dir, std::ostream& out) {
             bool isKnown = false;
             for (std::size_t k = 0; k < known.size(); ++k)
                 if ((*known[k].shot == '\0' || file.stem().string() == known[k].shot) &&
-                    f.rule == known[k].rule &&
-                    f.what.find(known[k].what) != std::string::npos &&
+                    f.rule == known[k].rule && f.what.find(known[k].what) != std::string::npos &&
                     f.path.find(known[k].path) != std::string::npos) {
                     used[k] = isKnown = true;
                     break;
@@ -452,8 +450,7 @@ int CheckScreens(const std::filesystem::path& dir, std::ostream& out) {
     for (std::size_t k = 0; k < known.size(); ++k)
         if (!used[k])
             out << "screens: the known finding " << (*known[k].shot ? known[k].shot : "(any shot)")
-                << ": " << known[k].rule << " \""
-                << known[k].what << "\" at " << known[k].path
+                << ": " << known[k].rule << " \"" << known[k].what << "\" at " << known[k].path
                 << " no longer occurs (take it off the list)\n";
     out << "screens: " << files.size() << " screenshots, " << fresh << " findings, " << allowed
         << " known\n";
