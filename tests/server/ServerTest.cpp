@@ -44,10 +44,10 @@ TEST(ServerConfigTest, TheStartTimeTakesTheDriversForms) {
     EXPECT_EQ(at("2026-01-01T00:00:00Z"), 1767225600.0);
     EXPECT_EQ(at("2026-01-01 09:30:00"), 1767225600.0 + 9.5 * 3600);
     EXPECT_EQ(at("1767225600"), 1767225600.0);
-    EXPECT_NEAR(at("now"),
-                std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-                    .count(),
-                60);
+    EXPECT_NEAR(
+        at("now"),
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(),
+        60);
     EXPECT_FALSE(ParseCommandLine({}).config.startSeconds.has_value());
     for (const char* bad : {"2026-02-30T00:00:00Z", "yesterday", "2026-01-01T00:00:00+09", ""}) {
         try {
