@@ -200,6 +200,14 @@ TEST_F(Content, MapObjectTemplatesAndTheirAnimations) {
             for (const Json& comp : child.at("components")) {
                 if (comp.at("type") != "SkeletonAnimation" || !comp.contains("skeletonData"))
                     continue;
+                // The patch's watering parts have skeletons of their own.
+                static const std::map<std::string, std::string> effects = {
+                    {"joro", "Map/watering_can"}, {"spray", "Map/water_spray"}};
+                const auto effect = effects.find(child.at("name").get<std::string>());
+                if (std::string(c.code) == "grass_land" && effect != effects.end()) {
+                    EXPECT_EQ(comp.at("skeletonData"), effect->second);
+                    continue;
+                }
                 EXPECT_EQ(comp.at("skeletonData"), std::string("Map/") + c.code);
                 if (comp.contains("animation")) {
                     EXPECT_NE(skeleton->FindAnimation(comp.at("animation").get<std::string>()),
