@@ -375,10 +375,10 @@ TEST_F(Content, TheStarterFarmHoldsObstaclesALockedPatchAndTheLockedBeach) {
             const Json tuple = templateOf(code).at("components").at(0);
             ASSERT_EQ(tuple.at("type"), "Tuple");
             std::set<std::pair<int, int>> cells, tiles;
-            for (const Json& c : tuple.at("LockField")) cells.insert({c.at("X").get<int>(), c.at("Y").get<int>()});
+            for (const Json& c : tuple.at("LockField"))
+                cells.insert({c.at("X").get<int>(), c.at("Y").get<int>()});
             for (int dx = -1; dx <= 1; ++dx)
-                for (int dy = -1; dy <= 1; ++dy)
-                    tiles.insert({cellX + dx + dy, cellY + dy - dx});
+                for (int dy = -1; dy <= 1; ++dy) tiles.insert({cellX + dx + dy, cellY + dy - dx});
             EXPECT_EQ(cells, tiles);
             const std::int64_t lv = tuple.at("LevelData").at("Lv");
             const std::int64_t count = tuple.at("LevelData").at("ItemCount");

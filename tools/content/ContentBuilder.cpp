@@ -778,8 +778,8 @@ class Builder {
             Json body = Json::object(), animations = Json::object();
             for (const std::string& a : anims) {
                 frames.push_back(WateringPicture(e.part, a, e.width, e.height));
-                body[a] = {{"region", a},         {"x", 0}, {"y", e.y},
-                           {"width", e.width}, {"height", e.height}};
+                body[a] = {
+                    {"region", a}, {"x", 0}, {"y", e.y}, {"width", e.width}, {"height", e.height}};
                 animations[a] = {
                     {"length", 1.0},
                     {"slots",
@@ -790,11 +790,12 @@ class Builder {
                 {"atlases", Json::array({e.name})},
                 {"bones", Json::array({{{"name", "root"}}})},
                 {"slots",
-                 Json::array({{{"name", "body"}, {"bone", "root"}, {"attachment", anims.front()}}})},
+                 Json::array(
+                     {{{"name", "body"}, {"bone", "root"}, {"attachment", anims.front()}}})},
                 {"skins", {{"default", {{"body", body}}}}},
                 {"animations", animations}};
-            AtlasBundle(std::string("Map/") + e.name + ".spriteatlas", e.name, anims, frames, kAtlas,
-                        e.name, skeleton);
+            AtlasBundle(std::string("Map/") + e.name + ".spriteatlas", e.name, anims, frames,
+                        kAtlas, e.name, skeleton);
         }
     }
 

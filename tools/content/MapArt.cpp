@@ -1156,7 +1156,9 @@ Picture WateringPicture(const std::string& part, const std::string& state, doubl
             d.Set(handle);
             cairo_set_line_width(cr, W * 0.05);
             cairo_stroke(cr);
-            d.Poly({{-W * 0.25, -H * 0.3}, {W * 0.18, -H * 0.3}, {W * 0.2, H * 0.12},
+            d.Poly({{-W * 0.25, -H * 0.3},
+                    {W * 0.18, -H * 0.3},
+                    {W * 0.2, H * 0.12},
                     {-W * 0.27, H * 0.12}});
             d.Paint(tin, 0.04);
             d.Ellipse(-W * 0.035, H * 0.12, W * 0.235, H * 0.06);

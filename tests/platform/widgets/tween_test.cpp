@@ -73,8 +73,8 @@ TEST(CurveTest, ReadsFromATemplateProperty) {
     ASSERT_EQ(c.Keys().size(), 3u);
     EXPECT_EQ(c.Keys()[1], (Keyframe{0.5f, 1, 0, 0}));
     EXPECT_FLOAT_EQ(c.Evaluate(0.5f), 1);
-    for (const char* bad : {R"({"yCurve": 3})", R"({"yCurve": [[0, 0, 1]]})",
-                            R"({"yCurve": [["a", 0]]})"}) {
+    for (const char* bad :
+         {R"({"yCurve": 3})", R"({"yCurve": [[0, 0, 1]]})", R"({"yCurve": [["a", 0]]})"}) {
         SCOPED_TRACE(bad);
         try {
             json::Read(nlohmann::json::parse(bad), "yCurve", c);
