@@ -100,4 +100,18 @@ void Read(const nlohmann::json& p, const char* key, engine::Color& out) {
     out.a = v->size() == 4 ? Number((*v)[3], key) : 1.0f;
 }
 
+void Read(const nlohmann::json& p, const char* key, Curve& out) {
+    const auto* v = Find(p, key);
+    if (!v) return;
+    if (!v->is_array()) Bad(key, "a list of keys");
+    Curve curve;
+    for (const auto& k : *v) {
+        if (!k.is_array() || (k.size() != 2 && k.size() != 4))
+            Bad(key, "keys of [time, value] or [time, value, inTangent, outTangent]");
+        curve.AddKey({Number(k[0], key), Number(k[1], key), k.size() == 4 ? Number(k[2], key) : 0,
+                      k.size() == 4 ? Number(k[3], key) : 0});
+    }
+    out = std::move(curve);
+}
+
 }  // namespace platform::widgets::json

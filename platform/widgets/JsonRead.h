@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/Math.h"
+#include "platform/widgets/Curve.h"
 
 namespace platform::widgets::json {
 
@@ -19,5 +20,8 @@ void Read(const nlohmann::json& p, const char* key, engine::Vector3& out);
 void Read(const nlohmann::json& p, const char* key, engine::Vector2& out);
 // [r, g, b] or [r, g, b, a] (0 to 1), or "RRGGBB" / "RRGGBBAA" in hex.
 void Read(const nlohmann::json& p, const char* key, engine::Color& out);
+// A list of keys [time, value] or [time, value, inTangent, outTangent];
+// present, it replaces the curve.
+void Read(const nlohmann::json& p, const char* key, Curve& out);
 
 }  // namespace platform::widgets::json

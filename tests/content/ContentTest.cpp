@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "core/assets/AssetManager.h"
+#include "data/DataExRows.h"
 #include "data/records/Item.h"
 #include "data/records/ServerPayload.h"
 #include "foundation/Config.h"
@@ -198,6 +200,14 @@ TEST_F(Content, MapObjectTemplatesAndTheirAnimations) {
             for (const Json& comp : child.at("components")) {
                 if (comp.at("type") != "SkeletonAnimation" || !comp.contains("skeletonData"))
                     continue;
+                // The patch's watering parts have skeletons of their own.
+                static const std::map<std::string, std::string> effects = {
+                    {"joro", "Map/watering_can"}, {"spray", "Map/water_spray"}};
+                const auto effect = effects.find(child.at("name").get<std::string>());
+                if (std::string(c.code) == "grass_land" && effect != effects.end()) {
+                    EXPECT_EQ(comp.at("skeletonData"), effect->second);
+                    continue;
+                }
                 EXPECT_EQ(comp.at("skeletonData"), std::string("Map/") + c.code);
                 if (comp.contains("animation")) {
                     EXPECT_NE(skeleton->FindAnimation(comp.at("animation").get<std::string>()),
@@ -319,6 +329,72 @@ TEST_F(Content, ProductionObjectsListTheirAnimationsAndProductPlaces) {
     has(beach, {"0nouse", "1wait", "2making", "3reward", "1koujichu4", "2complete4", "3open4"});
     EXPECT_FALSE(beach.count("1koujichu5"));
     EXPECT_EQ(beachSlots.size(), 4u);
+}
+
+// The shipped starter farm: a new player finds obstacles, each cleared with a
+// tool that can be dragged from its balloon and bought, a locked grass patch
+// whose blocked cells are the 3x3 tiles it stands on and whose level comes
+// after the first level with the watering tools it asks for granted by then,
+// and the beach placed locked. Obstacles and the producer come only from
+// here: a level-up grants neither.
+TEST_F(Content, TheStarterFarmHoldsObstaclesALockedPatchAndTheLockedBeach) {
+    const auto& bytes = built_->files.at("tables/starter.json");
+    const Json starter = Json::parse(std::string(bytes.begin(), bytes.end()));
+    const auto items = Tarvel::LZ4MessagePackSerializer::Deserialize<Tarvel::Array<Data::Item>>(
+        built_->files.at("tables/shop.bytes"));
+    std::map<std::string, Data::Item> byCode;
+    for (const auto& i : *items) byCode[i.Code.str()] = i;
+    const Json levels = Json::parse(std::ifstream(resources_ / "data/json/levels.json"));
+    auto grantedBy = [&](const std::string& code, std::int64_t lv) {
+        std::int64_t n = byCode.at(code).InitCount;
+        for (const auto& l : *byCode.at(code).Levels)
+            if (l.Lv <= lv) n += l.Grant;
+        return n;
+    };
+    auto templateOf = [&](const std::string& code) {
+        return Json::parse(std::ifstream(resources_ / "templates/map" / (code + ".json")));
+    };
+
+    int obstacles = 0, patches = 0, producers = 0;
+    for (const Json& o : starter.at("Objects")) {
+        const std::string code = o.at("Code");
+        SCOPED_TRACE(code);
+        ASSERT_TRUE(byCode.count(code));
+        const Data::Item& item = byCode.at(code);
+        const int x = o.at("Tile").at(0).get<int>(), y = o.at("Tile").at(1).get<int>();
+        const int cellX = x + y, cellY = y - x;
+        if (item.Category == Data::ItemCategory::Obstacle) {
+            ++obstacles;
+            const auto tools = Tarvel::DataEx::GetHelperCode(item);
+            ASSERT_EQ(tools.size(), 1u);
+            const std::string tool = tools.front().str();
+            EXPECT_TRUE(fs::exists(resources_ / "templates/map" / (tool + ".json"))) << tool;
+            EXPECT_GT(byCode.at(tool).Gem, 0) << tool;  // the shortage dialog sells it
+        } else if (item.Category == Data::ItemCategory::Tuple) {
+            ++patches;
+            const Json tuple = templateOf(code).at("components").at(0);
+            ASSERT_EQ(tuple.at("type"), "Tuple");
+            std::set<std::pair<int, int>> cells, tiles;
+            for (const Json& c : tuple.at("LockField"))
+                cells.insert({c.at("X").get<int>(), c.at("Y").get<int>()});
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 1; ++dy) tiles.insert({cellX + dx + dy, cellY + dy - dx});
+            EXPECT_EQ(cells, tiles);
+            const std::int64_t lv = tuple.at("LevelData").at("Lv");
+            const std::int64_t count = tuple.at("LevelData").at("ItemCount");
+            EXPECT_GT(lv, 1);
+            EXPECT_LE(lv, levels.back().at("Lv").get<std::int64_t>());
+            for (const auto& tool : Tarvel::DataEx::GetHelperCode(Data::ItemCategory::Tuple))
+                EXPECT_GE(grantedBy(tool.str(), lv), count) << tool;
+        } else if (item.Category == Data::ItemCategory::Unique && item.Craftings) {
+            ++producers;
+            EXPECT_FALSE(o.contains("Building"));  // placed locked, not under construction
+            EXPECT_GT(item.Coin, 0);               // the unlock asks a price
+        }
+    }
+    EXPECT_GE(obstacles, 3);
+    EXPECT_EQ(patches, 1);
+    EXPECT_EQ(producers, 1);
 }
 
 }  // namespace

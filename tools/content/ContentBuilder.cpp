@@ -289,6 +289,7 @@ class Builder {
         UiAtlas();
         TutorialPictures();
         MapObjects();
+        WateringEffects();
         GroundAtlas();
         Walkers();
         SlotAtlas();
@@ -757,6 +758,44 @@ class Builder {
             const Json skeleton = SkeletonOf(item, code, anims);
             AtlasBundle("Map/" + code + ".spriteatlas", code, anims, frames, kAtlas, code,
                         skeleton);
+        }
+    }
+
+    // The watering that opens the locked grass patch, the skeletons of its
+    // "joro" and "spray" parts: the can, which the clearing effect lifts 15
+    // units above the patch (its picture hangs back down over the patch), and
+    // the water over the patch's 3x3 tiles.
+    void WateringEffects() {
+        const std::vector<std::string> anims = {"1wait", "2remove"};
+        const struct {
+            const char* name;
+            const char* part;
+            double width, height, y;
+        } effects[] = {{"watering_can", "can", 1.6, 1.4, -15 + 2.4},
+                       {"water_spray", "spray", 5.2, 2.2, 1.0}};
+        for (const auto& e : effects) {
+            std::vector<Picture> frames;
+            Json body = Json::object(), animations = Json::object();
+            for (const std::string& a : anims) {
+                frames.push_back(WateringPicture(e.part, a, e.width, e.height));
+                body[a] = {
+                    {"region", a}, {"x", 0}, {"y", e.y}, {"width", e.width}, {"height", e.height}};
+                animations[a] = {
+                    {"length", 1.0},
+                    {"slots",
+                     {{"body", {{"attachment", Json::array({{{"time", 0}, {"name", a}}})}}}}}};
+            }
+            const Json skeleton = {
+                {"pixelsPerUnit", 100},
+                {"atlases", Json::array({e.name})},
+                {"bones", Json::array({{{"name", "root"}}})},
+                {"slots",
+                 Json::array(
+                     {{{"name", "body"}, {"bone", "root"}, {"attachment", anims.front()}}})},
+                {"skins", {{"default", {{"body", body}}}}},
+                {"animations", animations}};
+            AtlasBundle(std::string("Map/") + e.name + ".spriteatlas", e.name, anims, frames,
+                        kAtlas, e.name, skeleton);
         }
     }
 

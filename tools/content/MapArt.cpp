@@ -1128,6 +1128,71 @@ Picture IconOf(const Picture& picture, int px) {
     return icon;
 }
 
+Picture WateringPicture(const std::string& part, const std::string& state, double width,
+                        double height) {
+    Picture p;
+    p.width = std::max(8, static_cast<int>(std::lround(width * kPixels)));
+    p.height = std::max(8, static_cast<int>(std::lround(height * kPixels)));
+    const double s = p.width / width;
+    const bool pouring = state == "2remove";
+    p.paint = [part, pouring, width, height, s](cairo_t* cr, double ox, double oy) {
+        cairo_translate(cr, ox + width / 2 * s, oy + height * s);
+        cairo_scale(cr, s, -s);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        const Draw d{cr, s};
+        const Rgb water{0.45, 0.72, 0.95}, tin{0.55, 0.75, 0.85};
+        if (part == "can") {
+            // Body, rose spout and handle, tipped forward while it pours.
+            const double W = width, H = height;
+            cairo_save(cr);
+            cairo_translate(cr, -W * 0.05, H * 0.45);
+            if (pouring) cairo_rotate(cr, -0.35);
+            d.Line(W * 0.15, H * 0.05, W * 0.42, H * 0.28, Shade(tin, 0.8), W * 0.07);
+            d.Circle(W * 0.44, H * 0.29, W * 0.06);
+            d.Paint(Shade(tin, 0.9), 0.03);
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, -W * 0.05, H * 0.2, W * 0.16, 0.2, M_PI - 0.2);
+            Rgb handle = Shade(tin, 0.7);
+            d.Set(handle);
+            cairo_set_line_width(cr, W * 0.05);
+            cairo_stroke(cr);
+            d.Poly({{-W * 0.25, -H * 0.3},
+                    {W * 0.18, -H * 0.3},
+                    {W * 0.2, H * 0.12},
+                    {-W * 0.27, H * 0.12}});
+            d.Paint(tin, 0.04);
+            d.Ellipse(-W * 0.035, H * 0.12, W * 0.235, H * 0.06);
+            d.Paint(Shade(tin, 1.1), 0.03);
+            cairo_restore(cr);
+            if (pouring)
+                for (int i = 0; i < 5; ++i) {
+                    const double x = W * (0.28 + 0.03 * i), y = H * (0.5 - 0.12 * i);
+                    d.Line(x, y, x + W * 0.02, y - H * 0.08, water, W * 0.025);
+                }
+            return;
+        }
+        // The spray: streaks of water over the patch and splashes on it.
+        if (!pouring) return;
+        const double W = width / 2, H = height;
+        std::uint32_t h = 4242;
+        auto next = [&h] {
+            h = h * 1664525u + 1013904223u;
+            return ((h >> 8) % 1000) / 1000.0;
+        };
+        for (int i = 0; i < 36; ++i) {
+            const double x = (next() * 2 - 1) * W * 0.85, y = H * (0.15 + next() * 0.8);
+            const double len = H * (0.06 + next() * 0.08);
+            d.Line(x, y, x - W * 0.02, y - len, water, W * 0.025);
+        }
+        for (int i = 0; i < 9; ++i) {
+            const double x = (next() * 2 - 1) * W * 0.7, y = H * next() * 0.15;
+            d.Ellipse(x, y, W * 0.06, H * 0.03);
+            d.Fill(Shade(water, 1.1), 0.8);
+        }
+    };
+    return p;
+}
+
 Picture MapPicture(const MapLook& look) {
     const MapFrame f = FrameOf(look.kind, look.cellsX, look.cellsY);
     const double n = (look.cellsX + look.cellsY) / 2.0, W = n * kCellX, H = n * kCellY;

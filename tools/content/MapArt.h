@@ -49,6 +49,13 @@ double RiseOf(MapKind kind, int cellsX, int cellsY);
 // The picture of one state, sized for the atlas.
 Picture MapPicture(const MapLook& look);
 
+// The watering that opens a locked grass patch, width x height world units
+// with the bottom edge's centre as origin: "can" the watering can tipped to
+// pour, "spray" the water falling and splashing over the patch. `state`
+// "2remove" is the pouring look ("1wait" the can at rest, no water).
+Picture WateringPicture(const std::string& part, const std::string& state, double width,
+                        double height);
+
 // `picture` scaled down to fit a px-square icon, centred.
 Picture IconOf(const Picture& picture, int px);
 

@@ -23,6 +23,8 @@ using platform::render::ParticleSystem;
 void SpecialAnimation::ReadProperties(const nlohmann::json& p) {
     platform::widgets::json::Read(p, "time", time);
     platform::widgets::json::Read(p, "Delaytime", Delaytime);
+    platform::widgets::json::Read(p, "xCurve", xCurve);
+    platform::widgets::json::Read(p, "yCurve", yCurve);
 }
 
 void SpecialAnimation::OnStart() {

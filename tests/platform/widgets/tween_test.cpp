@@ -6,6 +6,7 @@
 #include "WidgetFixture.h"
 #include "platform/engine/Engine.h"
 #include "platform/widgets/Curve.h"
+#include "platform/widgets/JsonRead.h"
 #include "platform/widgets/Panel.h"
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/Tween.h"
@@ -59,6 +60,29 @@ TEST(CurveTest, KeepsKeysOrderedByTime) {
     EXPECT_EQ(c.Keys()[0].time, 0);
     EXPECT_EQ(c.Keys()[1].time, 0.5f);
     EXPECT_EQ(c.Keys()[2].time, 1);
+}
+
+// A curve in a template: keys with or without tangents; a malformed key is an
+// error naming the property, and an absent one keeps the curve.
+TEST(CurveTest, ReadsFromATemplateProperty) {
+    Curve c = Curve::Linear();
+    json::Read(nlohmann::json::object(), "yCurve", c);
+    EXPECT_EQ(c, Curve::Linear());
+    json::Read(nlohmann::json::parse(R"({"yCurve": [[0, 0, 0, 4], [0.5, 1], [1, 0, -4, 0]]})"),
+               "yCurve", c);
+    ASSERT_EQ(c.Keys().size(), 3u);
+    EXPECT_EQ(c.Keys()[1], (Keyframe{0.5f, 1, 0, 0}));
+    EXPECT_FLOAT_EQ(c.Evaluate(0.5f), 1);
+    for (const char* bad :
+         {R"({"yCurve": 3})", R"({"yCurve": [[0, 0, 1]]})", R"({"yCurve": [["a", 0]]})"}) {
+        SCOPED_TRACE(bad);
+        try {
+            json::Read(nlohmann::json::parse(bad), "yCurve", c);
+            ADD_FAILURE() << "no error";
+        } catch (const FormatException& e) {
+            EXPECT_NE(std::string(e.what()).find("yCurve"), std::string::npos);
+        }
+    }
 }
 
 TEST_F(TweenTest, BeginRunsFromCurrentValueToTargetOverGameTime) {
