@@ -34,7 +34,8 @@ void Files::EnsureFolder(const fs::path& folder) {
 // Writes bytes to path atomically: a temporary file in the same folder, owner
 // read-write only, flushed to disk, then renamed over path. On any failure the
 // previous file stays as it was.
-void Files::WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes) {
+void Files::WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                            std::optional<std::chrono::system_clock::time_point> modified) {
     const fs::path target(path);
     EnsureFolder(target.parent_path());
     // A name no other writer can hold: the process id plus a random part; a
@@ -62,6 +63,13 @@ void Files::WriteAtomically(const std::string& path, std::span<const std::uint8_
             fail("cannot write");
         }
         done += static_cast<std::size_t>(n);
+    }
+    if (modified) {
+        using namespace std::chrono;
+        const auto ns = duration_cast<nanoseconds>(modified->time_since_epoch()).count();
+        const timespec at{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        const timespec times[2] = {at, at};
+        if (::futimens(fd, times) != 0) fail("cannot stamp");
     }
     if (::fsync(fd) != 0) fail("cannot flush");
     if (::close(fd) != 0) {

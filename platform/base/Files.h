@@ -1,8 +1,10 @@
 #pragma once
 // File helpers of the engine: owner-only folders and atomic replacement of a
 // file (temporary file in the same folder, flushed, renamed over the target).
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -14,8 +16,12 @@ struct Files {
     // Replaces path with bytes (mode 0600). On any failure the previous file
     // stays as it was and an IOException names the step that failed. The
     // temporary file is "{path}.tmp-{pid}-{random}", created exclusively (a
-    // name taken already is retried with another).
-    static void WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+    // name taken already is retried with another). With `modified` the file
+    // carries that modification time from the moment it replaces the old one
+    // (a process killed later leaves it stamped so).
+    static void WriteAtomically(
+        const std::string& path, std::span<const std::uint8_t> bytes,
+        std::optional<std::chrono::system_clock::time_point> modified = std::nullopt);
     // Removes the temporary files WriteAtomically left for path when a process
     // was killed mid-write: regular files "{path}.tmp-{pid}-..." whose process
     // no longer runs. Links and other files are left alone; failures are

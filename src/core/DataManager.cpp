@@ -9,6 +9,7 @@
 #include "core/net/ObservableHttp.h"
 #include "foundation/Define.h"
 #include "foundation/Util.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Files.h"
 #include "platform/base/Format.h"
@@ -246,13 +247,15 @@ void DataManager::SaveOwnerInBackground(SnapshotWriter::Encoding plain) {
         }
     }
     const std::string path = ::Data::User::UserPath();
-    platform::rx::Scheduler::WorkerPool().Schedule([this, generation, path, plain] {
+    // Stamped with the game's clock of the save, as Save stamps it.
+    const auto stamp = platform::Clock::Instance().UtcNow();
+    platform::rx::Scheduler::WorkerPool().Schedule([this, generation, path, plain, stamp] {
         try {
             // The file is the LZ4 container of the plain encoding, as Save writes it.
             const auto file = platform::codec::Lz4Pack(*plain);
             std::lock_guard lock(saveMu);
             if (saveWritten > generation) return;  // a newer save is on disk
-            platform::engine::Files::WriteAtomically(path, file);
+            platform::engine::Files::WriteAtomically(path, file, stamp);
             saveWritten = generation;
         } catch (const std::exception& e) {
             platform::engine::Log::Error(std::string("cannot save the player file: ") + e.what());

@@ -85,29 +85,20 @@ void ObservableMapTrigger::readFingers() {
             (last == lastSeen_.end() || t.phase == TouchPhase::Began) ? t.position : last->second;
         return f;
     };
-    // The followed finger stays first while it is down; otherwise the first
-    // touch of the frame becomes first when it has just begun. A finger that
-    // was already down when the followed one lifted never becomes first, so
-    // its position cannot jump the camera.
-    for (const auto& t : touches) {
-        if (t.fingerId == firstId_) first_ = make(t);
-    }
-    if (!first_) {
-        for (const auto& t : touches) {
-            if (t.phase == TouchPhase::Began) {
-                first_ = make(t);
-                firstId_ = t.fingerId;
-                break;
-            }
-        }
-    }
-    for (const auto& t : touches) {
+    // The first touch of the frame is the first finger, the next one the
+    // second (the pinch's).
+    if (!touches.empty()) first_ = make(touches[0]);
+    if (touches.size() >= 2) second_ = make(touches[1]);
+    for (const auto& t : touches)
         if (!Ends(t.phase)) seen[t.fingerId] = t.position;
-        if (first_ && t.fingerId == first_->id) continue;
-        if (!second_) second_ = make(t);
-    }
     lastSeen_ = std::move(seen);
-    if (!first_) firstId_ = -1;
+    // When the first finger is another one than last frame's (the first
+    // lifted, another stays down), its movement starts from where it is now:
+    // against the lifted finger's last position it would read as one large
+    // drag and throw the camera across the farm.
+    const std::int32_t id = first_ ? first_->id : -1;
+    if (id != firstId_) position.reset();
+    firstId_ = id;
 }
 
 void ObservableMapTrigger::resetGesture() {
@@ -134,7 +125,6 @@ void ObservableMapTrigger::OnUpdate() {
         // The system took the touch away: nothing of it is published, and its
         // long press is dropped (it would fire with no finger down).
         resetGesture();
-        firstId_ = -1;
         return;
     }
     // 2. Release of a counted touch.

@@ -87,7 +87,7 @@ class ObservableMapTrigger : public platform::engine::Component {
     std::optional<Finger> first_;
     std::optional<Finger> second_;
     std::int32_t touchCount_ = 0;
-    // The finger the gesture follows; -1 when none.
+    // The first finger's id last frame; -1 when none.
     std::int32_t firstId_ = -1;
     // Positions of last frame by finger id, for each finger's movement.
     std::map<std::int32_t, platform::engine::Vector2> lastSeen_;

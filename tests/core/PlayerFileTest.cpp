@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "data/player/User.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Log.h"
 #include "tests/core/CoreFixture.h"
 
@@ -34,6 +36,21 @@ TEST_F(CoreTest, AnUndecodablePlayerFileIsKeptAsideAndNamedInTheLog) {
     Tarvel::DataManager::MyDataLoad(slot);
     EXPECT_TRUE(slot->KeptPlayerFile().empty());
     EXPECT_FALSE(quiet.Contains(LogLevel::Warning, "player file"));
+    slot->Dispose();
+}
+
+// A save stamps the file with the game's clock as it replaces it, so a
+// process killed afterwards leaves that time on it (a resumed device's
+// clock goes on from there).
+TEST_F(CoreTest, ASaveStampsThePlayerFileWithTheGameClock) {
+    platform::Clock::Instance().SetUnixSeconds(3786912000.25);  // 2090-01-01
+    std::shared_ptr<::Data::User> slot;
+    Tarvel::DataManager::MyDataLoad(slot);
+    slot->Save();
+    const auto stamp =
+        std::chrono::file_clock::to_sys(fs::last_write_time(::Data::User::UserPath()));
+    EXPECT_NEAR(std::chrono::duration<double>(stamp.time_since_epoch()).count(), 3786912000.25,
+                1e-3);
     slot->Dispose();
 }
 

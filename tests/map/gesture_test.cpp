@@ -1,6 +1,8 @@
 // The map's gesture recogniser over scripted touch sequences.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -180,12 +182,13 @@ TEST_F(GestureTest, ScriptedSequences) {
           {{{0, M, -40, 100}}, 40},
           {{{0, E, -40, 100}}}},
          "drag end"},
-        {"the finger left down after the first lifts does not become first",
+        {"the finger left down after the first lifts pans, starting where it stands",
          {{{{0, B, 100, 100}, {1, B, 500, 500}}},
           {{{0, E, 100, 100}, {1, S, 500, 500}}},
           {{{1, M, 800, 500}}, 3},
-          {{{1, E, 800, 500}}}},
-         "tap"},
+          {{{1, M, 820, 500}}},
+          {{{1, E, 820, 500}}}},
+         "tap drag"},
         {"lifted in the frame its long-press deadline passes gives a tap",
          {{{{0, B, 100, 100}}}, {{{0, S, 100, 100}}, 29}, {{{0, E, 100, 100}}}},
          "tap"},
@@ -214,6 +217,26 @@ TEST_F(GestureTest, TimingOfTheFirstDragAndTheLongPress) {
     ASSERT_EQ(log, (std::vector<std::string>{"end", "long"}));
     // Armed in frame 2 at t, due at t + 1 s = 30 frames later.
     EXPECT_EQ(frames[1], 32);
+}
+
+// After a pinch the finger left down pans the map, and the first frame after
+// the other finger lifts moves nothing: the gesture's position starts again
+// from the finger that is now first, so the camera does not jump by the
+// distance between the two fingers.
+TEST_F(GestureTest, TheFingerLeftDownAfterAPinchPansWithoutAJump) {
+    float largest = 0;
+    subs.push_back(trigger->OnDragAsObservable().Subscribe(
+        [&](platform::engine::Vector3 v) { largest = std::max(largest, std::abs(v.x)); }));
+    Play({{{{0, B, 100, 100}}},
+          {{{0, S, 100, 100}, {1, B, 600, 100}}},
+          {{{0, S, 100, 100}, {1, M, 640, 100}}},
+          {{{0, E, 100, 100}, {1, S, 640, 100}}},
+          {{{1, M, 680, 100}}},
+          {{{1, M, 700, 100}}},
+          {{{1, M, 720, 100}}}});
+    EXPECT_EQ(log, (std::vector<std::string>{"pinch", "drag"}));
+    // 20 pixels a frame, never the 580 between the fingers.
+    EXPECT_NEAR(largest, 20.0f * 10 / 750, 1e-4);
 }
 
 TEST_F(GestureTest, PinchValueAndThreshold) {

@@ -59,6 +59,8 @@ class DriverTest : public ::testing::Test {
                 auto* cell = Engine::CreateObject("Cell", screen);
                 cell->GetTransform().SetLocalPosition({x, 0, 0});
                 cell->AddComponent<platform::widgets::BoxCollider>()->SetSize({80, 80, 0});
+                // Each cell has a mark; only the second shows it.
+                Engine::CreateObject("Mark", cell)->SetActive(x > -200);
             }
             auto* target = Engine::CreateObject("Target", screen);
             target->GetTransform().SetLocalPosition({300, 0, 0});
@@ -157,6 +159,18 @@ TEST_F(DriverTest, AFingerDragsTheNamedCellOntoTheTargetAndTheDateSkips) {
                      {"to", "Screen/Target"}}})
                   .rfind("step 2 \"drag\" failed: no active object Screen/Cell#3", 0),
               0u);
+}
+
+// A list's cell is found by the mark it shows, wherever the list put it.
+TEST_F(DriverTest, APathFindsTheCellThatShowsAMark) {
+    EXPECT_EQ(Play({{{"name", "rest"}, {"do", "wait"}, {"seconds", 0.1}}}), "");
+    auto* marked = Driver::FindPath("Screen/Cell[Mark]");
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->GetTransform().LocalPosition().x, -100);
+    EXPECT_EQ(Driver::FindPath("Screen/Cell[Mark]#2"), nullptr);
+    EXPECT_EQ(Driver::FindPath("Screen/Cell[Other]"), nullptr);
+    EXPECT_EQ(Driver::FindPath("Screen/Cell[Mark"), nullptr);
+    EXPECT_EQ(Driver::FindPath("Screen/Cell[Mark]/Mark"), Driver::FindPath("Screen/Cell#2/Mark"));
 }
 
 // The server's clock is the virtual one while the day runs; a server kept

@@ -16,6 +16,7 @@
 #include "platform/render/RenderList.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Panel.h"
+#include "platform/widgets/TextureWidget.h"
 #include "tools/play/ScreenText.h"
 
 namespace tarvel_play {
@@ -117,6 +118,49 @@ class ScreenReadingTest : public ::testing::Test {
     }
 };
 
+// A label under an opaque picture drawn after it is not read; under a
+// see-through one, or one covering only part of it, it is. An empty picture
+// widget on the screen is a picture not found.
+TEST_F(ScreenReadingTest, ALabelCoveredByAPanelAboveItIsNotRead) {
+    const int w = platform::engine::Application::ScreenWidth();
+    const int h = platform::engine::Application::ScreenHeight();
+    auto* screen = Engine::CreateObject("Screen");
+    screen->AddComponent<platform::widgets::Panel>();
+    AddLabel(screen, "Under", -300, 0, "下のラベル");
+    AddLabel(screen, "Glass", 0, 0, "ガラスの下");
+    AddLabel(screen, "Half", 300, 0, "半分だけ");
+    auto opaque = std::make_shared<platform::engine::Texture>(4, 4);
+    opaque->Fill({255, 255, 255, 255});
+    auto clear = std::make_shared<platform::engine::Texture>(4, 4);
+    clear->Fill({255, 255, 255, 40});
+    // A dialog's panel above the screen's (drawn later).
+    auto* dialog = Engine::CreateObject("Dialog");
+    dialog->AddComponent<platform::widgets::Panel>()->SetDepth(10);
+    auto cover = [&](const std::string& name, float x, float y, int width,
+                     std::shared_ptr<platform::engine::Texture> t) {
+        auto* o = Engine::CreateObject(name, dialog);
+        o->GetTransform().SetLocalPosition({x, y, 0});
+        auto* p = o->AddComponent<platform::widgets::TextureWidget>();
+        p->SetSize(width, 80);
+        p->SetTexture(std::move(t));
+        return p;
+    };
+    cover("Back", -300, 0, 260, opaque);
+    cover("Glass", 0, 0, 260, clear);
+    cover("Strip", 270, 0, 30, opaque);  // the left end of "Half" only
+    cover("Empty", 0, -200, 120, nullptr);
+    Engine::Frame();
+    platform::render::RenderServer::Build();
+
+    const ScreenReading reading = ReadScreen(platform::render::RenderServer::List(), w, h);
+    std::vector<std::string> read;
+    for (const auto& t : reading.texts) read.push_back(t.path);
+    std::sort(read.begin(), read.end());
+    EXPECT_EQ(read, (std::vector<std::string>{"Screen/Glass", "Screen/Half"}));
+    ASSERT_EQ(reading.missing.size(), 1u);
+    EXPECT_EQ(reading.missing[0].path, "Dialog/Empty");
+}
+
 TEST_F(ScreenReadingTest, ReadsTheDrawnLabelsWithTheirBoxesOnTheScreen) {
     const int w = platform::engine::Application::ScreenWidth();
     const int h = platform::engine::Application::ScreenHeight();
@@ -156,6 +200,39 @@ TEST_F(ScreenReadingTest, ReadsTheDrawnLabelsWithTheirBoxesOnTheScreen) {
     std::sort(rules.begin(), rules.end());
     EXPECT_EQ(rules,
               (std::vector<std::string>{"off_screen Screen/Edge", "placeholder Screen/Centre"}));
+}
+
+// A text over another, two tutorial pages at once and a picture widget left
+// empty, from the reading's JSON form.
+TEST(ScreenCheck, TextsOverOneAnotherTwoPagesAndEmptyPicturesAreFound) {
+    auto at = [](const std::string& text, const std::string& path, double x, double y) {
+        json t = Text(text, x, y, 100, 20);
+        t["path"] = path;
+        return t;
+    };
+    auto check = [](const json& reading) {
+        std::vector<std::string> out;
+        for (const Finding& f : CheckReading(reading, kW, kH))
+            out.push_back(f.rule + ": " + f.what + " at " + f.path);
+        return out;
+    };
+    // Half of the lower text under the upper one; a neighbour touching by a
+    // pixel row, and an outline drawn twice, are no overlap.
+    EXPECT_EQ(check({{"texts", json::array({at("ページ28", "UI/Page28/Text", 100, 100),
+                                            at("ページ29", "UI/Page29/Text", 150, 105),
+                                            at("下の行", "UI/Page29/Next", 150, 124),
+                                            at("影", "UI/Shadow", 400, 400),
+                                            at("影", "UI/Shadow/Text", 401, 401)})}}),
+              (std::vector<std::string>{"overlap: ページ29 over ページ28 at UI/Page29/Text"}));
+    EXPECT_EQ(
+        check({{"tutorial_pages", {"MapUI/TutorialDialog28", "MapUI/TutorialDialog29"}}}),
+        (std::vector<std::string>{
+            "two_pages: 2 tutorial pages at MapUI/TutorialDialog28, MapUI/TutorialDialog29"}));
+    EXPECT_TRUE(check({{"tutorial_pages", {"MapUI/TutorialDialog29"}}}).empty());
+    EXPECT_EQ(
+        check({{"missing_pictures",
+                {{{"sprite", "(no texture)"}, {"atlas", ""}, {"path", "AlbumUI/Event/Pic"}}}}}),
+        (std::vector<std::string>{"no_picture: (no texture) in  at AlbumUI/Event/Pic"}));
 }
 
 TEST(ScreenCheck, AFolderPassesOnlyWithTextsAndNoFinding) {

@@ -5,29 +5,20 @@
 #
 #   first-day-separate-server.sh BIN_DIR CONTENT_DIR SCENARIO OUT_DIR
 #
-# That server keeps real time, and the client sends the player back to the
-# title at the day's boundary (18:00 UTC): a day that would reach it is
-# skipped (exit 77) rather than played into it.
+# Both clocks start at the driver's fixed start (2026-01-01 00:00 UTC), the
+# server's running on in real time from there (--start), so that the day
+# never meets the daily boundary (18:00 UTC) whatever the hour. The server
+# draws from the operating system's random source, as when started by hand.
 set -euo pipefail
 bin=$1 content=$2 scenario=$3 out=$4
-day_seconds=${PLAY_DAY_SECONDS:-5400}
-
-now=$(date -u +%s)
-until_boundary=$(( (86400 + 18 * 3600 - now % 86400) % 86400 ))
-if [ "$until_boundary" -lt "$day_seconds" ]; then
-  echo "skipped: the day's boundary (18:00 UTC) is $until_boundary s away, under the" \
-       "$day_seconds s of game time a first day covers"
-  exit 77
-fi
+start=2026-01-01T00:00:00Z
 
 rm -rf "$out"
 mkdir -p "$out"
 "$bin/tarvel-server" --make-test-ca "$out/ca" >/dev/null
 (umask 077 && od -An -N24 -tx1 /dev/urandom | tr -d ' \n' > "$out/api-key" && echo >> "$out/api-key")
 
-# The day's paid draw expects the result of the gacha seed 1, as the play
-# driver gives the stand-in server it starts itself.
-"$bin/tarvel-server" --port 0 --seed 1 --data "$out/server-data" --content "$content" \
+"$bin/tarvel-server" --port 0 --start "$start" --data "$out/server-data" --content "$content" \
   --cert "$out/ca/server.pem" --key "$out/ca/server-key.pem" \
   --api-key-file "$out/api-key" > "$out/server.log" 2>&1 &
 server=$!
@@ -50,4 +41,4 @@ if [ -z "$port" ]; then
 fi
 
 "$bin/tarvel-play" --server "https://127.0.0.1:$port" --ca "$out/ca/ca.pem" \
-  --api-key-file "$out/api-key" --script "$scenario" --out "$out/play"
+  --api-key-file "$out/api-key" --start "$start" --script "$scenario" --out "$out/play"

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <set>
 
 #include "core/assets/AssetManager.h"
 #include "platform/codec/Base64.h"
 #include "serialization/Serializer.h"
 #include "tests/server/ServerFixture.h"
+#include "tools/server/ServerConfig.h"
 
 namespace servertest {
 namespace {
@@ -31,6 +33,31 @@ class Server : public ServerFixture {
         return out;
     }
 };
+
+// --start (and the config file's "start") takes the play driver's forms of a
+// time; a date that does not exist is refused naming the flag.
+TEST(ServerConfigTest, TheStartTimeTakesTheDriversForms) {
+    using Tarvel::Server::ParseCommandLine;
+    const auto at = [](const std::string& text) {
+        return ParseCommandLine({"--start", text}).config.startSeconds.value_or(-1);
+    };
+    EXPECT_EQ(at("2026-01-01T00:00:00Z"), 1767225600.0);
+    EXPECT_EQ(at("2026-01-01 09:30:00"), 1767225600.0 + 9.5 * 3600);
+    EXPECT_EQ(at("1767225600"), 1767225600.0);
+    EXPECT_NEAR(
+        at("now"),
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count(),
+        60);
+    EXPECT_FALSE(ParseCommandLine({}).config.startSeconds.has_value());
+    for (const char* bad : {"2026-02-30T00:00:00Z", "yesterday", "2026-01-01T00:00:00+09", ""}) {
+        try {
+            ParseCommandLine({"--start", bad});
+            ADD_FAILURE() << bad << " accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("--start", 0), 0u) << e.what();
+        }
+    }
+}
 
 TEST_F(Server, LoginRegistersANewPlayerOnceAndReturnsTheStoredRecordAfterwards) {
     const Client a = Register("あい");

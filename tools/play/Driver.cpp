@@ -14,10 +14,12 @@
 #include "core/MasterData.h"
 #include "core/SwitchScene.h"
 #include "core/net/NetworkManager.h"
+#include "data/player/User.h"
 #include "foundation/Util.h"
 #include "map/Map.h"
 #include "map/objects/MapObject.h"
 #include "platform/base/Clock.h"
+#include "platform/device/Notifications.h"
 #include "platform/device/WebView.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
@@ -83,9 +85,32 @@ double Timeout(const Step& step) {
     return step.args.value("timeout", 30.0);
 }
 
+// The value a step's "record" names: the value at its pointer, or the sum of
+// the numbers at a list of pointers (an absent one counts 0); none when a
+// single pointer finds nothing.
+std::optional<json> RecordOf(const json& step) {
+    const json& r = step["record"];
+    if (r.is_string()) return Driver::RecordValue(r.get<std::string>());
+    const json record = Driver::RecordJson();
+    double sum = 0;
+    for (const json& p : r) {
+        const json::json_pointer pointer(p.get<std::string>());
+        if (record.contains(pointer) && record.at(pointer).is_number())
+            sum += record.at(pointer).get<double>();
+    }
+    return json(sum);
+}
+
+std::string RecordName(const json& step) {
+    const json& r = step["record"];
+    return r.is_string() ? r.get<std::string>() : "the sum of " + r.dump();
+}
+
 bool Matches(const json& step, const std::optional<json>& value) {
     if (!value) return false;
-    if (step.contains("equals")) return *value == step["equals"];
+    if (step.contains("equals"))
+        return step["record"].is_array() ? value->get<double>() == step["equals"].get<double>()
+                                         : *value == step["equals"];
     return value->is_number() && value->get<double>() >= step["at_least"].get<double>();
 }
 
@@ -219,12 +244,35 @@ std::optional<json> Driver::RecordValue(const std::string& pointer) {
 }
 
 // "Root/Child/..."; a part "name#N" is the N-th (from 1) child of that name,
-// for lists whose cells share one name.
+// for lists whose cells share one name; "name[Child/Path]" takes only the
+// children of that name under which that path is active (the list's cell
+// that shows a mark, wherever the list put it).
 SceneObject* Driver::FindPath(const std::string& path) {
-    std::vector<std::pair<std::string, std::size_t>> parts;
+    struct Part {
+        std::string name;
+        std::size_t nth = 1;
+        std::vector<std::string> showing;  // the path under it that must be active
+    };
+    std::vector<Part> parts;
     for (std::size_t at = 0; at <= path.size();) {
-        const auto slash = std::min(path.find('/', at), path.size());
+        const auto open = path.find('[', at);
+        auto slash = std::min(path.find('/', at), path.size());
+        std::vector<std::string> showing;
+        if (open < slash) {
+            const auto close = path.find(']', open);
+            if (close == std::string::npos) return nullptr;
+            for (std::size_t from = open + 1; from <= close;) {
+                const auto end = std::min(path.find('/', from), close);
+                showing.push_back(path.substr(from, end - from));
+                from = end + 1;
+            }
+            slash = std::min(path.find('/', close), path.size());
+        }
         std::string part = path.substr(at, slash - at);
+        if (const auto bracket = part.find('['); bracket != std::string::npos) {
+            const auto close = part.find(']');
+            part.erase(bracket, close - bracket + 1);
+        }
         std::size_t nth = 1;
         if (const auto hash = part.rfind('#'); hash != std::string::npos) {
             try {
@@ -234,23 +282,40 @@ SceneObject* Driver::FindPath(const std::string& path) {
             }
             part.resize(hash);
         }
-        parts.emplace_back(part, nth);
+        parts.push_back({part, nth, std::move(showing)});
         at = slash + 1;
     }
+    // Whether the path under an object is active.
+    auto shows = [](SceneObject& o, const std::vector<std::string>& under) {
+        SceneObject* at = &o;
+        for (const auto& name : under) {
+            SceneObject* next = nullptr;
+            for (SceneObject* c : at->Children())
+                if (c->Name() == name) {
+                    next = c;
+                    break;
+                }
+            if (!next) return false;
+            at = next;
+        }
+        return at->ActiveInHierarchy();
+    };
     std::function<SceneObject*(SceneObject&, std::size_t)> walk = [&](SceneObject& o,
                                                                       std::size_t i) {
         if (i == parts.size()) return &o;
         std::size_t seen = 0;
         for (SceneObject* c : o.Children())
-            if (c->Name() == parts[i].first && ++seen == parts[i].second) return walk(*c, i + 1);
+            if (c->Name() == parts[i].name &&
+                (parts[i].showing.empty() || shows(*c, parts[i].showing)) && ++seen == parts[i].nth)
+                return walk(*c, i + 1);
         return static_cast<SceneObject*>(nullptr);
     };
     // Without a number the first root of the name that holds the path wins.
     const bool numbered = path.substr(0, path.find('/')).find('#') != std::string::npos;
     std::size_t seen = 0;
     for (SceneObject* root : Engine::RootObjects()) {
-        if (root->Name() != parts[0].first) continue;
-        if (numbered && ++seen != parts[0].second) continue;
+        if (root->Name() != parts[0].name) continue;
+        if (numbered && ++seen != parts[0].nth) continue;
         if (SceneObject* found = walk(*root, 1)) return found;
         if (numbered) return nullptr;
     }
@@ -374,6 +439,45 @@ void Driver::Login(const Step& step) {
     if (options_.progress)
         *options_.progress << "      logged in: player " << dm.Owner->Id() << " \""
                            << dm.Owner->Name().str() << "\"\n";
+}
+
+// The app in the background for a while, as a player leaves it: the
+// engine's pause (the client saves the player file and schedules its local
+// notifications), the date moving on with no frame, then the resume.
+void Driver::PauseApp(const Step& step) {
+    const double away = NumberOf<double>(step, "seconds", 0);
+    const auto least = NumberOf<std::int64_t>(step, "notifications", 0);
+    if (away < 0) throw StepFailure("field \"seconds\" is not a number within range");
+    Engine::Pause();
+    // The save stamps the player file with the clock's time: a file stamped
+    // now was written by the pause.
+    const fs::path file = ::Data::User::UserPath();
+    std::error_code error;
+    const auto stamp = fs::last_write_time(file, error);
+    const auto now = platform::Clock::Instance().UtcNow();
+    const bool saved = !error && std::chrono::abs(std::chrono::file_clock::to_sys(stamp) - now) <
+                                     std::chrono::milliseconds(1);
+    const auto scheduled = platform::device::LocalNotifications::Instance().Scheduled();
+    if (options_.progress) {
+        *options_.progress << "      paused: player file " << (saved ? "saved" : "not saved")
+                           << ", " << scheduled.size() << " notifications scheduled\n";
+        for (const auto& n : scheduled)
+            *options_.progress << "        in " << GameClock(static_cast<double>(n.delaySeconds))
+                               << ": " << n.message << '\n';
+    }
+    if (!saved) {
+        Engine::Resume();
+        throw StepFailure("the pause did not save the player file " + file.string());
+    }
+    if (static_cast<std::int64_t>(scheduled.size()) < least) {
+        Engine::Resume();
+        throw StepFailure("the pause scheduled " + std::to_string(scheduled.size()) +
+                          " notifications, not at least " + std::to_string(least));
+    }
+    platform::Clock::Instance().AdvanceSeconds(away);
+    skipped_ += away;
+    Engine::Resume();
+    Frame();
 }
 
 void Driver::Download(const Step& step) {
@@ -612,15 +716,13 @@ void Driver::RunStep(const Step& step) {
             },
             "active object " + path);
     } else if (act == "wait_until") {
-        const auto pointer = a["record"].get<std::string>();
         WaitFor(
-            step, [&] { return Matches(a, RecordValue(pointer)); },
-            "record value " + pointer + " " + Want(a));
+            step, [&] { return Matches(a, RecordOf(a)); },
+            "record value " + RecordName(a) + " " + Want(a));
     } else if (act == "expect") {
-        const auto pointer = a["record"].get<std::string>();
-        const auto value = RecordValue(pointer);
+        const auto value = RecordOf(a);
         if (!Matches(a, value))
-            throw StepFailure("expected " + pointer + " " + Want(a) + ", found " +
+            throw StepFailure("expected " + RecordName(a) + " " + Want(a) + ", found " +
                               (value ? value->dump() : std::string("nothing")));
     } else if (act == "tap") {
         if (a.contains("path")) {
@@ -707,6 +809,8 @@ void Driver::RunStep(const Step& step) {
                        !Tarvel::DataManager::Instance().IsChangeScene();
             },
             "story scene");
+    } else if (act == "pause") {
+        PauseApp(step);
     } else if (act == "screenshot") {
         Frame();
     } else {

@@ -136,6 +136,7 @@ class Driver {
     void WriteIndex(const std::string& title);
     void WriteObjects();
     void Login(const Step& step);
+    void PauseApp(const Step& step);
     void Download(const Step& step);
     void BuildFarm(const Step& step);
     void Measure(const Step& step);

@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-enum class Kind { Text, Number, Whole, Cell, Cells, Flag, Value, Goods };
+enum class Kind { Text, Number, Whole, Cell, Cells, Flag, Value, Goods, Pointers };
 
 // A field of an action; numbers (Number: any real, Whole: integers) lie in
 // [least, most], so that the driver's conversions of them (to frames, to
@@ -49,7 +49,7 @@ const std::map<std::string, std::vector<Field>>& Table() {
         {"wait_scene", {{"scene", Kind::Text, true}, Timeout()}},
         {"wait_object", {{"path", Kind::Text, true}, Timeout()}},
         {"wait_until",
-         {{"record", Kind::Text, true},
+         {{"record", Kind::Pointers, true},
           {"equals", Kind::Value, false},
           {"at_least", Kind::Number, false, -1e18, 1e18},
           Timeout()}},
@@ -67,7 +67,7 @@ const std::map<std::string, std::vector<Field>>& Table() {
         {"wait", {{"seconds", Kind::Number, true, 0, kDay}}},
         {"skip", {{"seconds", Kind::Number, true, 0, 3650 * kDay}}},
         {"expect",
-         {{"record", Kind::Text, true},
+         {{"record", Kind::Pointers, true},
           {"equals", Kind::Value, false},
           {"at_least", Kind::Number, false, -1e18, 1e18}}},
         {"change_scene", {{"scene", Kind::Text, true}, Timeout()}},
@@ -89,6 +89,9 @@ const std::map<std::string, std::vector<Field>>& Table() {
         {"save", {}},
         {"screenshot", {}},
         {"read_chapter", {{"chapter", Kind::Whole, true, 1, 9e15}, Timeout()}},
+        {"pause",
+         {{"seconds", Kind::Number, false, 0, 3650 * kDay},
+          {"notifications", Kind::Whole, false, 0, 1000}}},
     };
     return table;
 }
@@ -139,6 +142,10 @@ bool Fits(const json& v, Kind kind) {
             return true;
         case Kind::Goods:
             return IsGoods(v);
+        case Kind::Pointers:
+            return v.is_string() ||
+                   (v.is_array() && !v.empty() &&
+                    std::all_of(v.begin(), v.end(), [](const json& p) { return p.is_string(); }));
     }
     return false;
 }
@@ -218,9 +225,14 @@ Scenario ParseScenario(const json& j) {
         if (s.action == "drag_widget" && item.contains("cells") == item.contains("to"))
             Fail(s, "needs one of \"cells\" and \"to\"");
         if (item.contains("record")) {
-            const auto pointer = item["record"].get<std::string>();
-            if (pointer.empty() || pointer[0] != '/')
-                Fail(s, "\"record\" is a JSON pointer (/Key)");
+            const json& r = item["record"];
+            for (const json& p : r.is_array() ? r : json::array({r})) {
+                const auto pointer = p.get<std::string>();
+                if (pointer.empty() || pointer[0] != '/')
+                    Fail(s, "\"record\" is a JSON pointer (/Key) or a list of them");
+            }
+            if (r.is_array() && item.contains("equals") && !item["equals"].is_number())
+                Fail(s, "a list of records adds numbers up: \"equals\" takes a number");
         }
         s.args = item;
         sc.steps.push_back(std::move(s));

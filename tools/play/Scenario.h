@@ -70,9 +70,22 @@
 //                                              as a released-story notice's read
 //                                              button does (the farm to return
 //                                              to), until the story scene is on
+//   pause        seconds?, notifications?      the app goes to the background
+//                                              (as a player switches the phone
+//                                              off): the pause save, checked by
+//                                              the player file's stamp, and the
+//                                              local notifications scheduled
+//                                              (listed, at least "notifications"
+//                                              of them); the date moves on by
+//                                              the seconds away with no frame,
+//                                              then the app comes back (the
+//                                              notifications are cancelled)
 // "path" names an object from a root object of the scene ("Root/Child/...";
-// "Cell#2" is the second child named "Cell");
-// "record" is a JSON pointer into the own record's JSON form ("/Level").
+// "Cell#2" is the second child named "Cell", "Cell[Mark]" the first of them
+// under which "Mark" is active: the cell that shows a mark);
+// "record" is a JSON pointer into the own record's JSON form ("/Level"), or a
+// list of them whose numbers are added up, an absent one counting 0 (one of
+// a draw's lineup owned: whichever the draw gave).
 // "timeout" counts game seconds (default 30, at most a day); "wait" lasts at
 // most a day, "skip" ten years; "frames" is a whole number from 1 to 3600.
 #include <cstdint>

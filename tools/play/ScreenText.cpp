@@ -8,7 +8,6 @@
 #include <set>
 #include <unordered_map>
 
-#include "core/DataManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
@@ -22,8 +21,10 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Panel.h"
 #include "platform/widgets/Sprite.h"
+#include "platform/widgets/TextureWidget.h"
 #include "platform/widgets/Toggle.h"
 #include "tools/play/Scenario.h"
+#include "ui/framework/TutorialPages.h"
 
 namespace tarvel_play {
 
@@ -91,21 +92,103 @@ Rect ClippedByPanels(const SceneObject& o, Rect world) {
     return world;
 }
 
-bool IsItemCode(const std::string& code) {
-    if (code.empty()) return false;
-    // Currencies have pictures beside the items'.
-    for (const char* c : {"coin", "gem", "exp", "ticket_a", "ticket_b", "ticket_c", "ticket_d"})
-        if (code == c) return true;
-    static std::unordered_map<std::string, bool> known;
-    if (auto it = known.find(code); it != known.end()) return it->second;
-    bool item = false;
-    try {
-        item = Tarvel::DataManager::GetItem(Tarvel::String(code)).has_value();
-    } catch (const std::exception&) {
-        return false;  // the tables are not there yet: ask again later
+// Whether a world point (UI world units) lies inside an item's clips.
+bool InClips(const R::RenderList& list, std::int32_t clip, platform::engine::Vector2 p) {
+    for (std::int32_t c = clip; c >= 0 && c < static_cast<std::int32_t>(list.Clips().size());) {
+        const R::ClipRect& r = list.Clips()[static_cast<std::size_t>(c)];
+        const auto local = r.transform.Inverse().Apply(p);
+        if (local.x < r.rect.x || local.y < r.rect.y || local.x > r.rect.x + r.rect.width ||
+            local.y > r.rect.y + r.rect.height)
+            return false;
+        c = r.parent;
     }
-    known.emplace(code, item);
-    return item;
+    return true;
+}
+
+// A picture's own place (0..1 across the drawn rect) in texture pixels along
+// one axis of a nine-slice: the borders keep their size (shrunk in proportion
+// when the rect is smaller), the centre stretches; none when the point falls
+// in a centre that is not filled.
+std::optional<float> NineSliceTexel(float offset, float size, float start, float extent,
+                                    float border0, float border1, float pixelsPerUnit,
+                                    bool fillCenter) {
+    float l0 = border0 / pixelsPerUnit, l1 = border1 / pixelsPerUnit;
+    if (l0 + l1 > size && l0 + l1 > 0) {
+        const float shrink = size / (l0 + l1);
+        l0 *= shrink;
+        l1 *= shrink;
+    }
+    if (offset < l0) return start + offset / l0 * border0;
+    if (offset > size - l1) return start + extent - (size - offset) / l1 * border1;
+    if (!fillCenter) return std::nullopt;
+    const float middle = size - l0 - l1;
+    return start + border0 +
+           (middle > 0 ? (offset - l0) / middle : 0.5f) * (extent - border0 - border1);
+}
+
+// Whether the texel of a texture at (x, y) from its bottom left is opaque.
+bool OpaqueTexel(const platform::engine::Texture& t, float x, float y) {
+    const auto px = std::clamp(static_cast<std::int32_t>(x), 0, t.Width() - 1);
+    const auto py = std::clamp(static_cast<std::int32_t>(y), 0, t.Height() - 1);
+    return t.GetPixel32(px, py).a >= 230;
+}
+
+// A texture's source rectangle from its bottom left (the draw items give it
+// from the top; a zero size is the whole texture).
+Rect SourceFromBottom(const platform::engine::Texture& t, Rect source) {
+    if (source.width <= 0 || source.height <= 0)
+        source = {0, 0, static_cast<float>(t.Width()), static_cast<float>(t.Height())};
+    return {source.x, static_cast<float>(t.Height()) - source.y - source.height, source.width,
+            source.height};
+}
+
+// Whether the item paints the world point opaquely: a picture or a filled
+// box, its tint nearly opaque and, for a picture, its texel there too.
+bool PaintsOpaque(const R::RenderList& list, const R::DrawItem& item, platform::engine::Vector2 p) {
+    if (item.color.a < 0.9f || !InClips(list, item.clip, p)) return false;
+    const auto local = item.transform.Inverse().Apply(p);
+    auto inside = [&](const Rect& r) {
+        return local.x >= r.x && local.y >= r.y && local.x <= r.x + r.width &&
+               local.y <= r.y + r.height && r.width > 0 && r.height > 0;
+    };
+    if (const auto* q = std::get_if<R::QuadShape>(&item.shape)) {
+        if (!inside(q->rect)) return false;
+        if (!q->texture) return true;
+        const Rect src = SourceFromBottom(*q->texture, q->source);
+        float u = (local.x - q->rect.x) / q->rect.width;
+        float v = (local.y - q->rect.y) / q->rect.height;
+        if (q->flipX) u = 1 - u;
+        if (q->flipY) v = 1 - v;
+        return OpaqueTexel(*q->texture, src.x + u * src.width, src.y + v * src.height);
+    }
+    if (const auto* n = std::get_if<R::NineSliceShape>(&item.shape)) {
+        if (!inside(n->rect) || !n->texture) return false;
+        const Rect src = SourceFromBottom(*n->texture, n->source);
+        const float ppu = n->pixelsPerUnit > 0 ? n->pixelsPerUnit : 1;
+        const auto x = NineSliceTexel(local.x - n->rect.x, n->rect.width, src.x, src.width,
+                                      n->border.left, n->border.right, ppu, n->fillCenter);
+        const auto y = NineSliceTexel(local.y - n->rect.y, n->rect.height, src.y, src.height,
+                                      n->border.bottom, n->border.top, ppu, n->fillCenter);
+        return x && y && OpaqueTexel(*n->texture, *x, *y);
+    }
+    return false;
+}
+
+// Whether the items drawn after the one at `position` of the drawing order
+// hide the whole of a box (world units): its centre and four points towards
+// its corners are all painted over.
+bool Covered(const R::RenderList& list, const std::vector<std::size_t>& order, std::size_t position,
+             const Rect& box) {
+    for (const float fx : {0.5f, 0.2f, 0.8f})
+        for (const float fy : {0.5f, 0.2f, 0.8f}) {
+            if ((fx == 0.5f) != (fy == 0.5f)) continue;  // the centre and the four corners
+            const platform::engine::Vector2 p{box.x + box.width * fx, box.y + box.height * fy};
+            bool painted = false;
+            for (std::size_t k = position + 1; k < order.size() && !painted; ++k)
+                painted = PaintsOpaque(list, list.Items()[order[k]], p);
+            if (!painted) return false;
+        }
+    return true;
 }
 
 json BoxJson(const ScreenBox& b) {
@@ -122,8 +205,9 @@ ScreenReading ReadScreen(const R::RenderList& list, int width, int height) {
     for (auto* label : platform::engine::Engine::FindObjectsOfType<platform::widgets::Label>())
         if (label->Enabled())
             if (auto layout = label->Layout()) byLayout.emplace(layout.get(), label);
-    for (std::size_t i : list.Sorted(R::Pass::Ui, 0xFFFFFFFFu)) {
-        const R::DrawItem& item = list.Items()[i];
+    const auto order = list.Sorted(R::Pass::Ui, 0xFFFFFFFFu);
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        const R::DrawItem& item = list.Items()[order[position]];
         const auto* text = std::get_if<R::TextShape>(&item.shape);
         if (!text || !text->layout || !(item.color.a > 0)) continue;
         const R::TextLayout& layout = *text->layout;
@@ -133,8 +217,11 @@ ScreenReading ReadScreen(const R::RenderList& list, int width, int height) {
         for (const auto& g : layout.glyphs) x0 = std::min(x0, g.x);
         const Rect local{text->origin.x + x0, text->origin.y - layout.height, x1 - x0,
                          layout.height};
-        const auto box = OnScreen(list, item.transform.MapBounds(local), item.clip, width, height);
+        const Rect world = item.transform.MapBounds(local);
+        const auto box = OnScreen(list, world, item.clip, width, height);
         if (!box) continue;
+        // A panel drawn over it hides it from the player.
+        if (Covered(list, order, position, world)) continue;
         ShownText shown;
         shown.box = *box;
         if (auto it = byLayout.find(&layout); it != byLayout.end()) {
@@ -159,11 +246,12 @@ ScreenReading ReadScreen(const R::RenderList& list, int width, int height) {
         if (const auto box = OnScreen(list, world, -1, width, height))
             reading.taps.push_back({PathOf(o), *box});
     }
-    // Item icons: a sprite named by an item code that its atlas lacks draws
-    // nothing, so the cell shows an empty frame.
+    // Pictures asked for and not found: a sprite naming a picture its atlas
+    // lacks draws nothing (an item cell shows an empty frame), and so does a
+    // picture widget whose texture never came.
     for (auto* sprite : platform::engine::Engine::FindObjectsOfType<platform::widgets::Sprite>()) {
         if (!sprite->Enabled() || !(sprite->DrawColor().a > 0) || sprite->Current()) continue;
-        if (!IsItemCode(sprite->SpriteName())) continue;
+        if (sprite->SpriteName().empty()) continue;
         const Rect world = R::Affine2D::FromMatrix(sprite->GetTransform().LocalToWorld())
                                .MapBounds(sprite->LocalRect());
         const auto box = OnScreen(list, world, -1, width, height);
@@ -171,6 +259,28 @@ ScreenReading ReadScreen(const R::RenderList& list, int width, int height) {
         reading.missing.push_back(
             {PathOf(sprite->Object()), sprite->SpriteName(), sprite->AtlasName(), *box});
     }
+    for (auto* picture :
+         platform::engine::Engine::FindObjectsOfType<platform::widgets::TextureWidget>()) {
+        if (!picture->Enabled() || !(picture->DrawColor().a > 0) || picture->Texture() ||
+            picture->IsDownloading())
+            continue;
+        const Rect world = R::Affine2D::FromMatrix(picture->GetTransform().LocalToWorld())
+                               .MapBounds(picture->LocalRect());
+        if (world.width <= 0 || world.height <= 0) continue;
+        const auto box = OnScreen(list, world, -1, width, height);
+        if (!box) continue;
+        reading.missing.push_back({PathOf(picture->Object()), "(no texture)", "", *box});
+    }
+    // Tutorial pages with a text on the screen: two at once stack their texts.
+    for (auto* page : platform::engine::Engine::FindObjectsOfType<Tarvel::UI::TutorialBase>()) {
+        const std::string path = PathOf(page->Object());
+        for (const auto& t : reading.texts)
+            if (t.path.rfind(path + "/", 0) == 0) {
+                reading.tutorialPages.push_back(path);
+                break;
+            }
+    }
+    std::sort(reading.tutorialPages.begin(), reading.tutorialPages.end());
     std::set<std::string> states;
     for (auto* s :
          platform::engine::Engine::FindObjectsOfType<platform::skeleton::SkeletonAnimation>(true))
@@ -203,7 +313,8 @@ json ReadingJson(const ScreenReading& reading) {
     return {{"texts", texts},
             {"taps", taps},
             {"missing_pictures", missing},
-            {"states", reading.states}};
+            {"states", reading.states},
+            {"tutorial_pages", reading.tutorialPages}};
 }
 
 std::vector<Finding> CheckReading(const json& reading, int width, int height) {
@@ -256,6 +367,33 @@ std::vector<Finding> CheckReading(const json& reading, int width, int height) {
         const bool acrossY = h < height && (y < -0.5 || y + h > height + 0.5);
         if (acrossX || acrossY) found.push_back({"off_screen", "(tap area)", t.value("path", "")});
     }
+    // A text drawn over another: their boxes share a fifth of the smaller one
+    // (neighbours whose line spacing touches share less). The same text twice
+    // in one place is an outline or a shadow, not two texts.
+    const json texts = reading.value("texts", json::array());
+    auto area = [](const json& t) { return t.value("w", 0.0) * t.value("h", 0.0); };
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        for (std::size_t j = i + 1; j < texts.size(); ++j) {
+            const json &a = texts[i], &b = texts[j];
+            const std::string ta = a.value("text", ""), tb = b.value("text", "");
+            if (ta.empty() || tb.empty() || ta == tb) continue;
+            const double x0 = std::max(a.value("x", 0.0), b.value("x", 0.0));
+            const double y0 = std::max(a.value("y", 0.0), b.value("y", 0.0));
+            const double x1 = std::min(a.value("x", 0.0) + a.value("w", 0.0),
+                                       b.value("x", 0.0) + b.value("w", 0.0));
+            const double y1 = std::min(a.value("y", 0.0) + a.value("h", 0.0),
+                                       b.value("y", 0.0) + b.value("h", 0.0));
+            const double shared = std::max(0.0, x1 - x0) * std::max(0.0, y1 - y0);
+            const double smaller = std::min(area(a), area(b));
+            if (smaller > 0 && shared >= 0.2 * smaller)
+                found.push_back({"overlap", tb + " over " + ta, b.value("path", "")});
+        }
+    const json pages = reading.value("tutorial_pages", json::array());
+    if (pages.size() >= 2) {
+        std::string paths;
+        for (const auto& p : pages) paths += (paths.empty() ? "" : ", ") + p.get<std::string>();
+        found.push_back({"two_pages", std::to_string(pages.size()) + " tutorial pages", paths});
+    }
     for (const auto& m : reading.value("missing_pictures", json::array()))
         found.push_back({"no_picture", m.value("sprite", "") + " in " + m.value("atlas", ""),
                          m.value("path", "")});
@@ -294,8 +432,8 @@ int CheckScreens(const std::filesystem::path& dir, std::ostream& out) {
         for (const Finding& f : CheckReading(j.value("reading", json::object()), w, h)) {
             bool isKnown = false;
             for (std::size_t k = 0; k < known.size(); ++k)
-                if (file.stem().string() == known[k].shot && f.rule == known[k].rule &&
-                    f.what.find(known[k].what) != std::string::npos &&
+                if ((*known[k].shot == '\0' || file.stem().string() == known[k].shot) &&
+                    f.rule == known[k].rule && f.what.find(known[k].what) != std::string::npos &&
                     f.path.find(known[k].path) != std::string::npos) {
                     used[k] = isKnown = true;
                     break;
@@ -311,8 +449,8 @@ int CheckScreens(const std::filesystem::path& dir, std::ostream& out) {
     }
     for (std::size_t k = 0; k < known.size(); ++k)
         if (!used[k])
-            out << "screens: the known finding " << known[k].shot << ": " << known[k].rule << " \""
-                << known[k].what << "\" at " << known[k].path
+            out << "screens: the known finding " << (*known[k].shot ? known[k].shot : "(any shot)")
+                << ": " << known[k].rule << " \"" << known[k].what << "\" at " << known[k].path
                 << " no longer occurs (take it off the list)\n";
     out << "screens: " << files.size() << " screenshots, " << fresh << " findings, " << allowed
         << " known\n";

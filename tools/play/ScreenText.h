@@ -1,9 +1,10 @@
 #pragma once
 // What a player reads on a screenshot: the labels the frame's render list
-// draws, each with its text and its box on the screen, and the rules a
-// readable screen keeps (no unfilled placeholder, no markup shown as text, no
-// animation state name, nothing cut by the screen's edge, every item cell with
-// its picture).
+// draws and nothing opaque drawn later covers, each with its text and its box
+// on the screen, and the rules a readable screen keeps (no unfilled
+// placeholder, no markup shown as text, no animation state name, nothing cut
+// by the screen's edge, no text over another, one tutorial page at a time,
+// every picture the screen asked for found).
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -28,7 +29,8 @@ struct ShownText {
     ScreenBox box;     // the drawn glyphs, within the clips above the label
 };
 
-// A drawn picture slot that names an item but whose atlas has no such picture.
+// A drawn picture slot that shows nothing: a sprite whose atlas lacks the
+// picture it names, or a picture widget left without its texture.
 struct MissingPicture {
     std::string path;
     std::string sprite;
@@ -47,24 +49,30 @@ struct ScreenReading {
     std::vector<ShownText> texts;
     std::vector<TapTarget> taps;
     std::vector<MissingPicture> missing;
+    // The tutorial pages with a text on the screen.
+    std::vector<std::string> tutorialPages;
     // The animation state names of the scene's animated objects: a label that
     // shows one shows a debug name.
     std::vector<std::string> states;
 };
 
 // Reads the screen from the last built render list (Driver::Screen builds
-// it): every text item of the UI pass with some part on the screen, and the
-// item icons (sprites named by an item code) the atlas lacks.
+// it): every text item of the UI pass with some part on the screen that no
+// opaque picture drawn after it hides, and the picture slots that show
+// nothing.
 ScreenReading ReadScreen(const platform::render::RenderList& list, int width, int height);
 
 // The reading as JSON: {"texts": [{"text", "path", "x", "y", "w", "h"}],
 // "taps": [{"path", "x", ...}], "missing_pictures": [{"sprite", "atlas", "path",
-// "x", ...}], "states": [...]}.
+// "x", ...}], "states": [...], "tutorial_pages": [path, ...]}.
 nlohmann::json ReadingJson(const ScreenReading& reading);
 
 // One broken rule on a screenshot.
 struct Finding {
-    std::string rule;  // "placeholder", "markup", "state", "off_screen", "no_picture"
+    // "placeholder", "markup", "state", "off_screen", "no_picture", "overlap"
+    // (a text drawn over another: both texts, the upper one's path),
+    // "two_pages" (the pages' paths)
+    std::string rule;
     std::string what;  // the text or the sprite
     std::string path;
 };
@@ -73,8 +81,8 @@ struct Finding {
 std::vector<Finding> CheckReading(const nlohmann::json& reading, int width, int height);
 
 // A finding known and left to another change: the screenshot's file name
-// (without its extension), the rule, and a part of the text (or sprite) and of
-// the path it must hold to match.
+// (without its extension; empty: any screenshot), the rule, and a part of the
+// text (or sprite) and of the path it must hold to match.
 struct KnownFinding {
     const char* shot;
     const char* rule;

@@ -18,9 +18,10 @@
 // client/ and server-data/ as they are, --client and --server-data choose
 // (and keep) other folders. The virtual clock starts at --start ("now", Unix
 // seconds or 2026-01-01T09:30:00Z); without it at the real time against a
-// --server (whose own clock is real), on a resumed device where its previous
-// process stopped (the player file's stamp, which the driver leaves at the
-// virtual time when it ends), and otherwise at 2026-01-01 00:00 UTC.
+// --server (whose own clock is real unless its own --start set it), on a
+// resumed device where its previous process stopped (the player file's
+// stamp: every save stamps it with the virtual time, so a killed process
+// leaves its last save's), and otherwise at 2026-01-01 00:00 UTC.
 //
 // --screens checks the texts a run wrote beside its screenshots (NN_name.json)
 // as a player reads them: no unfilled placeholder, no markup or animation
@@ -111,39 +112,6 @@ double RealNow() {
         .count();
 }
 
-// --start: "now", Unix seconds, or a UTC time 2026-01-01T09:30:00Z (the "T"
-// may be a space, the "Z" left out); years 1970 to 9999.
-double StartTime(const std::string& text) {
-    if (text == "now") return RealNow();
-    constexpr std::uint64_t kLast = 253402300799;  // 9999-12-31 23:59:59 UTC
-    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
-        return static_cast<double>(WholeFlag("--start", text, 0, kLast));
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, used = 0;
-    char t = 0;
-    const bool read = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &t, &h,
-                                  &mi, &sec, &used) == 7;
-    const std::string rest = read ? text.substr(static_cast<std::size_t>(used)) : "";
-    std::tm tm{};
-    tm.tm_year = y - 1900;
-    tm.tm_mon = mo - 1;
-    tm.tm_mday = d;
-    tm.tm_hour = h;
-    tm.tm_min = mi;
-    tm.tm_sec = sec;
-    std::tm back = tm;
-    const std::time_t at = read ? timegm(&back) : -1;
-    // timegm carries days over (02-30 becomes 03-02): a date that comes back
-    // changed did not exist.
-    if (!read || (t != 'T' && t != ' ') || (!rest.empty() && rest != "Z") || y < 1970 || at < 0 ||
-        back.tm_mday != d || back.tm_mon != mo - 1 || back.tm_hour != h || back.tm_min != mi ||
-        back.tm_sec != sec)
-        throw std::runtime_error(
-            "--start takes \"now\", Unix seconds or a UTC time like "
-            "2026-01-01T09:30:00Z, not \"" +
-            text + "\"");
-    return static_cast<double>(at);
-}
-
 fs::path ExeDir() {
     return fs::read_symlink("/proc/self/exe").parent_path();
 }
@@ -169,7 +137,7 @@ Options Parse(int argc, char** argv) {
         else if (flag == "--server-data")
             o.serverData = value();
         else if (flag == "--start")
-            o.start = StartTime(value());
+            o.start = Tarvel::Server::ParseStartTime(flag, value());
         else if (flag == "--server")
             o.server = value();
         else if (flag == "--ca")
@@ -321,8 +289,9 @@ std::string UtcText(double unixSeconds) {
     return text;
 }
 
-// The player file's stamp is left at the virtual time when a run ends, so
-// that the next process on this device continues from there.
+// Every save stamps the player file with the virtual time; a run that ends
+// stamps it once more with the clock as it stands (a kept server's clock runs
+// on after the last save), so that the next process continues from there.
 void StampPlayerFile(const fs::path& client) {
     const fs::path file = PlayerFile(client);
     std::error_code error;

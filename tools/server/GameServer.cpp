@@ -367,11 +367,19 @@ struct GameServer::Impl {
     // ---- Time ------------------------------------------------------------
     std::int64_t NowMillis() const {
         if (config.nowMillis) return config.nowMillis();
+        // A clock set to start at a given time runs on in real time from the
+        // moment the server was made.
+        if (config.startSeconds)
+            return static_cast<std::int64_t>(std::llround(*config.startSeconds * 1000)) +
+                   std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now() - madeAt)
+                       .count();
         return std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::system_clock::now().time_since_epoch())
             .count();
     }
     std::int64_t NowSeconds() const { return NowMillis() / 1000; }
+    const std::chrono::steady_clock::time_point madeAt = std::chrono::steady_clock::now();
     std::int64_t NowTicks() const { return NowMillis() * 10000 + kUnixEpochTicks; }
 
     // ---- Request checks ----------------------------------------------------

@@ -1,6 +1,9 @@
 #include "tools/server/ServerConfig.h"
 
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 
@@ -14,10 +17,11 @@ const char* const kUsage =
     "                     [--content-base URL] [--threads N] [--max-body BYTES]\n"
     "                     [--timeout SECONDS] [--sync-error CODE] [--seed N] [--verbose]\n"
     "                     [--max-clock-ahead SECONDS] [--registrations-per-hour N]\n"
-    "                     [--behavior-per-hour N]\n"
+    "                     [--behavior-per-hour N] [--start TIME]\n"
     "       tarvel-server --make-test-ca DIR\n"
     "The API key comes from --api-key-file, the config file's \"api_key\" or the\n"
-    "environment variable TARVEL_SERVER_API_KEY.\n";
+    "environment variable TARVEL_SERVER_API_KEY. --start sets the clock (\"now\", Unix\n"
+    "seconds or 2026-01-01T09:30:00Z), which runs on in real time from there.\n";
 
 namespace {
 
@@ -41,6 +45,39 @@ std::string ReadKeyFile(const std::string& path) {
 }
 
 }  // namespace
+
+double ParseStartTime(const std::string& flag, const std::string& text) {
+    if (text == "now")
+        return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    constexpr long long kLast = 253402300799;  // 9999-12-31 23:59:59 UTC
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos)
+        return static_cast<double>(ToInt(flag, text, 0, kLast));
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, used = 0;
+    char t = 0;
+    const bool read = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &t, &h,
+                                  &mi, &sec, &used) == 7;
+    const std::string rest = read ? text.substr(static_cast<std::size_t>(used)) : "";
+    std::tm tm{};
+    tm.tm_year = y - 1900;
+    tm.tm_mon = mo - 1;
+    tm.tm_mday = d;
+    tm.tm_hour = h;
+    tm.tm_min = mi;
+    tm.tm_sec = sec;
+    std::tm back = tm;
+    const std::time_t at = read ? timegm(&back) : -1;
+    // timegm carries days over (02-30 becomes 03-02): a date that comes back
+    // changed did not exist.
+    if (!read || (t != 'T' && t != ' ') || (!rest.empty() && rest != "Z") || y < 1970 || at < 0 ||
+        back.tm_mday != d || back.tm_mon != mo - 1 || back.tm_hour != h || back.tm_min != mi ||
+        back.tm_sec != sec)
+        throw std::runtime_error(flag +
+                                 " takes \"now\", Unix seconds or a UTC time like "
+                                 "2026-01-01T09:30:00Z, not \"" +
+                                 text + "\"");
+    return static_cast<double>(at);
+}
 
 void LoadConfigFile(const std::string& path, ServerConfig& c) {
     std::ifstream in(path);
@@ -76,6 +113,9 @@ void LoadConfigFile(const std::string& path, ServerConfig& c) {
         c.inviteGem = j.value("invite_gem", c.inviteGem);
         c.refusedWords = j.value("refused_words", c.refusedWords);
         if (j.contains("seed")) c.seed = j.at("seed").get<std::uint64_t>();
+        if (j.contains("start"))
+            c.startSeconds = ParseStartTime("config file " + path + ": \"start\"",
+                                            j.at("start").get<std::string>());
         c.verbose = j.value("verbose", c.verbose);
     } catch (const nlohmann::json::exception& e) {
         throw std::runtime_error("config file " + path + ": " + e.what());
@@ -135,6 +175,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             c.syncErrorCode = static_cast<int>(ToInt(a, value(), 0, 99));
         else if (a == "--seed")
             c.seed = static_cast<std::uint64_t>(ToInt(a, value(), 0, 1ll << 62));
+        else if (a == "--start")
+            c.startSeconds = ParseStartTime(a, value());
         else if (a == "--verbose")
             c.verbose = true;
         else

@@ -50,14 +50,22 @@ struct ServerConfig {
     bool verbose = false;               // one line per request
     // Unix time in milliseconds; none: the system clock. Tests set it.
     std::function<std::int64_t()> nowMillis;
+    // Unix seconds the clock starts at, running on in real time from there
+    // (--start); none: the system clock.
+    std::optional<double> startSeconds;
 };
+
+// A start time: "now", Unix seconds, or a UTC time 2026-01-01T09:30:00Z (the
+// "T" may be a space, the "Z" left out), years 1970 to 9999. Throws
+// std::runtime_error naming the flag.
+double ParseStartTime(const std::string& flag, const std::string& text);
 
 // Reads a JSON object with the keys "address", "port", "data", "content",
 // "api_key", "cert", "key", "content_base", "threads", "max_body",
 // "timeout", "max_clock_ahead", "max_list_entries", "max_record_entries",
 // "registrations_per_hour", "behavior_per_hour", "behavior_per_hour_address",
 // "max_behavior_bytes", "sync_error", "invite_marks", "invite_gem",
-// "refused_words", "seed", "verbose". Throws std::runtime_error with the reason.
+// "refused_words", "seed", "start", "verbose". Throws std::runtime_error with the reason.
 void LoadConfigFile(const std::string& path, ServerConfig& config);
 
 // What the command line asks for.

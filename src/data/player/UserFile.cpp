@@ -12,6 +12,7 @@
 #include "data/CoreServices.h"
 #include "data/player/User.h"
 #include "foundation/Util.h"
+#include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -128,7 +129,10 @@ void User::Save() {
     std::lock_guard lock(thisLock);
     const std::string path = UserPath();
     platform::engine::Log::Info("save:" + path);
-    platform::engine::Files::WriteAtomically(path, encodeFile());
+    // Stamped with the game's clock, which a resumed device (the play
+    // driver's virtual clock) goes on from, even after a killed process.
+    platform::engine::Files::WriteAtomically(path, encodeFile(),
+                                             platform::Clock::Instance().UtcNow());
 }
 
 void User::Copy(const User& u) {

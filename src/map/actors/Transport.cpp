@@ -1,7 +1,6 @@
 #include "map/actors/Transport.h"
 
 #include <algorithm>
-#include <random>
 
 #include <nlohmann/json.hpp>
 
@@ -34,28 +33,13 @@ MapData CellOf(const SceneObject& object) {
     return MapData(p.x, p.y, -1, platform::engine::Vector2::One());
 }
 
-// The walkers' own random source: their comings and goings follow the
-// farm's timers, and drawing them from the process-wide source would shift
-// the draws of the game's rules (wishes, productions) with them.
-std::mt19937& WalkerRandom() {
-    static std::mt19937 generator(20260101u);
-    return generator;
-}
-int WalkerNext(int least, int beyond) {
-    return std::uniform_int_distribution<int>(least, beyond - 1)(WalkerRandom());
-}
-template <class T>
-T WalkerPick(const std::vector<T>& from) {
-    return from[static_cast<std::size_t>(WalkerNext(0, static_cast<int>(from.size())))];
-}
-
 // A random gateway of the scene; null when there is none.
 SceneObject* RandomGateway() {
     std::vector<SceneObject*> gateways;
     for (auto* o : Engine::FindObjectsWithTag("Gateway"))
         if (o->GetComponent<Gateway>()) gateways.push_back(o);
     if (gateways.empty()) return nullptr;
-    return WalkerPick(gateways);
+    return Tarvel::CoreEx::RandomElementAt(gateways);
 }
 
 }  // namespace
@@ -160,9 +144,6 @@ void TransportController::Load() {
     // chain of the previous one.
     if (timer_) timer_->Dispose();
     timer_ = nullptr;
-    // Each load takes one value of the process-wide source to start the
-    // walkers' own, so a seeded run stays the same from its first load on.
-    WalkerRandom().seed(platform::Random::Instance().NextUInt32());
     const auto spots = Spots();
     for (auto* spot : spots) spot->Clear();
     for (auto* spot : spots) {
@@ -175,14 +156,13 @@ void TransportController::Load() {
     std::vector<Transport*> others;
     for (auto* spot : spots)
         if (spot->heroCode != Transport::kPlayer) others.push_back(spot);
-    auto shuffled = others;
-    std::shuffle(shuffled.begin(), shuffled.end(), WalkerRandom());
+    const auto shuffled = Tarvel::CoreEx::Shuffle(others);
     for (std::size_t i = 0; i < shuffled.size() && i < kCharacters; ++i) shuffled[i]->Pop();
     timer();
 }
 
 void TransportController::timer() {
-    const int seconds = WalkerNext(2, 16);
+    const int seconds = platform::Random::Instance().Next(2, 16);
     timer_ = platform::engine::AddTo(
         platform::rx::Timer(seconds).Subscribe([this](std::int64_t) { swap(); }), *this);
 }
@@ -196,8 +176,8 @@ void TransportController::swap() {
         else if (spot->heroCode != Transport::kPlayer && !spot->Occupied())
             free.push_back(spot);
     }
-    if (!occupied.empty()) WalkerPick(occupied)->Exit();
-    if (!free.empty()) WalkerPick(free)->Entrance();
+    if (!occupied.empty()) Tarvel::CoreEx::RandomElementAt(occupied)->Exit();
+    if (!free.empty()) Tarvel::CoreEx::RandomElementAt(free)->Entrance();
     timer();
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/DataManager.h"
 #include "core/MasterData.h"
+#include "foundation/Exceptions.h"
 #include "map/objects/Incubator.h"
 #include "platform/engine/Engine.h"
 #include "ui/farm/BalloonPanel.h"
@@ -153,8 +154,8 @@ void TutorialPanel::OnMappingChanged() {
     std::optional<TutorialCode> next;
     try {
         next = MapProgress(*own);
-    } catch (const std::exception&) {
-        // A producer state that cannot be read: test again at the next change.
+    } catch (const Tarvel::NotStateException&) {
+        // A producer state that names no state: test again at the next change.
         return;
     }
     if (!next) {
