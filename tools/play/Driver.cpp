@@ -596,8 +596,8 @@ void Driver::SeedPlayer(const Step& step) {
                            << (seed.followsMe ? ", following" : "") << '\n';
 }
 
-// The own player as one who played on: the seed's level and wagon goods put
-// over the own record (the tutorial finished when asked), then the whole
+// The own player as one who played on: the seed's names, level and wagon goods
+// put over the own record (the tutorial finished when asked), then the whole
 // record uploaded as the client's sync uploads it.
 void Driver::OwnPlayer(const Step& step) {
     auto& dm = Tarvel::DataManager::Instance();
@@ -607,6 +607,10 @@ void Driver::OwnPlayer(const Step& step) {
     const SeedTables tables = CheckedSeedTables(step, seed);
     ApplySeed(*own, seed, tables,
               static_cast<std::int64_t>(platform::Clock::Instance().UnixSeconds()));
+    if (!seed.name.empty()) {
+        own->SetName(Tarvel::String(seed.name));
+        own->SetNickName(Tarvel::String(seed.nickname));
+    }
     if (step.args.value("tutorial_done", false))
         own->SetTutorialCode(::Data::TutorialCode::Complete);
     dm.WriteSnapshot(::Data::User::Target::Wagon);

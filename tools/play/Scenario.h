@@ -68,9 +68,9 @@
 //                                              "line" or "twitter" application
 //                                              (a post to one that is missing
 //                                              is "not available", the default)
-//   own_player   level?, wagon?, tutorial_done?
+//   own_player   player?, farm?, level?, wagon?, tutorial_done?
 //                                              the own player as one who
-//                                              played on: at the level, goods
+//                                              played on: named, at the level, goods
 //                                              on sale in the own wagon, the
 //                                              tutorial finished; uploaded as
 //                                              the client's sync uploads.
