@@ -152,6 +152,36 @@ TEST_F(FarmPanelsTest, ASecondSearchFillsTheOneSearchCell) {
     EXPECT_EQ(calls.size(), sent);
 }
 
+TEST_F(FarmPanelsTest, AListCellVisitsItsFarmWithTheFriendTabLeftAndTheCraftTabHidden) {
+    own->SetLv(Level(10));
+    auto sakura = Player(2, "さくら");
+    Follow(sakura);
+    ServePlayer(sakura);
+    auto* farm = MakeFarm();
+    SceneObject& nav = *farm->BuildMenu().navView.Get();
+    Frames(1);
+    Tap(nav, "Tab/btn_friend");
+    Pump();
+    SceneObject& page = *nav.Find("FriendContent");
+    Tap(page, "Tab/Follow");
+    Seconds(0.5);
+    ClickObject(page.Find("Scroll View/UIGrid/friend_2"));
+    Visit();
+    ASSERT_FALSE(DataManager::IsOwner);
+    EXPECT_EQ(DataManager::Instance().Other->Id(), 2);
+    EXPECT_TRUE(Visible(farm->Object(), "Panel/Other"));
+    EXPECT_EQ(Text(farm->Object(), "Panel/Other/Title/Name"), "さくら");
+    EXPECT_FALSE(Visible(nav, "Tab/btn_craft"));
+    EXPECT_TRUE(Visible(nav, "Tab/btn_friend"));
+    EXPECT_FALSE(Visible(nav, "FriendContent"));  // the menu closed for the visit
+
+    farm->Friends().GoHome();
+    Visit();
+    EXPECT_TRUE(DataManager::IsOwner);
+    EXPECT_FALSE(Visible(farm->Object(), "Panel/Other"));
+    EXPECT_TRUE(Visible(nav, "Tab/btn_craft"));
+}
+
 TEST_F(FarmPanelsTest, TheLikesLoadingBarFollowsTheDownload) {
     own->SetLv(Level(10));
     auto* farm = MakeFarm();
