@@ -6,7 +6,8 @@
 #      its farm, likes and follows it;
 #   3. the first, resumed, finds its follower in the lists, visits that farm
 #      and buys from its wagon;
-#   4. the second, resumed, sees the sale after its sync.
+#   4. the second, resumed, sees the sale after its sync;
+# then each session's screenshots are read as --screens reads them.
 #
 #   two-devices.sh BIN_DIR CONTENT_DIR SCENARIO_DIR OUT_DIR
 #
@@ -67,3 +68,8 @@ session first first-1.json 1
 session second second-1.json 1
 session first first-2.json 2 --resume
 session second second-2.json 2 --resume
+
+# Each session's screenshots as a player reads them.
+for run in first-1 second-1 first-2 second-2; do
+  "$bin/tarvel-play" --screens "$out/$run"
+done
