@@ -18,7 +18,9 @@ namespace {
 using nlohmann::json;
 
 TEST(Scenario, TheShippedScenariosRead) {
-    for (const char* name : {"first-day.json", "grown-farm.json"}) {
+    for (const char* name :
+         {"first-day.json", "grown-farm.json", "friends.json", "two-devices/first-1.json",
+          "two-devices/second-1.json", "two-devices/first-2.json", "two-devices/second-2.json"}) {
         SCOPED_TRACE(name);
         const auto sc =
             LoadScenario(std::filesystem::path(TARVEL_SOURCE_DIR) / "resources/play" / name);
@@ -207,8 +209,18 @@ TEST(Scenario, ASeedNamesThePlayerTheGoodsAndTheFollow) {
     EXPECT_EQ(seed.wagon[0].count, 2);
     EXPECT_EQ(seed.wagon[0].price, 10);
     EXPECT_TRUE(seed.follow);
+    EXPECT_FALSE(seed.followsMe);
     // The farm's name defaults to the player's.
     EXPECT_EQ(SeedOf(json{{"player", "a"}}).nickname, "a");
+    // A follower; the own player's seed has no name unless given one.
+    EXPECT_TRUE(SeedOf(json{{"player", "a"}, {"follows_me", true}}).followsMe);
+    const auto own = ParseScenario(json::parse(R"({"steps": [{"name": "grown",
+        "do": "own_player", "level": 10, "tutorial_done": true}]})"));
+    EXPECT_EQ(SeedOf(own.steps[0].args).name, "");
+    EXPECT_EQ(SeedOf(own.steps[0].args).level, 10);
+    EXPECT_THROW(ParseScenario(json::parse(R"({"steps": [{"name": "app",
+        "do": "social_app", "service": "line"}]})")),
+                 std::runtime_error);
 }
 
 TEST(Scenario, ScreenshotsAreNumberedAndNamedSafely) {

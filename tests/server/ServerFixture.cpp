@@ -149,7 +149,6 @@ void ServerFixture::SetUp() {
     config_.keyFile = ca_.serverKey.string();
     config_.threads = 4;
     config_.maxBody = 64 * 1024;
-    config_.inviteMarks = 2;
     config_.seed = 7;
     auto clock = clockMs_;
     config_.nowMillis = [clock] { return clock->load(); };

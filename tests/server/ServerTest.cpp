@@ -327,9 +327,10 @@ TEST_F(Server, GachaRequestsOutsideTheRulesAreRefused) {
                      .IsSub);
 }
 
-TEST_F(Server, IncentiveIsGrantedOncePerInviteMark) {
+TEST_F(Server, EveryInvitationIsGranted) {
     const Client a = Register();
-    for (int i = 0; i < 2; ++i) {
+    // More invitations than the invitation box has marks.
+    for (int i = 0; i < 7; ++i) {
         const Reply r = Post("incentive", a.uuid, "");
         ASSERT_EQ(r.status, 200);
         const auto gift =
@@ -337,10 +338,7 @@ TEST_F(Server, IncentiveIsGrantedOncePerInviteMark) {
         EXPECT_EQ(gift.Code.str(), "gem");
         EXPECT_EQ(gift.Count, 2);
     }
-    const Reply capped = Post("incentive", a.uuid, "");
-    EXPECT_EQ(capped.status, 409);
-    EXPECT_EQ(capped.code(), 6);
-    EXPECT_EQ(Sync(a)->Incentive(), 2);
+    EXPECT_EQ(Sync(a)->Incentive(), 7);
 }
 
 TEST_F(Server, RestoreMovesTheAccountAndReplacesTheUsedCode) {

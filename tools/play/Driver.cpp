@@ -20,6 +20,7 @@
 #include "map/objects/MapObject.h"
 #include "platform/base/Clock.h"
 #include "platform/device/Notifications.h"
+#include "platform/device/Services.h"
 #include "platform/device/WebView.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
@@ -148,6 +149,29 @@ std::int64_t FramesOf(const Step& step, const char* key, double fallback) {
     if (seconds < 0 || seconds > 1e9)
         throw StepFailure("field \"" + std::string(key) + "\" is not a number within range");
     return static_cast<std::int64_t>(seconds * Driver::kFrameRate);
+}
+
+// The tables a seed reads, checked against the seed before anything changes.
+SeedTables CheckedSeedTables(const Step& step, const SeedSpec& seed) {
+    SeedTables tables;
+    try {
+        if (seed.level)
+            if (const auto levels = Tarvel::MasterData::LoadLevel()) tables.levels = *levels;
+    } catch (const std::exception&) {
+        throw StepFailure("the level table cannot be read (" + step.action +
+                          " runs after the download)");
+    }
+    tables.storage = [](const std::string& code) -> std::optional<::Data::SaveCategory> {
+        const auto item = Tarvel::DataManager::GetItem(Tarvel::String(code));
+        if (!item) return std::nullopt;
+        return item->SaveCategory;
+    };
+    try {
+        CheckSeed(seed, tables);
+    } catch (const std::runtime_error& e) {
+        throw StepFailure(e.what());
+    }
+    return tables;
 }
 
 }  // namespace
@@ -642,31 +666,25 @@ void Driver::SeedPlayer(const Step& step) {
     };
     // Everything the seed needs is checked before the server registers anyone.
     const auto own = Tarvel::DataManager::Instance().Owner;
-    if (seed.follow && (!own || own->Id() <= 0))
-        throw StepFailure("\"follow\" needs the own player logged in");
-    SeedTables tables;
-    try {
-        if (seed.level)
-            if (const auto levels = Tarvel::MasterData::LoadLevel()) tables.levels = *levels;
-    } catch (const std::exception&) {
-        throw StepFailure("the level table cannot be read (seed_player runs after the download)");
-    }
-    tables.storage = [](const std::string& code) -> std::optional<::Data::SaveCategory> {
-        const auto item = Tarvel::DataManager::GetItem(Tarvel::String(code));
-        if (!item) return std::nullopt;
-        return item->SaveCategory;
-    };
-    try {
-        CheckSeed(seed, tables);
-    } catch (const std::runtime_error& e) {
-        throw StepFailure(e.what());
-    }
+    if ((seed.follow || seed.followsMe) && (!own || own->Id() <= 0))
+        throw StepFailure("\"follow\" and \"follows_me\" need the own player logged in");
+    const SeedTables tables = CheckedSeedTables(step, seed);
     const auto player = ::Data::User::Deserialize(
         call("users/login", HttpMethod::POST, RegistrationRecord(seed)->SizedByteArray(), "").Bytes,
         false);
     if (!player || player->Id() <= 0) throw StepFailure("the server registered no player");
     ApplySeed(*player, seed, tables,
               static_cast<std::int64_t>(platform::Clock::Instance().UnixSeconds()));
+    if (seed.followsMe) {
+        // The own player as the server shows them to others, followed by the
+        // seeded one in the record uploaded below.
+        const auto me =
+            NetworkManager::DecodeOther(call("users/search/" + std::to_string(own->Id()),
+                                             HttpMethod::GET, {}, player->UUID().str()));
+        if (!player->Follows()) player->SetFollows(std::make_shared<::Data::User::FriendList>());
+        if (!me || !player->Follow(*me))
+            throw StepFailure(seed.name + " cannot follow the own player");
+    }
     call("users/update/Wagon", HttpMethod::POST, player->SizedByteArray(), player->UUID().str());
     if (seed.follow) {
         const auto found =
@@ -678,7 +696,29 @@ void Driver::SeedPlayer(const Step& step) {
     if (options_.progress)
         *options_.progress << "      seeded: player " << player->Id() << " \"" << seed.name
                            << "\", level " << player->Lv().Lv << ", " << seed.wagon.size()
-                           << " goods on sale" << (seed.follow ? ", followed" : "") << '\n';
+                           << " goods on sale" << (seed.follow ? ", followed" : "")
+                           << (seed.followsMe ? ", following" : "") << '\n';
+}
+
+// The own player as one who played on: the seed's names, level and wagon goods
+// put over the own record (the tutorial finished when asked), then the whole
+// record uploaded as the client's sync uploads it.
+void Driver::OwnPlayer(const Step& step) {
+    auto& dm = Tarvel::DataManager::Instance();
+    const auto own = dm.Owner;
+    if (!own || own->Id() <= 0) throw StepFailure("own_player needs the own player logged in");
+    const SeedSpec seed = SeedOf(step.args);
+    const SeedTables tables = CheckedSeedTables(step, seed);
+    ApplySeed(*own, seed, tables,
+              static_cast<std::int64_t>(platform::Clock::Instance().UnixSeconds()));
+    if (!seed.name.empty()) {
+        own->SetName(Tarvel::String(seed.name));
+        own->SetNickName(Tarvel::String(seed.nickname));
+    }
+    if (step.args.value("tutorial_done", false))
+        own->SetTutorialCode(::Data::TutorialCode::Complete);
+    dm.WriteSnapshot(::Data::User::Target::Wagon);
+    Await(step, dm.userUpload());
 }
 
 void Driver::RunStep(const Step& step) {
@@ -791,6 +831,17 @@ void Driver::RunStep(const Step& step) {
         Measure(step);
     } else if (act == "seed_player") {
         SeedPlayer(step);
+    } else if (act == "own_player") {
+        OwnPlayer(step);
+    } else if (act == "social_app") {
+        using platform::device::SocialService;
+        const auto name = a["service"].get<std::string>();
+        if (name != "line" && name != "twitter")
+            throw StepFailure("no social application named " + name);
+        platform::device::SocialPosting::Instance().SetResult(
+            name == "line" ? SocialService::Line : SocialService::Twitter,
+            a["installed"].get<bool>() ? platform::device::SocialPostResult::Success
+                                       : platform::device::SocialPostResult::NotAvailable);
     } else if (act == "sync") {
         auto& dm = Tarvel::DataManager::Instance();
         Await(step, dm.userUpload());

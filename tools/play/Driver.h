@@ -141,6 +141,7 @@ class Driver {
     void BuildFarm(const Step& step);
     void Measure(const Step& step);
     void SeedPlayer(const Step& step);
+    void OwnPlayer(const Step& step);
     template <class T>
     void Await(const Step& step, const platform::rx::Observable<T>& o);
 

@@ -45,7 +45,8 @@
 //                                              animations go on one frame
 //   expect       record, equals|at_least       a value of the own record
 //   login, download, sync, save                the client's own operations
-//   seed_player  player, farm?, message?, level?, wagon?, follow?
+//   seed_player  player, farm?, message?, level?, wagon?, follow?,
+//                follows_me?
 //                                              registers a second player with
 //                                              the server (the starting farm),
 //                                              then uploads their record with
@@ -56,9 +57,24 @@
 //                                              the own player follow them (as a
 //                                              visit's follow button does), so
 //                                              the wagon view offers their
-//                                              farm. Runs after the download
+//                                              farm; "follows_me": true makes
+//                                              them follow the own player (a
+//                                              follower after the next sync).
+//                                              Runs after the download
 //                                              (it reads the level and item
-//                                              tables); follow after the login
+//                                              tables); follow and follows_me
+//                                              after the login
+//   social_app   service, installed            whether the device has the
+//                                              "line" or "twitter" application
+//                                              (a post to one that is missing
+//                                              is "not available", the default)
+//   own_player   player?, farm?, level?, wagon?, tutorial_done?
+//                                              the own player as one who
+//                                              played on: named, at the level, goods
+//                                              on sale in the own wagon, the
+//                                              tutorial finished; uploaded as
+//                                              the client's sync uploads.
+//                                              After the download and login
 //   farm         objects?, radius?, screen?    the own farm on a map built in
 //                                              code; objects first places that
 //                                              many decorations in the own

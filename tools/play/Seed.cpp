@@ -25,7 +25,7 @@ std::pair<const ::Data::Level*, const ::Data::Level*> LevelRows(const SeedTables
 
 SeedSpec SeedOf(const nlohmann::json& step) {
     SeedSpec s;
-    s.name = step.at("player").get<std::string>();
+    s.name = step.value("player", std::string());
     s.nickname = step.value("farm", s.name);
     s.message = step.value("message", std::string());
     if (step.contains("level")) s.level = step["level"].get<std::int64_t>();
@@ -34,6 +34,7 @@ SeedSpec SeedOf(const nlohmann::json& step) {
             s.wagon.push_back({g["code"].get<std::string>(), g["count"].get<std::int64_t>(),
                                g["price"].get<std::int64_t>()});
     s.follow = step.value("follow", false);
+    s.followsMe = step.value("follows_me", false);
     return s;
 }
 

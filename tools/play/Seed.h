@@ -31,9 +31,11 @@ struct SeedSpec {
     std::optional<std::int64_t> level;
     std::vector<SeedGoods> wagon;
     bool follow = false;
+    bool followsMe = false;  // they follow the own player
 };
 
-// The seed of a "seed_player" step (the step was checked by ParseScenario).
+// The seed of a "seed_player" or an "own_player" step (the step was checked by
+// ParseScenario; the own player has no name in it).
 SeedSpec SeedOf(const nlohmann::json& step);
 
 // The record sent with the registration: names and message only, so that the

@@ -921,8 +921,7 @@ struct GameServer::Impl {
 
     std::string Incentive(Connection& c, const httplib::Request& req) {
         const Player p = RequirePlayer(c, req);
-        if (p.incentives >= config.inviteMarks)
-            throw ApiError{409, ErrorCode::Limit, "招待報酬", "招待報酬はすべて受け取り済みです。"};
+        // Every invitation earns its reward: the marks only show the count.
         c.Prepare("UPDATE players SET incentives = incentives + 1 WHERE id = ?1")
             .Bind(1, p.id)
             .Run();

@@ -109,7 +109,6 @@ void LoadConfigFile(const std::string& path, ServerConfig& c) {
         c.behaviorPerHourAddress = j.value("behavior_per_hour_address", c.behaviorPerHourAddress);
         c.maxBehaviorBytes = j.value("max_behavior_bytes", c.maxBehaviorBytes);
         c.syncErrorCode = j.value("sync_error", c.syncErrorCode);
-        c.inviteMarks = j.value("invite_marks", c.inviteMarks);
         c.inviteGem = j.value("invite_gem", c.inviteGem);
         c.refusedWords = j.value("refused_words", c.refusedWords);
         if (j.contains("seed")) c.seed = j.at("seed").get<std::uint64_t>();

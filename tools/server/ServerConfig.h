@@ -43,8 +43,7 @@ struct ServerConfig {
     std::size_t maxBehaviorBytes = 16u << 10;  // one behaviour record
     // Error code every sync answers with (16 or 17, for tests); 0: none.
     int syncErrorCode = 0;
-    int inviteMarks = 5;  // invitation rewards per player
-    int inviteGem = 2;    // crystals per invitation reward
+    int inviteGem = 2;  // crystals per invitation reward
     std::vector<std::string> refusedWords = {"運営", "管理者", "admin", "gm_"};
     std::optional<std::uint64_t> seed;  // gacha random source; none: from the OS
     bool verbose = false;               // one line per request
@@ -64,7 +63,7 @@ double ParseStartTime(const std::string& flag, const std::string& text);
 // "api_key", "cert", "key", "content_base", "threads", "max_body",
 // "timeout", "max_clock_ahead", "max_list_entries", "max_record_entries",
 // "registrations_per_hour", "behavior_per_hour", "behavior_per_hour_address",
-// "max_behavior_bytes", "sync_error", "invite_marks", "invite_gem",
+// "max_behavior_bytes", "sync_error", "invite_gem",
 // "refused_words", "seed", "start", "verbose". Throws std::runtime_error with the reason.
 void LoadConfigFile(const std::string& path, ServerConfig& config);
 

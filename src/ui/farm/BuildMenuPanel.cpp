@@ -8,6 +8,8 @@
 #include "foundation/EngineEx.h"
 #include "foundation/WidgetEx.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Ref.h"
+#include "platform/rx/Time.h"
 #include "platform/widgets/Toggle.h"
 #include "ui/effects/TutoriAnimation.h"
 #include "ui/farm/MapUI.h"
@@ -143,7 +145,16 @@ void BuildMenuPanel::Init() {
         friendTab->SetActive(own && own->Lv().Lv > 9);
     SceneObject* craft = Find(*nav, "CraftContent");
     if (!craft) return;
+    // The craft page is shown while its tab is on (the friend page likewise),
+    // once its category tabs have started with the screen: a tab set before
+    // its start only stores the value, and the layout's first tab would win
+    // the first opening.
     craft->SetActive(true);
+    platform::engine::Ref<SceneObject> navRef = nav;
+    platform::engine::AddTo(platform::rx::TimerFrame(2).Subscribe([navRef](auto) {
+        if (SceneObject* n = navRef.Get()) ShowWhileOn(*n, "Tab/btn_craft", "CraftContent");
+    }),
+                            ui_);
     if (SceneObject* ui = Find(*craft, "category_ui")) {
         ui->SetActive(false);
         const auto n = static_cast<std::int32_t>(categoryList().size());

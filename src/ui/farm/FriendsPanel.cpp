@@ -85,9 +85,11 @@ void FriendsPanel::Init() {
     friendView = view;
     if (!view) return;
     auto own = Own();
-    view->SetActive(false);
+    // The friend page is shown while its tab is on, as the craft page is with
+    // its own; the search and invitation boxes likewise with theirs.
+    ShowWhileOn(*nav, "Tab/btn_friend", "FriendContent");
     Show(view, "Scroll View", true);
-    Show(view, "SearchBox", false);
+    ShowWhileOn(*view, "Tab/Search", "SearchBox");
     if (own) SetText(*view, "SearchBox/UserId", platform::Format("{0}", own->Id()));
     auto follows = [this] {
         auto own = Own();
@@ -106,7 +108,7 @@ void FriendsPanel::Init() {
     followers();
     OnTopic(::Data::User::Target::Follows, follows);
     OnTopic(::Data::User::Target::Followers, followers);
-    Show(view, "InviteBox", false);
+    ShowWhileOn(*view, "Tab/Invite", "InviteBox");
     TintInviteMarks();
     OnClick(*view, "SearchBox/Submit", [this] { Search(); });
     OnClick(*view, "InviteBox/Line", [this] { Invite(true); });
@@ -196,6 +198,8 @@ void FriendsPanel::TabOpened(std::int32_t tab) {
         default:
             Show(view, "followCount", false);
             Show(view, "followerCount", false);
+            // The search and invitation boxes take the list's place.
+            Show(view, "Scroll View", false);
             return;
     }
 }
@@ -219,10 +223,13 @@ void FriendsPanel::createFriendGrid(const std::vector<UserPtr>& list) {
     EngineEx::detail::OnNextFrame(Root(), [s](SceneObject&) {
         if (auto* o = s.Get()) o->SetActive(false);
     });
-    platform::engine::AddTo(platform::rx::TimerFrame(2).Subscribe([s, empty](auto) {
+    Ref<SceneObject> page = view;
+    platform::engine::AddTo(platform::rx::TimerFrame(2).Subscribe([s, page, empty](auto) {
         SceneObject* o = s.Get();
         if (!o) return;
-        o->SetActive(true);
+        // A box tab opened meanwhile keeps the list hidden.
+        SceneObject* p = page.Get();
+        o->SetActive(!p || !(IsShown(*p, "SearchBox") || IsShown(*p, "InviteBox")));
         if (SceneObject* label = Find(*o, "Label")) label->SetActive(empty);
         if (auto* v = o->GetComponent<platform::widgets::ScrollView>()) v->ResetPosition();
     }),
@@ -264,8 +271,9 @@ void FriendsPanel::Search() {
                 SceneObject* box =
                     friendView.Get() ? Find(*friendView.Get(), "SearchBox") : nullptr;
                 if (!box || !player) return;
-                // The searched player's cell, made on the first search.
-                auto* cell = FindOptional<Cells::Friend>(*box, "friend");
+                // The searched player's cell, made on the first search (a
+                // filled cell is named after its player).
+                auto* cell = box->GetComponentInChildren<Cells::Friend>(false);
                 if (!cell) {
                     SceneObject* made = BaseUI::InstantiateLayout("Components/friend", box);
                     if (!made) return;

@@ -8,11 +8,13 @@
 
 #include "foundation/Define.h"
 #include "platform/base/Log.h"
+#include "platform/engine/Ref.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/InputField.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Sprite.h"
+#include "platform/widgets/Toggle.h"
 #include "platform/widgets/Widget.h"
 
 namespace Tarvel::UI {
@@ -98,6 +100,19 @@ void ReportMissingWidget(const SceneObject& root, std::string_view path, const c
 
 void Show(SceneObject& root, std::string_view path, bool on) {
     if (SceneObject* o = Find(root, path)) o->SetActive(on);
+}
+
+void ShowWhileOn(SceneObject& root, std::string_view toggle, std::string_view panel) {
+    auto* on = Find<platform::widgets::Toggle>(root, toggle);
+    SceneObject* p = Find(root, panel);
+    if (!on || !p) return;
+    p->SetActive(on->Value());
+    platform::engine::Ref<platform::widgets::Toggle> toggleRef = on;
+    platform::engine::Ref<SceneObject> panelRef = p;
+    on->OnChange().Add([toggleRef, panelRef] {
+        const platform::widgets::Toggle* o = toggleRef.Get();
+        if (SceneObject* shown = panelRef.Get(); shown && o) shown->SetActive(o->Value());
+    });
 }
 
 bool IsShown(const SceneObject& root, std::string_view path) {

@@ -97,6 +97,9 @@ T* FindOptional(const platform::engine::SceneObject& root, std::string_view path
 
 // Shows or hides the object.
 void Show(SceneObject& root, std::string_view path, bool on);
+// A toggle cannot show its own panel: the object at `panel` is shown exactly
+// while the toggle at `toggle` is on, from now on and for every change.
+void ShowWhileOn(SceneObject& root, std::string_view toggle, std::string_view panel);
 // True when the object is there and active itself (an absent one is not shown:
 // not reported).
 bool IsShown(const SceneObject& root, std::string_view path);

@@ -97,6 +97,9 @@ TEST_F(FarmPanelsTest, MenuGatesAndThePagerWraps) {
 TEST_F(FarmPanelsTest, CategoryTabsPassOnlyAtTheirStepOrOnceTheMapIsOpen) {
     auto* farm = MakeFarm();
     auto* craft = farm->BuildMenu().navView.Get()->Find("CraftContent");
+    // The craft page as its tab shows it.
+    Frames(2);
+    craft->SetActive(true);
     auto cells = [&] {
         std::size_t n = 0;
         for (auto* c : craft->Find("Scroll View/UIGrid")->Children())

@@ -110,7 +110,7 @@ void AlbumUI::OnInit() {
     }
     OnClick(Object(), "BackButton/Close", [this] { Back(); });
     for (const char* page : {"MainStory", "CharaStory", "EventStory"})
-        Rewards::ShowWhileOn(Object(), std::string("StoryChange/") + page, page);
+        ShowWhileOn(Object(), std::string("StoryChange/") + page, page);
     WidgetEx::AddChangeListener(Find(Object(), "StoryChange/MainStory"), [this] {
         SelectPage = Page::Main;
         Hide(charaPage);
@@ -346,7 +346,7 @@ void AlbumUI::BindTabsOnce() {
     charaTabsBound_ = true;
     for (const auto& t : kCharaTabs) {
         const std::string list = t.list;
-        Rewards::ShowWhileOn(*page, t.tab, list);
+        ShowWhileOn(*page, t.tab, list);
         WidgetEx::AddChangeListener(Find(*page, t.tab), [this, list] {
             if (SceneObject* p = charaPage.Get()) resetCharaSection(Find(*p, list));
         });

@@ -100,8 +100,7 @@ void GachaUI::OnInit() {
     if (auto* t = ToggleAt(Object(), open)) t->Set(true, true);
 
     // Each tab's panel is shown exactly while its toggle is on.
-    for (const Tab& tab : {kStory, kDeco, kLimit})
-        Rewards::ShowWhileOn(Object(), tab.toggle, tab.panel);
+    for (const Tab& tab : {kStory, kDeco, kLimit}) ShowWhileOn(Object(), tab.toggle, tab.panel);
 
     WidgetEx::AddChangeListener(Find(Object(), kDeco.toggle), [] { gachaType = Type::DECORATION; });
     WidgetEx::AddChangeListener(Find(Object(), kStory.toggle), [] { gachaType = Type::CHARACTER; });

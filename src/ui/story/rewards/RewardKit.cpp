@@ -3,12 +3,10 @@
 #include "core/assets/AssetManager.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
-#include "platform/engine/Ref.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Texture.h"
 #include "platform/engine/Transform.h"
 #include "platform/widgets/TextureWidget.h"
-#include "platform/widgets/Toggle.h"
 #include "platform/widgets/Tween.h"
 #include "platform/widgets/Widget.h"
 #include "ui/framework/Find.h"
@@ -16,8 +14,6 @@
 #include "ui/story/rewards/RewardServices.h"
 
 namespace Tarvel::UI::Rewards {
-
-using platform::engine::Ref;
 
 void FadeMask(SceneObject& dialog, float alpha, float seconds) {
     SceneObject* mask = Find(dialog, "Mask");
@@ -30,21 +26,6 @@ void FadeMask(SceneObject& dialog, float alpha, float seconds) {
         return;
     }
     platform::widgets::Tween::Begin<platform::widgets::TweenAlpha>(*mask, seconds, alpha);
-}
-
-// A toggle cannot show its own panel: the panel is shown exactly while the
-// toggle is on, from now on and for every change.
-void ShowWhileOn(SceneObject& root, const std::string& toggle, const std::string& panel) {
-    auto* on = Find<platform::widgets::Toggle>(root, toggle);
-    SceneObject* p = Find(root, panel);
-    if (!on || !p) return;
-    p->SetActive(on->Value());
-    Ref<platform::widgets::Toggle> toggleRef = on;
-    Ref<SceneObject> panelRef = p;
-    on->OnChange().Add([toggleRef, panelRef] {
-        const platform::widgets::Toggle* o = toggleRef.Get();
-        if (SceneObject* shown = panelRef.Get(); shown && o) shown->SetActive(o->Value());
-    });
 }
 
 void SetPicture(SceneObject& root, const std::string& path, const std::string& picture) {

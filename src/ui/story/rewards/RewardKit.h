@@ -1,8 +1,9 @@
 #pragma once
 // Small steps shared by the reward screens and dialogs: the dialogs' mask
-// fade, a panel shown with its toggle, pictures by name, the cell template of
-// an item category and the day or reward cell of one gift. Parts are reached
-// through ui/framework/Find.h and lists rebuilt through ui/framework/Lists.h.
+// fade, pictures by name, the cell template of an item category and the day
+// or reward cell of one gift. Parts are reached (and tab panels tied to their
+// toggles) through ui/framework/Find.h and lists rebuilt through
+// ui/framework/Lists.h.
 #include <cstdint>
 #include <string>
 
@@ -17,10 +18,6 @@ using platform::engine::SceneObject;
 
 // Fades the widget of the child "Mask" to alpha over the seconds (0: at once).
 void FadeMask(SceneObject& dialog, float alpha, float seconds);
-
-// A toggle cannot show its own panel: the panel at `panel` is shown exactly
-// while the toggle at `toggle` is on, from now on and for every change.
-void ShowWhileOn(SceneObject& root, const std::string& toggle, const std::string& panel);
 
 // Shows the texture of that logical name ("Album/mainstory1_jp") on the
 // texture widget at path, from a downloaded bundle or the built-in resources;
