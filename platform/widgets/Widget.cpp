@@ -55,8 +55,11 @@ Panel* Widget::GetPanel() const {
 
 engine::Color Widget::DrawColor() const {
     engine::Color c = color_;
-    for (const engine::SceneObject* o = &Object(); o; o = o->Parent())
+    for (const engine::SceneObject* o = &Object(); o; o = o->Parent()) {
         if (const Panel* p = o->GetComponent<Panel>()) c.a *= p->Alpha();
+        if (o != &Object())
+            if (const Widget* w = o->GetComponent<Widget>(); w && w->Enabled()) c.a *= w->Alpha();
+    }
     return c;
 }
 

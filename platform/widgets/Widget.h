@@ -11,9 +11,10 @@
 //
 // Drawing: an enabled widget on an active object submits one UI draw item a
 // frame: its shape (MakeShape of the kind), its object's transform, its
-// colour times the alpha of every panel above it, the clip of the clipping
-// panels above it, and the sort key of its panel (sorting layer, order, depth)
-// with its own depth.
+// colour times the alpha of every panel and every enabled widget above it (a
+// group fades with the element at its head), the clip of the clipping panels
+// above it, and the sort key of its panel (sorting layer, order, depth) with
+// its own depth.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -81,7 +82,8 @@ class Widget : public Element, public Cloneable, public render::Drawable {
 
     // The panel that draws the widget: the nearest on its object or above.
     Panel* GetPanel() const;
-    // The colour as drawn: colour times the alpha of the panels above.
+    // The colour as drawn: colour times the alpha of the panels and enabled
+    // widgets above.
     engine::Color DrawColor() const;
 
     void Submit(render::RenderList& list) override;

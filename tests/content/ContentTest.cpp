@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <functional>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -91,11 +92,65 @@ TEST_F(Content, ServerTablesDecodeAndNameKnownItems) {
             fs::exists(resources_ / "data/Chapter" / (std::to_string(g.ChapterId) + ".bytes")));
     const auto bonus = Tarvel::LZ4MessagePackSerializer::Deserialize<Tarvel::Array<Data::Bonus>>(
         built_->files.at("tables/loginbonus.bytes"));
-    ASSERT_EQ(bonus->size(), 7u);
+    ASSERT_EQ(bonus->size(), 12u);  // the beginner series (5 days) and the daily one (7)
     for (const auto& d : *bonus) EXPECT_TRUE(codes.count(d.Present->front().Code.str()));
     const auto banners = Tarvel::MessagePackSerializer::Deserialize<Tarvel::Array<Data::Banner>>(
         built_->files.at("banner/banners.bin"));
     for (const auto& b : *banners) EXPECT_TRUE(built_->files.count(b.Url.str())) << b.Url;
+}
+
+// The album's section and event pictures and its character cards' atlas, and
+// the login bonus scene with its hostess, ship with the content.
+TEST_F(Content, TheAlbumPicturesAndTheLoginBonusHostessShip) {
+    const auto bundle = [](const std::string& name) -> std::shared_ptr<platform::engine::Bundle> {
+        auto it = built_->files.find("assets/" + Tarvel::AssetManager::SignText(name));
+        if (it == built_->files.end()) return nullptr;
+        return platform::engine::Bundle::FromBytes(it->second, name);
+    };
+    const auto read = [](platform::engine::Bundle& b, const std::string& name) {
+        platform::engine::AssetBytes bytes;
+        EXPECT_TRUE(b.ReadBytes(name, bytes)) << name;
+        return Json::parse(std::string(bytes.begin(), bytes.end()));
+    };
+    const Json main = Json::parse(std::ifstream(resources_ / "data/json/Story/MainStory.json"));
+    for (const Json& section : main.at("Sections")) {
+        const std::string name =
+            "Album/mainstory" + std::to_string(section.at("Id").get<int>()) + "_jp.png";
+        EXPECT_NE(bundle(name), nullptr) << name;
+    }
+    for (const Json& e : Json::parse(std::ifstream(resources_ / "data/json/events.json"))) {
+        const std::string name = "Album/" + e.at("Code").get<std::string>() + "_jp.png";
+        EXPECT_NE(bundle(name), nullptr) << name;
+    }
+    // Every character card of the album's layout finds its portrait.
+    auto chara = bundle("UI/Album/chara.prefab");
+    ASSERT_NE(chara, nullptr);
+    std::set<std::string> portraits;
+    const Json layout = read(*chara, "chara");
+    for (const Json& sprite : layout.at("sprites"))
+        portraits.insert(sprite.at("name").get<std::string>());
+    const Json album = Json::parse(std::ifstream(resources_ / "layouts/ui/Screens/AlbumUI.json"));
+    int cards = 0;
+    std::function<void(const Json&)> walk = [&](const Json& node) {
+        for (const Json& c : node.value("components", Json::array()))
+            if (c.value("atlas", std::string()) == "UI/Album/chara") {
+                ++cards;
+                EXPECT_TRUE(portraits.count(c.at("sprite").get<std::string>())) << c.at("sprite");
+            }
+        for (const Json& child : node.value("children", Json::array())) walk(child);
+    };
+    walk(album);
+    EXPECT_EQ(cards, 6);
+    // The hostess: a character model in "CharaA", under its own camera.
+    auto scene = bundle("LoginBonus.scene");
+    ASSERT_NE(scene, nullptr);
+    const Json roots = read(*scene, "Scenes/LoginBonus.scene");
+    const Json* hostess = nullptr;
+    for (const Json& r : roots)
+        if (r.value("name", std::string()) == "CharaA") hostess = &r;
+    ASSERT_NE(hostess, nullptr);
+    EXPECT_EQ(hostess->at("components").at(0).at("type"), "Camera");
+    EXPECT_EQ(hostess->at("children").at(0).at("components").at(0).at("type"), "CharacterModel");
 }
 
 TEST_F(Content, StoryScriptsUseEveryCommandAndEveryAfterStoryHasItsChapter) {

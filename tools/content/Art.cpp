@@ -379,6 +379,43 @@ Bytes DrawBackground(int width, int height, Rgb top, Rgb bottom, const std::stri
     return Encode(s.s);
 }
 
+Bytes DrawEventBanner(int width, int height, Rgb colour, const std::string& title) {
+    Surface s(width, height);
+    cairo_t* cr = s.cr;
+    const double w = width, h = height;
+    cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, h);
+    cairo_pattern_add_color_stop_rgb(g, 0, colour.r * 0.3 + 0.7, colour.g * 0.3 + 0.7,
+                                     colour.b * 0.3 + 0.7);
+    cairo_pattern_add_color_stop_rgb(g, 1, colour.r, colour.g, colour.b);
+    cairo_set_source(cr, g);
+    cairo_paint(cr);
+    cairo_pattern_destroy(g);
+    // Bunting along the top: a cord and small flags of three colours.
+    const Rgb flags[3] = {{0.96, 0.36, 0.42}, {0.98, 0.78, 0.25}, {0.35, 0.72, 0.9}};
+    const double flag = h * 0.16;
+    cairo_set_line_width(cr, h * 0.012);
+    cairo_set_source_rgb(cr, 0.45, 0.3, 0.2);
+    cairo_move_to(cr, 0, h * 0.06);
+    cairo_line_to(cr, w, h * 0.06);
+    cairo_stroke(cr);
+    int k = 0;
+    for (double x = flag * 0.6; x < w; x += flag * 1.3, ++k) {
+        const Rgb c = flags[k % 3];
+        cairo_set_source_rgb(cr, c.r, c.g, c.b);
+        cairo_move_to(cr, x - flag * 0.5, h * 0.06);
+        cairo_line_to(cr, x + flag * 0.5, h * 0.06);
+        cairo_line_to(cr, x, h * 0.06 + flag);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    }
+    // A soft hill, and the title large in the middle.
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.22);
+    cairo_arc(cr, w * 0.5, h * 2.2, h * 1.55, 0, 2 * M_PI);
+    cairo_fill(cr);
+    Text(cr, title, w / 2.0, h * 0.58, w * 0.8, h * 0.36);
+    return Encode(s.s);
+}
+
 PackedAtlas PackAtlas(const std::string& pageName, const std::vector<std::string>& names,
                       const std::vector<Picture>& pictures) {
     if (names.size() != pictures.size()) throw std::invalid_argument("names and pictures differ");
@@ -428,6 +465,61 @@ void ReleaseArt() {
 
 // ---- story pictures ------------------------------------------------------------
 
+namespace {
+
+// The character close up, filling the w x h box at x, y of the context.
+void PaintCloseUp(cairo_t* cr, double x, double y, double w, double h, Rgb c) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    // A warm light behind, the shoulders, the face, the hair and a smile.
+    cairo_set_source_rgba(cr, 1, 0.95, 0.8, 0.5);
+    cairo_arc(cr, w * 0.5, h * 0.45, h * 0.38, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, c.r, c.g, c.b);
+    cairo_move_to(cr, w * 0.5 - h * 0.22, h);
+    cairo_line_to(cr, w * 0.5 - h * 0.14, h * 0.6);
+    cairo_line_to(cr, w * 0.5 + h * 0.14, h * 0.6);
+    cairo_line_to(cr, w * 0.5 + h * 0.22, h);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.99, 0.87, 0.75);
+    cairo_arc(cr, w * 0.5, h * 0.42, h * 0.15, 0, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, c.r * 0.5, c.g * 0.5, c.b * 0.5);
+    cairo_arc(cr, w * 0.5, h * 0.38, h * 0.155, M_PI, 2 * M_PI);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0.3, 0.2, 0.2);
+    cairo_set_line_width(cr, h * 0.008);
+    for (double ex : {-0.05, 0.05}) {
+        cairo_arc(cr, w * 0.5 + h * ex, h * 0.43, h * 0.018, M_PI, 2 * M_PI);
+        cairo_stroke(cr);
+    }
+    cairo_arc(cr, w * 0.5, h * 0.47, h * 0.04, 0.15 * M_PI, 0.85 * M_PI);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+Picture PortraitPicture(int width, int height, Rgb colour) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.fill = colour;
+    p.paint = [width, height, colour](cairo_t* cr, double x, double y) {
+        cairo_save(cr);
+        cairo_rectangle(cr, x, y, width, height);
+        cairo_clip_preserve(cr);
+        cairo_set_source_rgb(cr, colour.r * 0.25 + 0.75, colour.g * 0.25 + 0.75,
+                             colour.b * 0.25 + 0.75);
+        cairo_fill(cr);
+        // The head sits a little below the top, the shoulders reach the bottom.
+        PaintCloseUp(cr, x, y + height * 0.12, width, height * 0.88, colour);
+        cairo_restore(cr);
+    };
+    return p;
+}
+
 Bytes DrawStoryScene(int width, int height, Rgb top, Rgb bottom, const std::string& name) {
     Surface s(width, height);
     cairo_t* cr = s.cr;
@@ -475,36 +567,9 @@ Bytes DrawStoryScene(int width, int height, Rgb top, Rgb bottom, const std::stri
         }
     }
     if (still) {
-        // A moment of the story: the character ("still_<code>_<n>") close up,
-        // with a warm light behind.
+        // A moment of the story: the character ("still_<code>_<n>") close up.
         const std::string rest = name.substr(6);
-        const std::string code = rest.substr(0, rest.find('_'));
-        const Rgb c = ColourOf("chara/" + code);
-        cairo_set_source_rgba(cr, 1, 0.95, 0.8, 0.5);
-        cairo_arc(cr, w * 0.5, h * 0.45, h * 0.38, 0, 2 * M_PI);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, c.r, c.g, c.b);
-        cairo_move_to(cr, w * 0.5 - h * 0.22, h);
-        cairo_line_to(cr, w * 0.5 - h * 0.14, h * 0.6);
-        cairo_line_to(cr, w * 0.5 + h * 0.14, h * 0.6);
-        cairo_line_to(cr, w * 0.5 + h * 0.22, h);
-        cairo_close_path(cr);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, 0.99, 0.87, 0.75);
-        cairo_arc(cr, w * 0.5, h * 0.42, h * 0.15, 0, 2 * M_PI);
-        cairo_fill(cr);
-        cairo_set_source_rgb(cr, c.r * 0.5, c.g * 0.5, c.b * 0.5);
-        cairo_arc(cr, w * 0.5, h * 0.38, h * 0.155, M_PI, 2 * M_PI);
-        cairo_fill(cr);
-        // A smile.
-        cairo_set_source_rgb(cr, 0.3, 0.2, 0.2);
-        cairo_set_line_width(cr, h * 0.008);
-        for (double ex : {-0.05, 0.05}) {
-            cairo_arc(cr, w * 0.5 + h * ex, h * 0.43, h * 0.018, M_PI, 2 * M_PI);
-            cairo_stroke(cr);
-        }
-        cairo_arc(cr, w * 0.5, h * 0.47, h * 0.04, 0.15 * M_PI, 0.85 * M_PI);
-        cairo_stroke(cr);
+        PaintCloseUp(cr, 0, 0, w, h, ColourOf("chara/" + rest.substr(0, rest.find('_'))));
     }
     return Encode(s.s);
 }

@@ -71,6 +71,12 @@ Bytes DrawBackground(int width, int height, Rgb top, Rgb bottom, const std::stri
 // trees (oranges in an orchard); a still ("still_<character>_<n>") shows that
 // character close up in the character's colour.
 Bytes DrawStoryScene(int width, int height, Rgb top, Rgb bottom, const std::string& name);
+// An event's banner: a gradient in the event's colour, bunting along the top
+// and the event's title large in the middle.
+Bytes DrawEventBanner(int width, int height, Rgb colour, const std::string& title);
+// A character's portrait: the character close up (shoulders, face, hair, a
+// smile, as in a still) in the character's colour, on a pale ground of it.
+Picture PortraitPicture(int width, int height, Rgb colour);
 // An item pop-up picture without text: a round item (known fruit in their
 // colour) with stem and leaf on a soft white disc.
 Bytes DrawItemPopUp(int size, const std::string& name);

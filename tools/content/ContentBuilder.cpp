@@ -284,6 +284,7 @@ class Builder {
         Sounds();
         Textures();
         GachaThumbnails();
+        AlbumPictures();
         Characters();
         ItemAtlas();
         UiAtlas();
@@ -500,6 +501,42 @@ class Builder {
                                "still_" + actor + "_0"),
                 0);
         }
+    }
+
+    // The album's pictures: a main-story section's ("Album/mainstory{id}_jp",
+    // the section's first character in an orchard morning) and an event's
+    // ("Album/{code}_jp", a banner with its title), common to every chapter;
+    // and the atlas of the character cards ("UI/Album/chara", one portrait
+    // per character code).
+    void AlbumPictures() {
+        const fs::path main = res_ / "data/json/Story/MainStory.json";
+        if (fs::is_regular_file(main))
+            for (const Json& section : ReadJson(main).value("Sections", Json::array())) {
+                std::string actor;
+                for (const Json& c : section.value("Chapters", Json::array()))
+                    if (actor.empty()) actor = c.value("ImageActor", std::string());
+                const std::int64_t id = section.value("Id", std::int64_t{0});
+                const Rgb c = ColourOf(platform::Format("album/section{0}", id));
+                Texture(platform::Format("Album/mainstory{0}_jp", id),
+                        DrawStoryScene(400, 240, {c.r * 0.3 + 0.7, c.g * 0.3 + 0.7, 0.98},
+                                       {0.55, 0.78, 0.45}, "still_" + actor + "_0"),
+                        0);
+            }
+        const fs::path events = res_ / "data/json/events.json";
+        if (fs::is_regular_file(events))
+            for (const Json& e : ReadJson(events)) {
+                const std::string code = Text(e, "Code");
+                if (code.empty()) continue;
+                Texture("Album/" + code + "_jp",
+                        DrawEventBanner(680, 140, ColourOf("event/" + code), Text(e, "Title")), 0);
+            }
+        std::vector<std::string> names;
+        std::vector<Picture> pictures;
+        for (const char* hero : kHeroes) {
+            names.push_back(hero);
+            pictures.push_back(PortraitPicture(220, 340, ColourOf(std::string("chara/") + hero)));
+        }
+        AtlasBundle("UI/Album/chara.prefab", "chara", names, pictures, kAtlas);
     }
 
     // The widget toolkit's form of a packed atlas: its texture and its sprites
@@ -978,6 +1015,10 @@ class Builder {
                 AvatarScene(scene, file);
                 continue;
             }
+            if (std::string(scene) == "LoginBonus") {
+                LoginBonusScene(file);
+                continue;
+            }
             platform::engine::BundleWriter w;
             w.AddSceneFile("Scenes/" + std::string(scene) + ".scene", file);
             Asset(std::string(scene) + ".scene", kScene, w.Bytes());
@@ -1157,6 +1198,30 @@ class Builder {
         platform::engine::BundleWriter w;
         w.AddScene("Scenes/" + scene + ".scene", Bytes(text.begin(), text.end()));
         Asset(scene + ".scene", kScene, w.Bytes());
+    }
+
+    // The login bonus: its screen and the hostess, a character model in the
+    // group "CharaA" drawn by its own camera (far from the story's stage, on
+    // the story characters' layer), whose picture the screen shows.
+    void LoginBonusScene(const fs::path& layout) {
+        const Json model = {{"name", "Char"},
+                            {"layer", "StoryChara"},
+                            {"transform", {{"position", {0, -3.6, 10}}}},
+                            {"components", {{{"type", "CharacterModel"}}}}};
+        const Json hostess = {{"name", "CharaA"},
+                              {"layer", "StoryChara"},
+                              {"transform", {{"position", {40000, 3.6, -10}}}},
+                              {"components",
+                               {{{"type", "Camera"},
+                                 {"orthographicSize", 3.6},
+                                 {"depth", -20},
+                                 {"cullingMask", {"StoryChara"}},
+                                 {"backgroundColor", {0, 0, 0, 0}}}}},
+                              {"children", Json::array({model})}};
+        const std::string text = Json::array({ReadJson(layout), hostess}).dump();
+        platform::engine::BundleWriter w;
+        w.AddScene("Scenes/LoginBonus.scene", Bytes(text.begin(), text.end()));
+        Asset("LoginBonus.scene", kScene, w.Bytes());
     }
 
     // The world point of a grid cell (X, Y).

@@ -143,6 +143,10 @@ void GameStoryHost::PlayVoice(const std::string& path) {
     if (HasClip(path)) AudioManager::Instance().PlayVoice(clips_[path]).Subscribe();
 }
 
+void GameStoryHost::PlayVoice(const std::string& path, float volume) {
+    if (HasClip(path)) AudioManager::Instance().PlayVoice(clips_[path], volume).Subscribe();
+}
+
 void GameStoryHost::StopVoice() {
     AudioManager::Instance().stopVoice();
 }

@@ -35,6 +35,7 @@ class GameStoryHost : public IStoryHost {
     bool HasClip(const std::string& path) override;
     void PlaySe(const std::string& path) override;
     void PlayVoice(const std::string& path) override;
+    void PlayVoice(const std::string& path, float volume) override;
     void StopVoice() override;
     void StopSe() override;
     bool IsVoicePlaying() const override;

@@ -61,6 +61,8 @@ class IStoryView {
     virtual void SetChoiceLabels(const std::string& first, const std::string& second) = 0;
     virtual void ShowChoice() = 0;
     virtual void HideChoice(StoryAction hidden) = 0;
+    // Deactivates the choice dialog, or activates it again while a shown
+    // choice is still unanswered.
     virtual void SetChoiceActive(bool active) = 0;
     // Staging.
     virtual IStoryHero& Hero(HeroSlot slot) = 0;
@@ -89,8 +91,10 @@ class IStoryView {
     virtual void SetSettingsActive(bool active) = 0;
     virtual void SetAutoLabel(bool active) = 0;
     virtual void SetLastSkipButton(bool active) = 0;
-    virtual void AddHistory(const std::string& name, const std::string& text,
-                            const std::string& voiceClip) = 0;  // "" without replay
+    // A voiced line's cell has a replay button; `voiceClip` is the clip it
+    // plays, "" when the clip is missing (the button then plays nothing).
+    virtual void AddHistory(const std::string& name, const std::string& text, bool voiced,
+                            const std::string& voiceClip) = 0;
     virtual void ShowHistoryAtEnd() = 0;
 };
 
@@ -114,6 +118,8 @@ class IStoryHost {
     virtual bool HasClip(const std::string& path) = 0;  // loads and keeps the clip
     virtual void PlaySe(const std::string& path) = 0;
     virtual void PlayVoice(const std::string& path) = 0;
+    // The voice source at the given volume (a history cell's replay).
+    virtual void PlayVoice(const std::string& path, float volume) = 0;
     virtual void StopVoice() = 0;
     virtual void StopSe() = 0;
     virtual bool IsVoicePlaying() const = 0;

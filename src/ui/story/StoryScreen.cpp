@@ -25,6 +25,7 @@
 #include "platform/widgets/Tween.h"
 #include "platform/widgets/Typewriter.h"
 #include "ui/effects/TutoriAnimation.h"
+#include "ui/framework/CameraPicture.h"
 #include "ui/framework/Find.h"
 #include "ui/story/GameStoryHost.h"
 
@@ -72,16 +73,6 @@ constexpr const char* kStageLayer = "StoryChara";
 constexpr const char* kParticleNames[] = {"OrgMagic", "DustStorm_2", "hitOrange", "slashBlue"};
 // Height of the item pop-up's slide path.
 constexpr float kPopupUp = 113;
-
-// Plays a history cell's voice: the clip and volume of its replay button.
-class StoryPlaySound : public platform::engine::Component {
-  public:
-    std::string clip;
-    float volume = 1;
-    void ReadProperties(const nlohmann::json& p) override {
-        if (p.contains("volume") && p["volume"].is_number()) volume = p["volume"].get<float>();
-    }
-};
 
 std::shared_ptr<const platform::character::CharacterModelData> LoadCharacter(
     const std::string& code) {
@@ -184,12 +175,7 @@ void StoryScreen::SetUpStage() {
                            ? slot->Parent()->GetComponent<platform::engine::Camera>()
                            : nullptr;
         if (!widget || !camera) continue;
-        auto target = std::make_shared<platform::engine::RenderTexture>(
-            static_cast<std::int32_t>(widget->Width()),
-            static_cast<std::int32_t>(widget->Height()));
-        camera->SetTargetTexture(target);
-        widget->SetRenderTexture(target);
-        heroTargets_.push_back(std::move(target));
+        heroTargets_.push_back(ShowCameraIn(*camera, *widget));
     }
 }
 
@@ -292,12 +278,14 @@ void StoryScreen::OnUpdate() {
     for (auto& e : ended) e();
 }
 
+// The element heading the object, or, without one, the elements heading its
+// children's groups (the widgets below them fade with them).
 void StoryScreen::SetAlpha(SceneObject& o, float alpha) {
     if (auto* e = o.GetComponent<platform::widgets::Element>()) {
         e->SetAlpha(alpha);
         return;
     }
-    for (auto* w : o.GetComponentsInChildren<platform::widgets::Widget>(true)) w->SetAlpha(alpha);
+    for (SceneObject* child : o.Children()) SetAlpha(*child, alpha);
 }
 
 float StoryScreen::AlphaOf(const SceneObject& o) {
@@ -474,13 +462,17 @@ void StoryScreen::SetChoiceLabels(const std::string& first, const std::string& s
 }
 
 void StoryScreen::ShowChoice() {
-    if (SceneObject* o = Find(Object(), kChoice))
-        EngineEx::Show<TweenScale>(o, o->GetTransform().LocalPosition());
-    // A choice shown takes taps unless the settings panel is over it.
-    SetChoiceActive(!IsSettingsOpen());
+    SceneObject* o = Find(Object(), kChoice);
+    if (!o) return;
+    choiceUp_ = true;
+    EngineEx::Show<TweenScale>(o, o->GetTransform().LocalPosition());
+    // Under an open settings panel the choice waits off screen; closing the
+    // panel brings it in.
+    if (IsSettingsOpen()) o->SetActive(false);
 }
 
 void StoryScreen::HideChoice(StoryAction hidden) {
+    choiceUp_ = false;
     SceneObject* o = Find(Object(), kChoice);
     if (!o) {
         if (hidden) hidden();
@@ -493,9 +485,10 @@ void StoryScreen::HideChoice(StoryAction hidden) {
                                             });
 }
 
+// Only an unanswered choice comes back: a dialog with no choice pending stays
+// off.
 void StoryScreen::SetChoiceActive(bool active) {
-    SetInteractable(Object(), std::string(kChoice) + "/Select1", active);
-    SetInteractable(Object(), std::string(kChoice) + "/Select2", active);
+    if (SceneObject* o = Find(Object(), kChoice)) o->SetActive(active && choiceUp_);
 }
 
 // ---- staging --------------------------------------------------------------------------
@@ -690,7 +683,7 @@ void StoryScreen::SetLastSkipButton(bool active) {
     Show(Object(), std::string(kSettingDialog) + "/Grid/LastSkip", active);
 }
 
-void StoryScreen::AddHistory(const std::string& name, const std::string& text,
+void StoryScreen::AddHistory(const std::string& name, const std::string& text, bool voiced,
                              const std::string& voiceClip) {
     SceneObject* list = Find(Object(), kHistoryGrid);
     if (!list) return;
@@ -699,15 +692,17 @@ void StoryScreen::AddHistory(const std::string& name, const std::string& text,
     UI::SetText(*cell, "Text", text);
     UI::SetText(*cell, "Name", name);
     if (SceneObject* sound = Find(*cell, "SoundButton")) {
-        sound->SetActive(!voiceClip.empty());
-        if (auto* play = sound->GetComponent<StoryPlaySound>()) play->clip = voiceClip;
-        WidgetEx::AddClickListener(sound, [this, voiceClip] { PlayHistoryVoice(voiceClip); });
+        sound->SetActive(voiced);
+        auto* play = sound->GetComponent<StoryPlaySound>();
+        if (play) play->clip = voiceClip;
+        platform::engine::Ref<StoryPlaySound> player = play;
+        WidgetEx::AddClickListener(sound, [this, player] {
+            // The voice source at the button's own volume; no clip, no sound.
+            const StoryPlaySound* p = player.Get();
+            if (host_ && p && !p->clip.empty()) host_->PlayVoice(p->clip, p->volume);
+        });
     }
     if (auto* grid = list->GetComponent<platform::widgets::Grid>()) grid->SetRepositionNow(true);
-}
-
-void StoryScreen::PlayHistoryVoice(const std::string& clip) {
-    if (host_ && !clip.empty()) host_->PlayVoice(clip);
 }
 
 // Scrolls to the last cell (cell height x cells - 460) and shows the panel.
@@ -721,6 +716,10 @@ void StoryScreen::ShowHistoryAtEnd() {
             platform::widgets::SpringPosition::Begin(*scroll, {0, cell * n - 460, 0});
     }
     if (SceneObject* history = Find(Object(), kHistory)) EngineEx::Show<TweenScale>(history);
+}
+
+void StoryPlaySound::ReadProperties(const nlohmann::json& p) {
+    if (p.contains("volume") && p["volume"].is_number()) volume = p["volume"].get<float>();
 }
 
 void RegisterStoryScreen() {

@@ -21,6 +21,15 @@ class CharacterModel;
 
 namespace Tarvel::UI {
 
+// A history cell's replay button: the clip it plays (none for a voice whose
+// clip is missing) and the volume it plays at.
+class StoryPlaySound : public platform::engine::Component {
+  public:
+    std::string clip;
+    float volume = 1;
+    void ReadProperties(const nlohmann::json& p) override;
+};
+
 // A character slot: a layered character model of the stage (absent models
 // only remember the loaded code).
 class StoryHeroView : public IStoryHero {
@@ -98,10 +107,9 @@ class StoryScreen : public BaseUI, public IStoryView {
     void SetSettingsActive(bool active) override;
     void SetAutoLabel(bool active) override;
     void SetLastSkipButton(bool active) override;
-    void AddHistory(const std::string& name, const std::string& text,
+    void AddHistory(const std::string& name, const std::string& text, bool voiced,
                     const std::string& voiceClip) override;
     void ShowHistoryAtEnd() override;
-    void PlayHistoryVoice(const std::string& clip);
 
   protected:
     void OnInit() override;
@@ -130,6 +138,9 @@ class StoryScreen : public BaseUI, public IStoryView {
     std::vector<StoryHeroView> heroes_;
     std::vector<Fade> fades_;
     bool startTweening_ = false;
+    // A choice is shown and not yet answered (the settings panel may have
+    // taken it off the screen).
+    bool choiceUp_ = false;
     // The character stage, when this screen made it (tests without the
     // scene's own stage).
     platform::engine::Ref<platform::engine::SceneObject> ownStage_;

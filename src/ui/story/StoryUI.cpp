@@ -508,24 +508,26 @@ void StoryUI::checkSpecialAnimation() {
 // ---- history and settings ----
 
 void StoryUI::nextDialog() {
-    const ::Data::Document& d = reading_.Current();
     const std::string text = documentText();
-    const auto sound = ParseSound(d.Se);
-    std::string clip;
-    if (sound && sound->voice) {
-        auto it = seGroup_.find(sound->path);
-        if (it != seGroup_.end() && it->second) clip = sound->path;
-    }
-    view_.AddHistory(Replace(d.SpeakName), text, clip);
+    addHistory(reading_.Current(), text);
 }
 
 void StoryUI::pushHistory(std::int32_t index) {
     const ::Data::Document& d = reading_.At(index);
+    addHistory(d, Replace(d.Text));
+}
+
+// A voiced line keeps its replay button even when its clip was not found; the
+// button then has no clip and plays nothing.
+void StoryUI::addHistory(const ::Data::Document& d, const std::string& text) {
     const auto sound = ParseSound(d.Se);
+    const bool voiced = sound && sound->voice;
     std::string clip;
-    if (sound && sound->voice && seGroup_.count(sound->path) && seGroup_[sound->path])
-        clip = sound->path;
-    view_.AddHistory(Replace(d.SpeakName), Replace(d.Text), clip);
+    if (voiced) {
+        auto it = seGroup_.find(sound->path);
+        if (it != seGroup_.end() && it->second) clip = sound->path;
+    }
+    view_.AddHistory(Replace(d.SpeakName), text, voiced, clip);
 }
 
 void StoryUI::clickText() {

@@ -69,6 +69,7 @@ class StoryUI {
     std::string documentText();
     void nextDialog();
     void pushHistory(std::int32_t index);
+    void addHistory(const ::Data::Document& d, const std::string& text);
     void nextDocumentUpdate();
     void clickText();
     void settingDialogClose(StoryAction after);

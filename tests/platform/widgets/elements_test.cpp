@@ -67,6 +67,24 @@ TEST_F(ElementTest, WidgetAlphaIsTheColourAlphaClamped) {
     EXPECT_EQ(sprite->Color().r, 0.5f);
 }
 
+// A group fades with the element at its head: a widget is drawn with the
+// alpha of every panel and enabled widget above it, its own object's panel
+// included; a disabled widget above passes nothing on.
+TEST_F(ElementTest, DrawnAlphaCarriesDownFromPanelsAndWidgetsAbove) {
+    auto* root = Engine::CreateObject("Root");
+    root->AddComponent<Panel>()->SetAlpha(0.5f);
+    auto* head = Engine::CreateObject("Head", root)->AddComponent<Sprite>();
+    head->SetAlpha(0.5f);
+    auto* middle = Engine::CreateObject("Middle", &head->Object());
+    auto* label = Engine::CreateObject("Label", middle)->AddComponent<Label>();
+    label->SetColor({1, 0, 0, 0.8f});
+    EXPECT_FLOAT_EQ(head->DrawColor().a, 0.25f);
+    EXPECT_FLOAT_EQ(label->DrawColor().a, 0.2f);
+    EXPECT_FLOAT_EQ(label->DrawColor().r, 1.0f);
+    head->SetEnabled(false);
+    EXPECT_FLOAT_EQ(label->DrawColor().a, 0.4f);
+}
+
 TEST_F(ElementTest, PanelViewSizeIsTheClipSizeOrTheScreen) {
     auto* panel = Engine::CreateObject("P")->AddComponent<Panel>();
     engine::Application::SetScreenSize(640, 1136);

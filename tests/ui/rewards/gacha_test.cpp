@@ -1,8 +1,12 @@
 // The gacha screen's confirmation and draw, the reveal's final picture and
 // skip, and the result dialogs with their "New" marks.
+#include <algorithm>
+
 #include "RewardFixture.h"
 #include "platform/render/RenderList.h"
+#include "platform/widgets/BoxCollider.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/Sprite.h"
 #include "platform/widgets/TextureWidget.h"
 #include "ui/framework/NewMarks.h"
 #include "ui/story/rewards/GachaAnimationRoot.h"
@@ -74,6 +78,20 @@ TEST_F(GachaTest, WithoutAnEventTheLimitedTabIsOffAndTabsAreRemembered) {
     Frames(2);
     auto* limit = ui->Object().Find("TagButtons/LimitGacha");
     EXPECT_FALSE(limit->GetComponent<platform::widgets::Toggle>()->Enabled());
+    // It looks disabled: its button colouring draws it grey where the other
+    // tabs keep their colour, and it takes no touch.
+    auto drawn = [ui](const char* tab) {
+        return ui->Object()
+            .Find(std::string("TagButtons/") + tab)
+            ->GetComponent<platform::widgets::Sprite>()
+            ->DrawColor();
+    };
+    const auto* button = limit->GetComponent<platform::widgets::Button>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->Interactable());
+    EXPECT_EQ(drawn("LimitGacha"), button->DisabledColor());
+    EXPECT_NE(drawn("LimitGacha"), drawn("DecorationGacha"));
+    EXPECT_FALSE(limit->GetComponent<platform::widgets::BoxCollider>()->Enabled());
     EXPECT_TRUE(ui->Object()
                     .Find("TagButtons/StoryGacha")
                     ->GetComponent<platform::widgets::Toggle>()
@@ -171,6 +189,29 @@ TEST_F(RevealTest, TapsCountOnlyOnceTheCurtainHasOpened) {
     root->onClick(nullptr);
     EXPECT_TRUE(root->isStart);
     EXPECT_EQ(CountOf("se se_gacha_tap"), 1u);
+}
+
+// The "TAP!" label under the prompt pulses with it and is gone with it by the
+// time the result dialog opens.
+TEST_F(RevealTest, TheTapLabelPulsesAndFadesWithThePrompt) {
+    auto* root = Reveal(Type::DECORATION, Result({Draw("sofa")}), 3);
+    SceneObject* prompt = root->Object().Find("tapMe");
+    auto alpha = [](const SceneObject& o) {
+        return o.GetComponent<platform::widgets::Widget>()->DrawColor().a;
+    };
+    const SceneObject& label = *prompt->Find("Label");
+    std::vector<float> seen;
+    for (int i = 0; i < 30; ++i) {
+        Frames(1);
+        EXPECT_FLOAT_EQ(alpha(label), alpha(*prompt));
+        seen.push_back(alpha(label));
+    }
+    EXPECT_LT(*std::min_element(seen.begin(), seen.end()), 0.2f);
+    EXPECT_GT(*std::max_element(seen.begin(), seen.end()), 0.8f);
+    curtain();
+    root->onClick(nullptr);
+    Frames(30 * 4);  // the 3-second fade
+    EXPECT_FLOAT_EQ(alpha(label), 0.0f);
 }
 
 // The full sequence ends in the result dialog with the picture of the best

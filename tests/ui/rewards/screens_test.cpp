@@ -1,9 +1,20 @@
 // The login bonus, album and shop screens built from their layouts.
+#include <filesystem>
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
 #include "RewardFixture.h"
+#include "core/assets/AssetManager.h"
+#include "platform/character/CharacterModel.h"
+#include "platform/engine/Bundle.h"
+#include "platform/engine/Camera.h"
+#include "platform/engine/Template.h"
+#include "platform/rx/Observable.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/Panel.h"
 #include "platform/widgets/ScrollView.h"
+#include "platform/widgets/TextureWidget.h"
 #include "ui/framework/Lists.h"
 #include "ui/story/rewards/AlbumUI.h"
 #include "ui/story/rewards/LoginBonusUI.h"
@@ -64,6 +75,56 @@ TEST_F(LoginBonusTest, BuildsTheBoardStampsTheDaysBeforeTodayAndLeavesAfterTheGi
     ui->onClick(nullptr);
     EXPECT_EQ(CountOf("se se_tap"), 1u);
     EXPECT_TRUE(Called("scene LoginBonus force"));
+}
+
+// The shipped scene's hostess ("CharaA" of the built LoginBonus bundle): the
+// screen shows what her camera draws in "Main/Chara", switches her lip sync on
+// when the stamp lands and plays the day's voice, whose playing moves her lips.
+TEST_F(LoginBonusTest, TheShippedHostessStandsInItsPictureAndSpeaksTheComment) {
+    namespace fs = std::filesystem;
+    const fs::path file =
+        fs::path(TARVEL_BINARY_DIR) / "content/assets" / AssetManager::SignText("LoginBonus.scene");
+    ASSERT_TRUE(fs::exists(file)) << "LoginBonus.scene is not in the built content";
+    auto bundle = platform::engine::Bundle::Open(file);
+    platform::engine::AssetBytes bytes;
+    ASSERT_TRUE(bundle->ReadBytes("Scenes/LoginBonus.scene", bytes));
+    const auto roots = nlohmann::json::parse(std::string(bytes.begin(), bytes.end()));
+    SceneObject* hostess = nullptr;
+    for (const auto& r : roots)
+        if (r.value("name", std::string()) == "CharaA")
+            hostess =
+                platform::engine::Template::FromJson(r, "LoginBonus.scene")->Instantiate(nullptr);
+    ASSERT_NE(hostess, nullptr);
+    std::vector<std::string> voices;
+    RewardServices::Get().PlayVoice = [&voices](const std::string& name) {
+        voices.push_back(name);
+        return platform::rx::Just(true);
+    };
+    auto today = Day("gem", true);
+    today.Hero = Data::CharMotion{"mio", "wait", "smile"};
+    today.Voice = "mio_v001";
+    loginBonus[Category::Beginner] = {today, Day("coin")};
+    auto* ui = MakeLayoutScreen<LoginBonusUI>("LoginBonusUI");
+    Frames(2);
+    auto* camera = hostess->GetComponent<platform::engine::Camera>();
+    auto* picture =
+        ui->Object().Find("Main/Chara")->GetComponent<platform::widgets::TextureWidget>();
+    ASSERT_NE(camera->TargetTexture(), nullptr);
+    EXPECT_EQ(picture->Texture(), camera->TargetTexture()->ColorTexture());
+    auto* model = hostess->GetComponentInChildren<platform::character::CharacterModel>(true);
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->LipSync());
+    curtain();
+    Frames(30 * 12);  // the intro, the stamp, the comment
+    EXPECT_TRUE(ui->Object().Find("Main/Chara")->ActiveInHierarchy());
+    EXPECT_TRUE(model->LipSync());
+    EXPECT_EQ(voices, std::vector<std::string>{"mio_v001"});
+    // The intro has faded off the board.
+    auto* intro = ui->Object().Find("Animation")->GetComponent<platform::widgets::Panel>();
+    ASSERT_NE(intro, nullptr);
+    EXPECT_FLOAT_EQ(intro->Alpha(), 0.0f);
+    RewardServices::Get().PlayVoice = nullptr;
+    platform::engine::Engine::Destroy(hostess);
 }
 
 // A series with no current day, or no series at all, still lets the player

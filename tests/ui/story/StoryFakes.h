@@ -65,7 +65,9 @@ struct FakeView : IStoryView {
     bool settings = false;
     bool autoLabel = false, lastSkip = false;
     struct Cell {
-        std::string name, text, clip;
+        std::string name, text;
+        bool voiced = false;
+        std::string clip;
     };
     std::vector<Cell> history;
 
@@ -182,8 +184,9 @@ struct FakeView : IStoryView {
     void SetSettingsActive(bool a) override { settings = a; }
     void SetAutoLabel(bool a) override { autoLabel = a; }
     void SetLastSkipButton(bool a) override { lastSkip = a; }
-    void AddHistory(const std::string& n, const std::string& t, const std::string& c) override {
-        history.push_back({n, t, c});
+    void AddHistory(const std::string& n, const std::string& t, bool voiced,
+                    const std::string& c) override {
+        history.push_back({n, t, voiced, c});
     }
     void ShowHistoryAtEnd() override {}
 };
@@ -229,6 +232,10 @@ struct FakeHost : IStoryHost {
     void PlayVoice(const std::string& p) override {
         log.push_back("voice " + p);
         voicePlaying = true;
+    }
+    void PlayVoice(const std::string& p, float volume) override {
+        PlayVoice(p);
+        log.back() += " at " + std::to_string(volume).substr(0, 4);
     }
     void StopVoice() override { voicePlaying = false; }
     void StopSe() override { sePlaying = false; }

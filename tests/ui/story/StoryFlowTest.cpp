@@ -314,17 +314,24 @@ TEST(StoryFlow, SkipWithoutChoiceLandsOnTheLastLine) {
     EXPECT_TRUE(p.view.endView);
 }
 
+// A voice whose clip is missing keeps its replay button, with no clip to play.
 TEST(StoryFlow, HistoryCellsReplayOnlyVoices) {
     auto v = Line("voiced");
     v.Se = "voice_ren_001";
     auto s = Line("effect");
     s.Se = "se_get";
-    Player p(ChapterOf({v, s}));
+    auto missing = Line("voiced, clip missing");
+    missing.Se = "voice_ren_404";
+    Player p(ChapterOf({v, s, missing}));
     p.Open();
     p.Next();
-    ASSERT_EQ(p.view.history.size(), 2u);
+    p.Next();
+    ASSERT_EQ(p.view.history.size(), 3u);
+    EXPECT_TRUE(p.view.history[0].voiced);
     EXPECT_EQ(p.view.history[0].clip, "voice_ren_001");
-    EXPECT_EQ(p.view.history[1].clip, "");
+    EXPECT_FALSE(p.view.history[1].voiced);
+    EXPECT_TRUE(p.view.history[2].voiced);
+    EXPECT_EQ(p.view.history[2].clip, "");
 }
 
 // ---- asset check ----

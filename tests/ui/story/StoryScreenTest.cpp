@@ -38,7 +38,7 @@ struct CurtainHost : storytest::FakeHost {
 
 class StoryScreenTest : public ScreenTest {
   protected:
-    void Open(std::int64_t id) {
+    void Open(std::int64_t id, const std::function<void(CurtainHost&)>& prepare = {}) {
         namespace fs = std::filesystem;
         Config::SetResourcesRoot(fs::path(TARVEL_SOURCE_DIR) / "resources");
         chapter = MasterData::LoadChapter(id);
@@ -51,6 +51,7 @@ class StoryScreenTest : public ScreenTest {
         ASSERT_NE(screen, nullptr);
         host.emplace(screen->Clock(), *screen);
         host->readers[id] = 0;
+        if (prepare) prepare(*host);
         screen->Begin(chapter, &*host);
     }
     void TearDown() override {
@@ -174,8 +175,10 @@ TEST_F(StoryScreenTest, HistoryAutoAndHidingThroughTheSettingsPanel) {
     ASSERT_NE(spring, nullptr);
     EXPECT_FLOAT_EQ(spring->Target().y, 110.0f * 2 - 460);
     WriteShot("story_history");
+    // The replay plays at the volume of the button's play-sound component.
+    cells[1]->Find("SoundButton")->GetComponent<StoryPlaySound>()->volume = 0.5f;
     cells[1]->Find("SoundButton")->GetComponent<platform::widgets::Button>()->Click();
-    EXPECT_EQ(host->log.back(), "voice voice_ren_001");
+    EXPECT_EQ(host->log.back(), "voice voice_ren_001 at 0.50");
     Press("ForwardUI/HistoryDialog/Close");
     Frames(30);
     EXPECT_FALSE(Shown("ForwardUI/HistoryDialog"));
@@ -209,6 +212,57 @@ TEST_F(StoryScreenTest, HistoryAutoAndHidingThroughTheSettingsPanel) {
     EXPECT_TRUE(Shown("ForwardUI/Document/Text"));
     EXPECT_TRUE(Shown("ForwardUI/SettingDialog"));
     EXPECT_EQ(Line(), line);
+}
+
+// The settings panel takes a pending choice off the screen and closing it
+// brings the choice back; a choice that comes while the panel is open waits
+// for it to close.
+TEST_F(StoryScreenTest, TheSettingsPanelTakesAPendingChoiceAwayUntilItCloses) {
+    Open(1003);
+    ToFirstLine();
+    NextLine();
+    NextLine();
+    NextLine();  // the choice line
+    host->voicePlaying = false;
+    Press("ForwardUI/Setting");  // open before the choice comes
+    Frames(90);
+    EXPECT_FALSE(Shown("ForwardUI/SelectDialog"));
+    Press("ForwardUI/SettingDialog/Grid/Close");
+    Frames(30);
+    ASSERT_TRUE(Shown("ForwardUI/SelectDialog"));
+    EXPECT_FLOAT_EQ(At("ForwardUI/SelectDialog")->GetTransform().LocalScale().x, 1.0f);
+
+    Press("ForwardUI/Setting");
+    Frames(30);
+    EXPECT_FALSE(Shown("ForwardUI/SelectDialog"));
+    EXPECT_TRUE(Shown("ForwardUI/SettingDialog"));
+    Press("ForwardUI/SettingDialog/Grid/Close");
+    Frames(30);
+    EXPECT_TRUE(Shown("ForwardUI/SelectDialog"));
+    Press("ForwardUI/SelectDialog/Select1");
+    Frames(30);
+    EXPECT_FALSE(Shown("ForwardUI/SelectDialog"));
+    // Answered: the panel no longer brings a choice back.
+    Press("ForwardUI/Setting");
+    Frames(30);
+    Press("ForwardUI/SettingDialog/Grid/Close");
+    Frames(30);
+    EXPECT_FALSE(Shown("ForwardUI/SelectDialog"));
+}
+
+// A voiced line whose clip is missing keeps its replay button, which plays
+// nothing.
+TEST_F(StoryScreenTest, AVoiceWithoutItsClipKeepsItsReplayButtonSilent) {
+    Open(1003, [](CurtainHost& h) { h.clips.erase("voice_ren_001"); });
+    ToFirstLine();
+    NextLine();  // the voiced line
+    SceneObject* grid = At("ForwardUI/HistoryDialog/Scroll View/Grid");
+    ASSERT_GE(grid->Children().size(), 2u);
+    SceneObject* replay = grid->Children().back()->Find("SoundButton");
+    ASSERT_TRUE(replay->ActiveSelf());
+    host->log.clear();
+    replay->GetComponent<platform::widgets::Button>()->Click();
+    for (const std::string& l : host->log) EXPECT_NE(l.rfind("voice", 0), 0u) << l;
 }
 
 TEST_F(StoryScreenTest, TheEndProductionRunsItsPathBeforeTheEndViewTakesTaps) {

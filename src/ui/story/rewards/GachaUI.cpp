@@ -93,6 +93,8 @@ void GachaUI::OnInit() {
         limit->Set(false, true);
         limit->SetEnabled(eventOn);
     }
+    // The tab's button colouring: greyed, and deaf to taps, with no event.
+    SetInteractable(Object(), kLimit.toggle, eventOn);
 
     const char* open = *gachaType == Type::CHARACTER ? kStory.toggle
                        : *gachaType == Type::EVENT   ? kLimit.toggle

@@ -6,16 +6,19 @@
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/character/CharacterModel.h"
+#include "platform/engine/Camera.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/render/Renderer.h"
 #include "platform/rx/Time.h"
 #include "platform/widgets/Clone.h"
+#include "platform/widgets/TextureWidget.h"
 #include "platform/widgets/Tween.h"
 #include "platform/widgets/Typewriter.h"
 #include "platform/widgets/Widget.h"
 #include "ui/effects/Easing.h"
+#include "ui/framework/CameraPicture.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/Lists.h"
 #include "ui/story/rewards/RewardKit.h"
@@ -80,8 +83,13 @@ std::string LoginBonusUI::PeriodText(std::int64_t endTime) {
 }
 
 void LoginBonusUI::OnInit() {
-    if (SceneObject* chara = platform::engine::Engine::FindObject("CharaA"))
+    if (SceneObject* chara = platform::engine::Engine::FindObject("CharaA")) {
         actor_ = chara->GetComponentInChildren<platform::character::CharacterModel>(true);
+        // The hostess stands where the board's picture "Main/Chara" is.
+        auto* camera = chara->GetComponentInChildren<platform::engine::Camera>(true);
+        auto* picture = Find<platform::widgets::TextureWidget>(Object(), "Main/Chara");
+        if (camera && picture) actorPicture_ = ShowCameraIn(*camera, *picture);
+    }
     Rewards::BGM("bg_daily");
     if (SceneObject* comment = Find(Object(), "Main/CharaComment/text")) {
         typeEffect_ = comment->GetComponent<platform::widgets::Typewriter>();

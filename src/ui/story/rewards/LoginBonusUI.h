@@ -4,6 +4,7 @@
 // and voice, then the dialog with today's gift. The next tap leaves: to the
 // same scene for the next series, or home when none is left.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 
 namespace platform::character {
 class CharacterModel;
+}
+namespace platform::engine {
+class RenderTexture;
 }
 namespace platform::widgets {
 class Typewriter;
@@ -49,6 +53,7 @@ class LoginBonusUI : public BaseUI {
     platform::engine::Ref<platform::engine::SceneObject> currentCell_;
     std::optional<::Data::Bonus> currentBonus_;
     platform::character::CharacterModel* actor_ = nullptr;
+    std::shared_ptr<platform::engine::RenderTexture> actorPicture_;
     std::string text_;
     platform::widgets::Typewriter* typeEffect_ = nullptr;
     std::vector<std::function<void()>> events_;
