@@ -411,6 +411,30 @@ TEST_F(Server, LoginBonusGrantsOneDayPerDayAsAPresent) {
     EXPECT_EQ(Sync(a)->Present()->Get(1).Count, 200);
 }
 
+// The series goes out once a day to a player past the tutorial (the client
+// shows the login-bonus screen then); during the tutorial it does not use up
+// the day, so the first title after the tutorial still shows it.
+TEST_F(Server, LoginBonusSeriesShowsOnceADayAfterTheTutorial) {
+    Client a = Register();
+    auto count = [&] {
+        const Reply r = Get("loginbonus", a.uuid);
+        EXPECT_EQ(r.status, 200) << r.body;
+        const auto days = MessagePackSerializer::Deserialize<Tarvel::Array<Data::Bonus>>(
+            Bytes(r.body.begin(), r.body.end()));
+        return days ? days->size() : 0u;
+    };
+    EXPECT_EQ(count(), 3u);
+    EXPECT_EQ(count(), 3u);  // in the tutorial: every time
+    a.record->SetTutorialCode(Data::TutorialCode::Complete);
+    Upload(a, 10);
+    EXPECT_EQ(count(), 3u);
+    EXPECT_EQ(count(), 0u);  // shown today already
+    EXPECT_EQ(Rows("presents"), 1);
+    *clockMs_ += 86'400'000;
+    EXPECT_EQ(count(), 3u);
+    EXPECT_EQ(count(), 0u);
+}
+
 // The login of a known player grants the day before it answers, so the
 // record it returns already holds the present the login-bonus screen shows;
 // the day turns at 18:00 UTC, with the client's return to the title.

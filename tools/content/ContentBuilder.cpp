@@ -1,5 +1,6 @@
 #include "tools/content/ContentBuilder.h"
 
+#include <cairo.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "tools/content/Art.h"
 #include "tools/content/MapArt.h"
 #include "tools/content/Sound.h"
+#include "tools/content/TitleArt.h"
 #include "tools/content/TutorialArt.h"
 
 namespace Tarvel::Content {
@@ -192,17 +194,6 @@ bool IsMapObject(const ::Data::Item& item) {
     return (bits & map) != 0;
 }
 
-Shape ShapeOf(const ::Data::Item& item) {
-    using C = ::Data::ItemCategory;
-    const auto has = [&](C c) { return (item.Category & c) == c; };
-    if (has(C::Tree)) return Shape::Tree;
-    if (has(C::Barn) || has(C::Incubator) || has(C::Unique)) return Shape::House;
-    if (has(C::Field) || has(C::Tuple)) return Shape::Diamond;
-    if (has(C::Animal) || has(C::Component)) return Shape::Circle;
-    if (has(C::Obstacle)) return Shape::Cloud;
-    return Shape::RoundedSquare;
-}
-
 // How a map object is drawn, by its category (and for the farm's own
 // buildings, by its code).
 MapKind MapKindOf(const ::Data::Item& item) {
@@ -300,6 +291,22 @@ class Builder {
         const std::string text = Json{{"entries", entries}}.dump(1) + "\n";
         out_.files["manifest.json"] = Bytes(text.begin(), text.end());
         return std::move(out_);
+    }
+
+    // The title screen's built-in atlas (TitleArt.h), as files under
+    // resources/atlases/: the farm's own buildings on the key art.
+    BuiltContent BuildTitle() {
+        Tables();
+        std::vector<Picture> buildings;
+        for (const char* code :
+             {"home", "chicken_house", "bakery_house", "apple_tree", "cow_house", "orange_tree"})
+            for (const ::Data::Item& item : items_)
+                if (item.Code.str() == code) buildings.push_back(ItemIcon(item, 256));
+        const TitleAtlas atlas = DrawTitleAtlas(buildings, "Dovo;Tarvel");
+        BuiltContent out;
+        out.files["ui/title.png"] = atlas.page;
+        out.files["ui/title.json"] = Bytes(atlas.json.begin(), atlas.json.end());
+        return out;
     }
 
   private:
@@ -599,7 +606,41 @@ class Builder {
             names.push_back(part.name);
             pictures.push_back(p);
         }
+        names.push_back("stamp_get");
+        pictures.push_back(LoginStamp());
         AtlasBundle("UI/Common.prefab", "Common", names, pictures, kAtlas);
+    }
+
+    // The login bonus's stamp: a ring pressed over the day's cell, its middle
+    // open so the gift and its count stay readable, with a band at the top
+    // for its caption.
+    static Picture LoginStamp() {
+        Picture p;
+        p.width = p.height = 112;
+        p.paint = [](cairo_t* cr, double x, double y) {
+            const double c = 56;
+            cairo_set_source_rgba(cr, 0.96, 0.31, 0.46, 0.95);
+            cairo_set_line_width(cr, 8);
+            cairo_arc(cr, x + c, y + c, 50, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_set_line_width(cr, 2.5);
+            cairo_arc(cr, x + c, y + c, 41, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            // The caption's band across the top of the ring.
+            const double w = 64, h = 24, bx = x + c - w / 2, by = y + 6;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, bx + h / 2, by + h / 2, h / 2, M_PI / 2, 3 * M_PI / 2);
+            cairo_arc(cr, bx + w - h / 2, by + h / 2, h / 2, -M_PI / 2, M_PI / 2);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            for (int s : {-1, 1}) {
+                const double sx = x + c + s * 45, sy = y + c + 18;
+                cairo_arc(cr, sx, sy, 5, 0, 2 * M_PI);
+                cairo_set_source_rgb(cr, 1, 0.85, 0.3);
+                cairo_fill(cr);
+            }
+        };
+        return p;
     }
 
     // What a map object hands out, as its pictures show it: its first
@@ -630,22 +671,18 @@ class Builder {
         return look;
     }
 
-    // An item's icon: map objects as they stand on the farm, goods with a
-    // drawing of their own as it, the rest as a labelled shape.
+    // An item's icon: map objects as they stand on the farm, everything else
+    // with a drawing of its own. An item without one stops the build: a
+    // shipped item never shows a stand-in.
     Picture ItemIcon(const ::Data::Item& item, int px) const {
         if (IsMapObject(item)) {
             MapLook look = LookOf(item);
             look.state = IconStateOf(AnimationsOf(item));
             return IconOf(MapPicture(look), px);
         }
-        if (HasGoodsDrawing(item.Code.str()))
-            return ProductPicture(item.Code.str(), Prefix(item.Name.str(), 2), px);
-        Picture p;
-        p.width = p.height = px;
-        p.shape = ShapeOf(item);
-        p.fill = ColourOf(item.Code.str());
-        p.label = Prefix(item.Name.str(), 3);
-        return p;
+        if (!HasGoodsDrawing(item.Code.str()))
+            throw std::runtime_error("content: no picture for item " + item.Code.str());
+        return ProductPicture(item.Code.str(), Prefix(item.Name.str(), 2), px);
     }
 
     // The picture of every tutorial page ("UI/Tutorial/page{N}", sprite
@@ -1247,6 +1284,10 @@ BuiltContent BuildContent(const fs::path& resources) {
     return Builder(resources).Build();
 }
 
+BuiltContent BuildTitleArt(const fs::path& resources) {
+    return Builder(resources).BuildTitle();
+}
+
 std::size_t WriteContent(const BuiltContent& content, const fs::path& out) {
     std::size_t written = 0;
     for (const auto& [rel, bytes] : content.files) {
@@ -1277,15 +1318,18 @@ std::vector<std::string> CheckContent(const BuiltContent& content, const fs::pat
 int RunContentTool(const std::vector<std::string>& args) {
     fs::path resources = fs::path(TARVEL_SOURCE_DIR) / "resources";
     fs::path out = "content";
-    bool check = false;
+    bool check = false, title = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--check") {
             check = true;
+        } else if (args[i] == "--title-art") {
+            title = true;
         } else if ((args[i] == "--resources" || args[i] == "--out") && i + 1 < args.size()) {
             (args[i] == "--out" ? out : resources) = args[i + 1];
             ++i;
         } else {
-            std::cerr << "usage: tarvel-content [--resources DIR] [--out DIR] [--check]\n";
+            std::cerr << "usage: tarvel-content [--resources DIR] [--out DIR] [--check] "
+                         "[--title-art]\n";
             return 2;
         }
     }
@@ -1293,6 +1337,17 @@ int RunContentTool(const std::vector<std::string>& args) {
         // Names are signed with the hash key of the client's configuration.
         if (!std::getenv("TARVEL_CONFIG"))
             Config::Instance().LoadFile(resources / "config/default.json");
+        if (title) {
+            // The built-in title atlas, written into the resources it ships in.
+            const BuiltContent art = BuildTitleArt(resources);
+            for (const auto& [rel, bytes] : art.files)
+                platform::engine::Files::WriteAtomically((resources / "atlases" / rel).string(),
+                                                         bytes);
+            std::cout << "tarvel-content: title art in " << (resources / "atlases/ui").string()
+                      << '\n';
+            ReleaseArt();
+            return 0;
+        }
         const BuiltContent content = BuildContent(resources);
         if (check) {
             const auto problems = CheckContent(content, out);

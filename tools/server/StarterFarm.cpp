@@ -72,6 +72,16 @@ void GiveStarterFarm(::Data::User& u, const ContentTables& t, std::int64_t now) 
         u.SetWagon(slots);
     }
 
+    if (!u.Option()) u.SetOption(std::make_shared<::Data::User::OptionDictionary>());
+    for (const auto& [code, on] : t.starter.options) {
+        if (u.Option()->ContainsKey(Tarvel::String(code))) continue;
+        ::Data::Option option;
+        option.Id = ::Data::NewTimeGuid();
+        option.Code = Tarvel::String(code);
+        option.Flag = on;
+        u.Option()->Add(option.Code, option);
+    }
+
     if (!u.Item()) u.SetItem(std::make_shared<::Data::User::ItemDictionary>());
     for (const auto& [code, item] : t.items) {
         if (item.InitCount <= 0) continue;
