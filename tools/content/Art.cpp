@@ -15,7 +15,10 @@ namespace Tarvel::Content {
 
 namespace {
 
+// The proportional face first: it sets names and logos as a display face
+// does.
 constexpr const char* kFontFiles[] = {
+    "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
     "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
     "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
 };
@@ -345,6 +348,10 @@ void DrawInto(cairo_t* cr, const Picture& p, double ox, double oy) {
 void DrawLabel(cairo_t* cr, const std::string& text, double cx, double cy, double maxWidth,
                double size) {
     Text(cr, text, cx, cy, maxWidth, size);
+}
+
+void DrawPicture(cairo_t* cr, const Picture& p, double x, double y) {
+    DrawInto(cr, p, x, y);
 }
 
 double TextPath(cairo_t* cr, const std::string& text, double cx, double cy, double maxWidth,

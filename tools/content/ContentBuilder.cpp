@@ -29,7 +29,7 @@
 #include "tools/content/Art.h"
 #include "tools/content/MapArt.h"
 #include "tools/content/Sound.h"
-#include "tools/content/TitleArt.h"
+#include "tools/content/ScreenArt.h"
 #include "tools/content/TutorialArt.h"
 
 namespace Tarvel::Content {
@@ -608,6 +608,49 @@ class Builder {
         }
         names.push_back("stamp_get");
         pictures.push_back(LoginStamp());
+        // The shop hub's tiles, the gacha banners and the gacha tabs' marks.
+        const auto icon = [this](const char* code, int px) {
+            for (const ::Data::Item& item : items_)
+                if (item.Code.str() == code) return ItemIcon(item, px);
+            throw std::runtime_error(std::string("content: no item ") + code);
+        };
+        const Rgb pink{0.96, 0.45, 0.58}, orange{0.97, 0.66, 0.34}, sky{0.5, 0.78, 0.9},
+            gold{0.97, 0.8, 0.33}, green{0.6, 0.82, 0.52};
+        const std::pair<const char*, Picture> tiles[] = {
+            {"hub_gacha", TilePicture(280, 160, pink, GachaMachinePicture(100))},
+            {"hub_afterstory", TilePicture(280, 160, orange, StoryBookPicture(100))},
+            {"hub_deco", TilePicture(280, 160, sky, icon("deco_tarvel_fountain", 128))},
+            {"hub_coin", TilePicture(280, 120, gold, CurrencyPicture("coin", 96))},
+            {"hub_ticket", TilePicture(280, 120, green, CurrencyPicture("ticket_a", 96))},
+        };
+        for (const auto& [name, picture] : tiles) {
+            names.push_back(name);
+            pictures.push_back(picture);
+        }
+        std::vector<Picture> visitors;
+        for (const char* hero : kHeroes) {
+            Picture f;
+            f.width = 64;
+            f.height = 90;
+            f.shape = Shape::Figure;
+            f.fill = ColourOf(std::string("chara/") + hero);
+            f.style = "wait";
+            visitors.push_back(f);
+        }
+        names.push_back("banner_story");
+        pictures.push_back(BannerPicture(900, 260, {1, 0.86, 0.9}, {0.93, 0.5, 0.62}, visitors));
+        names.push_back("banner_deco");
+        pictures.push_back(BannerPicture(
+            900, 260, {0.85, 0.95, 1}, {0.45, 0.7, 0.9},
+            {icon("deco_tarvel_fountain", 128), icon("deco_heart_arch", 128),
+             icon("deco_gothic_lamp", 128), icon("deco_sweets_cake", 128)}));
+        names.push_back("banner_limit");
+        pictures.push_back(BannerPicture(
+            900, 260, {1, 0.93, 0.75}, {0.93, 0.62, 0.3},
+            {icon("deco_snow_man", 128), icon("deco_ev01_tower", 128),
+             icon("deco_gacha_carousel", 128)}));
+        names.push_back("tab_story");
+        pictures.push_back(StoryBookPicture(40));
         AtlasBundle("UI/Common.prefab", "Common", names, pictures, kAtlas);
     }
 

@@ -1,28 +1,15 @@
-#include "tools/content/TitleArt.h"
+#include "tools/content/ScreenArt.h"
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace Tarvel::Content {
 namespace {
 
 constexpr int kWidth = 1334, kHeight = 750;
 constexpr int kLogoW = 900, kLogoH = 240, kSpark = 48;
-
-struct Reader {
-    const Bytes* bytes;
-    std::size_t at = 0;
-};
-
-cairo_status_t Read(void* closure, unsigned char* data, unsigned int length) {
-    auto* r = static_cast<Reader*>(closure);
-    if (r->at + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
-    std::memcpy(data, r->bytes->data() + r->at, length);
-    r->at += length;
-    return CAIRO_STATUS_SUCCESS;
-}
 
 cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
     auto* out = static_cast<Bytes*>(closure);
@@ -47,27 +34,19 @@ void Cloud(cairo_t* cr, double x, double y, double r) {
     cairo_fill(cr);
 }
 
-// A picture scaled into a box of `size` whose bottom centre stands at x, y.
+// A picture scaled into a box of `size` whose bottom centre stands at x, y,
+// with a soft shadow on the ground.
 void Stand(cairo_t* cr, const Picture& p, double x, double y, double size) {
-    const Bytes png = DrawPng(p);
-    Reader r{&png};
-    cairo_surface_t* pic = cairo_image_surface_create_from_png_stream(Read, &r);
-    if (cairo_surface_status(pic) == CAIRO_STATUS_SUCCESS) {
-        const double pw = cairo_image_surface_get_width(pic);
-        const double ph = cairo_image_surface_get_height(pic);
-        const double k = size / std::max(pw, ph);
-        // A soft shadow on the grass.
-        Ellipse(cr, x, y - ph * k * 0.08, pw * k * 0.42, ph * k * 0.1);
-        cairo_set_source_rgba(cr, 0.2, 0.35, 0.15, 0.22);
-        cairo_fill(cr);
-        cairo_save(cr);
-        cairo_translate(cr, x - pw * k / 2, y - ph * k);
-        cairo_scale(cr, k, k);
-        cairo_set_source_surface(cr, pic, 0, 0);
-        cairo_paint(cr);
-        cairo_restore(cr);
-    }
-    cairo_surface_destroy(pic);
+    const double pw = p.width, ph = p.height;
+    const double k = size / std::max(pw, ph);
+    Ellipse(cr, x, y - ph * k * 0.08, pw * k * 0.42, ph * k * 0.1);
+    cairo_set_source_rgba(cr, 0.2, 0.35, 0.15, 0.22);
+    cairo_fill(cr);
+    cairo_save(cr);
+    cairo_translate(cr, x - pw * k / 2, y - ph * k);
+    cairo_scale(cr, k, k);
+    DrawPicture(cr, p, 0, 0);
+    cairo_restore(cr);
 }
 
 void KeyArt(cairo_t* cr, const std::vector<Picture>& buildings) {
@@ -206,7 +185,201 @@ void Sparkle(cairo_t* cr, double x0, double y0) {
     cairo_fill(cr);
 }
 
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void Set(cairo_t* cr, Rgb c, double a = 1) {
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, a);
+}
+
+Rgb Mix(Rgb a, Rgb b, double t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+void Star(cairo_t* cr, double x, double y, double r) {
+    for (int i = 0; i < 10; ++i) {
+        const double a = -M_PI / 2 + i * M_PI / 5, k = i % 2 ? r * 0.45 : r;
+        if (i == 0)
+            cairo_move_to(cr, x + k * std::cos(a), y + k * std::sin(a));
+        else
+            cairo_line_to(cr, x + k * std::cos(a), y + k * std::sin(a));
+    }
+    cairo_close_path(cr);
+}
+
 }  // namespace
+
+Picture BannerPicture(int width, int height, Rgb light, Rgb deep, std::vector<Picture> subjects) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.paint = [width, height, light, deep, subjects](cairo_t* cr, double x, double y) {
+        const double w = width, h = height;
+        cairo_save(cr);
+        RoundedRect(cr, x, y, w, h, 18);
+        cairo_clip_preserve(cr);
+        cairo_pattern_t* g = cairo_pattern_create_linear(x, y, x, y + h);
+        cairo_pattern_add_color_stop_rgb(g, 0, light.r, light.g, light.b);
+        cairo_pattern_add_color_stop_rgb(g, 1, deep.r, deep.g, deep.b);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        // A sunburst from below the middle.
+        const double cx = x + w / 2, cy = y + h * 1.1;
+        for (int i = 0; i < 18; ++i) {
+            const double a = M_PI + i * M_PI / 18, b = a + M_PI / 36;
+            cairo_move_to(cr, cx, cy);
+            cairo_line_to(cr, cx + w * std::cos(a), cy + w * std::sin(a));
+            cairo_line_to(cr, cx + w * std::cos(b), cy + w * std::sin(b));
+            cairo_close_path(cr);
+        }
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.18);
+        cairo_fill(cr);
+        std::uint32_t seed = static_cast<std::uint32_t>(width * 31 + height);
+        for (int i = 0; i < 14; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const double sx = x + ((seed >> 8) % 1000) / 1000.0 * w;
+            seed = seed * 1103515245u + 12345u;
+            const double sy = y + ((seed >> 8) % 1000) / 1000.0 * h * 0.6;
+            Star(cr, sx, sy, 5 + i % 4 * 2);
+            cairo_set_source_rgba(cr, 1, 1, 0.85, 0.85);
+            cairo_fill(cr);
+        }
+        // The subjects in a row along the foot.
+        const double n = static_cast<double>(subjects.size());
+        for (std::size_t i = 0; i < subjects.size(); ++i) {
+            const double sx = x + w * (i + 0.5) / n, size = std::min(h * 0.72, w / n * 0.8);
+            Stand(cr, subjects[i], sx, y + h - 10, size);
+        }
+        cairo_restore(cr);
+        RoundedRect(cr, x + 2, y + 2, w - 4, h - 4, 17);
+        Set(cr, Mix(deep, {0.3, 0.15, 0.1}, 0.45));
+        cairo_set_line_width(cr, 4);
+        cairo_stroke(cr);
+    };
+    return p;
+}
+
+Picture TilePicture(int width, int height, Rgb colour, Picture subject) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.paint = [width, height, colour, subject](cairo_t* cr, double x, double y) {
+        const double w = width, h = height;
+        RoundedRect(cr, x + 3, y + 3, w - 6, h - 6, 16);
+        cairo_pattern_t* g = cairo_pattern_create_linear(x, y, x, y + h);
+        const Rgb top = Mix(colour, {1, 1, 1}, 0.35);
+        cairo_pattern_add_color_stop_rgb(g, 0, top.r, top.g, top.b);
+        cairo_pattern_add_color_stop_rgb(g, 1, colour.r, colour.g, colour.b);
+        cairo_set_source(cr, g);
+        cairo_fill_preserve(cr);
+        cairo_pattern_destroy(g);
+        Set(cr, Mix(colour, {0.25, 0.15, 0.1}, 0.5));
+        cairo_set_line_width(cr, 4);
+        cairo_stroke(cr);
+        // A light disc behind the subject, which stands in the upper part.
+        const double size = h * 0.62;
+        Ellipse(cr, x + w / 2, y + h * 0.38, size * 0.62, size * 0.5);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
+        cairo_fill(cr);
+        const double k = size / std::max(subject.width, subject.height);
+        cairo_save(cr);
+        cairo_translate(cr, x + w / 2 - subject.width * k / 2, y + h * 0.08);
+        cairo_scale(cr, k, k);
+        DrawPicture(cr, subject, 0, 0);
+        cairo_restore(cr);
+    };
+    return p;
+}
+
+Picture GachaMachinePicture(int px) {
+    Picture p;
+    p.width = p.height = px;
+    p.paint = [px](cairo_t* cr, double x, double y) {
+        const double s = px / 100.0;
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, s, s);
+        // Base, the globe full of capsules, the crank.
+        RoundedRect(cr, 22, 58, 56, 38, 8);
+        Set(cr, {0.93, 0.36, 0.45});
+        cairo_fill_preserve(cr);
+        Set(cr, {0.55, 0.18, 0.22});
+        cairo_set_line_width(cr, 2.5);
+        cairo_stroke(cr);
+        cairo_arc(cr, 50, 38, 30, 0, 2 * M_PI);
+        cairo_set_source_rgba(cr, 0.8, 0.93, 1, 0.95);
+        cairo_fill_preserve(cr);
+        Set(cr, {0.35, 0.5, 0.65});
+        cairo_stroke(cr);
+        const double caps[][5] = {{38, 46, 1, 0.8, 0.3},  {55, 50, 0.5, 0.8, 0.4},
+                                  {47, 30, 0.98, 0.5, 0.6}, {62, 34, 0.5, 0.65, 0.98},
+                                  {34, 30, 0.7, 0.5, 0.95}};
+        for (const auto& c : caps) {
+            cairo_arc(cr, c[0], c[1], 8, 0, 2 * M_PI);
+            cairo_set_source_rgb(cr, c[2], c[3], c[4]);
+            cairo_fill_preserve(cr);
+            cairo_set_source_rgba(cr, 0, 0, 0, 0.35);
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+        }
+        cairo_arc(cr, 40, 32, 6, 0, 2 * M_PI);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.6);
+        cairo_fill(cr);
+        cairo_arc(cr, 64, 77, 7, 0, 2 * M_PI);
+        Set(cr, {1, 0.85, 0.35});
+        cairo_fill(cr);
+        RoundedRect(cr, 32, 72, 18, 12, 3);
+        Set(cr, {0.4, 0.12, 0.15});
+        cairo_fill(cr);
+        cairo_restore(cr);
+    };
+    return p;
+}
+
+Picture StoryBookPicture(int px) {
+    Picture p;
+    p.width = p.height = px;
+    p.paint = [px](cairo_t* cr, double x, double y) {
+        const double s = px / 100.0;
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, s, s);
+        // An open book with a heart over its pages.
+        for (int side : {-1, 1}) {
+            cairo_move_to(cr, 50, 34);
+            cairo_curve_to(cr, 50 + side * 16, 26, 50 + side * 32, 26, 50 + side * 44, 32);
+            cairo_line_to(cr, 50 + side * 44, 84);
+            cairo_curve_to(cr, 50 + side * 32, 78, 50 + side * 16, 78, 50, 86);
+            cairo_close_path(cr);
+            Set(cr, {1, 0.98, 0.92});
+            cairo_fill_preserve(cr);
+            Set(cr, {0.55, 0.35, 0.2});
+            cairo_set_line_width(cr, 2.5);
+            cairo_stroke(cr);
+            for (int l = 0; l < 3; ++l) {
+                cairo_move_to(cr, 50 + side * 10, 48 + l * 10);
+                cairo_line_to(cr, 50 + side * 36, 46 + l * 10);
+            }
+            Set(cr, {0.75, 0.65, 0.55});
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+        }
+        cairo_move_to(cr, 50, 28);
+        cairo_curve_to(cr, 30, 12, 38, 0, 50, 10);
+        cairo_curve_to(cr, 62, 0, 70, 12, 50, 28);
+        Set(cr, {0.96, 0.31, 0.46});
+        cairo_fill(cr);
+        cairo_restore(cr);
+    };
+    return p;
+}
 
 TitleAtlas DrawTitleAtlas(const std::vector<Picture>& buildings, const std::string& name) {
     const int pageH = kHeight + kLogoH;
