@@ -181,7 +181,13 @@ void Sparkle(cairo_t* cr, double x0, double y0) {
     cairo_curve_to(cr, x0 + c + 3, y0 + c + 3, x0 + c + 3, y0 + c + 3, x0 + c, y0 + kSpark - 1);
     cairo_curve_to(cr, x0 + c - 3, y0 + c + 3, x0 + c - 3, y0 + c + 3, x0 + 1, y0 + c);
     cairo_curve_to(cr, x0 + c - 3, y0 + c - 3, x0 + c - 3, y0 + c - 3, x0 + c, y0 + 1);
-    cairo_set_source_rgb(cr, 1, 1, 0.92);
+    cairo_set_source_rgb(cr, 1, 0.93, 0.55);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0.85, 0.55, 0.1, 0.8);
+    cairo_set_line_width(cr, 1.5);
+    cairo_stroke(cr);
+    cairo_arc(cr, x0 + c, y0 + c, 4, 0, 2 * M_PI);
+    cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_fill(cr);
 }
 
