@@ -114,7 +114,8 @@ TEST(StarterFarm, ARecordThatAlreadyPlaysIsLeftAsItIs) {
 // that a player can switch them (a record without them shows none).
 TEST(StarterFarm, TheShippedStartGivesEveryOptionOff) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("starter-options-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("starter-options-" + std::to_string(::getpid()));
     fs::create_directories(dir / "tables");
     fs::copy_file(fs::path(TARVEL_SOURCE_DIR) / "resources/server/starter.json",
                   dir / "tables/starter.json", fs::copy_options::overwrite_existing);
@@ -123,9 +124,9 @@ TEST(StarterFarm, TheShippedStartGivesEveryOptionOff) {
     Data::User u;
     GiveStarterFarm(u, t, 1'000'000);
     ASSERT_TRUE(u.Option());
-    for (const char* code : {"Pay", "Grid", "NotificationField", "NotificationTree",
-                             "NotificationBarn", "NotificationIncubator", "NotificationBuiller",
-                             "NotificationMission"}) {
+    for (const char* code :
+         {"Pay", "Grid", "NotificationField", "NotificationTree", "NotificationBarn",
+          "NotificationIncubator", "NotificationBuiller", "NotificationMission"}) {
         Data::Option option;
         ASSERT_TRUE(u.Option()->TryGetValue(Tarvel::String(code), option)) << code;
         EXPECT_FALSE(option.Flag) << code;

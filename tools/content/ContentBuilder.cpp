@@ -28,8 +28,8 @@
 #include "serialization/layouts/StateLayouts.h"
 #include "tools/content/Art.h"
 #include "tools/content/MapArt.h"
-#include "tools/content/Sound.h"
 #include "tools/content/ScreenArt.h"
+#include "tools/content/Sound.h"
 #include "tools/content/TutorialArt.h"
 
 namespace Tarvel::Content {
@@ -640,15 +640,14 @@ class Builder {
         names.push_back("banner_story");
         pictures.push_back(BannerPicture(900, 260, {1, 0.86, 0.9}, {0.93, 0.5, 0.62}, visitors));
         names.push_back("banner_deco");
-        pictures.push_back(BannerPicture(
-            900, 260, {0.85, 0.95, 1}, {0.45, 0.7, 0.9},
-            {icon("deco_tarvel_fountain", 128), icon("deco_heart_arch", 128),
-             icon("deco_gothic_lamp", 128), icon("deco_sweets_cake", 128)}));
+        pictures.push_back(
+            BannerPicture(900, 260, {0.85, 0.95, 1}, {0.45, 0.7, 0.9},
+                          {icon("deco_tarvel_fountain", 128), icon("deco_heart_arch", 128),
+                           icon("deco_gothic_lamp", 128), icon("deco_sweets_cake", 128)}));
         names.push_back("banner_limit");
-        pictures.push_back(BannerPicture(
-            900, 260, {1, 0.93, 0.75}, {0.93, 0.62, 0.3},
-            {icon("deco_snow_man", 128), icon("deco_ev01_tower", 128),
-             icon("deco_gacha_carousel", 128)}));
+        pictures.push_back(BannerPicture(900, 260, {1, 0.93, 0.75}, {0.93, 0.62, 0.3},
+                                         {icon("deco_snow_man", 128), icon("deco_ev01_tower", 128),
+                                          icon("deco_gacha_carousel", 128)}));
         names.push_back("tab_story");
         pictures.push_back(StoryBookPicture(40));
         AtlasBundle("UI/Common.prefab", "Common", names, pictures, kAtlas);
@@ -799,9 +798,8 @@ class Builder {
                 } else if (const auto it = byCode.find(code); it != byCode.end()) {
                     p = ItemIcon(*it->second, 96);
                 } else {
-                    p.shape = Shape::Circle;
-                    p.fill = ColourOf(code);
-                    p.label = code;
+                    // Currencies and experience, as the header shows them.
+                    p = CurrencyPicture(code, 96);
                 }
                 subjects.push_back(p);
             }

@@ -220,8 +220,8 @@ bool Thing(const Draw& d, const std::string& code, double x, double y, double r)
                 {x - r * 0.6, y - r * 0.85}});
         d.Paint(c, 0.03);
         for (int i = 1; i <= 2; ++i)
-            d.Line(x - r * (0.8 - i * 0.07), y - r * (0.05 + i * 0.27),
-                   x + r * (0.8 - i * 0.07), y - r * (0.05 + i * 0.27), Shade(c, 0.75), r * 0.06);
+            d.Line(x - r * (0.8 - i * 0.07), y - r * (0.05 + i * 0.27), x + r * (0.8 - i * 0.07),
+                   y - r * (0.05 + i * 0.27), Shade(c, 0.75), r * 0.06);
         if (flower) d.Star(x + r * 0.35, y + r * 0.05, r * 0.28, {0.96, 0.55, 0.7});
     };
     if (code == "chicken_feed" || code == "cow_feed") {
@@ -320,8 +320,8 @@ bool Thing(const Draw& d, const std::string& code, double x, double y, double r)
         d.Paint(steel, 0.03);
         if (!nail)
             for (int i = 0; i < 4; ++i)
-                d.Line(x - r * 0.14, y - r * (0.75 - i * 0.3), x + r * 0.14, y - r * (0.6 - i * 0.3),
-                       Shade(steel, 0.6), r * 0.05);
+                d.Line(x - r * 0.14, y - r * (0.75 - i * 0.3), x + r * 0.14,
+                       y - r * (0.6 - i * 0.3), Shade(steel, 0.6), r * 0.05);
         if (code == "bolt") {
             d.Poly({{x - r * 0.45, y + r * 0.45},
                     {x + r * 0.45, y + r * 0.45},
@@ -352,7 +352,9 @@ bool Thing(const Draw& d, const std::string& code, double x, double y, double r)
         d.Paint({0.72, 0.74, 0.78}, 0.03);
         d.Ellipse(x, y, r * 0.4, r * 0.38);
         d.Paint({0.9, 0.82, 0.65}, 0.03);
-        d.Poly({{x + r * 0.6, y - r * 0.55}, {x + r * 1.0, y - r * 0.95}, {x + r * 0.75, y - r * 0.2}});
+        d.Poly({{x + r * 0.6, y - r * 0.55},
+                {x + r * 1.0, y - r * 0.95},
+                {x + r * 0.75, y - r * 0.2}});
         d.Paint({0.72, 0.74, 0.78}, 0.02);
     } else if (code == "panel") {
         rect(-0.85, -0.6, 0.85, 0.6);
@@ -376,8 +378,11 @@ bool Thing(const Draw& d, const std::string& code, double x, double y, double r)
         d.Paint(hair, 0.03);
         d.Ellipse(x, y - r * 0.2, r * 0.5, r * 0.45);
         d.Fill(skin);
-        d.Poly({{x - r * 0.55, y + r * 0.2}, {x + r * 0.55, y + r * 0.2}, {x + r * 0.3, y - r * 0.05},
-                {x, y + r * 0.1}, {x - r * 0.3, y - r * 0.05}});
+        d.Poly({{x - r * 0.55, y + r * 0.2},
+                {x + r * 0.55, y + r * 0.2},
+                {x + r * 0.3, y - r * 0.05},
+                {x, y + r * 0.1},
+                {x - r * 0.3, y - r * 0.05}});
         d.Fill(hair);
     } else if (code == "face_smile" || code == "skin_light") {
         const Rgb tone = code == "skin_light" ? Rgb{1.0, 0.88, 0.78} : skin;
@@ -549,14 +554,14 @@ void Goods(const Draw& d, const std::string& code, double x, double y, double r)
 // Goods known by sight; others are drawn as a sack.
 bool HasDrawing(const std::string& code) {
     static const char* const kKnown[] = {
-        "egg",          "milk",       "wheat",          "carrot",       "bread",
-        "apple",        "orange",     "shell",          "cookie",       "chicken_feed",
-        "cow_feed",     "milkshake",  "basket",         "hand_basket",  "scoop",
-        "pickel",       "rake",       "joro",           "propeller",    "tank",
-        "bolt",         "screw",      "nail",           "plank",        "duct_tape",
-        "panel",        "hat_straw",  "hair_short",     "face_smile",   "skin_light",
+        "egg",           "milk",        "wheat",          "carrot",        "bread",
+        "apple",         "orange",      "shell",          "cookie",        "chicken_feed",
+        "cow_feed",      "milkshake",   "basket",         "hand_basket",   "scoop",
+        "pickel",        "rake",        "joro",           "propeller",     "tank",
+        "bolt",          "screw",       "nail",           "plank",         "duct_tape",
+        "panel",         "hat_straw",   "hair_short",     "face_smile",    "skin_light",
         "dress_overall", "dress_apron", "necklace_pearl", "glasses_round", "earring_star",
-        "bag_pochette", "cape_red",   "bg_meadow"};
+        "bag_pochette",  "cape_red",    "bg_meadow"};
     return std::find(std::begin(kKnown), std::end(kKnown), code) != std::end(kKnown);
 }
 

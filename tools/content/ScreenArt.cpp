@@ -324,8 +324,10 @@ Picture GachaMachinePicture(int px) {
         cairo_fill_preserve(cr);
         Set(cr, {0.35, 0.5, 0.65});
         cairo_stroke(cr);
-        const double caps[][5] = {{38, 46, 1, 0.8, 0.3},  {55, 50, 0.5, 0.8, 0.4},
-                                  {47, 30, 0.98, 0.5, 0.6}, {62, 34, 0.5, 0.65, 0.98},
+        const double caps[][5] = {{38, 46, 1, 0.8, 0.3},
+                                  {55, 50, 0.5, 0.8, 0.4},
+                                  {47, 30, 0.98, 0.5, 0.6},
+                                  {62, 34, 0.5, 0.65, 0.98},
                                   {34, 30, 0.7, 0.5, 0.95}};
         for (const auto& c : caps) {
             cairo_arc(cr, c[0], c[1], 8, 0, 2 * M_PI);
@@ -407,11 +409,11 @@ TitleAtlas DrawTitleAtlas(const std::vector<Picture>& buildings, const std::stri
                std::string("{\"name\": \"keyart\", \"x\": 0, \"y\": 0, \"width\": ") +
                std::to_string(kWidth) + ", \"height\": " + std::to_string(kHeight) + "},\n" +
                "             {\"name\": \"logo\", \"x\": 0, \"y\": " + std::to_string(kHeight) +
-               ", \"width\": " + std::to_string(kLogoW) + ", \"height\": " +
-               std::to_string(kLogoH) + "},\n" + "             {\"name\": \"sparkle\", \"x\": " +
-               std::to_string(kLogoW) + ", \"y\": " + std::to_string(kHeight) +
-               ", \"width\": " + std::to_string(kSpark) + ", \"height\": " +
-               std::to_string(kSpark) + "}]}\n";
+               ", \"width\": " + std::to_string(kLogoW) +
+               ", \"height\": " + std::to_string(kLogoH) + "},\n" +
+               "             {\"name\": \"sparkle\", \"x\": " + std::to_string(kLogoW) +
+               ", \"y\": " + std::to_string(kHeight) + ", \"width\": " + std::to_string(kSpark) +
+               ", \"height\": " + std::to_string(kSpark) + "}]}\n";
     return out;
 }
 
