@@ -102,6 +102,8 @@ void WriteContent(const fs::path& dir) {
         days.push_back(b);
     }
     WriteTable(dir / "tables/loginbonus.bytes", days);
+    std::ofstream(dir / "tables/starter.json")
+        << R"({"Options": [{"Code": "Pay", "Flag": false}, {"Code": "Grid", "Flag": false}]})";
     std::ofstream(dir / "manifest.json") << R"({"entries":[
       {"chapter":0,"version":1,"category":0,"key":"k0","file":"assets/k0"},
       {"chapter":1001,"version":2,"category":2,"key":"k1","file":"assets/k1"},

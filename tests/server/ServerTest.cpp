@@ -435,6 +435,38 @@ TEST_F(Server, LoginBonusSeriesShowsOnceADayAfterTheTutorial) {
     EXPECT_EQ(count(), 0u);
 }
 
+// A record stored without the starting options (made before they were
+// given) gets them at its next login; one that has them keeps its own.
+TEST_F(Server, ALoginSuppliesTheOptionsARecordLacks) {
+    Client a = Register();
+    auto login = [&] {
+        const Reply r = Post("login", a.uuid, Str(a.record->SizedByteArray()));
+        EXPECT_EQ(r.status, 200) << r.body;
+        return Decode(r.body);
+    };
+    UserPtr mine = login();
+    ASSERT_TRUE(mine->Option());
+    EXPECT_EQ(mine->Option()->Count(), 2);
+    // Stored without them, as an older server kept it.
+    a.record->SetOption(std::make_shared<Data::User::OptionDictionary>());
+    Upload(a, 10);
+    EXPECT_EQ(Sync(a)->Option()->Count(), 0);
+    mine = login();
+    ASSERT_EQ(mine->Option()->Count(), 2);
+    Data::Option grid;
+    ASSERT_TRUE(mine->Option()->TryGetValue(Tarvel::String("Grid"), grid));
+    EXPECT_FALSE(grid.Flag);
+    // Switched on by the player, it stays on.
+    grid.Flag = true;
+    a.record = mine;
+    a.record->Option()->Remove(grid.Code);
+    a.record->Option()->Add(grid.Code, grid);
+    Upload(a, 20);
+    Data::Option after;
+    ASSERT_TRUE(login()->Option()->TryGetValue(Tarvel::String("Grid"), after));
+    EXPECT_TRUE(after.Flag);
+}
+
 // The login of a known player grants the day before it answers, so the
 // record it returns already holds the present the login-bonus screen shows;
 // the day turns at 18:00 UTC, with the client's return to the title.

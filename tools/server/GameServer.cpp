@@ -631,6 +631,7 @@ struct GameServer::Impl {
             // reply), so its items come now, as presents.
             DeliverPendingDraws(c, p->id);
             FinishTutorial(c, *p);
+            SupplyOptions(c, *p);
             MeetCharacters(c, *p);
             GrantLoginBonus(c, *p);
             return Encode(LoginView(c, *p));
@@ -672,6 +673,15 @@ struct GameServer::Impl {
     // 29); the login that follows closes the tutorial, so the client carries
     // on as a player who has finished it (the login bonus, the footer's
     // screens).
+    // A stored record without the starting options gets them, so that its
+    // options dialog has switches.
+    void SupplyOptions(Connection& c, Player& p) const {
+        UserPtr stored = ::Data::User::Deserialize(p.record, false);
+        if (!stored || !GiveStarterOptions(*stored, tables)) return;
+        p.record = stored->SizedByteArray();
+        StoreRecord(c, p.id, p.record, p.ticks);
+    }
+
     void FinishTutorial(Connection& c, Player& p) const {
         UserPtr stored = ::Data::User::Deserialize(p.record, false);
         if (!stored) return;
