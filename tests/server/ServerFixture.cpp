@@ -247,6 +247,12 @@ void ServerFixture::Upload(const Client& c, std::int64_t ticks) {
     ASSERT_EQ(r.status, 200) << r.body;
 }
 
+UserPtr ServerFixture::LogIn(const Client& c) {
+    const Reply r = Post("login", c.uuid, Str(c.record->SizedByteArray()));
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.status == 200 ? Decode(r.body) : nullptr;
+}
+
 UserPtr ServerFixture::Sync(const Client& c) {
     const Reply r = Get("sync", c.uuid);
     EXPECT_EQ(r.status, 200) << r.body;

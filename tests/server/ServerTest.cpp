@@ -439,11 +439,7 @@ TEST_F(Server, LoginBonusSeriesShowsOnceADayAfterTheTutorial) {
 // given) gets them at its next login; one that has them keeps its own.
 TEST_F(Server, ALoginSuppliesTheOptionsARecordLacks) {
     Client a = Register();
-    auto login = [&] {
-        const Reply r = Post("login", a.uuid, Str(a.record->SizedByteArray()));
-        EXPECT_EQ(r.status, 200) << r.body;
-        return Decode(r.body);
-    };
+    auto login = [&] { return LogIn(a); };
     UserPtr mine = login();
     ASSERT_TRUE(mine->Option());
     EXPECT_EQ(mine->Option()->Count(), 2);
@@ -472,11 +468,7 @@ TEST_F(Server, ALoginSuppliesTheOptionsARecordLacks) {
 // the day turns at 18:00 UTC, with the client's return to the title.
 TEST_F(Server, LoginOfAKnownPlayerCarriesTheDaysPresent) {
     Client a = Register();
-    auto login = [&] {
-        const Reply r = Post("login", a.uuid, Str(a.record->SizedByteArray()));
-        EXPECT_EQ(r.status, 200) << r.body;
-        return Decode(r.body);
-    };
+    auto login = [&] { return LogIn(a); };
     UserPtr mine = login();
     ASSERT_TRUE(mine->Present());
     ASSERT_EQ(mine->Present()->Count(), 1);
