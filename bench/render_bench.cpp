@@ -68,7 +68,7 @@ RenderList FrameList() {
     for (int i = 0; i < 200; ++i) {
         DrawItem it;
         it.pass = Pass::Ui;
-        it.key = {0, 0, i / 20, i % 20};
+        it.key = {0, 0, i / 20, 0, i % 20};
         if (i % 4 == 0) {
             NineSliceShape n;
             n.texture = panel;
@@ -88,7 +88,7 @@ RenderList FrameList() {
     for (int i = 0; i < 50; ++i) {
         DrawItem it;
         it.pass = Pass::Ui;
-        it.key = {0, 0, 100, i};
+        it.key = {0, 0, 100, 0, i};
         it.shape = TextShape{Label("Lv" + std::to_string(i) + " 収穫まであと3日", 20), {0, 0}};
         it.transform = Affine2D::Translation(static_cast<float>((i % 5) * 260 - 650),
                                              static_cast<float>((i / 5) * 70 - 330));

@@ -161,7 +161,9 @@ pixman_image_t* Wrap(cairo_surface_t* s) {
 }
 
 // Pixman for axis-aligned maps: a plain offset at the source's own size, or
-// its scaled paths (bilinear or nearest, transparent outside the source).
+// its scaled paths (bilinear or nearest). The box lies inside the picture's
+// area, so samples past the source's edge take the edge's texels (pad): a
+// picture stretched from a few texels keeps its colour up to its border.
 void Composite(cairo_surface_t* target, PixelBox box, cairo_surface_t* source,
                const cairo_matrix_t& t, Filter filter, std::uint8_t alpha, bool offsetOnly) {
     pixman_image_t* dst = Wrap(target);
@@ -185,6 +187,7 @@ void Composite(cairo_surface_t* target, PixelBox box, cairo_surface_t* source,
         pt.matrix[1][1] = pixman_double_to_fixed(t.yy);
         pt.matrix[1][2] = pixman_double_to_fixed(t.y0);
         pixman_image_set_transform(src, &pt);
+        pixman_image_set_repeat(src, PIXMAN_REPEAT_PAD);
         pixman_image_set_filter(
             src, filter == Filter::Nearest ? PIXMAN_FILTER_NEAREST : PIXMAN_FILTER_BILINEAR,
             nullptr, 0);
@@ -226,21 +229,23 @@ void SampleRows(cairo_surface_t* target, PixelBox box, cairo_surface_t* source,
     auto* dst = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
     const std::ptrdiff_t ds = cairo_image_surface_get_stride(target) / 4;
     const bool bilinear = filter == Filter::Bilinear;
-    // Samples reach the source within half a pixel of its edge when bilinear.
-    const double pad = bilinear ? 0.5 : 0;
     const double xx = t.xx, xy = t.xy, yx = t.yx, yy = t.yy, ox = t.x0, oy = t.y0;
     constexpr double kOne = 65536;
     const auto du = static_cast<std::int64_t>(std::llround(xx * kOne));
     const auto dv = static_cast<std::int64_t>(std::llround(yx * kOne));
+    // Pixels whose centres fall inside the source are drawn; their samples
+    // past its edge take the edge's texels.
+    const std::int64_t uEnd = static_cast<std::int64_t>(sw) << 16;
+    const std::int64_t vEnd = static_cast<std::int64_t>(sh) << 16;
     const auto texel = [&](std::int64_t i, std::int64_t j) -> std::uint32_t {
-        if (i < 0 || j < 0 || i >= sw || j >= sh) return 0;
+        i = std::clamp<std::int64_t>(i, 0, sw - 1);
+        j = std::clamp<std::int64_t>(j, 0, sh - 1);
         return src[j * ss + i];
     };
     for (int y = box.y0; y < box.y1; ++y) {
         const double py = y + 0.5;
         double x0 = box.x0, x1 = box.x1;
-        if (!Span(xx, xy * py + ox, -pad, sw + pad, x0, x1) ||
-            !Span(yx, yy * py + oy, -pad, sh + pad, x0, x1))
+        if (!Span(xx, xy * py + ox, 0, sw, x0, x1) || !Span(yx, yy * py + oy, 0, sh, x0, x1))
             continue;
         const int xa = std::max(box.x0, static_cast<int>(x0));
         const int xb = std::min(box.x1, static_cast<int>(x1));
@@ -250,6 +255,7 @@ void SampleRows(cairo_surface_t* target, PixelBox box, cairo_surface_t* source,
         std::int64_t v = std::llround((yx * px + yy * py + oy) * kOne);
         std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * ds;
         for (int x = xa; x < xb; ++x, u += du, v += dv) {
+            if (u < 0 || v < 0 || u >= uEnd || v >= vEnd) continue;
             std::uint32_t p;
             if (bilinear) {
                 // Texel centres lie at half pixels.
@@ -262,7 +268,6 @@ void SampleRows(cairo_surface_t* target, PixelBox box, cairo_surface_t* source,
                     const std::uint32_t* r = src + j * ss + i;
                     a = r[0], b = r[1], c = r[ss], d = r[ss + 1];
                 } else {
-                    if (i < -1 || j < -1 || i >= sw || j >= sh) continue;
                     a = texel(i, j), b = texel(i + 1, j), c = texel(i, j + 1),
                     d = texel(i + 1, j + 1);
                 }

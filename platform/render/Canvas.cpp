@@ -161,12 +161,14 @@ std::uint8_t AlphaByte(float alpha) {
 }
 
 // Paints `surface` on the local rectangle (in the context's user space);
-// alpha is applied by the caller.
+// alpha is applied by the caller. The rectangle's own edges are smoothed;
+// samples past the surface's edge take its edge texels (pad), so a stretched
+// picture does not fade at its border.
 void FillPicture(cairo_t* cr, cairo_surface_t* s, const Rect& r, Filter filter, bool flipX,
                  bool flipY, cairo_operator_t op) {
     cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
     cairo_pattern_set_filter(p, ToFilter(filter));
-    cairo_pattern_set_extend(p, op == CAIRO_OPERATOR_ADD ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
     cairo_matrix_t pm = PatternMatrix(r, cairo_image_surface_get_width(s),
                                       cairo_image_surface_get_height(s), flipX, flipY);
     cairo_pattern_set_matrix(p, &pm);

@@ -116,12 +116,14 @@ enum class Pass : std::uint8_t { World, Ui };
 
 // Sort keys, compared in this order (smaller first, drawn first). World items:
 // sortingLayer (SortingLayers value), order (order in layer). UI items:
-// sortingLayer and order of the panel, then depth of the panel, then depth of
-// the widget in it. Ties keep the order in which items were added.
+// sortingLayer and order of the panel, then depth of the panel, then the
+// panel's own tie-break (so two panels of one depth never interleave), then
+// depth of the widget in it. Ties keep the order in which items were added.
 struct SortKey {
     std::int32_t sortingLayer = 0;
     std::int32_t order = 0;
     std::int32_t depth = 0;
+    std::uint32_t panel = 0;
     std::int32_t subDepth = 0;
     auto operator<=>(const SortKey&) const = default;
 };

@@ -68,7 +68,7 @@ DrawItem Renderer::MakeItem(Shape shape) const {
     item.shape = std::move(shape);
     item.pass = Pass::World;
     item.layer = Object().Layer();
-    item.key = {SortingLayers::Value(sortingLayer_), sortingOrder_, 0, 0};
+    item.key = {SortingLayers::Value(sortingLayer_), sortingOrder_};
     item.transform = Affine2D::FromMatrix(GetTransform().LocalToWorld());
     const ResolvedMaterial m = Resolved();
     item.color = m.GetColor("_Color");

@@ -113,10 +113,12 @@ FontFace::~FontFace() {
 }
 
 const std::vector<std::string>& FontFace::FallbackPaths() {
+    // The proportional face first: the fixed-pitch one spaces Latin letters
+    // and kana like a terminal, which reads poorly in titles and captions.
     static const std::vector<std::string> paths{
+        "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
         "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
         "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
-        "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
         "/usr/share/fonts/truetype/ipafont-gothic/ipag.ttf",
         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     };

@@ -97,7 +97,10 @@ Matrix4x4 Affine(const Matrix4x4& a, const Matrix4x4& b) {
     return r;
 }
 
-using HitKey = std::tuple<Panel::SortKey, std::int32_t, std::uint64_t>;
+// A panel's place in the drawing order: its key, then its tie-break.
+using PanelRank = std::tuple<Panel::SortKey, std::uint32_t>;
+using HitKey = std::tuple<PanelRank, std::int32_t, std::uint64_t>;
+const PanelRank kNoPanel{Panel::SortKey{INT_MIN, INT_MIN, INT_MIN}, 0};
 
 struct HitSearch {
     Vector3 point;
@@ -105,7 +108,7 @@ struct HitSearch {
     HitKey bestKey{};
     std::uint64_t order = 0;
 
-    void Offer(SceneObject& o, const Panel::SortKey& panel, std::int32_t depth) {
+    void Offer(SceneObject& o, const PanelRank& panel, std::int32_t depth) {
         HitKey key{panel, depth, order};
         if (!best || key > bestKey) {
             best = &o;
@@ -113,7 +116,7 @@ struct HitSearch {
         }
     }
 
-    void Walk(SceneObject& o, const Matrix4x4& world, Panel::SortKey panel) {
+    void Walk(SceneObject& o, const Matrix4x4& world, PanelRank panel) {
         ++order;
         if (const auto* flags = detail::HitLookup(o)) {
             bool haveLocal = false;
@@ -125,7 +128,7 @@ struct HitSearch {
             };
             if (flags->panels)
                 if (const Panel* p = o.GetComponent<Panel>()) {
-                    panel = p->Key();
+                    panel = {p->Key(), p->Order()};
                     if (p->GetClipping() == Panel::Clipping::Rect) {
                         const Vector2 lp = localPoint();
                         const auto c = p->ClipCenter() + p->ClipOffset();
@@ -419,7 +422,7 @@ SceneObject* InputRouter::RaycastUi(Vector2 screen) {
         if (!camera || root->IsDestroyed() || !root->IsActiveAndEnabled()) continue;
         search.point = camera->ScreenToWorldPoint({screen.x, screen.y, 0});
         SceneObject& o = root->Object();
-        search.Walk(o, o.GetTransform().LocalToWorld(), Panel::SortKey{INT_MIN, INT_MIN, INT_MIN});
+        search.Walk(o, o.GetTransform().LocalToWorld(), kNoPanel);
     }
     if (const auto& mapping = R().screen) {
         search.point = mapping(screen);
@@ -427,8 +430,7 @@ SceneObject* InputRouter::RaycastUi(Vector2 screen) {
             if (!o->ActiveInHierarchy() || !o->GetComponent<Panel>() ||
                 o->GetComponent<engine::UiRoot>())
                 continue;
-            search.Walk(*o, o->GetTransform().LocalToWorld(),
-                        Panel::SortKey{INT_MIN, INT_MIN, INT_MIN});
+            search.Walk(*o, o->GetTransform().LocalToWorld(), kNoPanel);
         }
     }
     return search.best;

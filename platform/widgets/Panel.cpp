@@ -1,6 +1,7 @@
 #include "platform/widgets/Panel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -53,6 +54,8 @@ bool Panel::ClipContains(engine::Vector3 world) const {
 }
 
 void Panel::OnEnable() {
+    static std::atomic<std::uint32_t> enabled{0};
+    order_ = ++enabled;
     detail::HitRegister(Object(), detail::HitKind::Panel);
 }
 

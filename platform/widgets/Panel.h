@@ -6,7 +6,9 @@
 // region; a scroll view shifts it opposite to the content it moves.
 //
 // Drawing order of panels: sorting layer (render::SortingLayers), then
-// the sorting order when the panel uses it (0 otherwise), then depth.
+// the sorting order when the panel uses it (0 otherwise), then depth; panels
+// equal in all three draw whole, one above the other, the one enabled last on
+// top (Order()), so their widgets never interleave.
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
@@ -49,6 +51,9 @@ class Panel : public Element, public Cloneable {
     // top.
     using SortKey = std::tuple<std::int32_t, std::int32_t, std::int32_t>;
     SortKey Key() const;
+    // Tie-break between panels of one key: a number taken when the panel is
+    // enabled, larger for the panel enabled later.
+    std::uint32_t Order() const { return order_; }
 
     // The panels of the subtree, the root's first, then in hierarchy order
     // (depth first), inactive objects included when asked.
@@ -89,6 +94,7 @@ class Panel : public Element, public Cloneable {
     std::string sortingLayer_ = "Default";
     std::int32_t sortingOrder_ = 0;
     bool useSortingOrder_ = false;
+    std::uint32_t order_ = 0;
     mutable const render::RenderList* clipList_ = nullptr;
     mutable std::int32_t clipIndex_ = -1;
 };

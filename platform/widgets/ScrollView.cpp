@@ -69,8 +69,15 @@ static engine::Matrix4x4 RelativeTo(const engine::Transform& view, const engine:
 engine::Rect ScrollView::ContentBounds() const {
     bool any = false;
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    for (const Widget* w : Object().GetComponentsInChildren<Widget>()) {
-        if (!w->Enabled()) continue;
+    // The widgets that show when the scroll view does: the same bounds while
+    // its page is hidden, so a reset made then holds once the page shows.
+    const auto shown = [this](const engine::SceneObject* o) {
+        for (; o && o != &Object(); o = o->Parent())
+            if (!o->ActiveSelf()) return false;
+        return true;
+    };
+    for (const Widget* w : Object().GetComponentsInChildren<Widget>(true)) {
+        if (!w->Enabled() || !shown(&w->Object())) continue;
         const auto m = RelativeTo(GetTransform(), w->GetTransform());
         const auto r = w->LocalRect();
         const engine::Vector3 corners[4] = {{r.x, r.y, 0},

@@ -42,7 +42,9 @@ class ScrollView : public engine::Component, public InputHandler {
     // Moves the content by the offset (see above).
     void MoveRelative(engine::Vector3 offset);
 
-    // Content and view rectangles in the scroll view's local space.
+    // Content and view rectangles in the scroll view's local space. The
+    // content is what shows when the scroll view does, also while it is
+    // hidden.
     engine::Rect ContentBounds() const;
     engine::Rect ViewBounds() const;
     // The move that brings the content inside the view (zero when inside):

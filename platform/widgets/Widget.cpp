@@ -73,10 +73,10 @@ void Widget::Submit(render::RenderList& list) {
     item.transform = render::Affine2D::FromMatrix(GetTransform().LocalToWorld());
     if (Panel* panel = GetPanel()) {
         const auto [layer, order, depth] = panel->Key();
-        item.key = {layer, order, depth, depth_};
+        item.key = {layer, order, depth, panel->Order(), depth_};
         item.clip = panel->ClipIndex(list);
     } else {
-        item.key = {0, 0, 0, depth_};
+        item.key = {0, 0, 0, 0, depth_};
     }
     list.Add(std::move(item));
 }

@@ -6,9 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -319,6 +322,23 @@ TEST_F(Content, EveryTemplateSkeletonDecodesAndDrawsAPicture) {
 }
 
 // Fruit and product pictures for the product places.
+// The title's built-in atlas is what the tool draws today (run
+// `tarvel-content --title-art` after changing its art), and names the
+// sprites the title layout uses.
+TEST_F(Content, TheShippedTitleArtIsTheDrawnOne) {
+    const auto art = Tarvel::Content::BuildTitleArt(resources_);
+    for (const char* rel : {"ui/title.png", "ui/title.json"}) {
+        std::ifstream in(resources_ / "atlases" / rel, std::ios::binary);
+        const std::vector<std::uint8_t> shipped((std::istreambuf_iterator<char>(in)),
+                                                std::istreambuf_iterator<char>());
+        EXPECT_TRUE(shipped == art.files.at(rel)) << rel << " is out of date";
+    }
+    const Json atlas = Json::parse(std::ifstream(resources_ / "atlases/ui/title.json"));
+    std::vector<std::string> names;
+    for (const Json& sprite : atlas.at("sprites")) names.push_back(sprite.at("name"));
+    EXPECT_EQ(names, (std::vector<std::string>{"keyart", "logo", "sparkle"}));
+}
+
 TEST_F(Content, SlotAtlasHoldsProductAndFruitPictures) {
     const auto& bytes =
         built_->files.at("assets/" + Tarvel::AssetManager::SignText("Slot/Atlas.spriteatlas"));

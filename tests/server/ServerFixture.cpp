@@ -102,6 +102,8 @@ void WriteContent(const fs::path& dir) {
         days.push_back(b);
     }
     WriteTable(dir / "tables/loginbonus.bytes", days);
+    std::ofstream(dir / "tables/starter.json")
+        << R"({"Options": [{"Code": "Pay", "Flag": false}, {"Code": "Grid", "Flag": false}]})";
     std::ofstream(dir / "manifest.json") << R"({"entries":[
       {"chapter":0,"version":1,"category":0,"key":"k0","file":"assets/k0"},
       {"chapter":1001,"version":2,"category":2,"key":"k1","file":"assets/k1"},
@@ -242,6 +244,12 @@ Client ServerFixture::Register(const std::string& name) {
 void ServerFixture::Upload(const Client& c, std::int64_t ticks) {
     const Reply r = Post("update/Coin", c.uuid, Str(c.record->SizedByteArray()), ticks);
     ASSERT_EQ(r.status, 200) << r.body;
+}
+
+UserPtr ServerFixture::LogIn(const Client& c) {
+    const Reply r = Post("login", c.uuid, Str(c.record->SizedByteArray()));
+    EXPECT_EQ(r.status, 200) << r.body;
+    return r.status == 200 ? Decode(r.body) : nullptr;
 }
 
 UserPtr ServerFixture::Sync(const Client& c) {

@@ -62,6 +62,9 @@ class ServerFixture : public ::testing::Test {
     Client Register(const std::string& name = "たろう");
     // Uploads the client's record with the given ticks; expects success.
     void Upload(const Client& c, std::int64_t ticks);
+    // The login of a known player with the client's record; the record it
+    // answers.
+    UserPtr LogIn(const Client& c);
     UserPtr Sync(const Client& c);
     // Rows of a table (to check that nothing was stored).
     std::int64_t Rows(const char* table);

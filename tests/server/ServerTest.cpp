@@ -436,16 +436,64 @@ TEST_F(Server, LoginBonusGrantsOneDayPerDayAsAPresent) {
     EXPECT_EQ(Sync(a)->Present()->Get(1).Count, 200);
 }
 
+// The series goes out once a day to a player past the tutorial (the client
+// shows the login-bonus screen then); during the tutorial it does not use up
+// the day, so the first title after the tutorial still shows it.
+TEST_F(Server, LoginBonusSeriesShowsOnceADayAfterTheTutorial) {
+    Client a = Register();
+    auto count = [&] {
+        const Reply r = Get("loginbonus", a.uuid);
+        EXPECT_EQ(r.status, 200) << r.body;
+        const auto days = MessagePackSerializer::Deserialize<Tarvel::Array<Data::Bonus>>(
+            Bytes(r.body.begin(), r.body.end()));
+        return days ? days->size() : 0u;
+    };
+    EXPECT_EQ(count(), 3u);
+    EXPECT_EQ(count(), 3u);  // in the tutorial: every time
+    a.record->SetTutorialCode(Data::TutorialCode::Complete);
+    Upload(a, 10);
+    EXPECT_EQ(count(), 3u);
+    EXPECT_EQ(count(), 0u);  // shown today already
+    EXPECT_EQ(Rows("presents"), 1);
+    *clockMs_ += 86'400'000;
+    EXPECT_EQ(count(), 3u);
+    EXPECT_EQ(count(), 0u);
+}
+
+// A record stored without the starting options (made before they were
+// given) gets them at its next login; one that has them keeps its own.
+TEST_F(Server, ALoginSuppliesTheOptionsARecordLacks) {
+    Client a = Register();
+    auto login = [&] { return LogIn(a); };
+    UserPtr mine = login();
+    ASSERT_TRUE(mine->Option());
+    EXPECT_EQ(mine->Option()->Count(), 2);
+    // Stored without them, as an older server kept it.
+    a.record->SetOption(std::make_shared<Data::User::OptionDictionary>());
+    Upload(a, 10);
+    EXPECT_EQ(Sync(a)->Option()->Count(), 0);
+    mine = login();
+    ASSERT_EQ(mine->Option()->Count(), 2);
+    Data::Option grid;
+    ASSERT_TRUE(mine->Option()->TryGetValue(Tarvel::String("Grid"), grid));
+    EXPECT_FALSE(grid.Flag);
+    // Switched on by the player, it stays on.
+    grid.Flag = true;
+    a.record = mine;
+    a.record->Option()->Remove(grid.Code);
+    a.record->Option()->Add(grid.Code, grid);
+    Upload(a, 20);
+    Data::Option after;
+    ASSERT_TRUE(login()->Option()->TryGetValue(Tarvel::String("Grid"), after));
+    EXPECT_TRUE(after.Flag);
+}
+
 // The login of a known player grants the day before it answers, so the
 // record it returns already holds the present the login-bonus screen shows;
 // the day turns at 18:00 UTC, with the client's return to the title.
 TEST_F(Server, LoginOfAKnownPlayerCarriesTheDaysPresent) {
     Client a = Register();
-    auto login = [&] {
-        const Reply r = Post("login", a.uuid, Str(a.record->SizedByteArray()));
-        EXPECT_EQ(r.status, 200) << r.body;
-        return Decode(r.body);
-    };
+    auto login = [&] { return LogIn(a); };
     UserPtr mine = login();
     ASSERT_TRUE(mine->Present());
     ASSERT_EQ(mine->Present()->Count(), 1);

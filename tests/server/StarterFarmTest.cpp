@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "foundation/CoreEx.h"
 #include "foundation/Define.h"
@@ -105,3 +109,29 @@ TEST(StarterFarm, ARecordThatAlreadyPlaysIsLeftAsItIs) {
 }
 
 }  // namespace
+
+// The shipped starting record holds every option the options dialog lists, so
+// that a player can switch them (a record without them shows none).
+TEST(StarterFarm, TheShippedStartGivesEveryOptionOff) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("starter-options-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "tables");
+    fs::copy_file(fs::path(TARVEL_SOURCE_DIR) / "resources/server/starter.json",
+                  dir / "tables/starter.json", fs::copy_options::overwrite_existing);
+    const ContentTables t = ContentTables::Load(dir.string());
+    fs::remove_all(dir);
+    Data::User u;
+    GiveStarterFarm(u, t, 1'000'000);
+    ASSERT_TRUE(u.Option());
+    for (const char* code :
+         {"Pay", "Grid", "NotificationField", "NotificationTree", "NotificationBarn",
+          "NotificationIncubator", "NotificationBuiller", "NotificationMission"}) {
+        Data::Option option;
+        ASSERT_TRUE(u.Option()->TryGetValue(Tarvel::String(code), option)) << code;
+        EXPECT_FALSE(option.Flag) << code;
+        EXPECT_FALSE(option.Name().IsNullOrEmpty()) << code;
+    }
+    EXPECT_FALSE(u.PayOption());
+    EXPECT_EQ(u.GridOption(), 0);
+}

@@ -45,6 +45,22 @@ TEST_F(TutorialTest, MessagesBeforeThePageShowOneByOne) {
     EXPECT_TRUE(calls.empty());
 }
 
+// A page opening while another is still up (the basket's waiting page when
+// the wish board's reward page comes) finishes the other first: the two
+// share one depth and would stand one over the other.
+TEST_F(TutorialTest, APageOpeningFinishesThePageStillUp) {
+    auto* reward = screen->GetDialog<TutorialDialog<29>>();
+    ASSERT_NE(reward, nullptr);
+    page->Open();
+    Settle();
+    reward->Open();
+    Settle();
+    EXPECT_FALSE(Shown(page));
+    EXPECT_TRUE(Shown(reward));
+    EXPECT_EQ(calls, (std::vector<std::string>{"page closed"}));
+    EXPECT_EQ(page->Object().Find("TutorialDialog5_DialogBackOverlay"), nullptr);
+}
+
 TEST_F(TutorialTest, MessageOnlyPageNeverShows) {
     page->tutorialPreface = {{"t", "only"}};
     page->isMessageOnly = true;

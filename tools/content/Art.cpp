@@ -15,7 +15,10 @@ namespace Tarvel::Content {
 
 namespace {
 
+// The proportional face first: it sets names and logos as a display face
+// does.
 constexpr const char* kFontFiles[] = {
+    "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
     "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
     "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf",
 };
@@ -81,9 +84,9 @@ std::function<void(const std::string&)>& LabelObserver() {
     return observer;
 }
 
-void Text(cairo_t* cr, const std::string& text, double cx, double cy, double maxWidth,
-          double size) {
-    if (text.empty() || !TheFont().cairoFace) return;
+// The text's outline on the current path (see TextPath); the size used.
+double Outline(cairo_t* cr, const std::string& text, double cx, double cy, double maxWidth,
+               double size) {
     if (LabelObserver()) LabelObserver()(text);
     cairo_set_font_face(cr, TheFont().cairoFace);
     cairo_set_font_size(cr, size);
@@ -94,10 +97,16 @@ void Text(cairo_t* cr, const std::string& text, double cx, double cy, double max
         cairo_set_font_size(cr, size);
         cairo_text_extents(cr, text.c_str(), &e);
     }
-    const double x = cx - e.width / 2 - e.x_bearing, y = cy - e.height / 2 - e.y_bearing;
-    // A dark outline keeps the label readable on any fill.
-    cairo_move_to(cr, x, y);
+    cairo_move_to(cr, cx - e.width / 2 - e.x_bearing, cy - e.height / 2 - e.y_bearing);
     cairo_text_path(cr, text.c_str());
+    return size;
+}
+
+void Text(cairo_t* cr, const std::string& text, double cx, double cy, double maxWidth,
+          double size) {
+    if (text.empty() || !TheFont().cairoFace) return;
+    // A dark outline keeps the label readable on any fill.
+    size = Outline(cr, text, cx, cy, maxWidth, size);
     cairo_set_source_rgba(cr, 0, 0, 0, 0.75);
     cairo_set_line_width(cr, std::max(1.0, size / 8));
     cairo_stroke_preserve(cr);
@@ -339,6 +348,16 @@ void DrawInto(cairo_t* cr, const Picture& p, double ox, double oy) {
 void DrawLabel(cairo_t* cr, const std::string& text, double cx, double cy, double maxWidth,
                double size) {
     Text(cr, text, cx, cy, maxWidth, size);
+}
+
+void DrawPicture(cairo_t* cr, const Picture& p, double x, double y) {
+    DrawInto(cr, p, x, y);
+}
+
+double TextPath(cairo_t* cr, const std::string& text, double cx, double cy, double maxWidth,
+                double size) {
+    if (text.empty() || !TheFont().cairoFace) return size;
+    return Outline(cr, text, cx, cy, maxWidth, size);
 }
 
 void ObserveLabels(std::function<void(const std::string&)> observer) {

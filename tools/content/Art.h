@@ -58,6 +58,15 @@ struct Picture {
 void DrawLabel(_cairo* cr, const std::string& text, double cx, double cy, double maxWidth,
                double size);
 
+// Draws a picture at its own size with its top-left corner at x, y of the
+// context (its transformation applies).
+void DrawPicture(_cairo* cr, const Picture& p, double x, double y);
+
+// Appends the outline of a text in the pictures' font to the current path,
+// centred on cx, cy and shrunk to maxWidth; the size it was drawn at.
+double TextPath(_cairo* cr, const std::string& text, double cx, double cy, double maxWidth,
+                double size);
+
 // Calls `observer` with the text of every label drawn from now on, by any
 // picture (an empty function stops it). For checks of what the art shows.
 void ObserveLabels(std::function<void(const std::string&)> observer);

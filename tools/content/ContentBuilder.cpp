@@ -1,5 +1,6 @@
 #include "tools/content/ContentBuilder.h"
 
+#include <cairo.h>
 #include <openssl/sha.h>
 
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "serialization/layouts/StateLayouts.h"
 #include "tools/content/Art.h"
 #include "tools/content/MapArt.h"
+#include "tools/content/ScreenArt.h"
 #include "tools/content/Sound.h"
 #include "tools/content/TutorialArt.h"
 
@@ -192,17 +194,6 @@ bool IsMapObject(const ::Data::Item& item) {
     return (bits & map) != 0;
 }
 
-Shape ShapeOf(const ::Data::Item& item) {
-    using C = ::Data::ItemCategory;
-    const auto has = [&](C c) { return (item.Category & c) == c; };
-    if (has(C::Tree)) return Shape::Tree;
-    if (has(C::Barn) || has(C::Incubator) || has(C::Unique)) return Shape::House;
-    if (has(C::Field) || has(C::Tuple)) return Shape::Diamond;
-    if (has(C::Animal) || has(C::Component)) return Shape::Circle;
-    if (has(C::Obstacle)) return Shape::Cloud;
-    return Shape::RoundedSquare;
-}
-
 // How a map object is drawn, by its category (and for the farm's own
 // buildings, by its code).
 MapKind MapKindOf(const ::Data::Item& item) {
@@ -302,6 +293,22 @@ class Builder {
         const std::string text = Json{{"entries", entries}}.dump(1) + "\n";
         out_.files["manifest.json"] = Bytes(text.begin(), text.end());
         return std::move(out_);
+    }
+
+    // The title screen's built-in atlas (TitleArt.h), as files under
+    // resources/atlases/: the farm's own buildings on the key art.
+    BuiltContent BuildTitle() {
+        Tables();
+        std::vector<Picture> buildings;
+        for (const char* code :
+             {"home", "chicken_house", "bakery_house", "apple_tree", "cow_house", "orange_tree"})
+            for (const ::Data::Item& item : items_)
+                if (item.Code.str() == code) buildings.push_back(ItemIcon(item, 256));
+        const TitleAtlas atlas = DrawTitleAtlas(buildings, "Dovo;Tarvel");
+        BuiltContent out;
+        out.files["ui/title.png"] = atlas.page;
+        out.files["ui/title.json"] = Bytes(atlas.json.begin(), atlas.json.end());
+        return out;
     }
 
   private:
@@ -637,7 +644,83 @@ class Builder {
             names.push_back(part.name);
             pictures.push_back(p);
         }
+        names.push_back("stamp_get");
+        pictures.push_back(LoginStamp());
+        // The shop hub's tiles, the gacha banners and the gacha tabs' marks.
+        const auto icon = [this](const char* code, int px) {
+            for (const ::Data::Item& item : items_)
+                if (item.Code.str() == code) return ItemIcon(item, px);
+            throw std::runtime_error(std::string("content: no item ") + code);
+        };
+        const Rgb pink{0.96, 0.45, 0.58}, orange{0.97, 0.66, 0.34}, sky{0.5, 0.78, 0.9},
+            gold{0.97, 0.8, 0.33}, green{0.6, 0.82, 0.52};
+        const std::pair<const char*, Picture> tiles[] = {
+            {"hub_gacha", TilePicture(280, 160, pink, GachaMachinePicture(100))},
+            {"hub_afterstory", TilePicture(280, 160, orange, StoryBookPicture(100))},
+            {"hub_deco", TilePicture(280, 160, sky, icon("deco_tarvel_fountain", 128))},
+            {"hub_coin", TilePicture(280, 120, gold, CurrencyPicture("coin", 96))},
+            {"hub_ticket", TilePicture(280, 120, green, CurrencyPicture("ticket_a", 96))},
+        };
+        for (const auto& [name, picture] : tiles) {
+            names.push_back(name);
+            pictures.push_back(picture);
+        }
+        std::vector<Picture> visitors;
+        for (const char* hero : kHeroes) {
+            Picture f;
+            f.width = 64;
+            f.height = 90;
+            f.shape = Shape::Figure;
+            f.fill = ColourOf(std::string("chara/") + hero);
+            f.style = "wait";
+            visitors.push_back(f);
+        }
+        names.push_back("banner_story");
+        pictures.push_back(BannerPicture(900, 260, {1, 0.86, 0.9}, {0.93, 0.5, 0.62}, visitors));
+        names.push_back("banner_deco");
+        pictures.push_back(
+            BannerPicture(900, 260, {0.85, 0.95, 1}, {0.45, 0.7, 0.9},
+                          {icon("deco_tarvel_fountain", 128), icon("deco_heart_arch", 128),
+                           icon("deco_gothic_lamp", 128), icon("deco_sweets_cake", 128)}));
+        names.push_back("banner_limit");
+        pictures.push_back(BannerPicture(900, 260, {1, 0.93, 0.75}, {0.93, 0.62, 0.3},
+                                         {icon("deco_snow_man", 128), icon("deco_ev01_tower", 128),
+                                          icon("deco_gacha_carousel", 128)}));
+        names.push_back("tab_story");
+        pictures.push_back(StoryBookPicture(40));
         AtlasBundle("UI/Common.prefab", "Common", names, pictures, kAtlas);
+    }
+
+    // The login bonus's stamp: a ring pressed over the day's cell, its middle
+    // open so the gift and its count stay readable, with a band at the top
+    // for its caption.
+    static Picture LoginStamp() {
+        Picture p;
+        p.width = p.height = 112;
+        p.paint = [](cairo_t* cr, double x, double y) {
+            const double c = 56;
+            cairo_set_source_rgba(cr, 0.96, 0.31, 0.46, 0.95);
+            cairo_set_line_width(cr, 8);
+            cairo_arc(cr, x + c, y + c, 50, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            cairo_set_line_width(cr, 2.5);
+            cairo_arc(cr, x + c, y + c, 41, 0, 2 * M_PI);
+            cairo_stroke(cr);
+            // The caption's band across the top of the ring.
+            const double w = 64, h = 24, bx = x + c - w / 2, by = y + 6;
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, bx + h / 2, by + h / 2, h / 2, M_PI / 2, 3 * M_PI / 2);
+            cairo_arc(cr, bx + w - h / 2, by + h / 2, h / 2, -M_PI / 2, M_PI / 2);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+            for (int s : {-1, 1}) {
+                const double sx = x + c + s * 45, sy = y + c + 18;
+                cairo_arc(cr, sx, sy, 5, 0, 2 * M_PI);
+                cairo_set_source_rgb(cr, 1, 0.85, 0.3);
+                cairo_fill(cr);
+            }
+        };
+        return p;
     }
 
     // What a map object hands out, as its pictures show it: its first
@@ -668,22 +751,18 @@ class Builder {
         return look;
     }
 
-    // An item's icon: map objects as they stand on the farm, goods with a
-    // drawing of their own as it, the rest as a labelled shape.
+    // An item's icon: map objects as they stand on the farm, everything else
+    // with a drawing of its own. An item without one stops the build: a
+    // shipped item never shows a stand-in.
     Picture ItemIcon(const ::Data::Item& item, int px) const {
         if (IsMapObject(item)) {
             MapLook look = LookOf(item);
             look.state = IconStateOf(AnimationsOf(item));
             return IconOf(MapPicture(look), px);
         }
-        if (HasGoodsDrawing(item.Code.str()))
-            return ProductPicture(item.Code.str(), Prefix(item.Name.str(), 2), px);
-        Picture p;
-        p.width = p.height = px;
-        p.shape = ShapeOf(item);
-        p.fill = ColourOf(item.Code.str());
-        p.label = Prefix(item.Name.str(), 3);
-        return p;
+        if (!HasGoodsDrawing(item.Code.str()))
+            throw std::runtime_error("content: no picture for item " + item.Code.str());
+        return ProductPicture(item.Code.str(), Prefix(item.Name.str(), 2), px);
     }
 
     // The picture of every tutorial page ("UI/Tutorial/page{N}", sprite
@@ -757,9 +836,8 @@ class Builder {
                 } else if (const auto it = byCode.find(code); it != byCode.end()) {
                     p = ItemIcon(*it->second, 96);
                 } else {
-                    p.shape = Shape::Circle;
-                    p.fill = ColourOf(code);
-                    p.label = code;
+                    // Currencies and experience, as the header shows them.
+                    p = CurrencyPicture(code, 96);
                 }
                 subjects.push_back(p);
             }
@@ -1351,6 +1429,10 @@ BuiltContent BuildContent(const fs::path& resources) {
     return Builder(resources).Build();
 }
 
+BuiltContent BuildTitleArt(const fs::path& resources) {
+    return Builder(resources).BuildTitle();
+}
+
 std::size_t WriteContent(const BuiltContent& content, const fs::path& out) {
     std::size_t written = 0;
     for (const auto& [rel, bytes] : content.files) {
@@ -1381,15 +1463,18 @@ std::vector<std::string> CheckContent(const BuiltContent& content, const fs::pat
 int RunContentTool(const std::vector<std::string>& args) {
     fs::path resources = fs::path(TARVEL_SOURCE_DIR) / "resources";
     fs::path out = "content";
-    bool check = false;
+    bool check = false, title = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--check") {
             check = true;
+        } else if (args[i] == "--title-art") {
+            title = true;
         } else if ((args[i] == "--resources" || args[i] == "--out") && i + 1 < args.size()) {
             (args[i] == "--out" ? out : resources) = args[i + 1];
             ++i;
         } else {
-            std::cerr << "usage: tarvel-content [--resources DIR] [--out DIR] [--check]\n";
+            std::cerr << "usage: tarvel-content [--resources DIR] [--out DIR] [--check] "
+                         "[--title-art]\n";
             return 2;
         }
     }
@@ -1397,6 +1482,17 @@ int RunContentTool(const std::vector<std::string>& args) {
         // Names are signed with the hash key of the client's configuration.
         if (!std::getenv("TARVEL_CONFIG"))
             Config::Instance().LoadFile(resources / "config/default.json");
+        if (title) {
+            // The built-in title atlas, written into the resources it ships in.
+            const BuiltContent art = BuildTitleArt(resources);
+            for (const auto& [rel, bytes] : art.files)
+                platform::engine::Files::WriteAtomically((resources / "atlases" / rel).string(),
+                                                         bytes);
+            std::cout << "tarvel-content: title art in " << (resources / "atlases/ui").string()
+                      << '\n';
+            ReleaseArt();
+            return 0;
+        }
         const BuiltContent content = BuildContent(resources);
         if (check) {
             const auto problems = CheckContent(content, out);

@@ -35,7 +35,12 @@ std::size_t WriteContent(const BuiltContent& content, const std::filesystem::pat
 std::vector<std::string> CheckContent(const BuiltContent& content,
                                       const std::filesystem::path& out);
 
-// tarvel-content [--resources DIR] [--out DIR] [--check]
+// The title screen's built-in atlas: "ui/title.png" and "ui/title.json",
+// relative to resources/atlases/.
+BuiltContent BuildTitleArt(const std::filesystem::path& resources);
+
+// tarvel-content [--resources DIR] [--out DIR] [--check] [--title-art]
+// (--title-art writes the title atlas into the resources instead)
 int RunContentTool(const std::vector<std::string>& args);
 
 }  // namespace Tarvel::Content

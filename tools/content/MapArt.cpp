@@ -192,8 +192,322 @@ Rgb ProductColour(const std::string& code) {
     return ColourOf(code);
 }
 
+// Goods, tools, materials and wardrobe pieces other than produce, each drawn
+// as itself in a box of half size r around (x, y), y up. False for a code
+// without a drawing.
+bool Thing(const Draw& d, const std::string& code, double x, double y, double r) {
+    cairo_t* cr = d.cr;
+    const Rgb steel{0.7, 0.72, 0.76}, skin{0.98, 0.84, 0.72}, straw{0.93, 0.8, 0.45};
+    auto rect = [&](double x0, double y0, double x1, double y1) {
+        d.Poly({{x + r * x0, y + r * y0},
+                {x + r * x1, y + r * y0},
+                {x + r * x1, y + r * y1},
+                {x + r * x0, y + r * y1}});
+    };
+    auto handle = [&](double x0, double y0, double x1, double y1, Rgb c) {
+        d.Line(x + r * x0, y + r * y0, x + r * x1, y + r * y1, Shade(c, 0.6), r * 0.2);
+        d.Line(x + r * x0, y + r * y0, x + r * x1, y + r * y1, c, r * 0.12);
+    };
+    auto basket = [&](Rgb c, bool flower) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x, y - r * 0.05, r * 0.55, 0, M_PI);
+        cairo_set_line_width(cr, r * 0.12);
+        d.Set(Shade(c, 0.7));
+        cairo_stroke(cr);
+        d.Poly({{x - r * 0.8, y - r * 0.05},
+                {x + r * 0.8, y - r * 0.05},
+                {x + r * 0.6, y - r * 0.85},
+                {x - r * 0.6, y - r * 0.85}});
+        d.Paint(c, 0.03);
+        for (int i = 1; i <= 2; ++i)
+            d.Line(x - r * (0.8 - i * 0.07), y - r * (0.05 + i * 0.27), x + r * (0.8 - i * 0.07),
+                   y - r * (0.05 + i * 0.27), Shade(c, 0.75), r * 0.06);
+        if (flower) d.Star(x + r * 0.35, y + r * 0.05, r * 0.28, {0.96, 0.55, 0.7});
+    };
+    if (code == "chicken_feed" || code == "cow_feed") {
+        // A sack of feed, open, its grains or hay showing.
+        const Rgb sack = code == "chicken_feed" ? Rgb{0.9, 0.82, 0.62} : Rgb{0.72, 0.84, 0.55};
+        cairo_move_to(cr, x - r * 0.5, y + r * 0.45);
+        cairo_curve_to(cr, x - r * 0.95, y, x - r * 0.8, y - r * 0.9, x, y - r * 0.9);
+        cairo_curve_to(cr, x + r * 0.8, y - r * 0.9, x + r * 0.95, y, x + r * 0.5, y + r * 0.45);
+        cairo_close_path(cr);
+        d.Paint(sack, 0.03);
+        d.Ellipse(x, y + r * 0.45, r * 0.5, r * 0.18);
+        d.Paint(code == "chicken_feed" ? kGold : Rgb{0.55, 0.75, 0.3}, 0.02);
+        if (code == "chicken_feed") {
+            d.Star(x, y - r * 0.25, r * 0.3, {0.95, 0.7, 0.25});
+        } else {
+            for (int i = -1; i <= 1; ++i)
+                d.Line(x + i * r * 0.2, y + r * 0.45, x + i * r * 0.35, y + r * 0.85,
+                       {0.6, 0.78, 0.3}, r * 0.08);
+            d.Heart(x, y - r * 0.35, r * 0.25, {0.95, 0.95, 0.95});
+        }
+    } else if (code == "milkshake") {
+        // A tall glass, pink shake with cream on top and a straw.
+        d.Line(x + r * 0.1, y + r * 0.4, x + r * 0.45, y + r * 1.0, kRed, r * 0.09);
+        d.Poly({{x - r * 0.45, y + r * 0.45},
+                {x + r * 0.45, y + r * 0.45},
+                {x + r * 0.3, y - r * 0.95},
+                {x - r * 0.3, y - r * 0.95}});
+        d.Paint({0.98, 0.7, 0.78}, 0.03);
+        d.Puff(x - r * 0.12, y + r * 0.5, r * 0.25, kWhite, 1);
+        d.Circle(x + r * 0.15, y + r * 0.78, r * 0.12);
+        d.Fill(kRed);
+    } else if (code == "basket") {
+        basket({0.8, 0.6, 0.35}, false);
+    } else if (code == "hand_basket") {
+        basket({0.88, 0.7, 0.45}, true);
+    } else if (code == "scoop") {
+        handle(0.55, 0.9, -0.05, 0.0, kWood);
+        d.Poly({{x - r * 0.25, y + r * 0.15},
+                {x + r * 0.15, y - r * 0.2},
+                {x - r * 0.35, y - r * 0.95},
+                {x - r * 0.8, y - r * 0.55}});
+        d.Paint(steel, 0.03);
+    } else if (code == "pickel") {
+        handle(-0.6, -0.9, 0.2, 0.55, kWood);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x + r * 0.1, y - r * 0.2, r * 0.95, M_PI * 0.22, M_PI * 0.72);
+        d.Set(Shade(steel, 0.5));
+        cairo_set_line_width(cr, r * 0.28);
+        cairo_stroke_preserve(cr);
+        d.Set(steel);
+        cairo_set_line_width(cr, r * 0.18);
+        cairo_stroke(cr);
+    } else if (code == "rake") {
+        handle(0, -0.95, 0, 0.35, kWood);
+        rect(-0.75, 0.3, 0.75, 0.5);
+        d.Paint(steel, 0.03);
+        for (int i = -3; i <= 3; ++i)
+            d.Line(x + i * r * 0.23, y + r * 0.5, x + i * r * 0.23, y + r * 0.9, Shade(steel, 0.8),
+                   r * 0.09);
+    } else if (code == "joro") {
+        // A watering can: body, spout and handle.
+        d.Line(x + r * 0.35, y - r * 0.1, x + r * 0.95, y + r * 0.55, {0.3, 0.62, 0.4}, r * 0.16);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x - r * 0.2, y + r * 0.2, r * 0.45, M_PI * 0.1, M_PI * 0.95);
+        d.Set({0.25, 0.5, 0.32});
+        cairo_set_line_width(cr, r * 0.12);
+        cairo_stroke(cr);
+        rect(-0.75, -0.85, 0.4, 0.25);
+        d.Paint({0.4, 0.75, 0.5}, 0.03);
+        d.Circle(x + r * 0.95, y + r * 0.6, r * 0.14);
+        d.Paint({0.4, 0.75, 0.5}, 0.02);
+    } else if (code == "propeller") {
+        for (int i = 0; i < 3; ++i) {
+            const double a = M_PI / 2 + i * 2 * M_PI / 3;
+            cairo_save(cr);
+            cairo_translate(cr, x, y);
+            cairo_rotate(cr, a);
+            d.Ellipse(r * 0.5, 0, r * 0.48, r * 0.2);
+            cairo_restore(cr);
+            d.Paint({0.95, 0.6, 0.25}, 0.03);
+        }
+        d.Circle(x, y, r * 0.18);
+        d.Paint(steel, 0.03);
+    } else if (code == "tank") {
+        rect(-0.55, -0.8, 0.55, 0.65);
+        d.Paint({0.55, 0.68, 0.85}, 0.03);
+        d.Ellipse(x, y + r * 0.65, r * 0.55, r * 0.18);
+        d.Paint({0.65, 0.78, 0.92}, 0.03);
+        rect(-0.15, 0.75, 0.15, 0.95);
+        d.Paint(steel, 0.02);
+        d.Line(x - r * 0.55, y - r * 0.1, x + r * 0.55, y - r * 0.1, Shade({0.55, 0.68, 0.85}, 0.7),
+               r * 0.08);
+    } else if (code == "bolt" || code == "screw" || code == "nail") {
+        const bool nail = code == "nail";
+        rect(-0.12, -0.9, 0.12, 0.45);
+        d.Paint(steel, 0.03);
+        if (!nail)
+            for (int i = 0; i < 4; ++i)
+                d.Line(x - r * 0.14, y - r * (0.75 - i * 0.3), x + r * 0.14,
+                       y - r * (0.6 - i * 0.3), Shade(steel, 0.6), r * 0.05);
+        if (code == "bolt") {
+            d.Poly({{x - r * 0.45, y + r * 0.45},
+                    {x + r * 0.45, y + r * 0.45},
+                    {x + r * 0.55, y + r * 0.7},
+                    {x + r * 0.45, y + r * 0.95},
+                    {x - r * 0.45, y + r * 0.95},
+                    {x - r * 0.55, y + r * 0.7}});
+        } else {
+            d.Ellipse(x, y + r * 0.55, nail ? r * 0.35 : r * 0.45, r * 0.16);
+        }
+        d.Paint(Shade(steel, 1.1), 0.03);
+        if (code == "screw")
+            d.Line(x - r * 0.25, y + r * 0.55, x + r * 0.25, y + r * 0.55, Shade(steel, 0.5),
+                   r * 0.07);
+    } else if (code == "plank") {
+        d.Poly({{x - r * 0.95, y - r * 0.2},
+                {x + r * 0.6, y - r * 0.75},
+                {x + r * 0.95, y - r * 0.35},
+                {x - r * 0.6, y + r * 0.2}});
+        d.Paint(kWood, 0.03);
+        d.Line(x - r * 0.6, y - r * 0.2, x + r * 0.5, y - r * 0.6, Shade(kWood, 0.75), r * 0.05);
+        d.Circle(x - r * 0.65, y - r * 0.02, r * 0.05);
+        d.Fill(Shade(kWood, 0.5));
+        d.Circle(x + r * 0.65, y - r * 0.45, r * 0.05);
+        d.Fill(Shade(kWood, 0.5));
+    } else if (code == "duct_tape") {
+        d.Ellipse(x, y, r * 0.85, r * 0.8);
+        d.Paint({0.72, 0.74, 0.78}, 0.03);
+        d.Ellipse(x, y, r * 0.4, r * 0.38);
+        d.Paint({0.9, 0.82, 0.65}, 0.03);
+        d.Poly({{x + r * 0.6, y - r * 0.55},
+                {x + r * 1.0, y - r * 0.95},
+                {x + r * 0.75, y - r * 0.2}});
+        d.Paint({0.72, 0.74, 0.78}, 0.02);
+    } else if (code == "panel") {
+        rect(-0.85, -0.6, 0.85, 0.6);
+        d.Paint({0.25, 0.4, 0.7}, 0.04);
+        for (int i = -1; i <= 1; ++i)
+            d.Line(x + i * r * 0.42, y - r * 0.6, x + i * r * 0.42, y + r * 0.6, {0.7, 0.8, 0.95},
+                   r * 0.04);
+        d.Line(x - r * 0.85, y, x + r * 0.85, y, {0.7, 0.8, 0.95}, r * 0.04);
+    } else if (code == "hat_straw") {
+        d.Ellipse(x, y - r * 0.2, r * 0.95, r * 0.35);
+        d.Paint(straw, 0.03);
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x, y - r * 0.15, r * 0.5, 0, M_PI);
+        cairo_close_path(cr);
+        d.Paint(Shade(straw, 1.05), 0.03);
+        rect(-0.5, -0.15, 0.5, 0.05);
+        d.Fill(kRed);
+    } else if (code == "hair_short") {
+        const Rgb hair{0.55, 0.34, 0.2};
+        d.Circle(x, y + r * 0.05, r * 0.75);
+        d.Paint(hair, 0.03);
+        d.Ellipse(x, y - r * 0.2, r * 0.5, r * 0.45);
+        d.Fill(skin);
+        d.Poly({{x - r * 0.55, y + r * 0.2},
+                {x + r * 0.55, y + r * 0.2},
+                {x + r * 0.3, y - r * 0.05},
+                {x, y + r * 0.1},
+                {x - r * 0.3, y - r * 0.05}});
+        d.Fill(hair);
+    } else if (code == "face_smile" || code == "skin_light") {
+        const Rgb tone = code == "skin_light" ? Rgb{1.0, 0.88, 0.78} : skin;
+        d.Circle(x, y, r * 0.8);
+        d.Paint(tone, 0.03);
+        if (code == "face_smile") {
+            for (int s : {-1, 1}) {
+                d.Ellipse(x + s * r * 0.28, y + r * 0.15, r * 0.08, r * 0.13);
+                d.Fill({0.25, 0.2, 0.2});
+                d.Ellipse(x + s * r * 0.45, y - r * 0.15, r * 0.13, r * 0.08);
+                d.Fill({0.98, 0.6, 0.6}, 0.8);
+            }
+            cairo_new_sub_path(cr);
+            cairo_arc(cr, x, y - r * 0.05, r * 0.3, M_PI * 1.15, M_PI * 1.85);
+            d.Set({0.6, 0.25, 0.25});
+            cairo_set_line_width(cr, r * 0.08);
+            cairo_stroke(cr);
+        } else {
+            d.Heart(x, y - r * 0.05, r * 0.3, {1.0, 0.95, 0.92});
+        }
+    } else if (code == "dress_overall") {
+        const Rgb denim{0.3, 0.48, 0.78};
+        d.Line(x - r * 0.35, y + r * 0.15, x - r * 0.4, y + r * 0.9, denim, r * 0.14);
+        d.Line(x + r * 0.35, y + r * 0.15, x + r * 0.4, y + r * 0.9, denim, r * 0.14);
+        d.Poly({{x - r * 0.4, y + r * 0.3},
+                {x + r * 0.4, y + r * 0.3},
+                {x + r * 0.45, y - r * 0.1},
+                {x + r * 0.6, y - r * 0.95},
+                {x + r * 0.08, y - r * 0.95},
+                {x, y - r * 0.45},
+                {x - r * 0.08, y - r * 0.95},
+                {x - r * 0.6, y - r * 0.95},
+                {x - r * 0.45, y - r * 0.1}});
+        d.Paint(denim, 0.03);
+        rect(-0.2, -0.05, 0.2, 0.2);
+        d.Paint(Shade(denim, 1.2), 0.02);
+        for (int s : {-1, 1}) {
+            d.Circle(x + s * r * 0.35, y + r * 0.25, r * 0.07);
+            d.Fill(kGold);
+        }
+    } else if (code == "dress_apron") {
+        const Rgb cloth{0.98, 0.9, 0.92};
+        d.Line(x - r * 0.3, y + r * 0.4, x, y + r * 0.9, {0.95, 0.55, 0.65}, r * 0.1);
+        d.Line(x + r * 0.3, y + r * 0.4, x, y + r * 0.9, {0.95, 0.55, 0.65}, r * 0.1);
+        d.Poly({{x - r * 0.3, y + r * 0.45},
+                {x + r * 0.3, y + r * 0.45},
+                {x + r * 0.35, y},
+                {x + r * 0.7, y - r * 0.9},
+                {x - r * 0.7, y - r * 0.9},
+                {x - r * 0.35, y}});
+        d.Paint(cloth, 0.03);
+        rect(-0.3, -0.55, 0.3, -0.2);
+        d.Paint({0.96, 0.7, 0.78}, 0.02);
+        d.Heart(x, y + r * 0.2, r * 0.14, {0.95, 0.55, 0.65});
+    } else if (code == "necklace_pearl") {
+        for (int i = 0; i <= 8; ++i) {
+            const double a = M_PI * (1.1 + i * 0.1);
+            d.Circle(x + r * 0.75 * std::cos(a), y + r * 0.35 + r * 0.95 * std::sin(a), r * 0.13);
+            d.Paint({0.98, 0.96, 0.94}, 0.02);
+        }
+        d.Circle(x, y - r * 0.75, r * 0.2);
+        d.Paint({0.96, 0.7, 0.8}, 0.02);
+    } else if (code == "glasses_round") {
+        for (int s : {-1, 1}) {
+            d.Circle(x + s * r * 0.45, y, r * 0.35);
+            d.Fill(kGlass, 0.6);
+            d.Circle(x + s * r * 0.45, y, r * 0.35);
+            d.Set({0.35, 0.25, 0.2});
+            cairo_set_line_width(cr, r * 0.1);
+            cairo_stroke(cr);
+        }
+        d.Line(x - r * 0.1, y + r * 0.05, x + r * 0.1, y + r * 0.05, {0.35, 0.25, 0.2}, r * 0.08);
+    } else if (code == "earring_star") {
+        for (int s : {-1, 1}) {
+            d.Line(x + s * r * 0.4, y + r * 0.75, x + s * r * 0.4, y + r * 0.2, kGold, r * 0.06);
+            d.Circle(x + s * r * 0.4, y + r * 0.8, r * 0.1);
+            d.Paint(kGold, 0.02);
+            d.Star(x + s * r * 0.4, y - r * 0.2, r * 0.4, {0.98, 0.85, 0.3});
+        }
+    } else if (code == "bag_pochette") {
+        const Rgb bag{0.85, 0.45, 0.55};
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, x, y - r * 0.1, r * 0.6, 0, M_PI);
+        d.Set(Shade(bag, 0.6));
+        cairo_set_line_width(cr, r * 0.08);
+        cairo_stroke(cr);
+        d.Ellipse(x, y - r * 0.45, r * 0.7, r * 0.45);
+        d.Paint(bag, 0.03);
+        d.Poly({{x - r * 0.7, y - r * 0.4}, {x + r * 0.7, y - r * 0.4}, {x, y - r * 0.65}});
+        d.Paint(Shade(bag, 1.12), 0.02);
+        d.Circle(x, y - r * 0.62, r * 0.09);
+        d.Fill(kGold);
+    } else if (code == "cape_red") {
+        d.Poly({{x - r * 0.3, y + r * 0.6},
+                {x + r * 0.3, y + r * 0.6},
+                {x + r * 0.85, y - r * 0.9},
+                {x - r * 0.85, y - r * 0.9}});
+        d.Paint({0.82, 0.18, 0.2}, 0.03);
+        d.Poly({{x - r * 0.45, y + r * 0.55}, {x + r * 0.45, y + r * 0.55}, {x, y + r * 0.25}});
+        d.Paint({0.95, 0.85, 0.4}, 0.02);
+        d.Circle(x, y + r * 0.55, r * 0.1);
+        d.Fill(kGold);
+    } else if (code == "bg_meadow") {
+        // A view of the meadow: sky, a cloud, green hills.
+        rect(-0.95, -0.8, 0.95, 0.8);
+        d.Paint({0.62, 0.82, 0.97}, 0.03);
+        d.Puff(x - r * 0.3, y + r * 0.45, r * 0.18, kWhite, 1);
+        d.Circle(x + r * 0.6, y + r * 0.5, r * 0.16);
+        d.Fill(kGold);
+        cairo_move_to(cr, x - r * 0.95, y - r * 0.8);
+        cairo_line_to(cr, x - r * 0.95, y - r * 0.1);
+        cairo_curve_to(cr, x - r * 0.4, y + r * 0.25, x + r * 0.2, y - r * 0.3, x + r * 0.95,
+                       y + r * 0.05);
+        cairo_line_to(cr, x + r * 0.95, y - r * 0.8);
+        cairo_close_path(cr);
+        d.Paint(kLeaf, 0.02);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void Goods(const Draw& d, const std::string& code, double x, double y, double r) {
     cairo_t* cr = d.cr;
+    if (Thing(d, code, x, y, r)) return;
     const Rgb c = ProductColour(code);
     if (code == "egg") {
         d.Ellipse(x, y, r * 0.7, r * 0.9);
@@ -239,8 +553,15 @@ void Goods(const Draw& d, const std::string& code, double x, double y, double r)
 
 // Goods known by sight; others are drawn as a sack.
 bool HasDrawing(const std::string& code) {
-    static const char* const kKnown[] = {"egg",   "milk",   "wheat", "carrot", "bread",
-                                         "apple", "orange", "shell", "cookie"};
+    static const char* const kKnown[] = {
+        "egg",           "milk",        "wheat",          "carrot",        "bread",
+        "apple",         "orange",      "shell",          "cookie",        "chicken_feed",
+        "cow_feed",      "milkshake",   "basket",         "hand_basket",   "scoop",
+        "pickel",        "rake",        "joro",           "propeller",     "tank",
+        "bolt",          "screw",       "nail",           "plank",         "duct_tape",
+        "panel",         "hat_straw",   "hair_short",     "face_smile",    "skin_light",
+        "dress_overall", "dress_apron", "necklace_pearl", "glasses_round", "earring_star",
+        "bag_pochette",  "cape_red",    "bg_meadow"};
     return std::find(std::begin(kKnown), std::end(kKnown), code) != std::end(kKnown);
 }
 

@@ -93,6 +93,9 @@ ContentTables ContentTables::Load(const std::string& folder) {
                 s.building = o.value("Building", false);
                 t.starter.objects.push_back(std::move(s));
             }
+            for (const auto& o : j.value("Options", nlohmann::json::array()))
+                t.starter.options.emplace_back(o.at("Code").get<std::string>(),
+                                               o.value("Flag", false));
         } catch (const std::exception& e) {
             throw std::runtime_error("content: tables/starter.json: " + std::string(e.what()));
         }

@@ -27,7 +27,8 @@ struct ManifestEntry {
 
 // What a new player starts with besides the first level and the items'
 // initial counts: {"Coin": n, "Objects": [{"Code": c, "Tile": [x, y],
-// "Crop": recipe code (optional, ripe at the start)}]}.
+// "Crop": recipe code (optional, ripe at the start)}], "Options": [{"Code":
+// option code, "Flag": on}]}.
 struct StarterObject {
     std::string code;
     std::int32_t x = 0, y = 0;
@@ -45,6 +46,9 @@ struct StarterTables {
     // Empty sale slots of a new player's wagon.
     std::int64_t wagonSlots = 0;
     std::vector<StarterObject> objects;
+    // The on/off options of a new player, in the order the options dialog
+    // lists them.
+    std::vector<std::pair<std::string, bool>> options;
 };
 
 struct ContentTables {

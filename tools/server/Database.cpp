@@ -63,6 +63,11 @@ CREATE TABLE IF NOT EXISTS login_bonus(
   day INTEGER NOT NULL,
   last_day INTEGER NOT NULL,
   PRIMARY KEY(player, series));
+CREATE TABLE IF NOT EXISTS login_bonus_shown(
+  player INTEGER NOT NULL,
+  series INTEGER NOT NULL,
+  shown_day INTEGER NOT NULL,
+  PRIMARY KEY(player, series));
 CREATE TABLE IF NOT EXISTS draws(
   player INTEGER NOT NULL,
   ticks INTEGER NOT NULL,

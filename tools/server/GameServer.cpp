@@ -639,6 +639,7 @@ struct GameServer::Impl {
             // reply), so its items come now, as presents.
             DeliverPendingDraws(c, p->id);
             FinishTutorial(c, *p);
+            SupplyOptions(c, *p);
             MeetCharacters(c, *p);
             GrantLoginBonus(c, *p);
             return Encode(LoginView(c, *p));
@@ -680,6 +681,15 @@ struct GameServer::Impl {
     // 29); the login that follows closes the tutorial, so the client carries
     // on as a player who has finished it (the login bonus, the footer's
     // screens).
+    // A stored record without the starting options gets them, so that its
+    // options dialog has switches.
+    void SupplyOptions(Connection& c, Player& p) const {
+        UserPtr stored = ::Data::User::Deserialize(p.record, false);
+        if (!stored || !GiveStarterOptions(*stored, tables)) return;
+        p.record = stored->SizedByteArray();
+        StoreRecord(c, p.id, p.record, p.ticks);
+    }
+
     void FinishTutorial(Connection& c, Player& p) const {
         UserPtr stored = ::Data::User::Deserialize(p.record, false);
         if (!stored) return;
@@ -804,6 +814,26 @@ struct GameServer::Impl {
         return std::make_pair(s.Int(0), s.Int(1));
     }
 
+    // Marks the series shown to the player on `day`; false when it was shown
+    // that day already.
+    static bool MarkBonusShown(Connection& c, std::int64_t player, ::Data::BonusCategory category,
+                               std::int64_t day) {
+        {
+            auto s = c.Prepare(
+                "SELECT shown_day FROM login_bonus_shown WHERE player = ?1 AND series = ?2");
+            s.Bind(1, player).Bind(2, static_cast<std::int64_t>(category));
+            if (s.Step() && s.Int(0) >= day) return false;
+        }
+        c.Prepare(
+             "INSERT INTO login_bonus_shown(player, series, shown_day) VALUES(?1, ?2, ?3) "
+             "ON CONFLICT(player, series) DO UPDATE SET shown_day = ?3")
+            .Bind(1, player)
+            .Bind(2, static_cast<std::int64_t>(category))
+            .Bind(3, day)
+            .Run();
+        return true;
+    }
+
     // Grants today's day of every running series once a day: its gifts go to
     // the mailbox (delivered with the own record from now on). The login does
     // it, so that its reply already holds the presents the login-bonus screen
@@ -846,20 +876,25 @@ struct GameServer::Impl {
         });
     }
 
-    // The series granted today, whole, with today's day marked current. Every
-    // login of the day gets the same answer, so the login-bonus screen shows
-    // on the first title visit after the tutorial too, not only on a login
-    // that happened while the tutorial still ran.
+    // The series granted today, whole, with today's day marked current, once a
+    // day: a series goes out to a player whose tutorial is complete (the
+    // client shows the login-bonus screen only then) and is marked shown for
+    // the day; later logins of the day get no answer for it. A login while the
+    // tutorial still runs gets the series without using up the day, so the
+    // screen shows on the first title visit after the tutorial.
     std::string LoginBonus(Connection& c, const httplib::Request& req) {
         const Player p = RequirePlayer(c, req);
         GrantLoginBonus(c, p);
         const std::int64_t now = NowSeconds();
         const std::int64_t today = BonusDay(now);
+        const UserPtr stored = ::Data::User::Deserialize(p.record, false);
+        const bool shows = stored && stored->TutorialCode() == ::Data::TutorialCode::Complete;
         std::vector<::Data::Bonus> reply;
         EachRunningSeries(
             now, [&](::Data::BonusCategory category, const std::vector<::Data::Bonus>& days) {
                 const auto progress = BonusProgress(c, p.id, category);
                 if (!progress || progress->second != today || progress->first <= 0) return;
+                if (shows && !MarkBonusShown(c, p.id, category, today)) return;
                 const auto size = static_cast<std::int64_t>(days.size());
                 const std::int64_t index = (progress->first - 1) % size;
                 for (std::int64_t i = 0; i < size; ++i) {

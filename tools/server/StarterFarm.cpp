@@ -34,6 +34,21 @@ const ::Data::Item* Row(const ContentTables& t, const std::string& code) {
 
 }  // namespace
 
+bool GiveStarterOptions(::Data::User& u, const ContentTables& t) {
+    bool added = false;
+    if (!u.Option()) u.SetOption(std::make_shared<::Data::User::OptionDictionary>());
+    for (const auto& [code, on] : t.starter.options) {
+        if (u.Option()->ContainsKey(Tarvel::String(code))) continue;
+        ::Data::Option option;
+        option.Id = ::Data::NewTimeGuid();
+        option.Code = Tarvel::String(code);
+        option.Flag = on;
+        u.Option()->Add(option.Code, option);
+        added = true;
+    }
+    return added;
+}
+
 void GiveStarterFarm(::Data::User& u, const ContentTables& t, std::int64_t now) {
     if (u.Lv().Lv > 0 || (u.Mapping() && u.Mapping()->Count() > 0)) return;
     if (!t.levels.empty()) {
@@ -71,6 +86,8 @@ void GiveStarterFarm(::Data::User& u, const ContentTables& t, std::int64_t now) 
         }
         u.SetWagon(slots);
     }
+
+    GiveStarterOptions(u, t);
 
     if (!u.Item()) u.SetItem(std::make_shared<::Data::User::ItemDictionary>());
     for (const auto& [code, item] : t.items) {

@@ -15,4 +15,9 @@ namespace Tarvel::Server {
 // a level or placed objects is left as it is. `now` is in Unix seconds.
 void GiveStarterFarm(::Data::User& u, const ContentTables& tables, std::int64_t now);
 
+// Adds the starting options the record lacks (a record made before they were
+// given has none, and the options dialog then lists nothing to switch);
+// false when it had them all.
+bool GiveStarterOptions(::Data::User& u, const ContentTables& tables);
+
 }  // namespace Tarvel::Server

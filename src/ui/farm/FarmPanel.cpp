@@ -1,5 +1,7 @@
 #include "ui/farm/FarmPanel.h"
 
+#include <algorithm>
+
 #include "core/DataManager.h"
 #include "foundation/EngineEx.h"
 #include "map/Map.h"
@@ -8,6 +10,7 @@
 #include "platform/engine/Ref.h"
 #include "platform/rx/Time.h"
 #include "platform/widgets/Tween.h"
+#include "platform/widgets/Widget.h"
 #include "ui/farm/MapUI.h"
 #include "ui/framework/Find.h"
 
@@ -105,6 +108,15 @@ void FarmPanel::ShowPopup(SceneObject* view, Vector3 worldPos, Vector3 offset) {
     at.x += offset.x;
     at.y += offset.y;
     at.z = 0;
+    // A balloon beside an object near the screen's edge stays on the screen
+    // and below the header (which would cover its top).
+    if (SceneObject* back = FindOptional(*view, "Back"))
+        if (const auto* w = back->GetComponent<platform::widgets::Widget>()) {
+            constexpr float kTop = 375 - 80, kBottom = -375 + 8, kSide = 667 - 8;
+            const float hw = w->Width() / 2.0f, hh = w->Height() / 2.0f;
+            at.x = std::clamp(at.x, -kSide + hw, kSide - hw);
+            at.y = std::clamp(at.y, kBottom + hh, kTop - hh);
+        }
     EngineEx::Show<platform::widgets::TweenAlpha>(view, at);
 }
 

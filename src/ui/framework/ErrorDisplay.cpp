@@ -153,10 +153,12 @@ ShowStream BaseUI::ShowError(std::exception_ptr error, Fn onSubmit, Fn onClose) 
 ShowStream BaseUI::OpenStore(StoreCategory category) {
     Log::Info("OpenStore!!");
     // The catalog sells coins and tickets for crystals and has no crystal tab:
-    // a crystal request says that crystals are short instead.
+    // a crystal request says that crystals are short instead. Nothing can be
+    // bought here, so the message states the shortfall without the
+    // exception's question ("購入しますか？"), which would have no answer.
     if (category != StoreCategory::Coin && category != StoreCategory::Ticket) {
         const NotGemException short_;
-        return ShowError(short_.Title(), short_.Message(), nullptr);
+        return ShowError(short_.Title(), "クリスタルが足りません。", nullptr);
     }
     BaseDialog* store = GetDialog("StoreDialog");
     if (!store) return Nothing();

@@ -86,7 +86,18 @@ std::string TutorialBase::TitleOf(const TutorialPreface& p) const {
     return p.title.empty() ? TextOf(Object(), "Title") : p.title;
 }
 
+void TutorialBase::CloseOtherPages() {
+    BaseUI* screen = BaseUI::Current();
+    if (!screen) return;
+    for (SceneObject* c : screen->Object().Children()) {
+        if (!c->ActiveSelf() || c->IsDestroyed()) continue;
+        if (auto* page = c->GetComponent<TutorialBase>(); page && page != this && page->IsActive())
+            page->Back();
+    }
+}
+
 ShowStream TutorialBase::Open(ShowKind kind, const UI::Parameter& parameter) {
+    CloseOtherPages();
     if (tutorialPreface.empty()) return BaseOpen(kind);
     BaseUI* screen = BaseUI::Current();
     auto* message = screen ? screen->GetDialog<TutorialDialog0>() : nullptr;

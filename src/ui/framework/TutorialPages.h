@@ -58,6 +58,9 @@ class TutorialBase : public BaseDialog {
     void OnEnable() override;
 
   private:
+    // A page opening finishes any other page still up (as its Back does):
+    // pages share one depth, and one left up would stand under the next.
+    void CloseOtherPages();
     std::string TitleOf(const TutorialPreface& p) const;
     void MessageStep();
     void AfterStep();

@@ -83,7 +83,7 @@ TEST_F(GoldenTest, NineSlicePanelsClippedByAPanelRectangle) {
     auto add = [&](engine::Rect rect, std::int32_t clip, std::int32_t depth, Color tint) {
         DrawItem item;
         item.pass = Pass::Ui;
-        item.key = {0, 0, depth, 0};
+        item.key = {0, 0, depth};
         item.clip = clip;
         item.color = tint;
         NineSliceShape n;

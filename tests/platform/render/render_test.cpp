@@ -334,6 +334,46 @@ TEST_F(RenderTest, DirectPathsDrawWhatCairoDraws) {
     }
 }
 
+// A full-screen picture stretched from a few texels keeps its colour up to
+// the screen's edge on every path (pixman, cairo, the turned sampler): the
+// samples past the source's edge take its edge texels.
+TEST_F(RenderTest, StretchedPicturesKeepTheirColourToTheirEdge) {
+    auto white = std::make_shared<engine::Texture>(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) white->SetPixel32(x, y, {250, 240, 230, 255});
+    white->Apply();
+    const View v = View::Orthographic({0, 0}, 40, 120, 80);
+    struct Case {
+        const char* name;
+        engine::Rect rect;
+        Affine2D transform;
+        bool throughCairo;
+    };
+    const Case cases[] = {
+        {"whole pixels", {-60, -40, 120, 80}, Affine2D{}, false},
+        {"between pixels", {-60.5f, -40.5f, 121, 81}, Affine2D{}, true},
+        {"turned a little", {-80, -60, 160, 120}, Affine2D::Rotation(0.01f), false},
+    };
+    for (const Case& c : cases) {
+        RenderList list;
+        DrawItem it;
+        it.shape = QuadShape{white, {}, c.rect, false, false, Filter::Bilinear};
+        it.transform = c.transform;
+        if (c.throughCairo) {
+            ClipRect far;
+            far.rect = {-500.25f, -500.25f, 1000.5f, 1000.5f};
+            it.clip = list.AddClip(far);
+        }
+        list.Add(it);
+        Canvas canvas(120, 80);
+        canvas.DrawView(list, v);
+        const auto out = canvas.ToTexture();
+        for (auto [x, y] : {std::pair{0, 0}, {119, 0}, {0, 79}, {119, 79}, {60, 40}})
+            EXPECT_EQ(out->GetPixel32(x, y), (Color32{250, 240, 230, 255}))
+                << c.name << " at " << x << "," << y;
+    }
+}
+
 TEST_F(RenderTest, MeshTrianglesSharingAnEdgeCoverEachPixelOnce) {
     // A half-transparent square of two triangles, tilted, so the shared
     // diagonal crosses pixel centres: any gap or double cover shows.

@@ -26,8 +26,8 @@ std::vector<std::u32string> Lines(const TextLayout& l, const std::vector<TextRun
 }
 
 TEST(TextTest, WrapsAtSpacesAndAroundJapaneseButKeepsClosingMarksOnTheLine) {
-    auto face = FontFace::Default();
     // ipag.ttf is fixed pitch: full-width 16 px, half-width 8 px at size 16.
+    auto face = FontFace::Open("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf");
     struct Case {
         std::string text;
         float width;

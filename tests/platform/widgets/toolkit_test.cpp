@@ -279,6 +279,22 @@ TEST_F(ScrollTest, ResetPositionWorksUnderAnAncestorScaledToNothing) {
     root_->GetTransform().SetLocalScale({1, 1, 1});
 }
 
+// A list reset while its page is hidden (content inactive with it) lands on
+// its first page when the page shows, instead of moving by bounds it could
+// not see.
+TEST_F(ScrollTest, AResetWhileHiddenHoldsWhenShown) {
+    list_->GetTransform().SetLocalPosition({-300, 0, 0});
+    list_->GetComponent<Panel>()->SetClipOffset({300, 0});
+    list_->SetActive(false);
+    view_->ResetPosition();
+    list_->SetActive(true);
+    EXPECT_NEAR(X(), 0, 1e-3);
+    EXPECT_NEAR(list_->GetComponent<Panel>()->ClipOffset().x, 0, 1e-3);
+    // A page switched off inside the list stays out of its bounds.
+    list_->Child(4)->SetActive(false);
+    EXPECT_NEAR(view_->ContentBounds().width, 800, 1e-3);
+}
+
 TEST_F(ScrollTest, PagingSettlesOnWholePages) {
     view_->SetPageSize(200);
     Touch(TouchPhase::Began, 0, 0);
@@ -370,6 +386,41 @@ TEST_F(ToolkitTest, PanelsInHierarchyOrderAndTheirSortKey) {
     EXPECT_EQ(b->Key(), (Panel::SortKey{1, 0, 300}));
     b->SetUseSortingOrder(true);
     EXPECT_EQ(b->Key(), (Panel::SortKey{1, 5, 300}));
+}
+
+// Two panels of one depth draw one above the other, never interleaved by
+// their widgets' depths: the one enabled later on top, for drawing and taps.
+TEST_F(ToolkitTest, PanelsOfOneDepthDrawWholeInTheOrderTheyWereEnabled) {
+    auto page = [this](const char* name) {
+        auto* o = Engine::CreateObject(name, root_);
+        o->AddComponent<Panel>()->SetDepth(99);
+        for (int depth : {0, 3}) {
+            auto* w = Engine::CreateObject(name + std::to_string(depth), o);
+            auto* l = w->AddComponent<Label>();
+            l->SetText(name);
+            l->SetSize(100, 100);
+            l->SetDepth(depth);
+            w->AddComponent<BoxCollider>()->SetAutoSize(true);
+        }
+        return o;
+    };
+    SceneObject* first = page("first");
+    SceneObject* second = page("second");
+    render::RenderServer::Build();
+    // Each drawn item as its widget depth, plus 100 for the second page's.
+    const auto& list = render::RenderServer::List();
+    const std::uint32_t secondOrder = second->GetComponent<Panel>()->Order();
+    std::vector<std::int32_t> drawn;
+    for (std::size_t i : list.Sorted(render::Pass::Ui, ~0u)) {
+        const render::SortKey& key = list.Items()[i].key;
+        drawn.push_back(key.subDepth + (key.panel == secondOrder ? 100 : 0));
+    }
+    EXPECT_EQ(drawn, (std::vector<std::int32_t>{0, 3, 100, 103}));
+    EXPECT_EQ(InputRouter::RaycastUi({667, 375}), second->Child(1));
+    // Shown again, the first page comes on top.
+    first->SetActive(false);
+    first->SetActive(true);
+    EXPECT_EQ(InputRouter::RaycastUi({667, 375}), first->Child(1));
 }
 
 TEST_F(ToolkitTest, ClonesCopyWidgetStateButNotHandlers) {

@@ -80,12 +80,16 @@ TEST_F(StoreTest, BalancesFollowTheRecord) {
     EXPECT_EQ(Text(store->Object(), "have/coin/Label"), "1234");
 }
 
-// A crystal request says that crystals are short: the catalog has no such tab.
+// A crystal request says that crystals are short: the catalog has no such tab,
+// and the message asks nothing (its only answer is to close it).
 TEST_F(StoreTest, ACrystalRequestShowsTheShortageInsteadOfATab) {
     screen->OpenStore(Data::StoreCategory::Gem);
     Settle();
     EXPECT_FALSE(store->Object().ActiveSelf());
-    EXPECT_TRUE(screen->GetDialog<ErrorDialog>()->Object().ActiveSelf());
+    auto* error = screen->GetDialog<ErrorDialog>();
+    ASSERT_TRUE(error->Object().ActiveSelf());
+    EXPECT_EQ(Text(error->Object(), "Title"), "クリスタルが足りません");
+    EXPECT_EQ(Text(error->Object(), "Message"), "クリスタルが足りません。");
 }
 
 // A tapped row is exchanged; a success shows the crystals paid at the tapped

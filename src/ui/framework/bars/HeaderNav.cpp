@@ -114,7 +114,7 @@ void HeaderNav::OnStart() {
     RefreshEvent();
     RefreshBalances();
     RefreshTickets();
-    Show(Object(), "Box/TicketArea", false);
+    if (!ticketAreaAsked_) Show(Object(), "Box/TicketArea", false);
 
     const bool complete = owner && owner->TutorialCode() == ::Data::TutorialCode::Complete;
     SetInteractable(Object(), "Box/Coin/Button", complete);
@@ -204,6 +204,7 @@ void HeaderNav::HideArea() {
 void HeaderNav::ShowTicketArea() {
     SceneObject* area = Find(Object(), "Box/TicketArea");
     if (!area) return;
+    ticketAreaAsked_ = true;
     area->SetActive(true);
     EngineEx::TweenTransaction(area, Define::TweenTransactionType::TweenPositionLeftIn);
 }
@@ -211,6 +212,7 @@ void HeaderNav::ShowTicketArea() {
 void HeaderNav::HideTicketArea() {
     SceneObject* area = Find(Object(), "Box/TicketArea");
     if (!area) return;
+    ticketAreaAsked_ = false;
     EngineEx::TweenTransaction(area, Define::TweenTransactionType::TweenPositionRightOut);
 }
 

@@ -44,6 +44,9 @@ class HeaderNav : public platform::engine::Component {
     void RefreshEvent();
     void RefreshBalances();
     void RefreshTickets();
+    // The ticket area was shown before the header started: the start keeps
+    // it up instead of hiding it.
+    bool ticketAreaAsked_ = false;
 };
 
 void RegisterHeaderNav();

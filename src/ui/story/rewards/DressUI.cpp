@@ -1,5 +1,7 @@
 #include "ui/story/rewards/DressUI.h"
 
+#include <string_view>
+
 #include "data/DataExRows.h"
 #include "foundation/Define.h"
 #include "foundation/EngineEx.h"
@@ -97,8 +99,6 @@ void DressUI::OnInit() {
                 h->SetActive(false);
                 h->SetActive(true);
                 PointHint("Tab/Dress", NavY());
-                if (SceneObject* label = Find(*h, "Label"))
-                    label->GetTransform().SetLocalPosition({0, 50, 0});
             };
             page->Open(ShowKind::Scale);
         }
@@ -123,6 +123,11 @@ void DressUI::PointHint(const char* path, float panelY) {
     auto p = Object().GetTransform().InverseTransformPoint(target->GetTransform().Position());
     p.y += panelY - NavY();
     h->GetTransform().SetLocalPosition({p.x + 20, p.y - 20, 0});
+    // Over a card the caption goes below it, clear of the card's picture and
+    // name; over a tab it stays above the finger.
+    const bool card = std::string_view(path).ends_with("Grid");
+    if (SceneObject* label = Find(*h, "Label"))
+        label->GetTransform().SetLocalPosition({0, card ? -112.0f : 50.0f, 0});
 }
 
 void DressUI::StepFilter(int delta) {
