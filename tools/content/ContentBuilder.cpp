@@ -592,6 +592,9 @@ class Builder {
             names.push_back(currency);
             pictures.push_back(CurrencyPicture(currency, 64));
         }
+        // A sold wagon slot of the own wagon: the coins waiting to be taken.
+        names.push_back("btn_wagonsold");
+        pictures.push_back(CurrencyPicture("coin", 64));
         // Who asks on a wish board card: the character standing, in its colour.
         for (const char* hero : kHeroes) {
             Picture p;

@@ -33,6 +33,8 @@ const std::vector<KnownFinding>& KnownFindings() {
         // The wagon's panel of a followed player shows their picture; the
         // seeded player never uploads an avatar snapshot.
         {"", "no_picture", "(no texture)", "MapUI/Wagon/Left/Panel/Texture"},
+        // The friend page's cells show the same picture of each listed player.
+        {"", "no_picture", "(no texture)", "MapUI/Nav/FriendContent/"},
     };
     return known;
 }
