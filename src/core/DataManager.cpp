@@ -182,8 +182,6 @@ void DataManager::Load(platform::codec::ByteView bytes, std::shared_ptr<::Data::
         return decoded;
     });
     if (!slot) throw platform::InvalidOperationException("no player record to take the copy over");
-    // Snapshots named before the takeover hold the record as it was.
-    if (awake && slot == awake->Owner) awake->FlushSnapshots();
     isLoad = true;
     try {
         slot->Copy(*copy);
@@ -220,9 +218,9 @@ void DataManager::FixUpMissionBoards(::Data::User& user) {
 
 void DataManager::SaveOwner() {
     if (!Owner) return;
-    // A pause or the end of the run may be the last chance to write them.
+    // A pause or the end of the run may be the last chance to flush them.
     if (!WaitForSnapshots())
-        platform::engine::Log::Error("change snapshots still being written at a save");
+        platform::engine::Log::Error("change snapshots still being flushed at a save");
     const std::uint64_t generation = ++saveIssued;
     try {
         std::lock_guard lock(saveMu);
@@ -233,18 +231,13 @@ void DataManager::SaveOwner() {
     }
 }
 
-void DataManager::SaveOwnerInBackground(SnapshotWriter::Encoding plain) {
+void DataManager::SaveOwnerInBackground() {
     if (!Owner) return;
     const std::uint64_t generation = ++saveIssued;
-    if (!plain) {
-        try {
-            // The record lives on the main thread.
-            plain = std::make_shared<const platform::codec::Bytes>(Owner->SizedByteArray());
-        } catch (const std::exception& e) {
-            platform::engine::Log::Error(std::string("cannot save the player file: ") + e.what());
-            return;
-        }
-    }
+    // The record lives on the main thread; the encoding goes to the worker in
+    // a buffer that is used again once the worker lets go of it.
+    const SnapshotWriter::Encoding plain = EncodeOwner();
+    if (!plain) return;
     const std::string path = ::Data::User::UserPath();
     platform::rx::Scheduler::WorkerPool().Schedule([this, generation, path, plain] {
         try {

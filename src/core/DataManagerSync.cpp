@@ -129,22 +129,18 @@ void DataManager::WriteSnapshot(Target topic) {
     if (!Owner) return;
     const std::string path = platform::Format("{0}/{1}_{2}.bin", updatePath(),
                                               NetworkManager::UtcTicks(), TopicName(topic));
-    if (!snapshots->Add(path)) return;
-    // The first snapshot of a frame asks for the encoding at the next one, so
-    // the changes of one frame cost one encoding.
-    OnMain([weak = std::weak_ptr<SnapshotWriter>(snapshots), this] {
-        if (weak.lock()) FlushSnapshots();
-    });
+    // Written before the change's caller goes on: a process killed right after
+    // it loses nothing. Only the flush to the disk runs on a worker.
+    if (const auto bytes = EncodeOwner()) snapshots->Write(path, *bytes);
 }
 
-SnapshotWriter::Encoding DataManager::FlushSnapshots() {
-    if (!snapshots->HasPending()) return nullptr;
-    return snapshots->Flush(
-        [this] { return Owner ? Owner->SizedByteArray() : platform::codec::Bytes{}; });
+SnapshotWriter::Encoding DataManager::EncodeOwner() {
+    if (!Owner) return nullptr;
+    return snapshots->Encode(
+        [this](platform::codec::Bytes& out) { Owner->SizedByteArrayInto(out); });
 }
 
 bool DataManager::WaitForSnapshots(std::chrono::milliseconds timeout) {
-    FlushSnapshots();
     return snapshots->Drain(timeout);
 }
 
@@ -206,34 +202,31 @@ Observable<DataManager::Unit> DataManager::userUpload() {
                                });
                            });
     };
-    // Every snapshot named before this call is read only once it is on the
-    // disk: the changes made so far are all in this upload.
+    // Every snapshot of a change made before this call is in the folder
+    // already: the changes made so far are all in this upload.
     const std::string folder = updatePath();
-    FlushSnapshots();
-    snapshots->WhenDurable([this, folder, id, send, finish] {
-        platform::rx::Scheduler::WorkerPool().Schedule([this, folder, id, send, finish] {
-            auto list = std::make_shared<std::vector<Snapshot>>(ListSnapshots(folder));
-            if (id <= 0) {
-                DeleteFiles(*list);
-                OnMain([finish] { finish(nullptr); });
-                return;
-            }
-            if (list->empty()) {
-                OnMain([finish] { finish(nullptr); });
-                return;
-            }
-            platform::codec::Bytes body;
-            try {
-                body = ReadFile(list->back().path);
-            } catch (...) {
-                body.clear();
-            }
-            // An empty snapshot is replaced by the record itself, encoded on the
-            // main thread, where the record lives.
-            OnMain([this, list, body = std::move(body), send]() mutable {
-                if (body.empty() && Owner) body = Owner->SizedByteArray();
-                send(list, std::move(body));
-            });
+    platform::rx::Scheduler::WorkerPool().Schedule([this, folder, id, send, finish] {
+        auto list = std::make_shared<std::vector<Snapshot>>(ListSnapshots(folder));
+        if (id <= 0) {
+            DeleteFiles(*list);
+            OnMain([finish] { finish(nullptr); });
+            return;
+        }
+        if (list->empty()) {
+            OnMain([finish] { finish(nullptr); });
+            return;
+        }
+        platform::codec::Bytes body;
+        try {
+            body = ReadFile(list->back().path);
+        } catch (...) {
+            body.clear();
+        }
+        // An empty snapshot is replaced by the record itself, encoded on the
+        // main thread, where the record lives.
+        OnMain([this, list, body = std::move(body), send]() mutable {
+            if (body.empty() && Owner) body = Owner->SizedByteArray();
+            send(list, std::move(body));
         });
     });
     return Held(subject);
@@ -280,15 +273,11 @@ void DataManager::ResumeBehaviors() {
 
 void DataManager::SyncTick() {
     if (!Owner || Owner->UUID().IsNull() || Owner->UUID().empty()) return;
-    // The snapshots due and the player file share one encoding of the record;
-    // without snapshots due the save is encoded at the next frame, so the
-    // tick's frame, which also starts the upload and the sync, stays short.
-    if (auto encoded = FlushSnapshots())
-        SaveOwnerInBackground(std::move(encoded));
-    else
-        OnMain([this] {
-            if (awake == this) SaveOwnerInBackground();
-        });
+    // The save is encoded at the next frame, so the tick's frame, which also
+    // starts the upload and the sync, stays short.
+    OnMain([this] {
+        if (awake == this) SaveOwnerInBackground();
+    });
     userUpload().Subscribe([](const Unit&) {}, [](std::exception_ptr) {});
     if (syncTask) syncTask->Dispose();
     const std::uint64_t generation = ++syncGeneration;
@@ -305,8 +294,12 @@ void DataManager::SyncTick() {
                     return;
                 }
                 if (!server) return;
-                OnMain([this, generation, server] {
+                OnMain([this, generation, server]() mutable {
                     if (generation == syncGeneration) MergeSync(*server);
+                    // The copy is freed on a worker: a large farm's record takes
+                    // a good part of a frame to free.
+                    platform::rx::Scheduler::WorkerPool().Schedule(
+                        [done = std::move(server)]() mutable { done.reset(); });
                 });
             });
         },
