@@ -217,6 +217,7 @@ void DataManager::FixUpMissionBoards(::Data::User& user) {
 }
 
 void DataManager::SaveOwner() {
+    saveDue = false;
     if (!Owner) return;
     // A pause or the end of the run may be the last chance to flush them.
     if (!WaitForSnapshots())
@@ -231,12 +232,13 @@ void DataManager::SaveOwner() {
     }
 }
 
-void DataManager::SaveOwnerInBackground() {
+void DataManager::SaveOwnerInBackground(SnapshotWriter::Encoding plain) {
+    saveDue = false;
     if (!Owner) return;
     const std::uint64_t generation = ++saveIssued;
     // The record lives on the main thread; the encoding goes to the worker in
     // a buffer that is used again once the worker lets go of it.
-    const SnapshotWriter::Encoding plain = EncodeOwner();
+    if (!plain) plain = EncodeOwner();
     if (!plain) return;
     const std::string path = ::Data::User::UserPath();
     platform::rx::Scheduler::WorkerPool().Schedule([this, generation, path, plain] {

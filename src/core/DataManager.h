@@ -193,9 +193,10 @@ class DataManager : public Singleton<DataManager> {
     // Saves the own record (pause and end of life), after writing every change
     // snapshot out. A failed save is logged.
     void SaveOwner();
-    // The same with only the encoding on the main thread: compressing and
-    // writing run on a worker (the sync tick). A later save always wins.
-    void SaveOwnerInBackground();
+    // The same with only the encoding on the main thread (none when the
+    // encoding of the record as it stands is given): compressing and writing
+    // run on a worker (the sync tick). A later save always wins.
+    void SaveOwnerInBackground(SnapshotWriter::Encoding plain = nullptr);
 
     // End of life: stops the sync, saves the own record, then the base hook.
     void Teardown() override;
@@ -251,6 +252,8 @@ class DataManager : public Singleton<DataManager> {
     std::mutex saveMu;
     std::uint64_t saveIssued = 0;   // main thread
     std::uint64_t saveWritten = 0;  // under saveMu
+    // A sync tick's save waits for the next encoding of the record (main thread).
+    bool saveDue = false;
     // Sync replies: a reply decoded after a newer tick started is dropped.
     std::uint64_t syncGeneration = 0;
     mutable std::mutex processedMu;

@@ -131,7 +131,11 @@ void DataManager::WriteSnapshot(Target topic) {
                                               NetworkManager::UtcTicks(), TopicName(topic));
     // Written before the change's caller goes on: a process killed right after
     // it loses nothing. Only the flush to the disk runs on a worker.
-    if (const auto bytes = EncodeOwner()) snapshots->Write(path, *bytes);
+    if (const auto bytes = EncodeOwner()) {
+        snapshots->Write(path, *bytes);
+        // The sync tick's save shares the first encoding after the tick.
+        if (saveDue) SaveOwnerInBackground(bytes);
+    }
 }
 
 SnapshotWriter::Encoding DataManager::EncodeOwner() {
@@ -273,37 +277,50 @@ void DataManager::ResumeBehaviors() {
 
 void DataManager::SyncTick() {
     if (!Owner || Owner->UUID().IsNull() || Owner->UUID().empty()) return;
-    // The save is encoded at the next frame, so the tick's frame, which also
-    // starts the upload and the sync, stays short.
-    OnMain([this] {
-        if (awake == this) SaveOwnerInBackground();
-    });
+    // The player file is saved with the next encoding of the record: the
+    // followers snapshot of the merge (or an earlier change's), so the tick
+    // costs one encoding. A sync that ends without a merge saves on its own,
+    // and so does a tick that finds the last one's save still waiting.
+    if (saveDue) SaveOwnerInBackground();
+    saveDue = true;
+    auto saveUnmerged = [this] {
+        OnMain([this] {
+            if (awake == this && saveDue) SaveOwnerInBackground();
+        });
+    };
     userUpload().Subscribe([](const Unit&) {}, [](std::exception_ptr) {});
     if (syncTask) syncTask->Dispose();
     const std::uint64_t generation = ++syncGeneration;
     syncTask = NetworkManager::Instance().UserSync().Subscribe(
-        [this, generation](const HTTPResponse& r) {
+        [this, generation, saveUnmerged](const HTTPResponse& r) {
             // The reply is decoded on a worker (a fresh record, shared with no
             // one) and merged on the main thread, unless a newer tick began.
-            platform::rx::Scheduler::WorkerPool().Schedule([this, generation, bytes = r.Bytes] {
-                std::shared_ptr<::Data::User> server;
-                try {
-                    server = ::Data::User::Deserialize(bytes, false);
-                } catch (const std::exception& e) {
-                    platform::engine::Log::Error(std::string("sync reply: ") + e.what());
-                    return;
-                }
-                if (!server) return;
-                OnMain([this, generation, server]() mutable {
-                    if (generation == syncGeneration) MergeSync(*server);
-                    // The copy is freed on a worker: a large farm's record takes
-                    // a good part of a frame to free.
-                    platform::rx::Scheduler::WorkerPool().Schedule(
-                        [done = std::move(server)]() mutable { done.reset(); });
+            platform::rx::Scheduler::WorkerPool().Schedule(
+                [this, generation, saveUnmerged, bytes = r.Bytes] {
+                    std::shared_ptr<::Data::User> server;
+                    try {
+                        server = ::Data::User::Deserialize(bytes, false);
+                    } catch (const std::exception& e) {
+                        platform::engine::Log::Error(std::string("sync reply: ") + e.what());
+                        saveUnmerged();
+                        return;
+                    }
+                    if (!server) {
+                        saveUnmerged();
+                        return;
+                    }
+                    OnMain([this, generation, server]() mutable {
+                        if (generation == syncGeneration) MergeSync(*server);
+                        if (saveDue) SaveOwnerInBackground();
+                        // The copy is freed on a worker: a large farm's record takes
+                        // a good part of a frame to free.
+                        platform::rx::Scheduler::WorkerPool().Schedule(
+                            [done = std::move(server)]() mutable { done.reset(); });
+                    });
                 });
-            });
         },
-        [this](std::exception_ptr e) {
+        [this, saveUnmerged](std::exception_ptr e) {
+            saveUnmerged();
             try {
                 std::rethrow_exception(e);
             } catch (const BaseException& b) {
