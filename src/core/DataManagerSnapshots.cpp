@@ -13,23 +13,28 @@
 namespace Tarvel {
 
 SnapshotWriter::Encoding SnapshotWriter::Encode(const Encoder& encode) {
-    // A buffer nobody else holds any more (the save's worker may still hold
-    // the other one); a new one only when both are held.
-    std::shared_ptr<Bytes>* slot = nullptr;
-    for (auto& b : buffers_)
-        if (!b || b.use_count() == 1) {
-            slot = &b;
-            break;
+    // A buffer nobody holds (the save's worker may hold another), else a new
+    // one; it goes back to the pool when the last holder lets go of it.
+    std::unique_ptr<Bytes> buffer;
+    {
+        std::lock_guard lock(pool_->mu);
+        if (!pool_->free.empty()) {
+            buffer = std::move(pool_->free.back());
+            pool_->free.pop_back();
         }
-    if (!slot) slot = &buffers_[0];
-    if (!*slot || slot->use_count() != 1) *slot = std::make_shared<Bytes>();
+    }
+    if (!buffer) buffer = std::make_unique<Bytes>();
     try {
-        encode(**slot);
+        encode(*buffer);
     } catch (const std::exception& e) {
         platform::engine::Log::Error(std::string("cannot encode the player record: ") + e.what());
         return nullptr;
     }
-    return *slot;
+    return Encoding(buffer.release(), [pool = pool_](const Bytes* done) {
+        std::unique_ptr<Bytes> back(const_cast<Bytes*>(done));
+        std::lock_guard lock(pool->mu);
+        if (pool->free.size() < 2) pool->free.push_back(std::move(back));
+    });
 }
 
 bool SnapshotWriter::Write(const std::string& path, const Bytes& bytes) {

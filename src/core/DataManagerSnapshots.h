@@ -8,7 +8,6 @@
 // (a pause, the end of life) asks Drain. After each flush the worker makes the
 // next file ready (a spare of the last size, its pages in the cache), so the
 // main thread's write only copies the bytes and names the file.
-#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -17,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/base/Files.h"
 #include "platform/codec/MsgPack.h"
@@ -56,7 +56,13 @@ class SnapshotWriter : public std::enable_shared_from_this<SnapshotWriter> {
     // flushing).
     void DrainLocked(std::unique_lock<std::mutex>& lock);
 
-    std::array<std::shared_ptr<Bytes>, 2> buffers_;  // main thread
+    // Buffers nobody holds, given back by the last holder of an encoding (the
+    // save's worker, perhaps after this writer is gone).
+    struct Pool {
+        std::mutex mu;
+        std::vector<std::unique_ptr<Bytes>> free;
+    };
+    std::shared_ptr<Pool> pool_ = std::make_shared<Pool>();
 
     mutable std::mutex mu_;
     std::condition_variable flushed_;
