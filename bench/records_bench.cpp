@@ -354,13 +354,18 @@ bool Nil(const char*& p) {
     mp_decode_nil(&p);
     return true;
 }
-Tarvel::String Str(const char*& p) {
-    if (Nil(p)) return {};
+// Strings are assigned from the bytes, with no temporary in between.
+void Str(const char*& p, Tarvel::String& out) {
+    if (Nil(p)) {
+        out = Tarvel::String();
+        return;
+    }
     if (mp_typeof(*p) != MP_STR) Fail("string expected");
     std::uint32_t n = 0;
     const char* s = mp_decode_str(&p, &n);
-    return Tarvel::String(std::string(s, n));
+    out.Assign(std::string_view(s, n));
 }
+// Elements are constructed in place and read into.
 template <class T, class F>
 Array<T> List(const char*& p, F&& one) {
     if (Nil(p)) return {};
@@ -368,7 +373,7 @@ Array<T> List(const char*& p, F&& one) {
     const std::uint32_t n = mp_decode_array(&p);
     auto a = MakeArray<T>();
     a->reserve(n);
-    for (std::uint32_t i = 0; i < n; ++i) a->push_back(one(p));
+    for (std::uint32_t i = 0; i < n; ++i) one(p, a->emplace_back());
     return a;
 }
 // Walks a map of string keys; `field` reads the value of a known key and
@@ -391,13 +396,12 @@ bool Is(std::string_view k, std::string_view name) {
     return std::memcmp(k.data(), name.data(), name.size()) == 0;
 }
 
-::Data::Material ReadMaterial(const char*& p) {
-    ::Data::Material r;
+void ReadMaterial(const char*& p, ::Data::Material& r) {
     Map(p, [&](std::string_view k) {
         switch (k.size()) {
             case 4:
                 if (!Is(k, "Code")) return false;
-                r.Code = Str(p);
+                Str(p, r.Code);
                 return true;
             case 5:
                 if (!Is(k, "Count")) return false;
@@ -410,10 +414,8 @@ bool Is(std::string_view k, std::string_view name) {
         }
         return false;
     });
-    return r;
 }
-::Data::Crafting ReadCrafting(const char*& p) {
-    ::Data::Crafting r;
+void ReadCrafting(const char*& p, ::Data::Crafting& r) {
     Map(p, [&](std::string_view k) {
         switch (k.size()) {
             case 2:
@@ -422,7 +424,7 @@ bool Is(std::string_view k, std::string_view name) {
                 return true;
             case 4:
                 if (!Is(k, "Code")) return false;
-                r.Code = Str(p);
+                Str(p, r.Code);
                 return true;
             case 6:  // FixExp, FixGem
                 if (!Is(k, "Fix")) return false;
@@ -452,10 +454,8 @@ bool Is(std::string_view k, std::string_view name) {
         }
         return false;
     });
-    return r;
 }
-::Data::ItemLevel ReadLevel(const char*& p) {
-    ::Data::ItemLevel r;
+void ReadLevel(const char*& p, ::Data::ItemLevel& r) {
     Map(p, [&](std::string_view k) {
         switch (k.size()) {
             case 2:
@@ -469,15 +469,13 @@ bool Is(std::string_view k, std::string_view name) {
         }
         return false;
     });
-    return r;
 }
-::Data::LoveBonus ReadLoveBonus(const char*& p) {
-    ::Data::LoveBonus r;
+void ReadLoveBonus(const char*& p, ::Data::LoveBonus& r) {
     Map(p, [&](std::string_view k) {
         switch (k.size()) {
             case 4:
                 if (!Is(k, "Code")) return false;
-                r.Code = Str(p);
+                Str(p, r.Code);
                 return true;
             case 5:
                 if (!Is(k, "Boost")) return false;
@@ -485,15 +483,13 @@ bool Is(std::string_view k, std::string_view name) {
                 return true;
             case 11:
                 if (!Is(k, "Description")) return false;
-                r.Description = Str(p);
+                Str(p, r.Description);
                 return true;
         }
         return false;
     });
-    return r;
 }
-::Data::Item ReadItem(const char*& p) {
-    ::Data::Item r;
+void ReadItem(const char*& p, ::Data::Item& r) {
     Map(p, [&](std::string_view k) {
         switch (k.size()) {
             case 3:
@@ -504,7 +500,7 @@ bool Is(std::string_view k, std::string_view name) {
                 switch (k[0]) {
                     case 'C':  // Code, Coin
                         if (k[2] == 'd' && Is(k, "Code"))
-                            r.Code = Str(p);
+                            Str(p, r.Code);
                         else if (k[2] == 'i' && Is(k, "Coin"))
                             r.Coin = Int(p);
                         else
@@ -512,7 +508,7 @@ bool Is(std::string_view k, std::string_view name) {
                         return true;
                     case 'N':
                         if (!Is(k, "Name")) return false;
-                        r.Name = Str(p);
+                        Str(p, r.Name);
                         return true;
                     case 'R':
                         if (!Is(k, "Rare")) return false;
@@ -538,7 +534,8 @@ bool Is(std::string_view k, std::string_view name) {
                 return false;
             case 7:
                 if (!Is(k, "Tickets")) return false;
-                r.Tickets = List<std::int64_t>(p, Int);
+                r.Tickets =
+                    List<std::int64_t>(p, [](const char*& q, std::int64_t& v) { v = Int(q); });
                 return true;
             case 8:  // SaleCoin, Category
                 switch (k[0]) {
@@ -577,14 +574,14 @@ bool Is(std::string_view k, std::string_view name) {
                         return true;
                     case 'D':
                         if (!Is(k, "Dimension")) return false;
-                        r.Dimension = Str(p);
+                        Str(p, r.Dimension);
                         return true;
                     case 'L':
                         if (!Is(k, "LoveBonus")) return false;
                         if (Nil(p))
                             r.LoveBonus.reset();
                         else
-                            r.LoveBonus = ReadLoveBonus(p);
+                            ReadLoveBonus(p, r.LoveBonus.emplace());
                         return true;
                     case 'S':
                         if (!Is(k, "SlotCount")) return false;
@@ -596,7 +593,7 @@ bool Is(std::string_view k, std::string_view name) {
                 switch (k[0]) {
                     case 'D':
                         if (!Is(k, "Description")) return false;
-                        r.Description = Str(p);
+                        Str(p, r.Description);
                         return true;
                     case 'P':
                         if (!Is(k, "PassingType")) return false;
@@ -611,15 +608,13 @@ bool Is(std::string_view k, std::string_view name) {
         }
         return false;
     });
-    return r;
 }
-::Data::UserCrafting ReadUserCrafting(const char*& p) {
-    ::Data::UserCrafting r;
+void ReadUserCrafting(const char*& p, ::Data::UserCrafting& r) {
     Map(p, [&](std::string_view k) {
         switch (k.size()) {
             case 2:
                 if (!Is(k, "Id")) return false;
-                r.Id = Str(p);
+                Str(p, r.Id);
                 return true;
             case 5:
                 if (!Is(k, "State")) return false;
@@ -631,7 +626,7 @@ bool Is(std::string_view k, std::string_view name) {
                 return true;
             case 9:  // Serialize, IsBooking
                 if (k[0] == 'S' && Is(k, "Serialize"))
-                    r.Serialize = Str(p);
+                    Str(p, r.Serialize);
                 else if (k[0] == 'I' && Is(k, "IsBooking"))
                     r.IsBooking = Bool(p);
                 else
@@ -640,19 +635,17 @@ bool Is(std::string_view k, std::string_view name) {
         }
         return false;
     });
-    return r;
 }
-::Data::UserItem ReadUserItem(const char*& p) {
-    ::Data::UserItem r;
+void ReadUserItem(const char*& p, ::Data::UserItem& r) {
     Map(p, [&](std::string_view k) {
         switch (k.size()) {
             case 2:
                 if (!Is(k, "Id")) return false;
-                r.Id = Str(p);
+                Str(p, r.Id);
                 return true;
             case 4:
                 if (!Is(k, "Code")) return false;
-                r.Code = Str(p);
+                Str(p, r.Code);
                 return true;
             case 5:  // Count, Limit, State
                 switch (k[0]) {
@@ -676,7 +669,7 @@ bool Is(std::string_view k, std::string_view name) {
                 return true;
             case 8:
                 if (!Is(k, "Position")) return false;
-                r.Position = Str(p);
+                Str(p, r.Position);
                 return true;
             case 9:  // IsDeleted, Craftings
                 if (k[0] == 'I' && Is(k, "IsDeleted"))
@@ -697,20 +690,19 @@ bool Is(std::string_view k, std::string_view name) {
         }
         return false;
     });
-    return r;
 }
 
-::Data::Item Read(const char*& p, ::Data::Item*) {
-    return ReadItem(p);
+void Read(const char*& p, ::Data::Item& r) {
+    ReadItem(p, r);
 }
-::Data::UserItem Read(const char*& p, ::Data::UserItem*) {
-    return ReadUserItem(p);
+void Read(const char*& p, ::Data::UserItem& r) {
+    ReadUserItem(p, r);
 }
 
 template <class T>
 Array<T> Decode(const Bytes& bytes) {
     const char* p = reinterpret_cast<const char*>(bytes.data());
-    Array<T> v = List<T>(p, [](const char*& q) { return Read(q, static_cast<T*>(nullptr)); });
+    Array<T> v = List<T>(p, [](const char*& q, T& r) { Read(q, r); });
     if (p != reinterpret_cast<const char*>(bytes.data()) + bytes.size()) Fail("trailing bytes");
     return v;
 }

@@ -56,12 +56,16 @@ int main(int argc, char** argv) {
     Tarvel::ObservableHttp::SetTransport([&serverCopy](Tarvel::HttpCall call,
                                                        Tarvel::ObservableHttp::DoneFn done,
                                                        Tarvel::ObservableHttp::ProgressFn) {
+        // The reply is made on the transport's thread and moved to the main
+        // thread, as a network delivers it: the main thread copies nothing.
         const bool sync = call.url.find("/users/sync") != std::string::npos;
-        Tarvel::HttpOutcome outcome{Tarvel::HttpOutcome::State::Finished, 200,
-                                    sync ? serverCopy : platform::codec::Bytes{}};
-        std::thread([done, outcome] {
+        std::thread([done, sync, &serverCopy] {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            platform::rx::MainThreadDispatcher::Instance().Post([done, outcome] { done(outcome); });
+            auto outcome = std::make_shared<Tarvel::HttpOutcome>(
+                Tarvel::HttpOutcome{Tarvel::HttpOutcome::State::Finished, 200,
+                                    sync ? serverCopy : platform::codec::Bytes{}});
+            platform::rx::MainThreadDispatcher::Instance().Post(
+                [done, outcome] { done(std::move(*outcome)); });
         }).detach();
     });
 
@@ -126,8 +130,12 @@ int main(int argc, char** argv) {
         frames += round.size();
         const double w = *std::max_element(round.begin(), round.end());
         worst = std::max(worst, w);
-        std::printf("round %2d: %3zu frames, first %.2f ms, worst %.2f ms\n", r, round.size(),
-                    round.front(), w);
+        std::string heavy;  // the frames over half a millisecond: "index:ms"
+        for (std::size_t i = 0; i < round.size(); ++i)
+            if (round[i] > 0.5)
+                heavy += " " + std::to_string(i) + ":" + std::to_string(round[i]).substr(0, 4);
+        std::printf("round %2d: %3zu frames, first %.2f ms, worst %.2f ms;%s\n", r, round.size(),
+                    round.front(), w, heavy.c_str());
         all.insert(all.end(), round.begin(), round.end());
     }
     std::sort(all.begin(), all.end());

@@ -6,9 +6,11 @@
 //                         flushed to the disk, renamed, the folder flushed (the
 //                         work a change used to do on the main thread)
 //   ChangeOnTheMainThread one change through the game-state manager (a placed
-//                         object updated) and the frame that encodes its
-//                         snapshot: what the main thread pays now; the write
-//                         runs on a worker and is waited for outside the timing
+//                         object updated: its snapshot encoded and written to
+//                         the kernel before the call returns) and the next
+//                         frame: what the main thread pays; the flush to the
+//                         disk runs on a worker and is waited for outside the
+//                         timing
 //   Encode / Compress     the plain encoding alone, and the LZ4 container of the
 //                         same bytes alone
 #include <benchmark/benchmark.h>
@@ -92,6 +94,10 @@ Tarvel::DataManager& TheManager() {
     static Tarvel::DataManager& dm = [&]() -> Tarvel::DataManager& {
         TheFarm();                                           // the folders
         platform::engine::Engine::SetTargetFrameRate(1000);  // the sync stays away
+        // A fresh record whatever ran before: BM_Save leaves the farm in the
+        // player file, and adding it again would add its entries twice.
+        std::error_code ec;
+        fs::remove(Data::User::UserPath(), ec);
         auto& m = Tarvel::DataManager::Instance();
         for (int i = 0; i < 3; ++i) platform::engine::Engine::Frame();
         Tarvel::DataManager::isLoad = true;

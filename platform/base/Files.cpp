@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -31,13 +32,16 @@ void Files::EnsureFolder(const fs::path& folder) {
         throw IOException(ErrnoText("cannot create", folder.string()));
 }
 
+namespace {
+
 // Writes bytes to path atomically: a temporary file in the same folder, owner
-// read-write only, flushed to disk, then renamed over path. On any failure the
-// previous file stays as it was.
-void Files::WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
-                            std::optional<std::chrono::system_clock::time_point> modified) {
+// read-write only, flushed to disk when `flush` says so, then renamed over
+// path. With `modified` the file carries that modification time. On any
+// failure the previous file stays as it was.
+void Replace(const std::string& path, std::span<const std::uint8_t> bytes, bool flush,
+             std::optional<std::chrono::system_clock::time_point> modified) {
     const fs::path target(path);
-    EnsureFolder(target.parent_path());
+    Files::EnsureFolder(target.parent_path());
     // A name no other writer can hold: the process id plus a random part; a
     // leftover of an earlier process with the same id only costs a retry.
     thread_local std::mt19937_64 random{std::random_device{}()};
@@ -71,7 +75,7 @@ void Files::WriteAtomically(const std::string& path, std::span<const std::uint8_
         const timespec times[2] = {at, at};
         if (::futimens(fd, times) != 0) fail("cannot stamp");
     }
-    if (::fsync(fd) != 0) fail("cannot flush");
+    if (flush && ::fsync(fd) != 0) fail("cannot flush");
     if (::close(fd) != 0) {
         const std::string message = ErrnoText("cannot close", temp);
         ::unlink(temp.c_str());
@@ -83,7 +87,41 @@ void Files::WriteAtomically(const std::string& path, std::span<const std::uint8_
         throw IOException(message);
     }
     // Make the rename itself durable.
-    const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
+    if (flush)
+        Files::FlushFolderToDisk(target.parent_path().empty() ? "."
+                                                              : target.parent_path().string());
+}
+
+}  // namespace
+
+void Files::WriteAtomically(const std::string& path, std::span<const std::uint8_t> bytes,
+                            std::optional<std::chrono::system_clock::time_point> modified) {
+    Replace(path, bytes, true, modified);
+}
+
+void Files::WriteAtomicallyUnflushed(
+    const std::string& path, std::span<const std::uint8_t> bytes,
+    std::optional<std::chrono::system_clock::time_point> modified) {
+    Replace(path, bytes, false, modified);
+}
+
+bool Files::FlushToDisk(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ENOENT) return false;
+        throw IOException(ErrnoText("cannot open", path));
+    }
+    const int rc = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    if (rc != 0) {
+        errno = error;
+        throw IOException(ErrnoText("cannot flush", path));
+    }
+    return true;
+}
+
+void Files::FlushFolderToDisk(const std::string& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
@@ -114,6 +152,68 @@ int Files::RemoveStaleTemporaries(const std::string& path) {
         if (::unlink(it->path().c_str()) == 0) ++removed;
     }
     return removed;
+}
+
+SpareFile& SpareFile::operator=(SpareFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+SpareFile::~SpareFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+SpareFile SpareFile::Prepare(const std::string& folder, std::size_t size) {
+    SpareFile spare;
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return spare;
+    spare.fd_ = fd;
+    static const std::uint8_t zeros[64 << 10] = {};
+    std::size_t done = 0;
+    while (done < size) {
+        const std::size_t n = std::min(sizeof zeros, size - done);
+        const ssize_t w = ::write(fd, zeros, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return SpareFile();
+        }
+        done += static_cast<std::size_t>(w);
+    }
+#else
+    (void)folder;
+    (void)size;
+#endif
+    return spare;
+}
+
+bool SpareFile::Publish(const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (fd_ < 0) return false;
+    const int fd = fd_;
+    fd_ = -1;
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t w =
+            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(w);
+    }
+    ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    if (ok) {
+        // The unnamed file gets its name through its descriptor's entry.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+    ::close(fd);
+    return ok;
 }
 
 }  // namespace platform

@@ -22,6 +22,17 @@ struct Files {
     static void WriteAtomically(
         const std::string& path, std::span<const std::uint8_t> bytes,
         std::optional<std::chrono::system_clock::time_point> modified = std::nullopt);
+    // The same without flushing to the disk: the file is whole or absent after
+    // a process kill (the kernel holds what was written), and FlushToDisk makes
+    // it survive a power loss later, off the caller's thread.
+    static void WriteAtomicallyUnflushed(
+        const std::string& path, std::span<const std::uint8_t> bytes,
+        std::optional<std::chrono::system_clock::time_point> modified = std::nullopt);
+    // Flushes a file to the disk; false when it is gone (a missing file is not
+    // an error: it was replaced or deleted meanwhile). Other failures throw.
+    static bool FlushToDisk(const std::string& path);
+    // Flushes a folder's entries (renames and deletions) to the disk.
+    static void FlushFolderToDisk(const std::string& folder);
     // Removes the temporary files WriteAtomically left for path when a process
     // was killed mid-write: regular files "{path}.tmp-{pid}-..." whose process
     // no longer runs. Links and other files are left alone; failures are
@@ -29,9 +40,37 @@ struct Files {
     static int RemoveStaleTemporaries(const std::string& path);
 };
 
+// An unnamed file made ready in a folder off the caller's thread, for one
+// write that should cost the caller little: it holds zeros of about the size
+// to come in the page cache, so writing into it copies bytes into pages that
+// exist, and Publish then gives it its name. It leaves nothing behind when the
+// process dies first. Linux only (O_TMPFILE); elsewhere Prepare gives an empty
+// one and the caller writes the usual way.
+class SpareFile {
+  public:
+    SpareFile() = default;
+    SpareFile(SpareFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    SpareFile& operator=(SpareFile&& other) noexcept;
+    SpareFile(const SpareFile&) = delete;
+    SpareFile& operator=(const SpareFile&) = delete;
+    ~SpareFile();
+
+    // Owner read-write only; empty when the folder cannot hold one.
+    static SpareFile Prepare(const std::string& folder, std::size_t size);
+    bool Valid() const { return fd_ >= 0; }
+    // Writes bytes as the whole content and names the file path, in the folder
+    // it was made in. False on any failure and when path exists (the caller
+    // then writes the usual way); either way the spare is used up.
+    bool Publish(const std::string& path, std::span<const std::uint8_t> bytes);
+
+  private:
+    int fd_ = -1;
+};
+
 }  // namespace platform
 
 // The engine's own spelling of these names, which its callers use.
 namespace platform::engine {
 using platform::Files;
+using platform::SpareFile;
 }  // namespace platform::engine

@@ -45,6 +45,8 @@ class Writer {
   public:
     Writer() = default;
     explicit Writer(std::size_t reserve) { buf_.reserve(reserve); }
+    // Writes after the content of `buffer`, in its storage.
+    explicit Writer(Bytes&& buffer) : buf_(std::move(buffer)) {}
 
     void WriteNil();
     void WriteBool(bool v);

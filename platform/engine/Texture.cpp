@@ -214,6 +214,17 @@ void Texture::LoadPNG(std::span<const std::uint8_t> png, std::int32_t maxSide) {
                               std::to_string(image.height) + " is outside 1 to " +
                               std::to_string(maxSide) + " a side");
     }
+    // Deflate packs at most 1032 bytes into one, and every row holds at least
+    // one filter byte and one bit a pixel: data far shorter than that for the
+    // size the header claims is refused before the pixels are allocated.
+    const std::uint64_t leastRaw =
+        static_cast<std::uint64_t>(image.height) * (1 + (image.width + 7) / 8);
+    if (static_cast<std::uint64_t>(png.size()) * 1032 < leastRaw) {
+        const std::string size = std::to_string(image.width) + "x" + std::to_string(image.height);
+        png_image_free(&image);
+        throw FormatException("PNG data of " + std::to_string(png.size()) +
+                              " bytes is too short for its size " + size);
+    }
     image.format = PNG_FORMAT_RGBA;
     const auto w = static_cast<std::int32_t>(image.width);
     const auto h = static_cast<std::int32_t>(image.height);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <deque>
@@ -138,6 +139,47 @@ struct Transfer {
     std::size_t maxReplyBytes = 0;  // 0: no ceiling
     bool tooLarge = false;
     bool retried = false;  // sent again on a fresh connection once
+    // Body bytes beyond the room of response.body, in blocks put together once
+    // at the end: the buffer never grows by doubling while bytes arrive, so a
+    // body refused at the ceiling never took more than the ceiling and a block.
+    std::vector<std::vector<std::uint8_t>> blocks;
+    std::size_t blockBytes = 0;
+    static constexpr std::size_t kFirstBlock = 64 << 10;
+    static constexpr std::size_t kLargestBlock = 4 << 20;
+
+    std::size_t Received() const { return response.body.size() + blockBytes; }
+    void Append(const char* data, std::size_t n) {
+        auto& body = response.body;
+        if (blocks.empty() && body.capacity() - body.size() >= n) {
+            body.insert(body.end(), data, data + n);
+            return;
+        }
+        if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < n) {
+            blocks.emplace_back();
+            // A quarter of what came so far: at most a quarter more is held
+            // than has arrived.
+            blocks.back().reserve(
+                std::max(n, std::clamp(Received() / 4, kFirstBlock, kLargestBlock)));
+        }
+        blocks.back().insert(blocks.back().end(), data, data + n);
+        blockBytes += n;
+    }
+    // The whole body in response.body.
+    void Assemble() {
+        if (blocks.empty()) return;
+        auto& body = response.body;
+        if (body.empty() && blocks.size() == 1) {
+            body = std::move(blocks.front());
+        } else {
+            body.reserve(Received());
+            for (auto& b : blocks) {
+                body.insert(body.end(), b.begin(), b.end());
+                std::vector<std::uint8_t>().swap(b);
+            }
+        }
+        blocks.clear();
+        blockBytes = 0;
+    }
     char errorText[CURL_ERROR_SIZE] = {0};
     // The certificate check consulted on a new connection, and its host.
     std::shared_ptr<const ICertificateVerifier> verifier;
@@ -160,11 +202,11 @@ struct Transfer {
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
         auto* t = static_cast<Transfer*>(user);
         const size_t n = size * count;
-        if (t->OverCeiling(static_cast<unsigned long long>(t->response.body.size()) + n)) {
+        if (t->OverCeiling(static_cast<unsigned long long>(t->Received()) + n)) {
             t->tooLarge = true;
             return 0;  // ends the transfer
         }
-        t->response.body.insert(t->response.body.end(), data, data + n);
+        t->Append(data, n);
         return n;
     }
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -323,6 +365,7 @@ struct HttpClient::Impl {
     }
 
     HttpResponse Outcome(Transfer& t, CURLcode code) {
+        t.Assemble();
         HttpResponse r = std::move(t.response);
         if (code == CURLE_OK) {
             long status = 0;
@@ -365,16 +408,26 @@ struct HttpClient::Impl {
 
     // A kept connection the server closed after its idle time can still look
     // open when it is picked for reuse; the request then fails while it is
-    // being sent. Nothing of it can have been handled by the server, so it
-    // goes once more on a new connection.
+    // being sent, or the connection ends before any byte of an answer (a
+    // small request fits in the socket's buffer and only the read sees the
+    // close). Such a request was never answered, so it goes once more on a
+    // new connection, as a browser sends it again.
     bool RetryOnFreshConnection(Transfer& t, CURLcode code) {
-        if (code != CURLE_SEND_ERROR || t.retried || t.call->AbortRequested()) return false;
+        if (t.retried || t.call->AbortRequested()) return false;
+        if (code != CURLE_SEND_ERROR && code != CURLE_RECV_ERROR && code != CURLE_GOT_NOTHING)
+            return false;
         long connects = -1;
         if (curl_easy_getinfo(t.easy, CURLINFO_NUM_CONNECTS, &connects) != CURLE_OK ||
             connects != 0)
             return false;  // the failure was on a connection opened for this request
+        long headerBytes = -1;
+        if (curl_easy_getinfo(t.easy, CURLINFO_HEADER_SIZE, &headerBytes) != CURLE_OK ||
+            headerBytes != 0 || !t.response.headers.empty() || t.Received() != 0)
+            return false;  // part of an answer came: it may have been handled
         t.retried = true;
         t.response = HttpResponse{};
+        t.blocks.clear();
+        t.blockBytes = 0;
         t.errorText[0] = 0;
         return curl_easy_setopt(t.easy, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK &&
                curl_multi_add_handle(multi, t.easy) == CURLM_OK;

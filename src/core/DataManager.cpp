@@ -183,8 +183,6 @@ void DataManager::Load(platform::codec::ByteView bytes, std::shared_ptr<::Data::
         return decoded;
     });
     if (!slot) throw platform::InvalidOperationException("no player record to take the copy over");
-    // Snapshots named before the takeover hold the record as it was.
-    if (awake && slot == awake->Owner) awake->FlushSnapshots();
     isLoad = true;
     try {
         slot->Copy(*copy);
@@ -220,10 +218,11 @@ void DataManager::FixUpMissionBoards(::Data::User& user) {
 }
 
 void DataManager::SaveOwner() {
+    saveDue = false;
     if (!Owner) return;
-    // A pause or the end of the run may be the last chance to write them.
+    // A pause or the end of the run may be the last chance to flush them.
     if (!WaitForSnapshots())
-        platform::engine::Log::Error("change snapshots still being written at a save");
+        platform::engine::Log::Error("change snapshots still being flushed at a save");
     const std::uint64_t generation = ++saveIssued;
     try {
         std::lock_guard lock(saveMu);
@@ -235,17 +234,13 @@ void DataManager::SaveOwner() {
 }
 
 void DataManager::SaveOwnerInBackground(SnapshotWriter::Encoding plain) {
+    saveDue = false;
     if (!Owner) return;
     const std::uint64_t generation = ++saveIssued;
-    if (!plain) {
-        try {
-            // The record lives on the main thread.
-            plain = std::make_shared<const platform::codec::Bytes>(Owner->SizedByteArray());
-        } catch (const std::exception& e) {
-            platform::engine::Log::Error(std::string("cannot save the player file: ") + e.what());
-            return;
-        }
-    }
+    // The record lives on the main thread; the encoding goes to the worker in
+    // a buffer that is used again once the worker lets go of it.
+    if (!plain) plain = EncodeOwner();
+    if (!plain) return;
     const std::string path = ::Data::User::UserPath();
     // Stamped with the game's clock of the save, as Save stamps it.
     const auto stamp = platform::Clock::Instance().UtcNow();

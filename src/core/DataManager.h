@@ -123,15 +123,11 @@ class DataManager : public Singleton<DataManager> {
     static void Delete();
 
     // ---- snapshots, upload, sync (the own record) ----------------------------
-    // Names one change snapshot of the own record for the topic, stamped now.
-    // The record is encoded for it at the next frame (once for every snapshot
-    // of that frame) or at the next FlushSnapshots, whichever comes first, and
-    // the file is written off the main thread.
+    // Writes one change snapshot of the own record for the topic, stamped now:
+    // the record is encoded and the file written before this returns (only its
+    // flush to the disk runs on a worker).
     void WriteSnapshot(::Data::User::Target topic);
-    // Encodes the own record for the snapshots named since the last flush and
-    // queues their writes; returns that encoding (null when none was due).
-    SnapshotWriter::Encoding FlushSnapshots();
-    // Flushes, then waits until every snapshot is on the disk; false on time-out.
+    // Flushes every snapshot written so far to the disk; false on time-out.
     bool WaitForSnapshots(std::chrono::milliseconds timeout = std::chrono::seconds(30));
     const SnapshotWriter& Snapshots() const { return *snapshots; }
     // Removes the temporaries of snapshot writes cut short by a killed
@@ -197,7 +193,7 @@ class DataManager : public Singleton<DataManager> {
     // Saves the own record (pause and end of life), after writing every change
     // snapshot out. A failed save is logged.
     void SaveOwner();
-    // The same with only the encoding on the main thread (or none, when the
+    // The same with only the encoding on the main thread (none when the
     // encoding of the record as it stands is given): compressing and writing
     // run on a worker (the sync tick). A later save always wins.
     void SaveOwnerInBackground(SnapshotWriter::Encoding plain = nullptr);
@@ -221,6 +217,9 @@ class DataManager : public Singleton<DataManager> {
     void ResumeBehaviors();
     void ShowSyncError(std::exception_ptr error);
     void DeleteSnapshots();
+    // The own record as plain MessagePack in a buffer of the snapshot writer;
+    // null when there is no record or the encoding failed (logged).
+    SnapshotWriter::Encoding EncodeOwner();
     void LoadScene(UnitSubject result, SceneName sceneName, bool animation,
                    platform::engine::LoadMode mode, std::optional<SceneName> backScene);
     void FailChange(UnitSubject result, std::exception_ptr error, bool curtainClosed);
@@ -253,6 +252,8 @@ class DataManager : public Singleton<DataManager> {
     std::mutex saveMu;
     std::uint64_t saveIssued = 0;   // main thread
     std::uint64_t saveWritten = 0;  // under saveMu
+    // A sync tick's save waits for the next encoding of the record (main thread).
+    bool saveDue = false;
     // Sync replies: a reply decoded after a newer tick started is dropped.
     std::uint64_t syncGeneration = 0;
     mutable std::mutex processedMu;

@@ -1,7 +1,10 @@
 #include "core/DataManagerSnapshots.h"
 
 #include <exception>
+#include <filesystem>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
@@ -9,28 +12,53 @@
 
 namespace Tarvel {
 
-bool SnapshotWriter::Add(std::string path) {
-    pending_.push_back(std::move(path));
-    return pending_.size() == 1;
-}
-
-SnapshotWriter::Encoding SnapshotWriter::Flush(const std::function<Bytes()>& encode) {
-    if (pending_.empty()) return nullptr;
-    std::vector<std::string> paths = std::move(pending_);
-    pending_.clear();
-    Encoding bytes;
+SnapshotWriter::Encoding SnapshotWriter::Encode(const Encoder& encode) {
+    // A buffer nobody holds (the save's worker may hold another), else a new
+    // one; it goes back to the pool when the last holder lets go of it.
+    std::unique_ptr<Bytes> buffer;
+    {
+        std::lock_guard lock(pool_->mu);
+        if (!pool_->free.empty()) {
+            buffer = std::move(pool_->free.back());
+            pool_->free.pop_back();
+        }
+    }
+    if (!buffer) buffer = std::make_unique<Bytes>();
     try {
-        bytes = std::make_shared<const Bytes>(encode());
+        encode(*buffer);
     } catch (const std::exception& e) {
-        // The changes stay in the record; the next snapshot carries them.
-        platform::engine::Log::Error(std::string("cannot write a change snapshot: ") + e.what());
+        platform::engine::Log::Error(std::string("cannot encode the player record: ") + e.what());
         return nullptr;
     }
+    return Encoding(buffer.release(), [pool = pool_](const Bytes* done) {
+        std::unique_ptr<Bytes> back(const_cast<Bytes*>(done));
+        std::lock_guard lock(pool->mu);
+        if (pool->free.size() < 2) pool->free.push_back(std::move(back));
+    });
+}
+
+bool SnapshotWriter::Write(const std::string& path, const Bytes& bytes) {
+    platform::SpareFile spare;
+    {
+        std::lock_guard lock(mu_);
+        spare = std::move(spare_);
+    }
+    try {
+        // Without a spare (none ready yet, or the name is taken by a change of
+        // the same topic in the same tick) a temporary is renamed over it.
+        if (!spare.Publish(path, bytes))
+            platform::engine::Files::WriteAtomicallyUnflushed(path, bytes);
+    } catch (const std::exception& e) {
+        platform::engine::Log::Error(std::string("cannot write a change snapshot: ") + e.what());
+        return false;
+    }
     std::lock_guard lock(mu_);
-    queued_ += paths.size();
-    queue_.push_back({queued_, std::move(paths), bytes});
+    ++written_;
+    queue_.push_back(path);
+    spareFolder_ = std::filesystem::path(path).parent_path().string();
+    spareSize_ = bytes.size();
     Schedule();
-    return bytes;
+    return true;
 }
 
 void SnapshotWriter::Schedule() {
@@ -49,97 +77,74 @@ void SnapshotWriter::Schedule() {
 void SnapshotWriter::DrainLocked(std::unique_lock<std::mutex>& lock) {
     draining_ = true;
     while (!queue_.empty()) {
-        std::deque<Batch> work;
+        std::deque<std::string> work;
         work.swap(queue_);
         lock.unlock();
-        // Every queued snapshot gets the newest encoding: it holds all their
-        // changes, and the older ones are freed before the writes.
-        const Encoding newest = work.back().bytes;
-        for (auto& b : work) b.bytes.reset();
-        for (const auto& b : work) Write(b.paths, *newest);
-        lock.lock();
-        durable_ = work.back().last;
-        std::vector<std::function<void()>> ready;
-        for (auto it = waiters_.begin(); it != waiters_.end();) {
-            if (it->upTo <= durable_) {
-                ready.push_back(std::move(it->done));
-                it = waiters_.erase(it);
-            } else {
-                ++it;
+        std::uint64_t flushed = 0;
+        std::set<std::string> folders;
+        for (const auto& path : work) {
+            try {
+                // A file already uploaded and deleted needs no flush.
+                if (platform::engine::Files::FlushToDisk(path)) ++flushed;
+            } catch (const std::exception& e) {
+                platform::engine::Log::Error(std::string("cannot flush a change snapshot: ") +
+                                             e.what());
             }
+            folders.insert(std::filesystem::path(path).parent_path().string());
         }
-        written_.notify_all();
-        if (!ready.empty()) {
+        // The renames, once for each folder.
+        for (const auto& folder : folders) platform::engine::Files::FlushFolderToDisk(folder);
+        lock.lock();
+        done_ += work.size();
+        flushedCount_ += flushed;
+        flushed_.notify_all();
+        if (!spare_.Valid() && spareSupported_ && !spareFolder_.empty()) {
+            const std::string folder = spareFolder_;
+            // Room for a record grown a little.
+            const std::size_t size = spareSize_ + spareSize_ / 8 + 4096;
             lock.unlock();
-            for (auto& done : ready) done();
+            platform::SpareFile made = platform::SpareFile::Prepare(folder, size);
             lock.lock();
+            if (!made.Valid())
+                spareSupported_ = false;
+            else if (!spare_.Valid())
+                spare_ = std::move(made);
         }
     }
     draining_ = false;
-    written_.notify_all();
-}
-
-void SnapshotWriter::Write(const std::vector<std::string>& paths, const Bytes& bytes) {
-    for (const auto& path : paths) {
-        try {
-            platform::engine::Files::WriteAtomically(path, bytes);
-        } catch (const std::exception& e) {
-            // The change stays in the record; the next snapshot carries it.
-            platform::engine::Log::Error(std::string("cannot write a change snapshot: ") +
-                                         e.what());
-        }
-    }
-}
-
-void SnapshotWriter::WhenDurable(std::function<void()> done) {
-    {
-        std::lock_guard lock(mu_);
-        if (durable_ < queued_) {
-            waiters_.push_back({queued_, std::move(done)});
-            return;
-        }
-    }
-    done();
+    flushed_.notify_all();
 }
 
 bool SnapshotWriter::Drain(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(mu_);
-    const std::uint64_t target = queued_;
-    while (durable_ < target) {
+    const std::uint64_t target = written_;
+    while (done_ < target) {
         if (!draining_) {
-            if (queue_.empty()) break;  // dropped by Discard
+            if (queue_.empty()) break;
             DrainLocked(lock);
             continue;
         }
-        if (written_.wait_until(lock, deadline) == std::cv_status::timeout)
-            return durable_ >= target;
+        if (flushed_.wait_until(lock, deadline) == std::cv_status::timeout) return done_ >= target;
     }
     return true;
 }
 
 void SnapshotWriter::Discard() {
-    pending_.clear();
-    std::vector<std::function<void()>> ready;
-    {
-        std::unique_lock lock(mu_);
-        queue_.clear();
-        written_.wait(lock, [this] { return !draining_; });
-        durable_ = queued_;
-        for (auto& w : waiters_) ready.push_back(std::move(w.done));
-        waiters_.clear();
-    }
-    for (auto& done : ready) done();
-}
-
-std::uint64_t SnapshotWriter::Queued() const {
-    std::lock_guard lock(mu_);
-    return queued_;
+    std::unique_lock lock(mu_);
+    done_ += queue_.size();
+    queue_.clear();
+    flushed_.wait(lock, [this] { return !draining_; });
 }
 
 std::uint64_t SnapshotWriter::Written() const {
     std::lock_guard lock(mu_);
-    return durable_;
+    return written_;
+}
+
+std::uint64_t SnapshotWriter::Flushed() const {
+    std::lock_guard lock(mu_);
+    return flushedCount_;
 }
 
 }  // namespace Tarvel

@@ -1,15 +1,13 @@
 #pragma once
-// The writer of change snapshots. The main thread names each snapshot when its
-// change is published (Add); at the next flush the record is encoded once for
-// every snapshot named since the last one, and the files are written, in the
-// order they were named, by one drain at a time on the worker pool (each file
-// written to a temporary, flushed to the disk and renamed, so a file is whole
-// or absent). When the writes fall behind, the queued snapshots are all written
-// with the newest encoding, which holds every change they name: no file is
-// lost or reordered, only encodings that no reader would ever see are dropped.
-//
-// A reader that needs every snapshot named so far on the disk asks WhenDurable
-// (it is called back once they are) or Drain (it waits for them).
+// The writer of change snapshots. Each snapshot is written when its change is
+// published, on the main thread: the record is encoded into a buffer used
+// again (no fresh pages), written to a temporary and renamed over the
+// snapshot's path, so a killed process leaves the file whole or absent and
+// never loses a change it made. Only the flush to the disk, which a power loss
+// needs, runs later on the worker pool; a reader that needs the files flushed
+// (a pause, the end of life) asks Drain. After each flush the worker makes the
+// next file ready (a spare of the last size, its pages in the cache), so the
+// main thread's write only copies the bytes and names the file.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/Files.h"
 #include "platform/codec/MsgPack.h"
 
 namespace Tarvel {
@@ -28,58 +27,56 @@ class SnapshotWriter : public std::enable_shared_from_this<SnapshotWriter> {
   public:
     using Bytes = platform::codec::Bytes;
     using Encoding = std::shared_ptr<const Bytes>;
+    using Encoder = std::function<void(Bytes&)>;
 
-    // Main thread: a snapshot at this path, holding the record as the next
-    // flush encodes it. True when it is the first one since the last flush.
-    bool Add(std::string path);
-    bool HasPending() const { return !pending_.empty(); }
-    // Main thread: encodes the record once for the pending snapshots and queues
-    // their writes. Returns the encoding, or null when nothing was pending or the
-    // encoding failed (then the pending snapshots are dropped and logged: the
-    // next snapshot, which holds the whole record, carries their changes).
-    Encoding Flush(const std::function<Bytes()>& encode);
+    // Main thread: the record as `encode` writes it into a buffer of this
+    // writer. The buffer is used again once nobody holds the encoding. Null
+    // when the encoding failed (logged: the record keeps the change, and the
+    // next snapshot, which holds the whole record, carries it).
+    Encoding Encode(const Encoder& encode);
+    // Main thread: replaces the file at path with bytes (a temporary renamed
+    // over it) and queues its flush to the disk. False when the write failed
+    // (logged, as above).
+    bool Write(const std::string& path, const Bytes& bytes);
 
-    // Runs `done` once every snapshot queued so far is on the disk: at once on
-    // the calling thread when they are, else on the thread that wrote the last
-    // of them.
-    void WhenDurable(std::function<void()> done);
-    // Writes what is queued on the calling thread, or waits for the drain that
-    // writes it; false when that takes longer than the time-out.
+    // Flushes every file written so far to the disk, on the calling thread
+    // when no worker has taken them yet, else by waiting for the worker; false
+    // when that takes longer than the time-out.
     bool Drain(std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    // Drops the pending snapshots and the queued writes not yet started, and
-    // waits for the writes already started.
+    // Drops the flushes not yet started and waits for the one running.
     void Discard();
 
-    // Snapshots queued and written so far (for tests and benchmarks).
-    std::uint64_t Queued() const;
+    // Files written and flushed so far (for tests and benchmarks).
     std::uint64_t Written() const;
+    std::uint64_t Flushed() const;
 
   private:
-    struct Batch {
-        std::uint64_t last;  // number of the last snapshot of the batch
-        std::vector<std::string> paths;
-        Encoding bytes;
-    };
-    struct Waiter {
-        std::uint64_t upTo;
-        std::function<void()> done;
-    };
     void Schedule();
-    // Writes queued batches until none is left, calling back the waiters of
-    // each as it is on the disk (with the lock released).
+    // Flushes queued files until none is left (the lock is released while
+    // flushing).
     void DrainLocked(std::unique_lock<std::mutex>& lock);
-    static void Write(const std::vector<std::string>& paths, const Bytes& bytes);
 
-    std::vector<std::string> pending_;  // main thread
+    // Buffers nobody holds, given back by the last holder of an encoding (the
+    // save's worker, perhaps after this writer is gone).
+    struct Pool {
+        std::mutex mu;
+        std::vector<std::unique_ptr<Bytes>> free;
+    };
+    std::shared_ptr<Pool> pool_ = std::make_shared<Pool>();
 
     mutable std::mutex mu_;
-    std::condition_variable written_;
-    std::deque<Batch> queue_;
-    std::vector<Waiter> waiters_;
-    std::uint64_t queued_ = 0;
-    std::uint64_t durable_ = 0;
+    std::condition_variable flushed_;
+    std::deque<std::string> queue_;
+    std::uint64_t written_ = 0;
+    std::uint64_t done_ = 0;  // flushed or dropped
+    std::uint64_t flushedCount_ = 0;
     bool draining_ = false;
     bool scheduled_ = false;
+    // The next file, made ready by the worker in the folder of the last write.
+    platform::SpareFile spare_;
+    std::string spareFolder_;
+    std::size_t spareSize_ = 0;
+    bool spareSupported_ = true;
 };
 
 }  // namespace Tarvel

@@ -129,22 +129,22 @@ void DataManager::WriteSnapshot(Target topic) {
     if (!Owner) return;
     const std::string path = platform::Format("{0}/{1}_{2}.bin", updatePath(),
                                               NetworkManager::UtcTicks(), TopicName(topic));
-    if (!snapshots->Add(path)) return;
-    // The first snapshot of a frame asks for the encoding at the next one, so
-    // the changes of one frame cost one encoding.
-    OnMain([weak = std::weak_ptr<SnapshotWriter>(snapshots), this] {
-        if (weak.lock()) FlushSnapshots();
-    });
+    // Written before the change's caller goes on: a process killed right after
+    // it loses nothing. Only the flush to the disk runs on a worker.
+    if (const auto bytes = EncodeOwner()) {
+        snapshots->Write(path, *bytes);
+        // The sync tick's save shares the first encoding after the tick.
+        if (saveDue) SaveOwnerInBackground(bytes);
+    }
 }
 
-SnapshotWriter::Encoding DataManager::FlushSnapshots() {
-    if (!snapshots->HasPending()) return nullptr;
-    return snapshots->Flush(
-        [this] { return Owner ? Owner->SizedByteArray() : platform::codec::Bytes{}; });
+SnapshotWriter::Encoding DataManager::EncodeOwner() {
+    if (!Owner) return nullptr;
+    return snapshots->Encode(
+        [this](platform::codec::Bytes& out) { Owner->SizedByteArrayInto(out); });
 }
 
 bool DataManager::WaitForSnapshots(std::chrono::milliseconds timeout) {
-    FlushSnapshots();
     return snapshots->Drain(timeout);
 }
 
@@ -206,34 +206,31 @@ Observable<DataManager::Unit> DataManager::userUpload() {
                                });
                            });
     };
-    // Every snapshot named before this call is read only once it is on the
-    // disk: the changes made so far are all in this upload.
+    // Every snapshot of a change made before this call is in the folder
+    // already: the changes made so far are all in this upload.
     const std::string folder = updatePath();
-    FlushSnapshots();
-    snapshots->WhenDurable([this, folder, id, send, finish] {
-        platform::rx::Scheduler::WorkerPool().Schedule([this, folder, id, send, finish] {
-            auto list = std::make_shared<std::vector<Snapshot>>(ListSnapshots(folder));
-            if (id <= 0) {
-                DeleteFiles(*list);
-                OnMain([finish] { finish(nullptr); });
-                return;
-            }
-            if (list->empty()) {
-                OnMain([finish] { finish(nullptr); });
-                return;
-            }
-            platform::codec::Bytes body;
-            try {
-                body = ReadFile(list->back().path);
-            } catch (...) {
-                body.clear();
-            }
-            // An empty snapshot is replaced by the record itself, encoded on the
-            // main thread, where the record lives.
-            OnMain([this, list, body = std::move(body), send]() mutable {
-                if (body.empty() && Owner) body = Owner->SizedByteArray();
-                send(list, std::move(body));
-            });
+    platform::rx::Scheduler::WorkerPool().Schedule([this, folder, id, send, finish] {
+        auto list = std::make_shared<std::vector<Snapshot>>(ListSnapshots(folder));
+        if (id <= 0) {
+            DeleteFiles(*list);
+            OnMain([finish] { finish(nullptr); });
+            return;
+        }
+        if (list->empty()) {
+            OnMain([finish] { finish(nullptr); });
+            return;
+        }
+        platform::codec::Bytes body;
+        try {
+            body = ReadFile(list->back().path);
+        } catch (...) {
+            body.clear();
+        }
+        // An empty snapshot is replaced by the record itself, encoded on the
+        // main thread, where the record lives.
+        OnMain([this, list, body = std::move(body), send]() mutable {
+            if (body.empty() && Owner) body = Owner->SizedByteArray();
+            send(list, std::move(body));
         });
     });
     return Held(subject);
@@ -280,37 +277,50 @@ void DataManager::ResumeBehaviors() {
 
 void DataManager::SyncTick() {
     if (!Owner || Owner->UUID().IsNull() || Owner->UUID().empty()) return;
-    // The snapshots due and the player file share one encoding of the record;
-    // without snapshots due the save is encoded at the next frame, so the
-    // tick's frame, which also starts the upload and the sync, stays short.
-    if (auto encoded = FlushSnapshots())
-        SaveOwnerInBackground(std::move(encoded));
-    else
+    // The player file is saved with the next encoding of the record: the
+    // followers snapshot of the merge (or an earlier change's), so the tick
+    // costs one encoding. A sync that ends without a merge saves on its own,
+    // and so does a tick that finds the last one's save still waiting.
+    if (saveDue) SaveOwnerInBackground();
+    saveDue = true;
+    auto saveUnmerged = [this] {
         OnMain([this] {
-            if (awake == this) SaveOwnerInBackground();
+            if (awake == this && saveDue) SaveOwnerInBackground();
         });
+    };
     userUpload().Subscribe([](const Unit&) {}, [](std::exception_ptr) {});
     if (syncTask) syncTask->Dispose();
     const std::uint64_t generation = ++syncGeneration;
     syncTask = NetworkManager::Instance().UserSync().Subscribe(
-        [this, generation](const HTTPResponse& r) {
+        [this, generation, saveUnmerged](const HTTPResponse& r) {
             // The reply is decoded on a worker (a fresh record, shared with no
             // one) and merged on the main thread, unless a newer tick began.
-            platform::rx::Scheduler::WorkerPool().Schedule([this, generation, bytes = r.Bytes] {
-                std::shared_ptr<::Data::User> server;
-                try {
-                    server = ::Data::User::Deserialize(bytes, false);
-                } catch (const std::exception& e) {
-                    platform::engine::Log::Error(std::string("sync reply: ") + e.what());
-                    return;
-                }
-                if (!server) return;
-                OnMain([this, generation, server] {
-                    if (generation == syncGeneration) MergeSync(*server);
+            platform::rx::Scheduler::WorkerPool().Schedule(
+                [this, generation, saveUnmerged, bytes = r.Bytes] {
+                    std::shared_ptr<::Data::User> server;
+                    try {
+                        server = ::Data::User::Deserialize(bytes, false);
+                    } catch (const std::exception& e) {
+                        platform::engine::Log::Error(std::string("sync reply: ") + e.what());
+                        saveUnmerged();
+                        return;
+                    }
+                    if (!server) {
+                        saveUnmerged();
+                        return;
+                    }
+                    OnMain([this, generation, server]() mutable {
+                        if (generation == syncGeneration) MergeSync(*server);
+                        if (saveDue) SaveOwnerInBackground();
+                        // The copy is freed on a worker: a large farm's record takes
+                        // a good part of a frame to free.
+                        platform::rx::Scheduler::WorkerPool().Schedule(
+                            [done = std::move(server)]() mutable { done.reset(); });
+                    });
                 });
-            });
         },
-        [this](std::exception_ptr e) {
+        [this, saveUnmerged](std::exception_ptr e) {
+            saveUnmerged();
             try {
                 std::rethrow_exception(e);
             } catch (const BaseException& b) {

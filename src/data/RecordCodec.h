@@ -22,6 +22,9 @@ class RecordCodec {
 
     // The whole record as plain MessagePack, or with lz4 in the LZ4 container.
     virtual platform::codec::Bytes EncodeUser(const ::Data::User& user, bool lz4) const = 0;
+    // The plain encoding into `out`, whose content it replaces and whose
+    // capacity it keeps.
+    virtual void EncodeUserInto(const ::Data::User& user, platform::codec::Bytes& out) const = 0;
     // A new record decoded from plain MessagePack or the LZ4 container; null
     // for nil. A format error passes to the caller.
     virtual std::shared_ptr<::Data::User> DecodeUser(platform::codec::ByteView bytes,

@@ -27,6 +27,14 @@ class String {
 
     static String Null() { return String(); }
 
+    // Holds a copy of s from now on, in the storage it has when it holds a text.
+    void Assign(std::string_view s) {
+        if (v_)
+            v_->assign(s);
+        else
+            v_.emplace(s);
+    }
+
     bool IsNull() const { return !v_.has_value(); }
     bool HasValue() const { return v_.has_value(); }
     // Absent or empty.

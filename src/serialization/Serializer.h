@@ -34,6 +34,21 @@ class MessagePackSerializer {
         resolver.GetFormatterWithVerify<T>().Serialize(writer, value, resolver);
         return writer.Take(estimate);
     }
+    // The same into `out`: its content is replaced, its capacity kept.
+    template <class T>
+    static void SerializeInto(const T& value, Bytes& out) {
+        out.clear();
+        platform::codec::Writer writer(std::move(out));
+        try {
+            DefaultResolver().GetFormatterWithVerify<T>().Serialize(writer, value,
+                                                                    DefaultResolver());
+        } catch (...) {
+            out = writer.Take();
+            out.clear();
+            throw;
+        }
+        out = writer.Take();
+    }
 
     template <class T>
     static T Deserialize(ByteView bytes) {

@@ -21,6 +21,10 @@ class SerializerRecordCodec final : public RecordCodec {
         return lz4 ? LZ4MessagePackSerializer::Serialize<UserPtr>(borrowed)
                    : MessagePackSerializer::Serialize<UserPtr>(borrowed);
     }
+    void EncodeUserInto(const ::Data::User& user, Bytes& out) const override {
+        const UserPtr borrowed(UserPtr(), const_cast<::Data::User*>(&user));
+        MessagePackSerializer::SerializeInto<UserPtr>(borrowed, out);
+    }
     UserPtr DecodeUser(ByteView bytes, bool lz4) const override {
         return lz4 ? LZ4MessagePackSerializer::Deserialize<UserPtr>(bytes)
                    : MessagePackSerializer::Deserialize<UserPtr>(bytes);

@@ -54,5 +54,52 @@ TEST_F(CoreTest, ASaveStampsThePlayerFileWithTheGameClock) {
     slot->Dispose();
 }
 
+// Times no date-time can hold (before the year 1, after 9999) would make the
+// farm's objects fail on every frame: a record holding one is refused where
+// it is read, naming the object; the first and last second of the range pass.
+TEST_F(CoreTest, ARecordWithATimeOutsideTheYears1To9999IsRefusedWhereItIsRead) {
+    struct Case {
+        std::int64_t placed, slot;
+        bool refused;
+    };
+    const Case cases[] = {
+        {1'000'000'000'000'000, 0, true},
+        {-1'000'000'000'000'000, 0, true},
+        {0, 1'000'000'000'000'000, true},
+        {0, -1'000'000'000'000'000, true},
+        {253402300800, 0, true},
+        {-62135596801, 0, true},
+        {253402300799, -62135596800, false},
+        {1714554000, 1714554060, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.placed) + " " + std::to_string(c.slot));
+        ::Data::User u;
+        u.SetMapping(std::make_shared<::Data::User::MappingList>());
+        ::Data::UserItem placed;
+        placed.Code = "tree_apple";
+        placed.FixTime = c.placed;
+        ::Data::UserCrafting slot;
+        slot.FixTime = c.slot;
+        placed.Craftings = Tarvel::MakeArray<::Data::UserCrafting>({slot});
+        u.Mapping()->Add(::Data::UserItem{});
+        u.Mapping()->Add(placed);
+        const auto bytes = u.SizedByteArray();
+        if (!c.refused) {
+            EXPECT_EQ(::Data::User::Deserialize(bytes, false)->Mapping()->Get(1).FixTime, c.placed);
+            continue;
+        }
+        try {
+            ::Data::User::Deserialize(bytes, false);
+            ADD_FAILURE() << "decoded";
+        } catch (const platform::FormatException& e) {
+            EXPECT_NE(std::string(e.what()).find("placed object 1 (tree_apple)"), std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find("outside the years 1 to 9999"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace coretest

@@ -1,5 +1,6 @@
-// Change snapshots written off the main thread: what an upload and a pause see,
-// and what a process killed in the middle of a burst of changes leaves behind.
+// Change snapshots written when their change is made: what an upload and a
+// pause see, and what a process killed in the middle of a burst of changes
+// leaves behind.
 #include <gmock/gmock.h>
 #include <signal.h>
 #include <spawn.h>
@@ -48,18 +49,27 @@ struct DeterministicWorkers {
     ~DeterministicWorkers() { Scheduler::WorkerPool().SetMode(WorkerMode::Threads); }
 };
 
-TEST_F(CoreTest, AnUploadCarriesEveryEarlierChangeAndReadsItOnlyFromTheDisk) {
+TEST_F(CoreTest, AChangeIsInTheFolderWhenItsCallReturnsAndTheUploadCarriesIt) {
     DeterministicWorkers workers;
+    dm_->WaitForSnapshots();
+    const auto written = dm_->Snapshots().Written();
+    const auto flushed = dm_->Snapshots().Flushed();
     platform::Clock::Instance().SetUnixSeconds(1700000000.001);
     dm_->Owner->SetMessage("first");
+    // No frame and no worker ran: the file is there, whole, flushed later.
+    ASSERT_EQ(FilesNow(), std::vector<std::string>{"638355968000010000_Message.bin"});
+    EXPECT_EQ(ReadAll(DataManager::updatePath() + "/" + FilesNow()[0]),
+              dm_->Owner->SizedByteArray());
+    EXPECT_EQ(dm_->Snapshots().Written() - written, 1u);
+    EXPECT_EQ(dm_->Snapshots().Flushed() - flushed, 0u);
     platform::Clock::Instance().SetUnixSeconds(1700000000.002);
     dm_->Owner->SetNickName("second");
+    EXPECT_EQ(FilesNow().size(), 2u);
     Outcome o;
     o.Watch(dm_->userUpload());
-    // The files are written off the caller's path, after the call returned.
-    EXPECT_TRUE(FilesNow().empty());
     Pump(8);
     EXPECT_TRUE(o.completed);
+    EXPECT_EQ(dm_->Snapshots().Flushed() - flushed, 2u);
     ASSERT_EQ(transport_.Paths(), std::vector<std::string>{"users/update/Message.NickName"});
     const auto call = transport_.Calls()[0];
     EXPECT_EQ(*call.headers.Find("X-TARVEL-TICKS"), "638355968000020000");
@@ -70,10 +80,13 @@ TEST_F(CoreTest, AnUploadCarriesEveryEarlierChangeAndReadsItOnlyFromTheDisk) {
     EXPECT_TRUE(FilesNow().empty());
 }
 
-TEST_F(CoreTest, APauseWritesOutTheSnapshotsOfTheFrame) {
+TEST_F(CoreTest, APauseFlushesTheSnapshotsToTheDisk) {
     DeterministicWorkers workers;
+    dm_->WaitForSnapshots();
+    const auto flushed = dm_->Snapshots().Flushed();
     dm_->Owner->SetMessage("before the pause");
     dm_->SaveOwner();  // what a pause does
+    EXPECT_EQ(dm_->Snapshots().Flushed() - flushed, 1u);
     const auto files = FilesNow();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_THAT(files[0], ::testing::EndsWith("_Message.bin"));
@@ -89,7 +102,8 @@ constexpr double kBurstStart = 1700000000.0;
 constexpr std::int64_t kBurstTicks = 638355968000000000LL;
 
 // The child: a client that changes its record as fast as it can, several
-// changes a frame, and tells how many snapshots are on the disk.
+// changes a frame, and tells each change it made once the change's call has
+// returned.
 TEST(SnapshotBurstChild, ChangesUntilKilled) {
     const char* folder = std::getenv(kChildFolder);
     if (!folder) GTEST_SKIP() << "run by AKillDuringABurst...";
@@ -100,21 +114,14 @@ TEST(SnapshotBurstChild, ChangesUntilKilled) {
     platform::Clock::Instance().SetUnixSeconds(kBurstStart);
     auto& dm = DataManager::Instance();
     platform::engine::Engine::Frame();
-    dm.WaitForSnapshots();
-    const std::uint64_t before = dm.Snapshots().Written();
     std::printf("folder %s\n", DataManager::updatePath().c_str());
     std::fflush(stdout);
-    std::uint64_t told = 0;
     for (int i = 1;; ++i) {
         platform::Clock::Instance().SetUnixSeconds(kBurstStart + i * 1e-3);
         dm.Owner->SetMessage(std::to_string(i));
+        std::printf("made %d\n", i);
+        std::fflush(stdout);
         if (i % 3 == 0) platform::engine::Engine::Frame();
-        const std::uint64_t written = dm.Snapshots().Written() - before;
-        if (written > told) {
-            told = written;
-            std::printf("durable %llu\n", static_cast<unsigned long long>(told));
-            std::fflush(stdout);
-        }
     }
 }
 
@@ -147,7 +154,7 @@ Child StartChild(const fs::path& folder) {
     return c;
 }
 
-TEST_F(CoreTest, AKillDuringABurstOfChangesLosesTearsAndReordersNoSnapshot) {
+TEST_F(CoreTest, AKillDuringABurstOfChangesLosesNoMadeChangeAndTearsNoSnapshot) {
     std::mt19937 random(std::random_device{}());
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -156,9 +163,9 @@ TEST_F(CoreTest, AKillDuringABurstOfChangesLosesTearsAndReordersNoSnapshot) {
         ASSERT_NE(child.out, nullptr);
         const int after = std::uniform_int_distribution<int>(20, 250)(random);
         std::string snapshotFolder;
-        unsigned long long durable = 0;
-        // Killed some time after its first snapshot is on the disk, or after 20 s
-        // if none ever is.
+        unsigned long long made = 0;
+        // Killed some time after its first change, or after 20 s if none ever
+        // comes.
         std::atomic<std::int64_t> killAt{0};
         const auto start = std::chrono::steady_clock::now();
         std::thread killer([&] {
@@ -177,8 +184,8 @@ TEST_F(CoreTest, AKillDuringABurstOfChangesLosesTearsAndReordersNoSnapshot) {
             std::string text(line);
             if (!text.empty() && text.back() == '\n') text.pop_back();
             if (text.rfind("folder ", 0) == 0) snapshotFolder = text.substr(7);
-            if (text.rfind("durable ", 0) == 0) {
-                durable = std::stoull(text.substr(8));
+            if (text.rfind("made ", 0) == 0) {
+                made = std::stoull(text.substr(5));
                 if (killAt.load() == 0)
                     killAt = (std::chrono::steady_clock::now() + std::chrono::milliseconds(after))
                                  .time_since_epoch()
@@ -191,7 +198,7 @@ TEST_F(CoreTest, AKillDuringABurstOfChangesLosesTearsAndReordersNoSnapshot) {
         ::waitpid(child.pid, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself";
         ASSERT_FALSE(snapshotFolder.empty());
-        ASSERT_GT(durable, 0u);
+        ASSERT_GT(made, 0u);
 
         // What the next start finds: whole files (and perhaps a temporary of
         // the write that was cut short), named after changes 1..n in order.
@@ -203,7 +210,8 @@ TEST_F(CoreTest, AKillDuringABurstOfChangesLosesTearsAndReordersNoSnapshot) {
                 files.push_back(e.path());
         }
         std::sort(files.begin(), files.end());
-        ASSERT_GE(files.size(), durable) << "a snapshot reported on the disk is gone";
+        // Every change the child told of is on the disk, in its own file.
+        ASSERT_GE(files.size(), made) << "a made change is lost";
         long long lastMessage = 0;
         for (std::size_t k = 0; k < files.size(); ++k) {
             const std::string stamp = files[k].filename().string().substr(0, 18);
@@ -214,8 +222,8 @@ TEST_F(CoreTest, AKillDuringABurstOfChangesLosesTearsAndReordersNoSnapshot) {
             const auto record = ::Data::User::Deserialize(ReadAll(files[k]), false);
             ASSERT_TRUE(record) << files[k].filename();
             const long long message = std::stoll(record->Message().str());
-            // A snapshot holds its own change, perhaps with later ones.
-            EXPECT_GE(message, change) << files[k].filename();
+            // A snapshot holds exactly its own change.
+            EXPECT_EQ(message, change) << files[k].filename();
             EXPECT_GE(message, lastMessage) << files[k].filename();
             lastMessage = message;
         }

@@ -577,13 +577,21 @@ void Driver::BuildFarm(const Step& step) {
         auto owner = Tarvel::DataManager::Instance().Owner;
         static const char* const kCodes[] = {"bench", "flower_bed", "tree_a"};
         const auto side = static_cast<std::int32_t>(std::ceil(std::sqrt(grow)));
+        // A fixture, not a player's placements: the list is filled quietly and
+        // reported once, so the record is written once (each report writes
+        // the whole record, which made a large farm quadratic to build).
+        auto& mapping = *owner->Mapping();
+        auto announce = std::move(mapping.Changed);
+        mapping.Changed = nullptr;
         for (std::int32_t i = 0; i < grow; ++i) {
             ::Data::UserItem e;
             e.Code = kCodes[i % 3];
             e.Position = Tarvel::Util::VectorToString(
                 detail::Cell((i % side) * 2 - side + 1, (i / side) * 2 - side + 1).Position());
-            owner->Mapping()->Add(e);
+            mapping.Add(e);
         }
+        mapping.Changed = announce;
+        if (announce) announce();
     }
     platform::engine::Scenes::Register(
         "PlayFarm", [this, o](platform::engine::Scene&) { farm_ = BuildFarmScene(o); });

@@ -252,6 +252,9 @@ class User {
     static std::string UserPath();
     // The whole record as plain MessagePack.
     platform::codec::Bytes SizedByteArray() const;
+    // The same into `out`, replacing its content and keeping its capacity (a
+    // buffer used again takes no fresh pages).
+    void SizedByteArrayInto(platform::codec::Bytes& out) const;
     // The friend snapshot of this record: Base64 of the plain encoding of a
     // reduced record.
     std::string Serialize() const;

@@ -131,6 +131,28 @@ TEST(TextureTest, OversizedPngHeaderIsRefusedBeforeAllocation) {
     }
 }
 
+// 8192 x 8192 within the size cap, but 64 bytes of data cannot hold its
+// pixels at any compression: refused from the header, before 256 MiB of pixels
+// are allocated.
+TEST(TextureTest, APngHeaderFarLargerThanItsDataIsRefusedBeforeAllocation) {
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a};
+    AddChunk(png, "IHDR", {0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x20, 0x00, 8, 6, 0, 0, 0});
+    AddChunk(png, "IDAT", std::vector<std::uint8_t>(64, 0));
+    AddChunk(png, "IEND", {});
+    Texture t(1, 1);
+    try {
+        t.LoadPNG(png);
+        ADD_FAILURE();
+    } catch (const FormatException& e) {
+        EXPECT_NE(std::string(e.what()).find("too short for its size 8192x8192"), std::string::npos)
+            << e.what();
+    }
+    // A real image all of one colour, packed as tightly as deflate goes, still
+    // decodes.
+    const auto flat = Texture(2048, 2048).EncodeToPNG();
+    EXPECT_EQ(Texture::FromPNG(flat)->Width(), 2048);
+}
+
 TEST(TextureTest, DecodingHonoursTheCallersSizeCap) {
     const auto wide = Texture(Texture::kNetworkImageMaxSize + 1, 1).EncodeToPNG();
     const auto edge = Texture(Texture::kNetworkImageMaxSize, 2).EncodeToPNG();

@@ -278,21 +278,25 @@ class ClosingTlsPeer {
     std::thread thread_;
 };
 
-// A request whose kept connection is closed under it as it is sent goes once
-// more on a new connection; a request that fails on a connection of its own
-// is not repeated.
+// A request whose kept connection is closed under it goes once more on a new
+// connection: a large one fails while it is sent, a small one (whole in the
+// socket's buffer) only when the answer is read. A request that fails on a
+// connection of its own is not repeated.
 TEST_F(HttpClientTest, ARequestOnAKeptConnectionTheServerClosedGoesOnANewOne) {
-    ClosingTlsPeer peer(servers_->ca.IssueLoopback());
-    HttpRequest post;
-    post.method = HttpMethod::Post;
-    post.url = peer.Url();
-    post.body.assign(256 * 1024, 'x');
-    for (int i = 0; i < 3; ++i) {
-        const HttpResponse r = Fetch(post);
-        ASSERT_TRUE(r.IsSuccess()) << "request " << i << ": " << r.error;
-        EXPECT_EQ(r.BodyText(), "262144");
+    for (const std::size_t size : {std::size_t{256 * 1024}, std::size_t{16}}) {
+        SCOPED_TRACE("body " + std::to_string(size));
+        ClosingTlsPeer peer(servers_->ca.IssueLoopback());
+        HttpRequest post;
+        post.method = HttpMethod::Post;
+        post.url = peer.Url();
+        post.body.assign(size, 'x');
+        for (int i = 0; i < 3; ++i) {
+            const HttpResponse r = Fetch(post);
+            ASSERT_TRUE(r.IsSuccess()) << "request " << i << ": " << r.error;
+            EXPECT_EQ(r.BodyText(), std::to_string(size));
+        }
+        EXPECT_EQ(peer.Connections(), 3);
     }
-    EXPECT_EQ(peer.Connections(), 3);
 }
 
 TEST_F(HttpClientTest, TwentyParallelRequestsTwiceAllComplete) {
