@@ -1,6 +1,12 @@
 #pragma once
-// Internal: the Box2D world behind the colliders. Not for use outside
+// Internal: the world behind the colliders. Not for use outside
 // platform/physics2d.
+//
+// Each collider is a body: convex pieces (Box2D shapes, for their exact point,
+// ray and overlap tests) around the object's world position. The world finds
+// candidates through a uniform grid over the bodies' bounds, built again in
+// one counting pass whenever a body moved, so a frame in which everything
+// moves costs one pass and the neighbour tests, with no tree to keep.
 #include <box2d/box2d.h>
 
 #include <cstdint>
@@ -13,9 +19,21 @@
 
 namespace platform::physics2d::detail {
 
+// One convex piece of a collider, relative to its body's origin.
+struct Piece {
+    b2PolygonShape polygon;
+    b2CircleShape circle;
+    bool round = false;
+    b2AABB box;  // world bounds where the body stands
+
+    const b2Shape& Shape() const {
+        return round ? static_cast<const b2Shape&>(circle) : static_cast<const b2Shape&>(polygon);
+    }
+};
+
 struct Body {
     std::weak_ptr<engine::Component> self;
-    b2Body* body = nullptr;
+    bool placed = false;  // pieces built at least once
     bool moving = false;
     bool shapeDirty = true;
     // The transform stamp when the body last followed its object: a chain
@@ -24,6 +42,17 @@ struct Body {
     std::uint64_t synced = 0;
     float linear[4] = {0, 0, 0, 0};  // world 2x2 linear part of the object
     b2Vec2 position{0, 0};
+    std::vector<Piece> pieces;
+    b2AABB box{};  // union of the pieces' boxes, when there are pieces
+
+    b2Transform Transform() const {
+        b2Transform xf;
+        xf.p = position;
+        xf.q.SetIdentity();
+        return xf;
+    }
+    // Whether a piece contains the world point (edges count).
+    bool Contains(b2Vec2 p) const;
 };
 
 struct Pair {
@@ -44,16 +73,38 @@ class World {
     void Sync(Collider2D& c);
     void Simulate();
 
-    b2World& Box() { return world_; }
+    // Calls fn(collider) once for each collider with a piece containing the
+    // point, in id order. Brings the world up to date first.
+    template <class Fn>
+    void ForEachContaining(b2Vec2 p, Fn&& fn);
+    // Calls fn(collider, point, normal, fraction) for every piece the segment
+    // p1-p2 enters, in id order. Brings the world up to date first.
+    template <class Fn>
+    void ForEachOnSegment(b2Vec2 p1, b2Vec2 p2, Fn&& fn);
+
     const std::vector<Collider2D*>& Colliders() const { return colliders_; }
     std::size_t PairCount() const { return pairs_.size(); }
 
   private:
-    World();
+    // A body with pieces, as the grid holds it.
+    struct Item {
+        Collider2D* collider;
+        const Body* body;
+        b2AABB box;  // the body's box, grown by a skin
+        std::int32_t x0, y0, x1, y1;
+        bool moving, trigger;
+    };
+
+    World() = default;
     void Rebuild(Collider2D& c, Body& b);
     static bool ChainChanged(const Collider2D& c, const Body& b);
+    // Syncs the bodies and, when one changed, builds the grid again.
+    void Update();
+    void BuildGrid();
+    std::int32_t CellX(float x) const;
+    std::int32_t CellY(float y) const;
+    static bool Touch(const Body& a, const Body& b);
 
-    b2World world_;
     std::vector<Collider2D*> colliders_;  // by id
     std::vector<Pair> pairs_;             // sorted
     struct Touching {
@@ -62,12 +113,53 @@ class World {
     };
     std::vector<Touching> touching_;  // kept for its capacity
     std::uint64_t nextId_ = 1;
+
+    bool gridDirty_ = true;
+    std::vector<Item> items_;               // by id
+    std::vector<std::uint32_t> cellStart_;  // per cell, into cellItems_; one more at the end
+    std::vector<std::uint32_t> cellItems_;  // item indices, ascending in each cell
+    std::vector<std::uint32_t> fill_;       // kept for its capacity
+    double originX_ = 0, originY_ = 0, cellW_ = 1, cellH_ = 1;
+    std::int32_t nx_ = 0, ny_ = 0;
 };
 
-// The collider a fixture belongs to.
-inline Collider2D* Owner(const b2Fixture* f) {
-    // GetUserData is not const in this Box2D version.
-    return reinterpret_cast<Collider2D*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+template <class Fn>
+void World::ForEachContaining(b2Vec2 p, Fn&& fn) {
+    Update();
+    if (nx_ == 0) return;
+    const std::int32_t x = CellX(p.x), y = CellY(p.y);
+    const std::size_t cell =
+        static_cast<std::size_t>(y) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(x);
+    for (std::uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
+        const Item& it = items_[cellItems_[k]];
+        if (p.x < it.box.lowerBound.x || p.x > it.box.upperBound.x || p.y < it.box.lowerBound.y ||
+            p.y > it.box.upperBound.y)
+            continue;
+        if (it.body->Contains(p)) fn(it.collider);
+    }
+}
+
+template <class Fn>
+void World::ForEachOnSegment(b2Vec2 p1, b2Vec2 p2, Fn&& fn) {
+    Update();
+    const b2Vec2 lo = b2Min(p1, p2), hi = b2Max(p1, p2);
+    b2RayCastInput in;
+    in.p1 = p1;
+    in.p2 = p2;
+    in.maxFraction = 1;
+    // A touch casts one ray now and then: a walk over the boxes is enough.
+    for (const Item& it : items_) {
+        if (hi.x < it.box.lowerBound.x || lo.x > it.box.upperBound.x ||
+            hi.y < it.box.lowerBound.y || lo.y > it.box.upperBound.y)
+            continue;
+        const b2Transform xf = it.body->Transform();
+        for (const Piece& piece : it.body->pieces) {
+            b2RayCastOutput out;
+            if (!piece.Shape().RayCast(&out, in, xf, 0)) continue;
+            const float f = out.fraction;
+            fn(it.collider, (1.0f - f) * p1 + f * p2, out.normal, f);
+        }
+    }
 }
 
 }  // namespace platform::physics2d::detail
