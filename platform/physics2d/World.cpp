@@ -220,7 +220,7 @@ void World::Add(Collider2D& c) {
         std::lower_bound(colliders_.begin(), colliders_.end(), &c,
                          [](const Collider2D* x, const Collider2D* y) { return x->id_ < y->id_; });
     colliders_.insert(at, &c);
-    gridDirty_ = true;
+    stillDirty_ = movingDirty_ = true;
     static bool installed = false;
     if (!installed) {
         installed = true;
@@ -232,7 +232,7 @@ void World::Remove(Collider2D& c) {
     if (!c.body_) return;
     c.body_.reset();
     std::erase(colliders_, &c);
-    gridDirty_ = true;
+    stillDirty_ = movingDirty_ = true;
 }
 
 bool World::ChainChanged(const Collider2D& c, const Body& b) {
@@ -251,7 +251,8 @@ void World::Rebuild(Collider2D& c, Body& b) {
     const bool moved = !b.placed || pos.x != b.position.x || pos.y != b.position.y;
     const bool reshaped = b.shapeDirty || linearChanged || !b.placed;
     if (!moved && !reshaped && b.moving == c.moving_) return;
-    gridDirty_ = true;
+    (b.moving ? movingDirty_ : stillDirty_) = true;
+    (c.moving_ ? movingDirty_ : stillDirty_) = true;
     b.placed = true;
     b.moving = c.moving_;
     b.position = pos;
@@ -285,26 +286,26 @@ void World::Sync() {
 
 void World::Update() {
     Sync();
-    if (gridDirty_) BuildGrid();
+    if (stillDirty_) Collect(still_, false);
+    if (movingDirty_) Collect(moving_, true);
+    stillDirty_ = movingDirty_ = false;
 }
 
-std::int32_t World::CellX(float x) const {
+std::int32_t Grid::CellX(float x) const {
     const double at = std::floor((static_cast<double>(x) - originX_) / cellW_);
     return static_cast<std::int32_t>(std::clamp(at, 0.0, static_cast<double>(nx_ - 1)));
 }
 
-std::int32_t World::CellY(float y) const {
+std::int32_t Grid::CellY(float y) const {
     const double at = std::floor((static_cast<double>(y) - originY_) / cellH_);
     return static_cast<std::int32_t>(std::clamp(at, 0.0, static_cast<double>(ny_ - 1)));
 }
 
-void World::BuildGrid() {
-    gridDirty_ = false;
-    items_.clear();
-    double minX = 0, minY = 0, maxX = 0, maxY = 0, sumW = 0, sumH = 0;
+void World::Collect(Grid& grid, bool moving) {
+    grid.items.clear();
     for (Collider2D* c : colliders_) {
         const Body& b = *c->body_;
-        if (!b.placed || b.pieces.empty()) continue;
+        if (!b.placed || b.pieces.empty() || b.moving != moving) continue;
         b2AABB box = b.box;
         if (!box.IsValid()) continue;  // not finite: meets nothing
         // The skin keeps every point and overlap the exact tests accept
@@ -314,7 +315,16 @@ void World::BuildGrid() {
         const float skin = kSkin + size * kRelativeSkin;
         box.lowerBound -= b2Vec2(skin, skin);
         box.upperBound += b2Vec2(skin, skin);
-        if (items_.empty()) {
+        grid.items.push_back({c, &b, box, 0, 0, 0, 0, c->trigger_});
+    }
+    grid.Build();
+}
+
+void Grid::Build() {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0, sumW = 0, sumH = 0;
+    for (const Item& it : items) {
+        const b2AABB& box = it.box;
+        if (&it == &items.front()) {
             minX = box.lowerBound.x, minY = box.lowerBound.y;
             maxX = box.upperBound.x, maxY = box.upperBound.y;
         } else {
@@ -325,9 +335,8 @@ void World::BuildGrid() {
         }
         sumW += box.upperBound.x - box.lowerBound.x;
         sumH += box.upperBound.y - box.lowerBound.y;
-        items_.push_back({c, &b, box, 0, 0, 0, 0, b.moving, c->trigger_});
     }
-    const std::size_t n = items_.size();
+    const std::size_t n = items.size();
     if (n == 0) {
         nx_ = ny_ = 0;
         return;
@@ -350,7 +359,7 @@ void World::BuildGrid() {
 
     // Counting sort of the items into their cells, each cell in item order.
     cellStart_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
-    for (Item& it : items_) {
+    for (Item& it : items) {
         it.x0 = CellX(it.box.lowerBound.x), it.x1 = CellX(it.box.upperBound.x);
         it.y0 = CellY(it.box.lowerBound.y), it.y1 = CellY(it.box.upperBound.y);
         for (std::int32_t y = it.y0; y <= it.y1; ++y)
@@ -363,7 +372,7 @@ void World::BuildGrid() {
     std::vector<std::uint32_t>& fill = fill_;
     fill.assign(cellStart_.begin(), cellStart_.end() - 1);
     for (std::size_t i = 0; i < n; ++i) {
-        const Item& it = items_[i];
+        const Item& it = items[i];
         for (std::int32_t y = it.y0; y <= it.y1; ++y)
             for (std::int32_t x = it.x0; x <= it.x1; ++x)
                 cellItems_[fill[static_cast<std::size_t>(y) * static_cast<std::size_t>(nx_) +
@@ -388,31 +397,34 @@ void World::Simulate() {
 
     // This step's touching pairs by id, without owning references: only the
     // pairs that begin get those. Each pair where one side moves and one is a
-    // trigger is tested once, in the first cell both cover.
+    // trigger is tested once, in the first cell both cover: a moving body
+    // against the still grid, and against the moving ones after it.
     touching_.clear();
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        const Item& a = items_[i];
-        if (!a.moving) continue;
+    const auto test = [this](const Grid::Item& a, const Grid::Item& b) {
+        if (!(a.trigger || b.trigger) || !b2TestOverlap(a.box, b.box) || !Touch(*a.body, *b.body))
+            return;
+        if (a.collider->id_ < b.collider->id_)
+            touching_.push_back({a.collider->id_, b.collider->id_, a.collider, b.collider});
+        else
+            touching_.push_back({b.collider->id_, a.collider->id_, b.collider, a.collider});
+    };
+    for (std::size_t i = 0; i < moving_.items.size(); ++i) {
+        const Grid::Item& a = moving_.items[i];
+        if (!still_.Empty()) {
+            const Grid::Range r = still_.Cover(a.box);
+            for (std::int32_t y = r.y0; y <= r.y1; ++y)
+                for (std::int32_t x = r.x0; x <= r.x1; ++x)
+                    for (const std::uint32_t j : still_.Cell(x, y)) {
+                        const Grid::Item& b = still_.items[j];
+                        if (x == std::max(r.x0, b.x0) && y == std::max(r.y0, b.y0)) test(a, b);
+                    }
+        }
         for (std::int32_t y = a.y0; y <= a.y1; ++y)
-            for (std::int32_t x = a.x0; x <= a.x1; ++x) {
-                const std::size_t cell =
-                    static_cast<std::size_t>(y) * static_cast<std::size_t>(nx_) +
-                    static_cast<std::size_t>(x);
-                for (std::uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-                    const std::uint32_t j = cellItems_[k];
-                    if (j == i) continue;
-                    const Item& b = items_[j];
-                    if ((b.moving && j < i) || !(a.trigger || b.trigger)) continue;
-                    if (x != std::max(a.x0, b.x0) || y != std::max(a.y0, b.y0)) continue;
-                    if (!b2TestOverlap(a.box, b.box) || !Touch(*a.body, *b.body)) continue;
-                    if (a.collider->id_ < b.collider->id_)
-                        touching_.push_back(
-                            {a.collider->id_, b.collider->id_, a.collider, b.collider});
-                    else
-                        touching_.push_back(
-                            {b.collider->id_, a.collider->id_, b.collider, a.collider});
+            for (std::int32_t x = a.x0; x <= a.x1; ++x)
+                for (const std::uint32_t j : moving_.Cell(x, y)) {
+                    const Grid::Item& b = moving_.items[j];
+                    if (j > i && x == std::max(a.x0, b.x0) && y == std::max(a.y0, b.y0)) test(a, b);
                 }
-            }
     }
     const auto byIds = [](const Touching& x, const Touching& y) {
         return x.low != y.low ? x.low < y.low : x.high < y.high;

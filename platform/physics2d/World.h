@@ -9,8 +9,10 @@
 // moves costs one pass and the neighbour tests, with no tree to keep.
 #include <box2d/box2d.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/base/Math.h"
@@ -62,6 +64,45 @@ struct Pair {
     bool SameAs(const Pair& o) const { return low == o.low && high == o.high; }
 };
 
+// A uniform grid over some bodies' boxes, built in one counting pass.
+class Grid {
+  public:
+    struct Item {
+        Collider2D* collider;
+        const Body* body;
+        b2AABB box;                   // the body's box, grown by a skin
+        std::int32_t x0, y0, x1, y1;  // the cells it covers
+        bool trigger;
+    };
+    struct Range {
+        std::int32_t x0, y0, x1, y1;
+    };
+
+    std::vector<Item> items;  // by id; Build fills in their cells
+
+    void Build();
+    bool Empty() const { return nx_ == 0; }
+    Range Cover(const b2AABB& box) const {
+        return {CellX(box.lowerBound.x), CellY(box.lowerBound.y), CellX(box.upperBound.x),
+                CellY(box.upperBound.y)};
+    }
+    // The indices of the items in a cell, ascending.
+    std::span<const std::uint32_t> Cell(std::int32_t x, std::int32_t y) const {
+        const std::size_t c = static_cast<std::size_t>(y) * static_cast<std::size_t>(nx_) +
+                              static_cast<std::size_t>(x);
+        return {cellItems_.data() + cellStart_[c], cellItems_.data() + cellStart_[c + 1]};
+    }
+    std::int32_t CellX(float x) const;
+    std::int32_t CellY(float y) const;
+
+  private:
+    std::vector<std::uint32_t> cellStart_;  // per cell, into cellItems_; one more at the end
+    std::vector<std::uint32_t> cellItems_;
+    std::vector<std::uint32_t> fill_;  // kept for its capacity
+    double originX_ = 0, originY_ = 0, cellW_ = 1, cellH_ = 1;
+    std::int32_t nx_ = 0, ny_ = 0;
+};
+
 class World {
   public:
     static World& Instance();
@@ -78,7 +119,7 @@ class World {
     template <class Fn>
     void ForEachContaining(b2Vec2 p, Fn&& fn);
     // Calls fn(collider, point, normal, fraction) for every piece the segment
-    // p1-p2 enters, in id order. Brings the world up to date first.
+    // p1-p2 enters, in no set order. Brings the world up to date first.
     template <class Fn>
     void ForEachOnSegment(b2Vec2 p1, b2Vec2 p2, Fn&& fn);
 
@@ -86,23 +127,13 @@ class World {
     std::size_t PairCount() const { return pairs_.size(); }
 
   private:
-    // A body with pieces, as the grid holds it.
-    struct Item {
-        Collider2D* collider;
-        const Body* body;
-        b2AABB box;  // the body's box, grown by a skin
-        std::int32_t x0, y0, x1, y1;
-        bool moving, trigger;
-    };
-
     World() = default;
     void Rebuild(Collider2D& c, Body& b);
     static bool ChainChanged(const Collider2D& c, const Body& b);
     // Syncs the bodies and, when one changed, builds the grid again.
     void Update();
-    void BuildGrid();
-    std::int32_t CellX(float x) const;
-    std::int32_t CellY(float y) const;
+    // Fills a grid with the bodies that move, or those that stand still.
+    void Collect(Grid& grid, bool moving);
     static bool Touch(const Body& a, const Body& b);
 
     std::vector<Collider2D*> colliders_;  // by id
@@ -114,29 +145,29 @@ class World {
     std::vector<Touching> touching_;  // kept for its capacity
     std::uint64_t nextId_ = 1;
 
-    bool gridDirty_ = true;
-    std::vector<Item> items_;               // by id
-    std::vector<std::uint32_t> cellStart_;  // per cell, into cellItems_; one more at the end
-    std::vector<std::uint32_t> cellItems_;  // item indices, ascending in each cell
-    std::vector<std::uint32_t> fill_;       // kept for its capacity
-    double originX_ = 0, originY_ = 0, cellW_ = 1, cellH_ = 1;
-    std::int32_t nx_ = 0, ny_ = 0;
+    // The bodies that stand still change seldom: they have a grid of their
+    // own, built again only when one of them changes.
+    Grid still_, moving_;
+    bool stillDirty_ = true, movingDirty_ = true;
 };
 
 template <class Fn>
 void World::ForEachContaining(b2Vec2 p, Fn&& fn) {
     Update();
-    if (nx_ == 0) return;
-    const std::int32_t x = CellX(p.x), y = CellY(p.y);
-    const std::size_t cell =
-        static_cast<std::size_t>(y) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(x);
-    for (std::uint32_t k = cellStart_[cell]; k < cellStart_[cell + 1]; ++k) {
-        const Item& it = items_[cellItems_[k]];
-        if (p.x < it.box.lowerBound.x || p.x > it.box.upperBound.x || p.y < it.box.lowerBound.y ||
-            p.y > it.box.upperBound.y)
-            continue;
-        if (it.body->Contains(p)) fn(it.collider);
+    std::vector<Collider2D*> found;
+    for (const Grid* g : {&still_, &moving_}) {
+        if (g->Empty()) continue;
+        for (const std::uint32_t k : g->Cell(g->CellX(p.x), g->CellY(p.y))) {
+            const Grid::Item& it = g->items[k];
+            if (p.x < it.box.lowerBound.x || p.x > it.box.upperBound.x ||
+                p.y < it.box.lowerBound.y || p.y > it.box.upperBound.y)
+                continue;
+            if (it.body->Contains(p)) found.push_back(it.collider);
+        }
     }
+    std::sort(found.begin(), found.end(),
+              [](const Collider2D* a, const Collider2D* b) { return a->Id() < b->Id(); });
+    for (Collider2D* c : found) fn(c);
 }
 
 template <class Fn>
@@ -148,18 +179,19 @@ void World::ForEachOnSegment(b2Vec2 p1, b2Vec2 p2, Fn&& fn) {
     in.p2 = p2;
     in.maxFraction = 1;
     // A touch casts one ray now and then: a walk over the boxes is enough.
-    for (const Item& it : items_) {
-        if (hi.x < it.box.lowerBound.x || lo.x > it.box.upperBound.x ||
-            hi.y < it.box.lowerBound.y || lo.y > it.box.upperBound.y)
-            continue;
-        const b2Transform xf = it.body->Transform();
-        for (const Piece& piece : it.body->pieces) {
-            b2RayCastOutput out;
-            if (!piece.Shape().RayCast(&out, in, xf, 0)) continue;
-            const float f = out.fraction;
-            fn(it.collider, (1.0f - f) * p1 + f * p2, out.normal, f);
+    for (const Grid* g : {&still_, &moving_})
+        for (const Grid::Item& it : g->items) {
+            if (hi.x < it.box.lowerBound.x || lo.x > it.box.upperBound.x ||
+                hi.y < it.box.lowerBound.y || lo.y > it.box.upperBound.y)
+                continue;
+            const b2Transform xf = it.body->Transform();
+            for (const Piece& piece : it.body->pieces) {
+                b2RayCastOutput out;
+                if (!piece.Shape().RayCast(&out, in, xf, 0)) continue;
+                const float f = out.fraction;
+                fn(it.collider, (1.0f - f) * p1 + f * p2, out.normal, f);
+            }
         }
-    }
 }
 
 }  // namespace platform::physics2d::detail
