@@ -291,14 +291,26 @@ void World::Update() {
     stillDirty_ = movingDirty_ = false;
 }
 
+namespace {
+
+// The cell of a coordinate, clamped to the grid; the edge cells take all
+// beyond (and what is not a number). Truncation is the floor once clamped
+// above zero, and needs no call into the maths library.
+std::int32_t CellOf(float v, double origin, double size, std::int32_t count) {
+    const double at = (static_cast<double>(v) - origin) / size;
+    if (!(at > 0)) return 0;
+    if (at >= static_cast<double>(count - 1)) return count - 1;
+    return static_cast<std::int32_t>(at);
+}
+
+}  // namespace
+
 std::int32_t Grid::CellX(float x) const {
-    const double at = std::floor((static_cast<double>(x) - originX_) / cellW_);
-    return static_cast<std::int32_t>(std::clamp(at, 0.0, static_cast<double>(nx_ - 1)));
+    return CellOf(x, originX_, cellW_, nx_);
 }
 
 std::int32_t Grid::CellY(float y) const {
-    const double at = std::floor((static_cast<double>(y) - originY_) / cellH_);
-    return static_cast<std::int32_t>(std::clamp(at, 0.0, static_cast<double>(ny_ - 1)));
+    return CellOf(y, originY_, cellH_, ny_);
 }
 
 void World::Collect(Grid& grid, bool moving) {
