@@ -25,10 +25,17 @@ constexpr float kMinArea = 1e-6f;
 constexpr float kSkin = 1e-4f;
 constexpr float kRelativeSkin = 1e-5f;
 
+float SkinOf(const b2AABB& box) {
+    const float size = std::max({std::abs(box.lowerBound.x), std::abs(box.lowerBound.y),
+                                 std::abs(box.upperBound.x), std::abs(box.upperBound.y)});
+    return kSkin + size * kRelativeSkin;
+}
+
 // Whether two boxes overlap or lie closer than the skin.
 bool Near(const b2AABB& a, const b2AABB& b) {
-    return a.lowerBound.x - kSkin <= b.upperBound.x && b.lowerBound.x - kSkin <= a.upperBound.x &&
-           a.lowerBound.y - kSkin <= b.upperBound.y && b.lowerBound.y - kSkin <= a.upperBound.y;
+    const float s = std::max(SkinOf(a), SkinOf(b));
+    return a.lowerBound.x - s <= b.upperBound.x && b.lowerBound.x - s <= a.upperBound.x &&
+           a.lowerBound.y - s <= b.upperBound.y && b.lowerBound.y - s <= a.upperBound.y;
 }
 
 float Cross(b2Vec2 o, b2Vec2 a, b2Vec2 b) {
@@ -322,12 +329,10 @@ void World::Collect(Grid& grid, bool moving) {
         if (!box.IsValid()) continue;  // not finite: meets nothing
         // The skin keeps every point and overlap the exact tests accept
         // inside the box, whatever the rounding.
-        const float size = std::max({std::abs(box.lowerBound.x), std::abs(box.lowerBound.y),
-                                     std::abs(box.upperBound.x), std::abs(box.upperBound.y)});
-        const float skin = kSkin + size * kRelativeSkin;
+        const float skin = SkinOf(box);
         box.lowerBound -= b2Vec2(skin, skin);
         box.upperBound += b2Vec2(skin, skin);
-        grid.items.push_back({c, &b, box, 0, 0, 0, 0, c->trigger_});
+        grid.items.push_back({c, &b, box, 0, 0, 0, 0});
     }
     grid.Build();
 }
@@ -413,7 +418,8 @@ void World::Simulate() {
     // against the still grid, and against the moving ones after it.
     touching_.clear();
     const auto test = [this](const Grid::Item& a, const Grid::Item& b) {
-        if (!(a.trigger || b.trigger) || !b2TestOverlap(a.box, b.box) || !Touch(*a.body, *b.body))
+        if (!(a.collider->trigger_ || b.collider->trigger_) || !b2TestOverlap(a.box, b.box) ||
+            !Touch(*a.body, *b.body))
             return;
         if (a.collider->id_ < b.collider->id_)
             touching_.push_back({a.collider->id_, b.collider->id_, a.collider, b.collider});

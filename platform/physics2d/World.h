@@ -72,7 +72,6 @@ class Grid {
         const Body* body;
         b2AABB box;                   // the body's box, grown by a skin
         std::int32_t x0, y0, x1, y1;  // the cells it covers
-        bool trigger;
     };
     struct Range {
         std::int32_t x0, y0, x1, y1;

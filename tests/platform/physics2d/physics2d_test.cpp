@@ -266,7 +266,8 @@ TEST_F(Physics2DTest, TriggerEventTimeline) {
 }
 
 // Sizes far apart (a field over many small bodies), bodies far off, bodies
-// that start or stop moving and standing ones moved: each frame the pass
+// that start or stop moving or being triggers, and standing ones moved: each
+// frame the pass
 // finds exactly the pairs worked out here directly, each once.
 TEST_F(Physics2DTest, PairsMatchADirectTestOfEveryPair) {
     struct Shape {
@@ -331,6 +332,7 @@ TEST_F(Physics2DTest, PairsMatchADirectTestOfEveryPair) {
             if (c.IsMoving() || i % 10 == 0)
                 c.GetTransform().SetPosition({next() * 12, next() * 12, 0});
             if (static_cast<int>(i % 7) == frame % 7) c.SetMoving(!c.IsMoving());
+            if (static_cast<int>(i % 5) == frame % 5) c.SetTrigger(!c.IsTrigger());
         }
     }
 }
