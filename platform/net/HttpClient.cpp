@@ -326,6 +326,11 @@ struct HttpClient::Impl {
     void Complete(std::unique_ptr<Transfer> t, HttpResponse response) {
         t->call->Finish(std::move(response));
         inFlight.fetch_sub(1);
+        Posted();
+    }
+
+    // Any thread, after a completion was posted: wakes WaitForCompletion.
+    void Posted() {
         {
             std::lock_guard lock(postedMu);
             ++posted;
@@ -491,6 +496,7 @@ std::shared_ptr<HttpCall> HttpClient::Send(HttpRequest request, HttpCompletion o
         }
     }
     call->Finish(HttpResponse::Failed(HttpState::Error, "the client is closed"));
+    impl->Posted();
     return call;
 }
 
