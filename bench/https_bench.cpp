@@ -7,8 +7,9 @@
 // over interleaved rounds at the end.
 //
 // Our client's completions arrive through the main-thread dispatcher; the loop
-// here ticks it continuously, as a main loop that is not bound to a frame rate
-// would, so that the figure is the transport's and not the frame pacing's.
+// here waits for the client to post one and ticks at once, as a main loop that
+// is not bound to a frame rate would, so that the figure is the transport's and
+// not the frame pacing's. Each completion hands the next request over.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <unistd.h>
@@ -21,7 +22,6 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/net/HttpClient.h"
@@ -91,8 +91,8 @@ double RunOurs() {
     };
     for (int i = 0; i < kParallel; ++i) sendNext();
     while (done < kFiles) {
+        client.WaitForCompletion(std::chrono::milliseconds(100));
         platform::rx::MainThreadDispatcher::Instance().Tick(++frame);
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -258,6 +259,11 @@ struct HttpClient::Impl {
 
     std::map<CURL*, std::unique_ptr<Transfer>> running;  // network thread only
 
+    // Completions posted to the main thread, for WaitForCompletion.
+    std::mutex postedMu;
+    std::condition_variable postedCv;
+    std::uint64_t posted = 0, seen = 0;
+
     void Wake() {
         std::lock_guard lock(mu);
         if (multi && !stopping) curl_multi_wakeup(multi);
@@ -362,6 +368,16 @@ struct HttpClient::Impl {
     void Complete(std::unique_ptr<Transfer> t, HttpResponse response) {
         t->call->Finish(std::move(response));
         inFlight.fetch_sub(1);
+        Posted();
+    }
+
+    // Any thread, after a completion was posted: wakes WaitForCompletion.
+    void Posted() {
+        {
+            std::lock_guard lock(postedMu);
+            ++posted;
+        }
+        postedCv.notify_all();
     }
 
     HttpResponse Outcome(Transfer& t, CURLcode code) {
@@ -533,7 +549,17 @@ std::shared_ptr<HttpCall> HttpClient::Send(HttpRequest request, HttpCompletion o
         }
     }
     call->Finish(HttpResponse::Failed(HttpState::Error, "the client is closed"));
+    impl->Posted();
     return call;
+}
+
+bool HttpClient::WaitForCompletion(std::chrono::microseconds timeout) {
+    Impl& impl = *impl_;
+    std::unique_lock lock(impl.postedMu);
+    const bool any =
+        impl.postedCv.wait_for(lock, timeout, [&] { return impl.posted != impl.seen; });
+    impl.seen = impl.posted;
+    return any;
 }
 
 std::size_t HttpClient::InFlight() const {

@@ -9,6 +9,7 @@
 // settings; nothing is cached; nothing of a request (headers, body) is logged.
 // A reply whose status line has no valid status (100-599) ends with state
 // Error; a bare CR inside a reply header is read as a space.
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -47,6 +48,12 @@ class HttpClient final : public IHttpTransport {
 
     std::shared_ptr<HttpCall> Send(HttpRequest request, HttpCompletion onComplete,
                                    HttpProgress onProgress = {}) override;
+
+    // Waits until a completion has been posted to the main thread since the
+    // last call, or until the timeout; true when one was. For a loop that
+    // ticks the main-thread dispatcher as fast as work arrives rather than
+    // once a frame.
+    bool WaitForCompletion(std::chrono::microseconds timeout);
 
     // Requests handed over and not completed yet.
     std::size_t InFlight() const;

@@ -41,12 +41,8 @@ void Collider2D::ShapeChanged() {
 
 bool Collider2D::OverlapPoint(Vector2 world) {
     if (!body_) return false;
-    auto& w = detail::World::Instance();
-    w.Sync(*this);
-    if (!body_->body) return false;
-    for (const b2Fixture* f = body_->body->GetFixtureList(); f; f = f->GetNext())
-        if (f->TestPoint({world.x, world.y})) return true;
-    return false;
+    detail::World::Instance().Sync(*this);
+    return body_->Contains({world.x, world.y});
 }
 
 engine::Rect Collider2D::Bounds() {
@@ -54,19 +50,8 @@ engine::Rect Collider2D::Bounds() {
     engine::Rect none{p.x, p.y, 0, 0};
     if (!body_) return none;
     detail::World::Instance().Sync(*this);
-    const b2Fixture* f = body_->body ? body_->body->GetFixtureList() : nullptr;
-    if (!f) return none;
-    b2AABB box{b2Vec2(0, 0), b2Vec2(0, 0)};
-    bool first = true;
-    for (; f; f = f->GetNext())
-        for (int32 i = 0; i < f->GetShape()->GetChildCount(); ++i) {
-            b2AABB a;
-            f->GetShape()->ComputeAABB(&a, f->GetBody()->GetTransform(), i);
-            if (first)
-                box = a, first = false;
-            else
-                box.Combine(a);
-        }
+    if (body_->pieces.empty()) return none;
+    const b2AABB& box = body_->box;
     return {box.lowerBound.x, box.lowerBound.y, box.upperBound.x - box.lowerBound.x,
             box.upperBound.y - box.lowerBound.y};
 }

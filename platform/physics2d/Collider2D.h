@@ -1,5 +1,5 @@
 #pragma once
-// 2D colliders on scene objects, on Box2D.
+// 2D colliders on scene objects, their shapes tested with Box2D's geometry.
 //
 // A collider is an area in its object's local x-y plane (box, circle or
 // polygon, moved by an offset) that follows the object's world transform,

@@ -18,6 +18,25 @@ namespace {
 // then find a degenerate polygon).
 constexpr float kWeld = b2_linearSlop;
 constexpr float kMinArea = 1e-6f;
+// Bodies' boxes in the grid grow by this, and by this share of their largest
+// coordinate, so that every point and every overlap the exact tests accept
+// (shapes closer than Box2D's tolerance touch) lies inside, whatever the
+// rounding.
+constexpr float kSkin = 1e-4f;
+constexpr float kRelativeSkin = 1e-5f;
+
+float SkinOf(const b2AABB& box) {
+    const float size = std::max({std::abs(box.lowerBound.x), std::abs(box.lowerBound.y),
+                                 std::abs(box.upperBound.x), std::abs(box.upperBound.y)});
+    return kSkin + size * kRelativeSkin;
+}
+
+// Whether two boxes overlap or lie closer than the skin.
+bool Near(const b2AABB& a, const b2AABB& b) {
+    const float s = std::max(SkinOf(a), SkinOf(b));
+    return a.lowerBound.x - s <= b.upperBound.x && b.lowerBound.x - s <= a.upperBound.x &&
+           a.lowerBound.y - s <= b.upperBound.y && b.lowerBound.y - s <= a.upperBound.y;
+}
 
 float Cross(b2Vec2 o, b2Vec2 a, b2Vec2 b) {
     return b2Cross(a - o, b - o);
@@ -106,23 +125,22 @@ std::vector<std::vector<b2Vec2>> ConvexPieces(std::vector<b2Vec2> pts) {
     return out;
 }
 
-// Turns local shapes into fixtures: local points go through the object's
+// Turns local shapes into pieces: local points go through the object's
 // world 2x2 and offset, relative to the body origin (the object's world
-// position, body angle 0).
-class FixtureSink final : public ShapeSink {
+// position).
+class PieceSink final : public ShapeSink {
   public:
-    FixtureSink(Collider2D& c, b2Body& body, const float (&lin)[4])
-        : collider_(c), body_(body), lin_(lin) {}
+    PieceSink(const Collider2D& c, std::vector<Piece>& out, const float (&lin)[4])
+        : collider_(c), out_(out), lin_(lin) {}
 
     void AddPolygon(std::span<const Vector2> points) override {
         std::vector<b2Vec2> world;
         world.reserve(points.size());
         for (const Vector2& v : points) world.push_back(Map(v));
         for (const auto& piece : ConvexPieces(std::move(world))) {
-            b2PolygonShape shape;
-            shape.Set(piece.data(), static_cast<int32>(piece.size()));
-            shape.m_radius = 0;  // exact overlaps, no skin
-            Attach(shape);
+            Piece& p = out_.emplace_back();
+            p.polygon.Set(piece.data(), static_cast<int32>(piece.size()));
+            p.polygon.m_radius = 0;  // exact overlaps, no skin
         }
     }
 
@@ -130,10 +148,10 @@ class FixtureSink final : public ShapeSink {
         const float sx = std::hypot(lin_[0], lin_[2]), sy = std::hypot(lin_[1], lin_[3]);
         const float r = radius * std::max(sx, sy);
         if (!(r > kWeld) || !std::isfinite(r)) return;
-        b2CircleShape shape;
-        shape.m_p = Map(centre);
-        shape.m_radius = r;
-        Attach(shape);
+        Piece& p = out_.emplace_back();
+        p.round = true;
+        p.circle.m_p = Map(centre);
+        p.circle.m_radius = r;
     }
 
   private:
@@ -142,16 +160,9 @@ class FixtureSink final : public ShapeSink {
         const float x = local.x + o.x, y = local.y + o.y;
         return {lin_[0] * x + lin_[1] * y, lin_[2] * x + lin_[3] * y};
     }
-    void Attach(const b2Shape& shape) {
-        b2FixtureDef def;
-        def.shape = &shape;
-        def.isSensor = true;
-        def.userData.pointer = reinterpret_cast<uintptr_t>(&collider_);
-        body_.CreateFixture(&def);
-    }
 
-    Collider2D& collider_;
-    b2Body& body_;
+    const Collider2D& collider_;
+    std::vector<Piece>& out_;
     const float (&lin_)[4];
 };
 
@@ -184,20 +195,27 @@ void Deliver(const Pair& p, bool enter) {
     if (live()) Notify(cb, ca, enter);
 }
 
+// Box2D's overlap test for two circles without its general distance search:
+// the centres' distance less both radii, under the same tolerance.
+bool CirclesTouch(const b2CircleShape& a, b2Vec2 at, const b2CircleShape& b, b2Vec2 bt) {
+    const float d = b2Distance(a.m_p + at, b.m_p + bt);
+    if (d < b2_epsilon) return true;
+    return std::max(0.0f, d - a.m_radius - b.m_radius) < 10.0f * b2_epsilon;
+}
+
 }  // namespace
+
+bool Body::Contains(b2Vec2 p) const {
+    const b2Transform xf = Transform();
+    for (const Piece& piece : pieces)
+        if (piece.Shape().TestPoint(xf, p)) return true;
+    return false;
+}
 
 World& World::Instance() {
     // Never destroyed: colliders may outlive static destruction order.
     static World* w = new World();
     return *w;
-}
-
-World::World() : world_(b2Vec2(0, 0)) {
-    world_.SetAllowSleeping(false);
-    world_.SetContinuousPhysics(false);
-    // No force is ever applied: clearing them is a walk over every body for
-    // nothing.
-    world_.SetAutoClearForces(false);
 }
 
 void World::Add(Collider2D& c) {
@@ -209,6 +227,7 @@ void World::Add(Collider2D& c) {
         std::lower_bound(colliders_.begin(), colliders_.end(), &c,
                          [](const Collider2D* x, const Collider2D* y) { return x->id_ < y->id_; });
     colliders_.insert(at, &c);
+    stillDirty_ = movingDirty_ = true;
     static bool installed = false;
     if (!installed) {
         installed = true;
@@ -218,9 +237,9 @@ void World::Add(Collider2D& c) {
 
 void World::Remove(Collider2D& c) {
     if (!c.body_) return;
-    if (c.body_->body) world_.DestroyBody(c.body_->body);
     c.body_.reset();
     std::erase(colliders_, &c);
+    stillDirty_ = movingDirty_ = true;
 }
 
 bool World::ChainChanged(const Collider2D& c, const Body& b) {
@@ -236,67 +255,199 @@ void World::Rebuild(Collider2D& c, Body& b) {
     const float lin[4] = {m.m[0][0], m.m[0][1], m.m[1][0], m.m[1][1]};
     const b2Vec2 pos{m.m[0][3], m.m[1][3]};
     const bool linearChanged = !std::equal(std::begin(lin), std::end(lin), std::begin(b.linear));
-    const b2BodyType type = c.moving_ ? b2_dynamicBody : b2_staticBody;
-
-    if (!b.body) {
-        b2BodyDef def;
-        def.type = type;
-        def.position = pos;
-        def.gravityScale = 0;
-        b.body = world_.CreateBody(&def);
-        b.shapeDirty = true;
-    } else {
-        if (b.body->GetType() != type) b.body->SetType(type);
-        if (pos.x != b.position.x || pos.y != b.position.y) b.body->SetTransform(pos, 0);
-    }
+    const bool moved = !b.placed || pos.x != b.position.x || pos.y != b.position.y;
+    const bool reshaped = b.shapeDirty || linearChanged || !b.placed;
+    if (!moved && !reshaped && b.moving == c.moving_) return;
+    (b.moving ? movingDirty_ : stillDirty_) = true;
+    (c.moving_ ? movingDirty_ : stillDirty_) = true;
+    b.placed = true;
     b.moving = c.moving_;
     b.position = pos;
-    if (b.shapeDirty || linearChanged) {
+    if (reshaped) {
         std::copy(std::begin(lin), std::end(lin), std::begin(b.linear));
-        while (b2Fixture* f = b.body->GetFixtureList()) b.body->DestroyFixture(f);
-        FixtureSink sink(c, *b.body, b.linear);
+        b.pieces.clear();
+        PieceSink sink(c, b.pieces, b.linear);
         c.DescribeShapes(sink);
         b.shapeDirty = false;
+    }
+    const b2Transform xf = b.Transform();
+    for (std::size_t i = 0; i < b.pieces.size(); ++i) {
+        Piece& p = b.pieces[i];
+        p.Shape().ComputeAABB(&p.box, xf, 0);
+        if (i == 0)
+            b.box = p.box;
+        else
+            b.box.Combine(p.box);
     }
 }
 
 void World::Sync(Collider2D& c) {
     Body* b = c.body_.get();
     if (!b) return;
-    if (!b->body || b->shapeDirty || ChainChanged(c, *b)) Rebuild(c, *b);
+    if (!b->placed || b->shapeDirty || ChainChanged(c, *b)) Rebuild(c, *b);
 }
 
 void World::Sync() {
     for (Collider2D* c : colliders_) Sync(*c);
 }
 
-void World::Simulate() {
+void World::Update() {
     Sync();
-    // A zero time step finds new pairs and updates overlaps but solves no
-    // motion: bodies only go where their objects are.
-    world_.Step(0, 1, 1);
+    if (stillDirty_) Collect(still_, false);
+    if (movingDirty_) Collect(moving_, true);
+    stillDirty_ = movingDirty_ = false;
+}
+
+namespace {
+
+// The cell of a coordinate, clamped to the grid; the edge cells take all
+// beyond (and what is not a number). Truncation is the floor once clamped
+// above zero, and needs no call into the maths library.
+std::int32_t CellOf(float v, double origin, double size, std::int32_t count) {
+    const double at = (static_cast<double>(v) - origin) / size;
+    if (!(at > 0)) return 0;
+    if (at >= static_cast<double>(count - 1)) return count - 1;
+    return static_cast<std::int32_t>(at);
+}
+
+}  // namespace
+
+std::int32_t Grid::CellX(float x) const {
+    return CellOf(x, originX_, cellW_, nx_);
+}
+
+std::int32_t Grid::CellY(float y) const {
+    return CellOf(y, originY_, cellH_, ny_);
+}
+
+void World::Collect(Grid& grid, bool moving) {
+    grid.items.clear();
+    for (Collider2D* c : colliders_) {
+        const Body& b = *c->body_;
+        if (!b.placed || b.pieces.empty() || b.moving != moving) continue;
+        b2AABB box = b.box;
+        if (!box.IsValid()) continue;  // not finite: meets nothing
+        // The skin keeps every point and overlap the exact tests accept
+        // inside the box, whatever the rounding.
+        const float skin = SkinOf(box);
+        box.lowerBound -= b2Vec2(skin, skin);
+        box.upperBound += b2Vec2(skin, skin);
+        grid.items.push_back({c, &b, box, 0, 0, 0, 0});
+    }
+    grid.Build();
+}
+
+void Grid::Build() {
+    double minX = 0, minY = 0, maxX = 0, maxY = 0, sumW = 0, sumH = 0;
+    for (const Item& it : items) {
+        const b2AABB& box = it.box;
+        if (&it == &items.front()) {
+            minX = box.lowerBound.x, minY = box.lowerBound.y;
+            maxX = box.upperBound.x, maxY = box.upperBound.y;
+        } else {
+            minX = std::min<double>(minX, box.lowerBound.x);
+            minY = std::min<double>(minY, box.lowerBound.y);
+            maxX = std::max<double>(maxX, box.upperBound.x);
+            maxY = std::max<double>(maxY, box.upperBound.y);
+        }
+        sumW += box.upperBound.x - box.lowerBound.x;
+        sumH += box.upperBound.y - box.lowerBound.y;
+    }
+    const std::size_t n = items.size();
+    if (n == 0) {
+        nx_ = ny_ = 0;
+        return;
+    }
+    // Cells the size of an average body; far fewer when the bodies are spread
+    // thin, so the grid stays linear in their number.
+    const double cap = 4.0 * static_cast<double>(n) + 64;
+    const double w = maxX - minX, h = maxY - minY;
+    double cw = std::max(sumW / static_cast<double>(n), w / cap + 1e-30);
+    double ch = std::max(sumH / static_cast<double>(n), h / cap + 1e-30);
+    double cols = std::floor(w / cw) + 1, rows = std::floor(h / ch) + 1;
+    if (cols * rows > cap) {
+        const double s = std::sqrt(cols * rows / cap);
+        cw *= s, ch *= s;
+        cols = std::floor(w / cw) + 1, rows = std::floor(h / ch) + 1;
+    }
+    originX_ = minX, originY_ = minY, cellW_ = cw, cellH_ = ch;
+    nx_ = static_cast<std::int32_t>(std::clamp(cols, 1.0, cap));
+    ny_ = static_cast<std::int32_t>(std::clamp(rows, 1.0, std::max(1.0, cap / nx_)));
+
+    // Counting sort of the items into their cells, each cell in item order.
+    cellStart_.assign(static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_) + 1, 0);
+    for (Item& it : items) {
+        it.x0 = CellX(it.box.lowerBound.x), it.x1 = CellX(it.box.upperBound.x);
+        it.y0 = CellY(it.box.lowerBound.y), it.y1 = CellY(it.box.upperBound.y);
+        for (std::int32_t y = it.y0; y <= it.y1; ++y)
+            for (std::int32_t x = it.x0; x <= it.x1; ++x)
+                ++cellStart_[static_cast<std::size_t>(y) * static_cast<std::size_t>(nx_) +
+                             static_cast<std::size_t>(x) + 1];
+    }
+    for (std::size_t k = 1; k < cellStart_.size(); ++k) cellStart_[k] += cellStart_[k - 1];
+    cellItems_.resize(cellStart_.back());
+    std::vector<std::uint32_t>& fill = fill_;
+    fill.assign(cellStart_.begin(), cellStart_.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Item& it = items[i];
+        for (std::int32_t y = it.y0; y <= it.y1; ++y)
+            for (std::int32_t x = it.x0; x <= it.x1; ++x)
+                cellItems_[fill[static_cast<std::size_t>(y) * static_cast<std::size_t>(nx_) +
+                                static_cast<std::size_t>(x)]++] = static_cast<std::uint32_t>(i);
+    }
+}
+
+bool World::Touch(const Body& a, const Body& b) {
+    const b2Transform xa = a.Transform(), xb = b.Transform();
+    for (const Piece& pa : a.pieces)
+        for (const Piece& pb : b.pieces) {
+            if (!Near(pa.box, pb.box)) continue;
+            if (pa.round && pb.round ? CirclesTouch(pa.circle, a.position, pb.circle, b.position)
+                                     : b2TestOverlap(&pa.Shape(), 0, &pb.Shape(), 0, xa, xb))
+                return true;
+        }
+    return false;
+}
+
+void World::Simulate() {
+    Update();
 
     // This step's touching pairs by id, without owning references: only the
-    // pairs that begin get those.
+    // pairs that begin get those. Each pair where one side moves and one is a
+    // trigger is tested once, in the first cell both cover: a moving body
+    // against the still grid, and against the moving ones after it.
     touching_.clear();
-    for (b2Contact* ct = world_.GetContactList(); ct; ct = ct->GetNext()) {
-        if (!ct->IsTouching()) continue;
-        Collider2D* ca = Owner(ct->GetFixtureA());
-        Collider2D* cb = Owner(ct->GetFixtureB());
-        if (ca == cb || !(ca->trigger_ || cb->trigger_)) continue;
-        if (ca->id_ > cb->id_) std::swap(ca, cb);
-        touching_.push_back({ca->id_, cb->id_, ca, cb});
+    const auto test = [this](const Grid::Item& a, const Grid::Item& b) {
+        if (!(a.collider->trigger_ || b.collider->trigger_) || !b2TestOverlap(a.box, b.box) ||
+            !Touch(*a.body, *b.body))
+            return;
+        if (a.collider->id_ < b.collider->id_)
+            touching_.push_back({a.collider->id_, b.collider->id_, a.collider, b.collider});
+        else
+            touching_.push_back({b.collider->id_, a.collider->id_, b.collider, a.collider});
+    };
+    for (std::size_t i = 0; i < moving_.items.size(); ++i) {
+        const Grid::Item& a = moving_.items[i];
+        if (!still_.Empty()) {
+            const Grid::Range r = still_.Cover(a.box);
+            for (std::int32_t y = r.y0; y <= r.y1; ++y)
+                for (std::int32_t x = r.x0; x <= r.x1; ++x)
+                    for (const std::uint32_t j : still_.Cell(x, y)) {
+                        const Grid::Item& b = still_.items[j];
+                        if (x == std::max(r.x0, b.x0) && y == std::max(r.y0, b.y0)) test(a, b);
+                    }
+        }
+        for (std::int32_t y = a.y0; y <= a.y1; ++y)
+            for (std::int32_t x = a.x0; x <= a.x1; ++x)
+                for (const std::uint32_t j : moving_.Cell(x, y)) {
+                    const Grid::Item& b = moving_.items[j];
+                    if (j > i && x == std::max(a.x0, b.x0) && y == std::max(a.y0, b.y0)) test(a, b);
+                }
     }
     const auto byIds = [](const Touching& x, const Touching& y) {
         return x.low != y.low ? x.low < y.low : x.high < y.high;
     };
     std::sort(touching_.begin(), touching_.end(), byIds);
-    touching_.erase(std::unique(touching_.begin(), touching_.end(),
-                                [](const Touching& x, const Touching& y) {
-                                    return x.low == y.low && x.high == y.high;
-                                }),
-                    touching_.end());
-
     // One merge of the sorted lists: the pairs that ended, that began and
     // that go on (which keep their references).
     std::vector<Pair> exits, enters, now;

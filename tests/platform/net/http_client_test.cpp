@@ -317,6 +317,20 @@ TEST_F(HttpClientTest, TwentyParallelRequestsTwiceAllComplete) {
     EXPECT_EQ(client_->InFlight(), 0u);
 }
 
+TEST_F(HttpClientTest, WaitForCompletionWakesOnAPostedReplyThatTheTickDelivers) {
+    EXPECT_FALSE(client_->WaitForCompletion(1ms));
+    std::optional<HttpResponse> out;
+    HttpRequest r;
+    r.url = servers_->good.Url("/hello");
+    client_->Send(r, [&](const HttpResponse& res) { out = res; });
+    ASSERT_TRUE(client_->WaitForCompletion(10s));
+    EXPECT_FALSE(out.has_value());  // still the main thread's to deliver
+    rx::MainThreadDispatcher::Instance().Tick(++frame_);
+    ASSERT_TRUE(out.has_value());
+    EXPECT_EQ(out->BodyText(), "hello");
+    EXPECT_FALSE(client_->WaitForCompletion(1ms));  // that one was seen
+}
+
 TEST_F(HttpClientTest, AbortEndsARunningRequestAtOnce) {
     HttpRequest r;
     r.url = servers_->good.Url("/slow");

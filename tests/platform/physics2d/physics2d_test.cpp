@@ -265,6 +265,78 @@ TEST_F(Physics2DTest, TriggerEventTimeline) {
     EXPECT_EQ(Physics2D::OverlappingPairCount(), 0u);
 }
 
+// Sizes far apart (a field over many small bodies), bodies far off, bodies
+// that start or stop moving or being triggers, and standing ones moved: each
+// frame the pass
+// finds exactly the pairs worked out here directly, each once.
+TEST_F(Physics2DTest, PairsMatchADirectTestOfEveryPair) {
+    struct Shape {
+        Collider2D* c;
+        bool round;
+        float size;  // radius, or the side of a square
+    };
+    std::vector<Shape> shapes;
+    unsigned seed = 7;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) & 0xffff) / 65536.0f;
+    };
+    for (int i = 0; i < 120; ++i) {
+        const Vector3 at{next() * 12, next() * 12, 0};
+        if (i % 3 == 0) {
+            auto* b = Make<BoxCollider2D>("B", at);
+            const float side = i == 0 ? 9.0f : 0.2f + next();
+            b->SetSize({side, side});
+            shapes.push_back({b, false, side});
+        } else {
+            auto* c = Make<CircleCollider2D>("C", at);
+            const float r = 0.05f + next() * 0.4f;
+            c->SetRadius(r);
+            shapes.push_back({c, true, r});
+        }
+        shapes.back().c->SetTrigger(i % 2 == 0);
+        shapes.back().c->SetMoving(i % 4 == 1);
+    }
+    auto* far = Make<CircleCollider2D>("Far", {1e4f, -1e4f, 0});
+    far->SetMoving(true);
+    shapes.push_back({far, true, 0.5f});
+
+    const auto overlap = [](const Shape& a, const Shape& b) {
+        const Vector3 pa = a.c->GetTransform().Position(), pb = b.c->GetTransform().Position();
+        if (a.round && b.round) return std::hypot(pa.x - pb.x, pa.y - pb.y) < a.size + b.size;
+        if (!a.round && !b.round)
+            return std::abs(pa.x - pb.x) < (a.size + b.size) / 2 &&
+                   std::abs(pa.y - pb.y) < (a.size + b.size) / 2;
+        const Shape& box = a.round ? b : a;
+        const Shape& circle = a.round ? a : b;
+        const Vector3 pc = circle.c->GetTransform().Position(),
+                      pq = box.c->GetTransform().Position();
+        const float h = box.size / 2;
+        const float dx = std::max(std::abs(pc.x - pq.x) - h, 0.0f),
+                    dy = std::max(std::abs(pc.y - pq.y) - h, 0.0f);
+        return std::hypot(dx, dy) < circle.size;
+    };
+    for (int frame = 0; frame < 6; ++frame) {
+        Physics2D::Simulate();
+        std::size_t expected = 0;
+        for (std::size_t i = 0; i < shapes.size(); ++i)
+            for (std::size_t j = i + 1; j < shapes.size(); ++j) {
+                const Collider2D &a = *shapes[i].c, &b = *shapes[j].c;
+                if ((a.IsTrigger() || b.IsTrigger()) && (a.IsMoving() || b.IsMoving()) &&
+                    overlap(shapes[i], shapes[j]))
+                    ++expected;
+            }
+        EXPECT_EQ(Physics2D::OverlappingPairCount(), expected) << "frame " << frame;
+        for (std::size_t i = 0; i < shapes.size(); ++i) {
+            Collider2D& c = *shapes[i].c;
+            if (c.IsMoving() || i % 10 == 0)
+                c.GetTransform().SetPosition({next() * 12, next() * 12, 0});
+            if (static_cast<int>(i % 7) == frame % 7) c.SetMoving(!c.IsMoving());
+            if (static_cast<int>(i % 5) == frame % 5) c.SetTrigger(!c.IsTrigger());
+        }
+    }
+}
+
 TEST_F(Physics2DTest, PassRunsOncePerFrameBeforeUpdate) {
     auto* field = Make<BoxCollider2D>("Field", {0, 0, 0});
     field->SetTrigger(true);
