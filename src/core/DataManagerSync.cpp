@@ -123,6 +123,19 @@ void OnMain(std::function<void()> work) {
     platform::rx::MainThreadDispatcher::Instance().Post(std::move(work));
 }
 
+// The server's refusal of an upload older than the record it holds.
+constexpr std::int32_t kStaleUploadCode = 8;
+
+bool IsStaleUpload(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const BaseException& b) {
+        return b.Code() == kStaleUploadCode;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 void DataManager::WriteSnapshot(Target topic) {
@@ -196,7 +209,18 @@ Observable<DataManager::Unit> DataManager::userUpload() {
             NetworkManager::Instance()
                 .UserUpdate(captured, TargetsText(*list), newest.stamp, std::move(body))
                 .Subscribe([](const HTTPResponse&) {},
-                           [finish](std::exception_ptr e) { finish(e); },
+                           [list, finish](std::exception_ptr e) {
+                               // The server holds a newer record than these snapshots
+                               // (code 8): they are dropped, not sent again at every
+                               // tick, and the next login takes the newer record over.
+                               if (!IsStaleUpload(e)) return finish(e);
+                               platform::engine::Log::Warning(
+                                   "upload refused as older than the server's record");
+                               platform::rx::Scheduler::WorkerPool().Schedule([list, finish] {
+                                   DeleteFiles(*list);
+                                   OnMain([finish] { finish(nullptr); });
+                               });
+                           },
                            [list, finish] {
                                // Deleting runs off the main thread; the key is released
                                // and the subject completed back on it.

@@ -27,6 +27,7 @@ enum class ErrorCode : int {
     Refused = 5,        // a game rule refuses (coins, storage, sold out, names)
     Limit = 6,          // a per-player limit is reached (invitation rewards)
     NoCrystals = 7,     // too few crystals: the client offers its crystal store
+    Stale = 8,          // an upload older than the stored record: the client drops it
 };
 
 class GameServer {

@@ -67,6 +67,8 @@ void LoadConfigFile(const std::string& path, ServerConfig& c) {
         c.maxClockAheadSeconds = j.value("max_clock_ahead", c.maxClockAheadSeconds);
         c.maxListEntries = j.value("max_list_entries", c.maxListEntries);
         c.maxRecordEntries = j.value("max_record_entries", c.maxRecordEntries);
+        c.maxDecodedBytes = j.value("max_decoded_bytes", c.maxDecodedBytes);
+        c.maxDecodingBytes = j.value("max_decoding_bytes", c.maxDecodingBytes);
         c.registrationsPerHour = j.value("registrations_per_hour", c.registrationsPerHour);
         c.behaviorPerHourPlayer = j.value("behavior_per_hour", c.behaviorPerHourPlayer);
         c.behaviorPerHourAddress = j.value("behavior_per_hour_address", c.behaviorPerHourAddress);

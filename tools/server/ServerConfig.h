@@ -30,11 +30,16 @@ struct ServerConfig {
     // A request stamped ("X-TARVEL-TICKS") further ahead of the server's
     // clock than this is refused, so that a device clock far in the future
     // cannot make every later upload of its player look old.
-    int maxClockAheadSeconds = 3600;
+    int maxClockAheadSeconds = 300;
     // Entries one list or map of an uploaded record may hold, and all lists
     // and maps of it together; checked before the record is decoded.
     std::size_t maxListEntries = 20000;
     std::size_t maxRecordEntries = 1000000;
+    // Memory one uploaded record may take decoded (estimated from its
+    // entries before decoding), and all records decoding at once together;
+    // a decode waits for its share up to the time-out.
+    std::uint64_t maxDecodedBytes = 64u << 20;
+    std::uint64_t maxDecodingBytes = 256u << 20;
     // Quotas per hour: new players registered from one address; behaviour
     // records posted by one player and from one address. 0: no quota.
     int registrationsPerHour = 20;
@@ -55,6 +60,7 @@ struct ServerConfig {
 // Reads a JSON object with the keys "address", "port", "data", "content",
 // "api_key", "cert", "key", "content_base", "threads", "max_body",
 // "timeout", "max_clock_ahead", "max_list_entries", "max_record_entries",
+// "max_decoded_bytes", "max_decoding_bytes",
 // "registrations_per_hour", "behavior_per_hour", "behavior_per_hour_address",
 // "max_behavior_bytes", "sync_error", "invite_marks", "invite_gem",
 // "refused_words", "seed", "verbose". Throws std::runtime_error with the reason.
