@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <thread>
@@ -800,6 +801,125 @@ TEST_F(Hardening, UnfinishedHandshakesDoNotStallOthers) {
     EXPECT_EQ(Get("sync", a.uuid).status, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     for (int fd : flood) ::close(fd);
+}
+
+// A TLS connection to the server, verification off (the attacks below do not
+// care who answers).
+struct TlsLink {
+    SSL_CTX* ctx = nullptr;
+    SSL* ssl = nullptr;
+    int fd = -1;
+    explicit TlsLink(int port) {
+        ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
+        fd = TcpConnect(port);
+        ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, fd);
+    }
+    ~TlsLink() {
+        SSL_free(ssl);
+        if (fd >= 0) ::close(fd);
+        SSL_CTX_free(ctx);
+    }
+    bool Connect() { return fd >= 0 && SSL_connect(ssl) == 1; }
+    bool Send(std::string_view data) {
+        return SSL_write(ssl, data.data(), static_cast<int>(data.size())) > 0;
+    }
+    // What arrives within `seconds`, up to the peer's close.
+    std::string Receive(double seconds) {
+        std::string out;
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        char buf[4096];
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd p{fd, POLLIN, 0};
+            if (SSL_pending(ssl) == 0 && ::poll(&p, 1, 50) <= 0) continue;
+            const int n = SSL_read(ssl, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+};
+
+std::size_t ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+// 1,100 connections that trickle their TLS hello or their request head, and
+// one that sends 20 MB of header fields: a new client is still served within
+// a second, and the flood is cut off at the head's bound.
+TEST_F(Hardening, ANewClientIsServedBesideSlowClientsAndAHeaderFlood) {
+    std::signal(SIGPIPE, SIG_IGN);
+    config_.threads = Tarvel::Server::ServerConfig{}.threads;
+    Restart();
+    const Client a = Register();
+    std::vector<int> hellos;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = TcpConnect(server_->Port());
+        ASSERT_GE(fd, 0);
+        const char hello = 0x16;  // the first byte of a TLS record
+        ASSERT_EQ(::send(fd, &hello, 1, 0), 1);
+        hellos.push_back(fd);
+    }
+    std::vector<std::unique_ptr<TlsLink>> heads;
+    for (int i = 0; i < 100; ++i) {
+        heads.push_back(std::make_unique<TlsLink>(server_->Port()));
+        ASSERT_TRUE(heads.back()->Connect());
+        ASSERT_TRUE(heads.back()->Send("GET /api/1.0/users/sync HTTP/1.1\r\nHost: x\r\nX-Slow: "));
+    }
+    const std::size_t before = ResidentBytes();
+    std::atomic<std::size_t> flooded{0};
+    std::string answer;
+    std::thread flood([&] {
+        TlsLink link(server_->Port());
+        if (!link.Connect()) return;
+        std::string chunk = "POST /api/1.0/users/sync HTTP/1.1\r\nHost: x\r\n";
+        while (chunk.size() < 64 * 1024) chunk += "X-Flood: " + std::string(40, 'f') + "\r\n";
+        while (flooded < 20u << 20 && link.Send(chunk)) flooded += chunk.size();
+        answer = link.Receive(2);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Get("sync", a.uuid).status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    flood.join();
+    EXPECT_LT(flooded.load(), 20u << 20) << "the flood was read whole";
+    EXPECT_LT(ResidentBytes(), before + (64u << 20));
+    for (int fd : hellos) ::close(fd);
+}
+
+// Two requests in one write get two answers, in order.
+TEST_F(Hardening, PipelinedRequestsAreAllAnswered) {
+    const Client a = Register();
+    TlsLink link(server_->Port());
+    ASSERT_TRUE(link.Connect());
+    const std::string head =
+        "GET /api/1.0/users/sync HTTP/1.1\r\nHost: x\r\nX-TARVEL-KEY: " + std::string(kApiKey) +
+        "\r\nX-TARVEL-UUID: " + a.uuid + "\r\n\r\n";
+    const std::string missing = "GET /nothing-here HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_TRUE(link.Send(head + missing + head));
+    std::string replies;
+    for (int i = 0;
+         i < 40 && replies.find("HTTP/1.1", replies.rfind("HTTP/1.1 404")) == std::string::npos;
+         ++i)
+        replies += link.Receive(0.1);
+    std::vector<int> statuses;
+    for (std::size_t at = replies.find("HTTP/1.1 "); at != std::string::npos;
+         at = replies.find("HTTP/1.1 ", at + 1))
+        statuses.push_back(std::atoi(replies.c_str() + at + 9));
+    EXPECT_EQ(statuses, (std::vector<int>{200, 404, 200}));
+}
+
+// A head of too many fields is refused before it is stored.
+TEST_F(Hardening, AHeadOfTooManyFieldsIsRefused) {
+    std::string head = "GET /api/1.0/users/sync HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 200; ++i) head += "X-" + std::to_string(i) + ": 1\r\n";
+    EXPECT_EQ(StatusOfHeadOnly(server_->Port(), head + "\r\n", 2), 431);
 }
 
 TEST_F(Hardening, RegistrationsAndBehaviourPostsHaveQuotas) {

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -39,6 +40,7 @@
 #include "tools/server/ContentTables.h"
 #include "tools/server/Database.h"
 #include "tools/server/StarterFarm.h"
+#include "tools/server/Transport.h"
 
 namespace Tarvel::Server {
 
@@ -52,9 +54,6 @@ constexpr const char* kTls12Ciphers =
     "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
     "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
     "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
-
-// Pending connections the listening socket holds.
-constexpr int kListenBacklog = 128;
 
 namespace fs = std::filesystem;
 using UserPtr = std::shared_ptr<::Data::User>;
@@ -456,65 +455,23 @@ bool SameSlot(const ::Data::Wagon& w, const std::string& id, std::int64_t create
            w.Code == std::string_view(code) && w.Count == count;
 }
 
-// One thread per connection, started when no thread is free and kept for the
-// next connection, up to `limit` at once; further connections wait in line.
-// A connection whose TLS handshake never finishes holds only its own thread.
-class ConnectionThreads : public httplib::TaskQueue {
-  public:
-    explicit ConnectionThreads(std::size_t limit) : limit_(limit) {}
-    ~ConnectionThreads() override = default;
-
-    void enqueue(std::function<void()> fn) override {
-        std::lock_guard lock(mu_);
-        jobs_.push_back(std::move(fn));
-        if (jobs_.size() > idle_ && threads_.size() < limit_)
-            threads_.emplace_back([this] { Work(); });
-        else
-            cv_.notify_one();
-    }
-
-    void shutdown() override {
-        {
-            std::lock_guard lock(mu_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        // No thread is added once stop_ is set and the accept loop has ended.
-        for (auto& t : threads_) t.join();
-    }
-
-  private:
-    void Work() {
-        std::unique_lock lock(mu_);
-        for (;;) {
-            ++idle_;
-            cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-            --idle_;
-            if (jobs_.empty()) return;
-            auto fn = std::move(jobs_.front());
-            jobs_.pop_front();
-            lock.unlock();
-            fn();
-            lock.lock();
-        }
-    }
-
-    std::size_t limit_;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::thread> threads_;
-    std::size_t idle_ = 0;
-    bool stop_ = false;
-};
-
 }  // namespace
 
 struct GameServer::Impl {
     ServerConfig config;
     ContentTables tables;
     Database db;
-    std::unique_ptr<httplib::SSLServer> http;
+    std::unique_ptr<Transport> http;
+    // The routes by method and path pattern, in the order they were added.
+    struct RouteEntry {
+        std::string method;
+        std::regex pattern;
+        std::function<void(const httplib::Request&, httplib::Response&)> fn;
+    };
+    std::vector<RouteEntry> routes;
+    std::mutex stopMu;
+    std::condition_variable stopCv;
+    bool stopped = false;
     std::mutex rngMu;
     std::mt19937_64 rng;
     std::string baseUrl;
@@ -1527,11 +1484,7 @@ struct GameServer::Impl {
             Log(req, res.status,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         };
-        const std::string full = "/api/1.0/users/" + pattern;
-        if (std::string_view(method) == "GET")
-            http->Get(full, fn);
-        else
-            http->Post(full, fn);
+        AddRoute(method, "/api/1.0/users/" + pattern, std::move(fn));
     }
 
     // Files of the content host, by a name of safe characters only.
@@ -1589,57 +1542,62 @@ struct GameServer::Impl {
         hasBanners = true;
     }
 
-    void Install() {
-        http->set_payload_max_length(config.maxBody);
-        http->set_read_timeout(config.timeoutSeconds, 0);
-        http->set_write_timeout(config.timeoutSeconds, 0);
-        http->set_idle_interval(0, 100000);
-        // Clients keep their connections; each open connection holds a worker.
-        http->set_keep_alive_timeout(2);
-        http->set_keep_alive_max_count(1000);
-        const int threads = config.threads;
-        http->new_task_queue = [threads] {
-            return new ConnectionThreads(static_cast<std::size_t>(threads));
-        };
-        // Before any body is read: a compressed body is refused (inflating it
-        // is not bounded by the body limit), and an API request without the
-        // key is answered without reading its body.
-        http->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-            const auto refuse = [&](int status, int code, const char* message) {
-                res.status = status;
-                res.set_header("Connection", "close");
-                res.set_content(ErrorBody(code, "通信エラー", message), "application/json");
-                Log(req, status, 0);
-                return httplib::Server::HandlerResponse::Handled;
-            };
-            if (req.has_header("Content-Encoding") &&
-                AsciiLower(req.get_header_value("Content-Encoding")) != "identity")
-                return refuse(415, static_cast<int>(ErrorCode::BadRequest),
-                              "圧縮されたデータは受け付けません。");
-            if (req.path.rfind("/api/", 0) == 0) {
-                try {
-                    CheckKey(req);
-                } catch (const ApiError& e) {
-                    return refuse(e.status, static_cast<int>(e.code), e.message.c_str());
-                }
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return;
-            const int code = res.status == 404 ? 4 : res.status == 413 ? 3 : 0;
-            res.set_content(
-                ErrorBody(code, "通信エラー",
-                          res.status == 413 ? "データが大きすぎます。" : "不正なリクエストです。"),
-                "application/json");
-        });
-        http->set_exception_handler(
-            [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-                res.status = 500;
-                res.set_content(ErrorBody(0, "通信エラー", "サーバーでエラーが発生しました。"),
-                                "application/json");
-            });
+    void AddRoute(const std::string& method, const std::string& pattern,
+                  std::function<void(const httplib::Request&, httplib::Response&)> fn) {
+        routes.push_back({method, std::regex(pattern), std::move(fn)});
+    }
 
+    // The first route whose method and whole path match; a 404 without one.
+    void Dispatch(httplib::Request& req, httplib::Response& res) {
+        for (const RouteEntry& r : routes) {
+            if (r.method != req.method || !std::regex_match(req.path, req.matches, r.pattern))
+                continue;
+            res.status = 200;
+            r.fn(req, res);
+            return;
+        }
+        res.status = 404;
+        ErrorReply(res);
+    }
+
+    // The JSON body of an answer made without a handler.
+    static void ErrorReply(httplib::Response& res) {
+        if (!res.body.empty()) return;
+        const int code = res.status == 404                                             ? 4
+                         : res.status == 413 || res.status == 431 || res.status == 400 ? 3
+                                                                                       : 0;
+        const char* message = res.status == 413   ? "データが大きすぎます。"
+                              : res.status == 500 ? "サーバーでエラーが発生しました。"
+                                                  : "不正なリクエストです。";
+        res.set_content(ErrorBody(code, "通信エラー", message), "application/json");
+    }
+
+    // Before any body is read: a compressed body is refused (inflating it
+    // is not bounded by the body limit), and an API request without the key
+    // is answered without reading its body.
+    bool CheckHead(const httplib::Request& req, httplib::Response& res) const {
+        const auto refuse = [&](int status, int code, const char* message) {
+            res.status = status;
+            res.set_header("Connection", "close");
+            res.set_content(ErrorBody(code, "通信エラー", message), "application/json");
+            Log(req, status, 0);
+            return true;
+        };
+        if (req.has_header("Content-Encoding") &&
+            AsciiLower(req.get_header_value("Content-Encoding")) != "identity")
+            return refuse(415, static_cast<int>(ErrorCode::BadRequest),
+                          "圧縮されたデータは受け付けません。");
+        if (req.path.rfind("/api/", 0) == 0) {
+            try {
+                CheckKey(req);
+            } catch (const ApiError& e) {
+                return refuse(e.status, static_cast<int>(e.code), e.message.c_str());
+            }
+        }
+        return false;
+    }
+
+    void Install() {
         Route("POST", "login", true, &Impl::Login);
         Route("GET", "loginbonus", true, &Impl::LoginBonus);
         Route("POST", "validate", false, &Impl::Validate);
@@ -1657,28 +1615,29 @@ struct GameServer::Impl {
         Route("POST", R"(update/([^/]{1,512}))", true, &Impl::Update);
         Route("POST", "behavior", true, &Impl::Behavior);
 
-        http->Get("/banner/banners.bin", [this](const httplib::Request&, httplib::Response& res) {
-            if (!hasBanners) {
-                res.status = 404;
-                res.set_content(ErrorBody(4, "通信エラー", "ファイルが見つかりません。"),
-                                "application/json");
-                return;
-            }
-            res.status = 200;
-            res.set_content(banners, "application/octet-stream");
-        });
-        http->Get(
-            R"(/avatar/([0-9a-f]{40})\.png)",
+        AddRoute("GET", "/banner/banners.bin",
+                 [this](const httplib::Request&, httplib::Response& res) {
+                     if (!hasBanners) {
+                         res.status = 404;
+                         res.set_content(ErrorBody(4, "通信エラー", "ファイルが見つかりません。"),
+                                         "application/json");
+                         return;
+                     }
+                     res.status = 200;
+                     res.set_content(banners, "application/octet-stream");
+                 });
+        AddRoute(
+            "GET", R"(/avatar/([0-9a-f]{40})\.png)",
             [this](const httplib::Request& req, httplib::Response& res) { ServeAvatar(req, res); });
         // Content files: the banner and asset folders, names of safe characters.
-        http->Get(R"(/((?:banner|assets)/[A-Za-z0-9_-][A-Za-z0-9_.-]{0,127}))",
-                  [this](const httplib::Request& req, httplib::Response& res) {
-                      if (std::string(req.matches[1]).find("..") != std::string::npos) {
-                          res.status = 404;
-                          return;
-                      }
-                      ServeContent(req, res);
-                  });
+        AddRoute("GET", R"(/((?:banner|assets)/[A-Za-z0-9_-][A-Za-z0-9_.-]{0,127}))",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     if (std::string(req.matches[1]).find("..") != std::string::npos) {
+                         res.status = 404;
+                         return;
+                     }
+                     ServeContent(req, res);
+                 });
     }
 };
 
@@ -1697,58 +1656,53 @@ int GameServer::Start() {
     Impl& m = *impl_;
     if (m.config.certFile.empty() || m.config.keyFile.empty())
         throw std::runtime_error("the server certificate and key are not set");
-    m.http =
-        std::make_unique<httplib::SSLServer>(m.config.certFile.c_str(), m.config.keyFile.c_str());
-    if (!m.http->is_valid()) throw std::runtime_error("cannot load the server certificate or key");
-    // TLS 1.2 and later, and under 1.2 only the AEAD suites with forward
-    // secrecy (no CBC); 1.3 offers AEAD suites only.
-    SSL_CTX* tls = m.http->ssl_context();
-    if (SSL_CTX_set_min_proto_version(tls, TLS1_2_VERSION) != 1 ||
-        SSL_CTX_set_cipher_list(tls, kTls12Ciphers) != 1)
-        throw std::runtime_error("cannot set the TLS versions and suites");
+    TransportConfig t;
+    t.address = m.config.address;
+    t.port = m.config.port;
+    t.certFile = m.config.certFile;
+    t.keyFile = m.config.keyFile;
+    t.tls12Ciphers = kTls12Ciphers;
+    t.maxBody = m.config.maxBody;
+    t.maxHeaderBytes = m.config.maxHeaderBytes;
+    t.maxHeaderFields = m.config.maxHeaderFields;
+    t.handshakeDeadline = std::chrono::seconds(m.config.timeoutSeconds);
+    t.requestDeadline = std::chrono::seconds(m.config.requestSeconds);
+    t.maxConnections = m.config.maxConnections;
+    t.maxConnectionsPerAddress = m.config.maxConnectionsPerAddress;
+    t.handlerThreads = m.config.threads;
+    m.routes.clear();
     m.Install();
-    // The library's own listen uses a backlog of 5, which drops handshakes when
-    // many clients connect at once; the bound socket is listened on again with
-    // a larger one. Replies go out without Nagle's delay.
-    int listenFd = -1;
-    m.http->set_tcp_nodelay(true);
-    const int deferSeconds = m.config.timeoutSeconds;
-    m.http->set_socket_options([&listenFd, deferSeconds](int fd) {
-        int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        // A connection is handed over only once its first bytes arrive, so
-        // connections that never start a handshake take no thread.
-        ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
-        listenFd = fd;
-    });
-    if (m.config.port == 0) {
-        port_ = m.http->bind_to_any_port(m.config.address);
-        if (port_ <= 0) throw std::runtime_error("cannot bind " + m.config.address);
-    } else {
-        if (!m.http->bind_to_port(m.config.address, m.config.port))
-            throw std::runtime_error("cannot bind " + m.config.address + ":" +
-                                     std::to_string(m.config.port));
-        port_ = m.config.port;
+    m.http = std::make_unique<Transport>(
+        t,
+        [&m](const httplib::Request& req, httplib::Response& res) { return m.CheckHead(req, res); },
+        [&m](httplib::Request& req, httplib::Response& res) { m.Dispatch(req, res); },
+        [](httplib::Response& res) { Impl::ErrorReply(res); });
+    port_ = m.http->Start();
+    {
+        std::lock_guard lock(m.stopMu);
+        m.stopped = false;
     }
-    if (listenFd >= 0 && ::listen(listenFd, kListenBacklog) != 0)
-        throw std::runtime_error("cannot listen on " + m.config.address);
     const bool ipv6 = m.config.address.find(':') != std::string::npos;
     m.baseUrl = "https://" + (ipv6 ? "[" + m.config.address + "]" : m.config.address) + ":" +
                 std::to_string(port_);
     m.LoadBanners();
-    thread_ = std::thread([&m] { m.http->listen_after_bind(); });
-    // Stop only takes effect once the accept loop runs.
-    while (!m.http->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
 
 void GameServer::Stop() {
-    if (impl_ && impl_->http) impl_->http->stop();
-    if (thread_.joinable()) thread_.join();
+    if (!impl_ || !impl_->http) return;
+    impl_->http->Stop();
+    {
+        std::lock_guard lock(impl_->stopMu);
+        impl_->stopped = true;
+    }
+    impl_->stopCv.notify_all();
 }
 
 void GameServer::Wait() {
-    if (thread_.joinable()) thread_.join();
+    if (!impl_ || !impl_->http) return;
+    std::unique_lock lock(impl_->stopMu);
+    impl_->stopCv.wait(lock, [this] { return impl_->stopped; });
 }
 
 std::string GameServer::BaseUrl() const {
