@@ -858,12 +858,13 @@ TEST_F(Hardening, ANewClientIsServedBesideSlowClientsAndAHeaderFlood) {
     config_.threads = Tarvel::Server::ServerConfig{}.threads;
     Restart();
     const Client a = Register();
+    // A TLS record header announcing a long hello, then its bytes one by one.
     std::vector<int> hellos;
     for (int i = 0; i < 1000; ++i) {
         const int fd = TcpConnect(server_->Port());
         ASSERT_GE(fd, 0);
-        const char hello = 0x16;  // the first byte of a TLS record
-        ASSERT_EQ(::send(fd, &hello, 1, 0), 1);
+        const char head[5] = {0x16, 0x03, 0x01, 0x10, 0x00};
+        ASSERT_EQ(::send(fd, head, sizeof head, 0), 5);
         hellos.push_back(fd);
     }
     std::vector<std::unique_ptr<TlsLink>> heads;
@@ -872,6 +873,17 @@ TEST_F(Hardening, ANewClientIsServedBesideSlowClientsAndAHeaderFlood) {
         ASSERT_TRUE(heads.back()->Connect());
         ASSERT_TRUE(heads.back()->Send("GET /api/1.0/users/sync HTTP/1.1\r\nHost: x\r\nX-Slow: "));
     }
+    // Every connection gets one more byte every half second, never finishing.
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            for (int fd : hellos) ::send(fd, "\x01", 1, MSG_NOSIGNAL);
+            for (auto& h : heads) h->Send("s");
+            for (int i = 0; i < 10 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     const std::size_t before = ResidentBytes();
     std::atomic<std::size_t> flooded{0};
     std::string answer;
@@ -884,10 +896,17 @@ TEST_F(Hardening, ANewClientIsServedBesideSlowClientsAndAHeaderFlood) {
         answer = link.Receive(2);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A new client: a connection of its own, not one kept from before.
+    http_ = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->Port());
+    http_->set_ca_cert_path(ca_.caCert.c_str());
+    http_->enable_server_certificate_verification(true);
+    http_->set_read_timeout(10, 0);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Get("sync", a.uuid).status, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     flood.join();
+    done = true;
+    trickle.join();
     EXPECT_LT(flooded.load(), 20u << 20) << "the flood was read whole";
     EXPECT_LT(ResidentBytes(), before + (64u << 20));
     for (int fd : hellos) ::close(fd);

@@ -34,6 +34,8 @@ using tcp = net::ip::tcp;
 
 // Pending connections the listening socket holds.
 constexpr int kListenBacklog = 1024;
+// Bytes over the body limit still read (and dropped) before a refusal.
+constexpr std::uint64_t kDrainBytes = 1u << 20;
 // Time a closing connection is given for the TLS goodbye.
 constexpr std::chrono::seconds kShutdownDeadline{1};
 
@@ -166,6 +168,15 @@ class Session : public std::enable_shared_from_this<Session> {
             req_.headers.emplace(std::string(field.name_string()), std::string(field.value()));
         httplib::Response res;
         if (m_.check && m_.check(req_, res)) return Answer(std::move(res), true);
+        // A body announced over the limit is refused; a moderately larger one
+        // is read first and dropped, so that the client, still sending, sees
+        // the answer instead of a reset connection.
+        tooLarge_ = false;
+        if (const auto length = parser_->content_length(); length && *length > m_.config.maxBody) {
+            if (*length > m_.config.maxBody + kDrainBytes) return Refuse(413);
+            parser_->body_limit(*length);
+            tooLarge_ = true;
+        }
         if (beast::iequals(head[http::field::expect], "100-continue")) {
             auto proceed = std::make_shared<http::response<http::empty_body>>(
                 http::status::continue_, head.version());
@@ -192,6 +203,7 @@ class Session : public std::enable_shared_from_this<Session> {
     void OnRequest(beast::error_code ec) {
         if (ec == http::error::body_limit) return Refuse(413);
         if (ec) return;
+        if (tooLarge_) return Refuse(413);
         auto& message = parser_->get();
         req_.body = std::move(message.body());
         const bool keep = message.keep_alive();
@@ -253,6 +265,7 @@ class Session : public std::enable_shared_from_this<Session> {
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::string_body>> parser_;
     httplib::Request req_;
+    bool tooLarge_ = false;  // the body is read only to be dropped
 };
 
 }  // namespace
