@@ -26,8 +26,11 @@ mkdir -p "$out"
 (umask 077 && od -An -N24 -tx1 /dev/urandom | tr -d ' \n' > "$out/api-key" && echo >> "$out/api-key")
 
 # The day's paid draw expects the result of the gacha seed 1, as the play
-# driver gives the stand-in server it starts itself.
+# driver gives the stand-in server it starts itself. The client's clock runs
+# the day's game time in seconds of real time, so the server accepts stamps
+# that far ahead of its own clock (a device's clock runs with the server's).
 "$bin/tarvel-server" --port 0 --seed 1 --data "$out/server-data" --content "$content" \
+  --max-clock-ahead $(( day_seconds + 600 )) \
   --cert "$out/ca/server.pem" --key "$out/ca/server-key.pem" \
   --api-key-file "$out/api-key" > "$out/server.log" 2>&1 &
 server=$!
