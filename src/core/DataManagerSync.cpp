@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
+#include <vector>
 
 #include "core/DataManager.h"
 #include "core/net/NetworkManager.h"
@@ -12,6 +13,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
+#include "platform/codec/MsgPack.h"
 #include "platform/rx/Dispatcher.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Time.h"
@@ -185,6 +187,41 @@ void DataManager::DeleteSnapshots() {
     DeleteFiles(ListSnapshots(updatePath()));
 }
 
+// The other keys are copied as they stand; bytes that are no map with a
+// followers key are sent as they are.
+platform::codec::Bytes DataManager::WithoutFollowers(platform::codec::Bytes record) {
+    using platform::codec::Kind;
+    using platform::codec::Reader;
+    try {
+        Reader r(record);
+        if (r.PeekKind() != Kind::Map) return record;
+        const std::uint32_t n = r.ReadMapHeader();
+        std::vector<std::pair<std::size_t, std::size_t>> kept;
+        bool found = false;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::size_t start = r.Position();
+            const bool followers = r.PeekKind() == Kind::Str && r.ReadStringView() == "Followers";
+            if (!followers) {
+                r = Reader(record, start);
+                r.Skip();
+            }
+            r.Skip();
+            if (followers)
+                found = true;
+            else
+                kept.emplace_back(start, r.Position());
+        }
+        if (!found || !r.AtEnd()) return record;
+        platform::codec::Writer w;
+        w.WriteMapHeader(n - 1);
+        for (const auto& [from, to] : kept)
+            w.WriteRaw(platform::codec::ByteView(record).subspan(from, to - from));
+        return w.Take();
+    } catch (const std::exception&) {
+        return record;
+    }
+}
+
 Observable<DataManager::Unit> DataManager::userUpload() {
     UnitSubject subject;
     if (!TryProcess("userUpload")) {
@@ -248,14 +285,14 @@ Observable<DataManager::Unit> DataManager::userUpload() {
             }
             platform::codec::Bytes body;
             try {
-                body = ReadFile(list->back().path);
+                body = WithoutFollowers(ReadFile(list->back().path));
             } catch (...) {
                 body.clear();
             }
             // An empty snapshot is replaced by the record itself, encoded on the
             // main thread, where the record lives.
             OnMain([this, list, body = std::move(body), send]() mutable {
-                if (body.empty() && Owner) body = Owner->SizedByteArray();
+                if (body.empty() && Owner) body = WithoutFollowers(Owner->SizedByteArray());
                 send(list, std::move(body));
             });
         });

@@ -354,6 +354,30 @@ TEST_F(LoopbackTest, AChangeIsSnapshottedUploadedSyncedAndTakenOverOnTheNextLogi
     EXPECT_EQ(dm_->Owner->Coin().Value(), 777);
 }
 
+// An upload never sends the followers back: the record goes without that
+// key, everything else as it stands.
+TEST_F(LoopbackTest, AnUploadCarriesNoFollowers) {
+    ::Data::User u;
+    u.SetName(Tarvel::String("おや"));
+    auto followers = std::make_shared<::Data::User::FriendList>();
+    ::Data::Friend f;
+    f.Id = Tarvel::String("f1");
+    f.FriendUserId = 42;
+    f.Serialize = Tarvel::String(u.Serialize());
+    followers->Add(f);
+    u.SetFollowers(followers);
+    const auto sent = Tarvel::DataManager::WithoutFollowers(u.SizedByteArray());
+    const auto decoded = ::Data::User::Deserialize(sent, false);
+    ASSERT_TRUE(decoded);
+    EXPECT_FALSE(decoded->Followers());
+    EXPECT_EQ(decoded->Name(), "おや");
+    u.SetFollowers(nullptr);
+    EXPECT_EQ(decoded->SizedByteArray(), u.SizedByteArray());
+    // Bytes of no record go as they are.
+    const platform::codec::Bytes junk = {0x93, 0x01, 0x02};
+    EXPECT_EQ(Tarvel::DataManager::WithoutFollowers(junk), junk);
+}
+
 TEST_F(LoopbackTest, TradeBuysAnotherPlayersWagonSlot) {
     LogIn();
     auto seller = std::make_shared<::Data::User>();
