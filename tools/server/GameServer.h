@@ -39,11 +39,12 @@ class GameServer {
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 
-    // Binds (port 0: a free port) and serves on a thread of its own; returns
-    // the bound port. Throws std::runtime_error when the certificate does not
-    // load or the address cannot be bound.
+    // Binds (port 0: a free port) and serves on the transport's threads
+    // (tools/server/Transport.h); returns the bound port. Throws
+    // std::runtime_error when the certificate does not load or the address
+    // cannot be bound.
     int Start();
-    // Stops accepting, finishes the running requests and joins.
+    // Stops accepting, finishes the running handlers and joins.
     void Stop();
     // Blocks until Stop (from another thread or a signal handler's flag).
     void Wait();
@@ -58,7 +59,6 @@ class GameServer {
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::thread thread_;
     int port_ = 0;
 };
 
