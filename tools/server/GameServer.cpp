@@ -313,24 +313,28 @@ std::string FoldedForm(std::string_view text) {
     const UNormalizer2* nfkc = unorm2_getNFKCCasefoldInstance(&err);
     const std::u16string in = Utf16(text);
     if (U_FAILURE(err) || (in.empty() && !text.empty())) return AsciiLower(text);
-    std::u16string folded(in.size() * 4 + 16, u'\0');
-    std::int32_t n =
-        unorm2_normalize(nfkc, in.data(), static_cast<std::int32_t>(in.size()), folded.data(),
-                         static_cast<std::int32_t>(folded.size()), &err);
+    // The lengths are asked first: one character may fold to many (U+FDFA to 18).
+    const auto length = static_cast<std::int32_t>(in.size());
+    std::int32_t n = unorm2_normalize(nfkc, in.data(), length, nullptr, 0, &err);
+    std::u16string folded(static_cast<std::size_t>(n), u'\0');
+    err = U_ZERO_ERROR;
+    n = unorm2_normalize(nfkc, in.data(), length, folded.data(), n, &err);
     if (U_FAILURE(err)) return AsciiLower(text);
-    folded.resize(static_cast<std::size_t>(n));
-    // The skeleton of the folded text, as UTF-8.
-    USpoofChecker* spoof = uspoof_open(&err);
+    // The skeleton of the folded text, as UTF-8. One checker serves every
+    // thread: making a skeleton does not change it.
+    static const USpoofChecker* const spoof = [] {
+        UErrorCode e = U_ZERO_ERROR;
+        USpoofChecker* c = uspoof_open(&e);
+        return U_SUCCESS(e) ? c : nullptr;
+    }();
     std::string out;
-    if (U_SUCCESS(err)) {
-        std::u16string skeleton(folded.size() * 4 + 16, u'\0');
-        n = uspoof_getSkeleton(spoof, 0, folded.data(), static_cast<std::int32_t>(folded.size()),
-                               skeleton.data(), static_cast<std::int32_t>(skeleton.size()), &err);
-        if (U_SUCCESS(err)) {
-            skeleton.resize(static_cast<std::size_t>(n));
-            folded = std::move(skeleton);
-        }
-        uspoof_close(spoof);
+    if (spoof) {
+        const auto size = static_cast<std::int32_t>(folded.size());
+        n = uspoof_getSkeleton(spoof, 0, folded.data(), size, nullptr, 0, &err);
+        std::u16string skeleton(static_cast<std::size_t>(n), u'\0');
+        err = U_ZERO_ERROR;
+        n = uspoof_getSkeleton(spoof, 0, folded.data(), size, skeleton.data(), n, &err);
+        if (U_SUCCESS(err)) folded = std::move(skeleton);
     }
     err = U_ZERO_ERROR;
     std::int32_t bytes = 0;
