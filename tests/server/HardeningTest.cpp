@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -855,6 +856,13 @@ std::size_t ResidentBytes() {
 // a second, and the flood is cut off at the head's bound.
 TEST_F(Hardening, ANewClientIsServedBesideSlowClientsAndAHeaderFlood) {
     std::signal(SIGPIPE, SIG_IGN);
+    // Both ends live in this process: 2,300 descriptors or so.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_max < 4096)
+        GTEST_SKIP() << "needs 4096 open files, the limit is " << files.rlim_max;
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, 4096);
+    ::setrlimit(RLIMIT_NOFILE, &files);
     config_.threads = Tarvel::Server::ServerConfig{}.threads;
     Restart();
     const Client a = Register();
