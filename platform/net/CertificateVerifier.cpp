@@ -49,9 +49,11 @@ std::string Pem(X509* cert) {
 
 bool NamesHost(X509* leaf, const std::string& host) {
     // An address literal is matched against the IP entries, a name against
-    // the DNS entries.
+    // the DNS entries of the subject alternative names; a common name alone
+    // names nothing.
     if (X509_check_ip_asc(leaf, host.c_str(), 0) == 1) return true;
-    return X509_check_host(leaf, host.c_str(), host.size(), 0, nullptr) == 1;
+    return X509_check_host(leaf, host.c_str(), host.size(), X509_CHECK_FLAG_NEVER_CHECK_SUBJECT,
+                           nullptr) == 1;
 }
 
 int Verify(int preverified, X509_STORE_CTX* store) {
@@ -63,15 +65,23 @@ int Verify(int preverified, X509_STORE_CTX* store) {
         static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
     auto* check = ssl ? static_cast<Check*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CheckIndex()))
                       : nullptr;
-    if (!check || !check->verifier) return 1;
+    if (!check) return 1;
+    X509* leaf = X509_STORE_CTX_get_current_cert(store);
+    const bool hostValid = leaf && !check->host.empty() && NamesHost(leaf, check->host);
+    // The leaf must name the host in its subject alternative names (the
+    // stack's own host check would also take the common name).
+    if (!hostValid) {
+        X509_STORE_CTX_set_error(store, X509_V_ERR_HOSTNAME_MISMATCH);
+        return 0;
+    }
+    if (!check->verifier) return 1;
     PeerCertificates peer;
     peer.host = check->host;
     peer.chainValid = true;
     if (STACK_OF(X509)* chain = X509_STORE_CTX_get0_chain(store))
         for (int i = 0; i < sk_X509_num(chain); ++i)
             peer.chainPem.push_back(Pem(sk_X509_value(chain, i)));
-    X509* leaf = X509_STORE_CTX_get_current_cert(store);
-    peer.hostValid = leaf && !peer.host.empty() && NamesHost(leaf, peer.host);
+    peer.hostValid = hostValid;
     try {
         return check->verifier->IsValid(peer) ? 1 : 0;
     } catch (...) {
@@ -96,7 +106,7 @@ namespace detail {
 void InstallCertificateCheck(void* sslContext, std::string host,
                              std::shared_ptr<const ICertificateVerifier> verifier) {
     auto* ctx = static_cast<SSL_CTX*>(sslContext);
-    if (!ctx || !verifier) return;
+    if (!ctx) return;
     auto* previous = static_cast<Check*>(SSL_CTX_get_ex_data(ctx, CheckIndex()));
     delete previous;
     SSL_CTX_set_ex_data(ctx, CheckIndex(), new Check{std::move(host), std::move(verifier)});

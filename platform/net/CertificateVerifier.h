@@ -16,7 +16,9 @@ struct PeerCertificates {
     // The chain leads to a trusted root and every certificate is within its
     // validity period.
     bool chainValid = false;
-    // The leaf names the host (DNS name or IP address).
+    // The leaf names the host (DNS name or IP address) in its subject
+    // alternative names. A leaf that does not is refused before any verifier
+    // is asked.
     bool hostValid = false;
 };
 
@@ -34,7 +36,8 @@ std::shared_ptr<const ICertificateVerifier> DefaultCertificateVerifier();
 
 namespace detail {
 // HttpClient: makes a new TLS context of one connection (an OpenSSL SSL_CTX)
-// consult `verifier` for `host`; the context keeps both until it is freed.
+// require a leaf that names `host` in its subject alternative names and
+// consult `verifier` (when set); the context keeps both until it is freed.
 void InstallCertificateCheck(void* sslContext, std::string host,
                              std::shared_ptr<const ICertificateVerifier> verifier);
 }  // namespace detail

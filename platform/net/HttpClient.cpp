@@ -284,11 +284,13 @@ struct HttpClient::Impl {
         set(curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errorText));
         set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L));
         set(curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L));
-        // The installed certificate verifier is asked as well, on top of the
-        // checks above.
-        if (auto verifier = DefaultCertificateVerifier()) {
+        // On top of the checks above: the leaf must name the host in its
+        // subject alternative names (libcurl would take the common name of a
+        // certificate without them), and the installed certificate verifier
+        // is asked as well.
+        {
             const auto origin = ParseOrigin(r.url);
-            t.verifier = std::move(verifier);
+            t.verifier = DefaultCertificateVerifier();
             t.host = origin ? origin->host : std::string();
             set(curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Transfer::OnSslContext));
             set(curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &t));

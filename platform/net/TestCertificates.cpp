@@ -132,6 +132,17 @@ const PemCertificate& TestCertificateAuthority::Root() const {
 PemCertificate TestCertificateAuthority::IssueServer(const std::vector<std::string>& names,
                                                      std::chrono::seconds notBefore,
                                                      std::chrono::seconds notAfter) const {
+    return Issue(names, notBefore, notAfter, true);
+}
+
+PemCertificate TestCertificateAuthority::IssueCommonNameOnly(const std::string& name) const {
+    return Issue({name}, -std::chrono::hours(1), std::chrono::hours(24 * 30), false);
+}
+
+PemCertificate TestCertificateAuthority::Issue(const std::vector<std::string>& names,
+                                               std::chrono::seconds notBefore,
+                                               std::chrono::seconds notAfter,
+                                               bool alternativeNames) const {
     if (names.empty()) throw ArgumentException("a server certificate needs a name", "names");
     KeyPtr key = NewKey();
     CertPtr cert = NewCertificate(names.front(), key.get(), notBefore, notAfter);
@@ -145,7 +156,7 @@ PemCertificate TestCertificateAuthority::IssueServer(const std::vector<std::stri
     AddExtension(c, impl_->cert.get(), NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(c, impl_->cert.get(), NID_key_usage, "critical,digitalSignature,keyAgreement");
     AddExtension(c, impl_->cert.get(), NID_ext_key_usage, "serverAuth");
-    AddExtension(c, impl_->cert.get(), NID_subject_alt_name, san);
+    if (alternativeNames) AddExtension(c, impl_->cert.get(), NID_subject_alt_name, san);
     AddExtension(c, impl_->cert.get(), NID_authority_key_identifier, "keyid:always");
     if (X509_sign(c, impl_->key.get(), EVP_sha256()) == 0) Fail("signing failed");
     return {ToPem(c), ToPem(key.get())};

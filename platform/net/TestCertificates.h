@@ -31,12 +31,17 @@ class TestCertificateAuthority {
     PemCertificate IssueServer(const std::vector<std::string>& names,
                                std::chrono::seconds notBefore = -std::chrono::hours(1),
                                std::chrono::seconds notAfter = std::chrono::hours(24 * 30)) const;
+    // A server certificate naming `name` in its common name only, without
+    // subject alternative names (which a client must refuse).
+    PemCertificate IssueCommonNameOnly(const std::string& name) const;
     // For 127.0.0.1 and localhost, valid now.
     PemCertificate IssueLoopback() const;
     // For 127.0.0.1 and localhost, expired yesterday.
     PemCertificate IssueExpiredLoopback() const;
 
   private:
+    PemCertificate Issue(const std::vector<std::string>& names, std::chrono::seconds notBefore,
+                         std::chrono::seconds notAfter, bool alternativeNames) const;
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -133,6 +133,9 @@ class DataManager : public Singleton<DataManager> {
     // Removes the temporaries of snapshot writes cut short by a killed
     // process; returns how many went.
     static int RemoveStaleSnapshotTemporaries();
+    // A record's bytes as an upload sends them: without the followers list
+    // (other players' summaries, which the server keeps itself).
+    static platform::codec::Bytes WithoutFollowers(platform::codec::Bytes record);
     // Uploads the pending snapshots. Guard "userUpload": a second call fails
     // with ProcessedException one frame later.
     platform::rx::Observable<Unit> userUpload();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
+#include <vector>
 
 #include "core/DataManager.h"
 #include "core/net/NetworkManager.h"
@@ -12,6 +13,7 @@
 #include "platform/base/Files.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
+#include "platform/codec/MsgPack.h"
 #include "platform/rx/Dispatcher.h"
 #include "platform/rx/Scheduler.h"
 #include "platform/rx/Time.h"
@@ -123,6 +125,19 @@ void OnMain(std::function<void()> work) {
     platform::rx::MainThreadDispatcher::Instance().Post(std::move(work));
 }
 
+// The server's refusal of an upload older than the record it holds.
+constexpr std::int32_t kStaleUploadCode = 8;
+
+bool IsStaleUpload(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const BaseException& b) {
+        return b.Code() == kStaleUploadCode;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace
 
 void DataManager::WriteSnapshot(Target topic) {
@@ -172,6 +187,41 @@ void DataManager::DeleteSnapshots() {
     DeleteFiles(ListSnapshots(updatePath()));
 }
 
+// The other keys are copied as they stand; bytes that are no map with a
+// followers key are sent as they are.
+platform::codec::Bytes DataManager::WithoutFollowers(platform::codec::Bytes record) {
+    using platform::codec::Kind;
+    using platform::codec::Reader;
+    try {
+        Reader r(record);
+        if (r.PeekKind() != Kind::Map) return record;
+        const std::uint32_t n = r.ReadMapHeader();
+        std::vector<std::pair<std::size_t, std::size_t>> kept;
+        bool found = false;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::size_t start = r.Position();
+            const bool followers = r.PeekKind() == Kind::Str && r.ReadStringView() == "Followers";
+            if (!followers) {
+                r = Reader(record, start);
+                r.Skip();
+            }
+            r.Skip();
+            if (followers)
+                found = true;
+            else
+                kept.emplace_back(start, r.Position());
+        }
+        if (!found || !r.AtEnd()) return record;
+        platform::codec::Writer w;
+        w.WriteMapHeader(n - 1);
+        for (const auto& [from, to] : kept)
+            w.WriteRaw(platform::codec::ByteView(record).subspan(from, to - from));
+        return w.Take();
+    } catch (const std::exception&) {
+        return record;
+    }
+}
+
 Observable<DataManager::Unit> DataManager::userUpload() {
     UnitSubject subject;
     if (!TryProcess("userUpload")) {
@@ -196,7 +246,18 @@ Observable<DataManager::Unit> DataManager::userUpload() {
             NetworkManager::Instance()
                 .UserUpdate(captured, TargetsText(*list), newest.stamp, std::move(body))
                 .Subscribe([](const HTTPResponse&) {},
-                           [finish](std::exception_ptr e) { finish(e); },
+                           [list, finish](std::exception_ptr e) {
+                               // The server holds a newer record than these snapshots
+                               // (code 8): they are dropped, not sent again at every
+                               // tick, and the next login takes the newer record over.
+                               if (!IsStaleUpload(e)) return finish(e);
+                               platform::engine::Log::Warning(
+                                   "upload refused as older than the server's record");
+                               platform::rx::Scheduler::WorkerPool().Schedule([list, finish] {
+                                   DeleteFiles(*list);
+                                   OnMain([finish] { finish(nullptr); });
+                               });
+                           },
                            [list, finish] {
                                // Deleting runs off the main thread; the key is released
                                // and the subject completed back on it.
@@ -222,14 +283,14 @@ Observable<DataManager::Unit> DataManager::userUpload() {
         }
         platform::codec::Bytes body;
         try {
-            body = ReadFile(list->back().path);
+            body = WithoutFollowers(ReadFile(list->back().path));
         } catch (...) {
             body.clear();
         }
         // An empty snapshot is replaced by the record itself, encoded on the
         // main thread, where the record lives.
         OnMain([this, list, body = std::move(body), send]() mutable {
-            if (body.empty() && Owner) body = Owner->SizedByteArray();
+            if (body.empty() && Owner) body = WithoutFollowers(Owner->SizedByteArray());
             send(list, std::move(body));
         });
     });

@@ -329,18 +329,53 @@ TEST_F(LoopbackTest, AChangeIsSnapshottedUploadedSyncedAndTakenOverOnTheNextLogi
     ASSERT_TRUE(PumpUntil(
         [&] { return dm_->Owner->Followers() && dm_->Owner->Followers()->Count() == 1; }));
 
-    // The record changed on the server (a later upload from another device, ten
+    // The record changed on the server (a later upload from another device, four
     // minutes after the server's clock): the next login takes it over and saves it.
     auto other = ServerCopy(uuid);
     ::Data::Property more;
     more.SetNonPurchase(777);
     other->SetCoin(more);
     ASSERT_EQ(
-        Raw("POST", "update/Coin", uuid, Str(other->SizedByteArray()), 638355974000000000LL).status,
+        Raw("POST", "update/Coin", uuid, Str(other->SizedByteArray()), 638355970400000000LL).status,
         200);
     LogIn();
     EXPECT_EQ(dm_->Owner->Coin().Value(), 777);
     EXPECT_EQ(::Data::User::Load()->Coin().Value(), 777);
+
+    // A change stamped before that record is refused as stale: the client
+    // drops the snapshot instead of sending it at every tick, and the login
+    // goes on with the newer record.
+    coin.SetNonPurchase(5);
+    dm_->Owner->SetCoin(coin);
+    Pump(2);
+    ASSERT_FALSE(Snapshots().empty());
+    LogIn();
+    EXPECT_TRUE(Snapshots().empty());
+    EXPECT_EQ(dm_->Owner->Coin().Value(), 777);
+}
+
+// An upload never sends the followers back: the record goes without that
+// key, everything else as it stands.
+TEST_F(LoopbackTest, AnUploadCarriesNoFollowers) {
+    ::Data::User u;
+    u.SetName(Tarvel::String("おや"));
+    auto followers = std::make_shared<::Data::User::FriendList>();
+    ::Data::Friend f;
+    f.Id = Tarvel::String("f1");
+    f.FriendUserId = 42;
+    f.Serialize = Tarvel::String(u.Serialize());
+    followers->Add(f);
+    u.SetFollowers(followers);
+    const auto sent = Tarvel::DataManager::WithoutFollowers(u.SizedByteArray());
+    const auto decoded = ::Data::User::Deserialize(sent, false);
+    ASSERT_TRUE(decoded);
+    EXPECT_FALSE(decoded->Followers());
+    EXPECT_EQ(decoded->Name(), "おや");
+    u.SetFollowers(nullptr);
+    EXPECT_EQ(decoded->SizedByteArray(), u.SizedByteArray());
+    // Bytes of no record go as they are.
+    const platform::codec::Bytes junk = {0x93, 0x01, 0x02};
+    EXPECT_EQ(Tarvel::DataManager::WithoutFollowers(junk), junk);
 }
 
 TEST_F(LoopbackTest, TradeBuysAnotherPlayersWagonSlot) {

@@ -12,13 +12,18 @@
 set -euo pipefail
 bin=$1 content=$2 scenario=$3 out=$4
 start=2026-01-01T00:00:00Z
+day_seconds=${PLAY_DAY_SECONDS:-5400}
 
 rm -rf "$out"
 mkdir -p "$out"
 "$bin/tarvel-server" --make-test-ca "$out/ca" >/dev/null
 (umask 077 && od -An -N24 -tx1 /dev/urandom | tr -d ' \n' > "$out/api-key" && echo >> "$out/api-key")
 
+# The client's clock runs the day's game time in seconds of real time, so the
+# server accepts stamps that far ahead of its own clock (a device's clock
+# runs with the server's).
 "$bin/tarvel-server" --port 0 --start "$start" --data "$out/server-data" --content "$content" \
+  --max-clock-ahead $(( day_seconds + 600 )) \
   --cert "$out/ca/server.pem" --key "$out/ca/server-key.pem" \
   --api-key-file "$out/api-key" > "$out/server.log" 2>&1 &
 server=$!

@@ -8,16 +8,19 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <thread>
 
+#include "platform/codec/Base64.h"
 #include "serialization/Serializer.h"
 #include "tests/server/ServerFixture.h"
 
@@ -129,6 +132,19 @@ TEST_F(Hardening, CraftedRequestsAreRefused) {
     manyPresents += std::string("\x75\x30", 2) + std::string(30000, '\xc0');
     Data::Payload behavior;
     behavior.action = std::string(20000, 'x');
+    // The player's own record with one amount changed.
+    const auto amounts = [](const std::function<void(const UserPtr&)>& change) {
+        UserPtr u = FreshRecord("ok");
+        u->SetNickName("店");
+        change(u);
+        return Str(u->SizedByteArray());
+    };
+    const auto property = [](std::int64_t purchase, std::int64_t free) {
+        Data::Property p;
+        p.purchase = purchase;
+        p.nonPurchase = free;
+        return p;
+    };
 
     struct Case {
         const char* what;
@@ -243,6 +259,105 @@ TEST_F(Hardening, CraftedRequestsAreRefused) {
          kApiKey,
          kServerTicks,
          409},
+        {"registered as full-width ADMIN",
+         "login",
+         {},
+         record("ＡＤＭＩＮ"),
+         "",
+         kApiKey,
+         kServerTicks,
+         409},
+        {"registered as admin in Cyrillic look-alikes",
+         "login",
+         {},
+         record("аdmіn"),
+         "",
+         kApiKey,
+         kServerTicks,
+         409},
+        {"registered as staff with a zero-width space",
+         "login",
+         {},
+         record("運​営"),
+         "",
+         kApiKey,
+         kServerTicks,
+         409},
+        {"registered as staff with a soft hyphen",
+         "login",
+         {},
+         record("管理­者"),
+         "",
+         kApiKey,
+         kServerTicks,
+         409},
+        {"registered blank", "login", {}, record("　　"), "", kApiKey, kServerTicks, 409},
+        {"registered invisible", "login", {}, record("​"), "", kApiKey, kServerTicks, 409},
+        {"shop name of spaces",
+         "update/NickName",
+         {},
+         record("ok", "   "),
+         a.uuid,
+         kApiKey,
+         kServerTicks,
+         409},
+        {"negative coins",
+         "update/Coin",
+         {},
+         amounts([&](const UserPtr& u) { u->SetCoin(property(0, -5)); }),
+         a.uuid,
+         kApiKey,
+         kServerTicks,
+         400},
+        {"negative paid crystals",
+         "update/Gem",
+         {},
+         amounts([&](const UserPtr& u) { u->SetGem(property(-1, 10)); }),
+         a.uuid,
+         kApiKey,
+         kServerTicks,
+         400},
+        {"a negative ticket",
+         "update/Ticket",
+         {},
+         amounts([&](const UserPtr& u) {
+             u->SetTickets(Tarvel::MakeArray<Data::Property>({property(0, 1), property(0, -1)}));
+         }),
+         a.uuid,
+         kApiKey,
+         kServerTicks,
+         400},
+        {"a negative silo",
+         "update/MaxSilo",
+         {},
+         amounts([&](const UserPtr& u) { u->SetMaxSilo(-100); }),
+         a.uuid,
+         kApiKey,
+         kServerTicks,
+         400},
+        {"a negative item count",
+         "update/Item",
+         {},
+         amounts([&](const UserPtr& u) { Stock(u, "wheat", -3); }),
+         a.uuid,
+         kApiKey,
+         kServerTicks,
+         400},
+        {"a negative present",
+         "update/Present",
+         {},
+         amounts([&](const UserPtr& u) {
+             Data::Present present;
+             present.Id = "p-1";
+             present.Code = "gem";
+             present.Count = -1000;
+             u->SetPresent(std::make_shared<Data::User::PresentList>());
+             u->Present()->Add(present);
+         }),
+         a.uuid,
+         kApiKey,
+         kServerTicks,
+         400},
         {"shop name as staff",
          "update/NickName",
          {},
@@ -334,12 +449,13 @@ TEST_F(Hardening, OneClockForUploadsDrawsAndTrades) {
     const std::vector<Case> cases = {
         {"clock 30 s behind", -30 * kSecond, "", 0, 200, true},
         {"clock equal", 0, "", 0, 200, true},
-        {"clock 10 min ahead", 600 * kSecond, "", 0, 200, true},
+        {"clock 4 min ahead", 240 * kSecond, "", 0, 200, true},
+        {"clock 10 min ahead", 600 * kSecond, "", 0, 400, false},
         {"clock in 2100", 662000000000000000LL - kServerTicks, "", 0, 400, false},
         {"upload after a draw, clock behind", -30 * kSecond, "draw", kSecond, 200, true},
         {"upload after a trade, clock behind", -30 * kSecond, "trade", kSecond, 200, true},
-        {"upload after a draw, clock ahead", 600 * kSecond, "draw", kSecond, 200, true},
-        {"snapshot older than a draw", 0, "draw", -kSecond, 200, false},
+        {"upload after a draw, clock ahead", 240 * kSecond, "draw", kSecond, 200, true},
+        {"snapshot older than a draw", 0, "draw", -kSecond, 409, false},
     };
     for (const Case& c : cases) {
         Client a = Register();
@@ -353,6 +469,9 @@ TEST_F(Hardening, OneClockForUploadsDrawsAndTrades) {
         SetCoin(a.record, 4242);
         const Reply r = UploadAt(a, device + c.offset);
         EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        if (c.status == 409) {
+            EXPECT_EQ(r.code(), 8) << c.what << ": refused as stale";
+        }
         EXPECT_EQ(Sync(a)->Coin().Value() == 4242, c.stored) << c.what;
         // The same snapshot again (its reply was lost) is a success.
         if (c.stored) {
@@ -360,8 +479,27 @@ TEST_F(Hardening, OneClockForUploadsDrawsAndTrades) {
         }
         // A refused stamp leaves later uploads working.
         SetCoin(a.record, 4343);
-        EXPECT_EQ(UploadAt(a, kServerTicks + 1800 * kSecond).status, 200) << c.what;
+        EXPECT_EQ(UploadAt(a, kServerTicks + 280 * kSecond).status, 200) << c.what;
     }
+}
+
+// A clock ahead by the most allowed, then set right: the uploads after it are
+// refused as stale (the client drops them for the stored record), never
+// answered as stored while nothing is.
+TEST_F(Hardening, AStaleUploadIsRefusedNotReportedAsStored) {
+    Client a = Register();
+    a.record = Sync(a);
+    SetCoin(a.record, 100);
+    ASSERT_EQ(UploadAt(a, kServerTicks + 290 * kSecond).status, 200);
+    SetCoin(a.record, 200);
+    const Reply r = UploadAt(a, kServerTicks);
+    EXPECT_EQ(r.status, 409) << r.body;
+    EXPECT_EQ(r.code(), 8);
+    EXPECT_EQ(Sync(a)->Coin().Value(), 100);
+    // The clock past the stored stamp: stored again.
+    clockMs_->fetch_add(300'000);
+    EXPECT_EQ(UploadAt(a, kServerTicks + 295 * kSecond).status, 200);
+    EXPECT_EQ(Sync(a)->Coin().Value(), 200);
 }
 
 // A draw is stored with its charge: a client that never took the reply in
@@ -452,22 +590,31 @@ TEST_F(Hardening, OtherPlayersAreSeenInTheReducedFormOnly) {
     ASSERT_EQ(UploadAt(a, 100).status, 200);
     const Client b = Register("びい");
 
-    // What may be seen, as the server holds it.
+    // What may be seen, as the server holds it: a visit shows the farm and
+    // the wagons, every list only the summary.
     const UserPtr own = Sync(a);
     Data::User expected;
     expected.SetId(a.id);
     expected.SetName(own->Name());
     expected.SetNickName(own->NickName());
-    expected.SetWagon(own->Wagon());
-    expected.SetMapping(own->Mapping());
     expected.SetIsBot(own->IsBot());
     expected.SetTargetHeroCode(own->TargetHeroCode());
     expected.SetTutorialCode(own->TutorialCode());
     expected.SetLv(own->Lv());
+    Data::User visit;
+    visit.SetId(a.id);
+    visit.SetName(own->Name());
+    visit.SetNickName(own->NickName());
+    visit.SetWagon(own->Wagon());
+    visit.SetMapping(own->Mapping());
+    visit.SetIsBot(own->IsBot());
+    visit.SetTargetHeroCode(own->TargetHeroCode());
+    visit.SetTutorialCode(own->TutorialCode());
+    visit.SetLv(own->Lv());
 
     const Reply search = Get("search/" + std::to_string(a.id), b.uuid);
     ASSERT_EQ(search.status, 200);
-    EXPECT_EQ(Decode(search.body)->SizedByteArray(), expected.SizedByteArray());
+    EXPECT_EQ(Decode(search.body)->SizedByteArray(), visit.SizedByteArray());
     const Reply like = Post("like/" + std::to_string(a.id), b.uuid, "");
     ASSERT_EQ(like.status, 200);
     expected.SetLike(1);
@@ -481,6 +628,83 @@ TEST_F(Hardening, OtherPlayersAreSeenInTheReducedFormOnly) {
     // One like per pair.
     EXPECT_EQ(Decode(Post("like/" + std::to_string(a.id), b.uuid, "").body)->Like(), 1);
     EXPECT_EQ(Rows("liked"), 1);
+}
+
+// A follower with a heavy farm, a follow entry carrying a large snapshot and
+// a made-up followers list: the followed player's replies grow by the small
+// summary only, and the follower's stored record keeps no other player's data.
+TEST_F(Hardening, AHeavyFollowerChangesNobodyElsesReplies) {
+    config_.maxBody = Tarvel::Server::ServerConfig{}.maxBody;  // the default
+    Restart();
+    Client a = Register("あい");
+    a.record = Sync(a);
+    const std::size_t alone = Get("sync", a.uuid).body.size();
+
+    Client h = Register("おもい");
+    h.record = Sync(h);
+    for (int i = 0; i < 5000; ++i) {
+        Data::UserItem placed;
+        placed.Id = "placed-" + std::to_string(i);
+        placed.Code = "wheat";
+        placed.Position = std::to_string(i % 100) + "x" + std::to_string(i / 100) + "x0";
+        h.record->Mapping()->Add(placed);
+    }
+    Data::Friend follow;
+    follow.Id = "follow-a";
+    follow.FriendUserId = a.id;
+    // A snapshot carrying a whole farm (the follower's own), as an older or
+    // crafted client sends it.
+    follow.Serialize = platform::codec::Base64Encode(h.record->SizedByteArray());
+    h.record->Follows()->Add(follow);
+    auto fakeFollowers = std::make_shared<Data::User::FriendList>();
+    for (int i = 0; i < 3; ++i) fakeFollowers->Add({"fake", 9000 + i, follow.Serialize});
+    h.record->SetFollowers(fakeFollowers);
+    ASSERT_GT(follow.Serialize.view().size(), 200'000u);
+    const Reply up = UploadAt(h, 100);
+    ASSERT_EQ(up.status, 200) << up.body;
+
+    // The followed player: one summary more, and the farm is nowhere in it.
+    const Reply sync = Get("sync", a.uuid);
+    ASSERT_EQ(sync.status, 200);
+    EXPECT_LT(sync.body.size(), alone + 1024);
+    const UserPtr synced = Decode(sync.body);
+    ASSERT_EQ(synced->Followers()->Count(), 1);
+    const UserPtr seen = synced->Followers()->Get(0).User();
+    EXPECT_EQ(seen->Id(), h.id);
+    EXPECT_EQ(seen->Name(), "おもい");
+    EXPECT_FALSE(seen->Mapping());
+    EXPECT_FALSE(seen->Wagon());
+    a.record = synced;
+    EXPECT_EQ(UploadAt(a, 200).status, 200);
+
+    // The follower: its follow entry holds the summary of the followed player,
+    // and its uploaded followers were not kept.
+    const UserPtr stored = Sync(h);
+    ASSERT_EQ(stored->Follows()->Count(), 1);
+    EXPECT_LT(stored->Follows()->Get(0).Serialize.view().size(), 1024u);
+    EXPECT_EQ(stored->Follows()->Get(0).User()->Name(), "あい");
+    EXPECT_EQ(stored->Followers()->Count(), 0);
+    EXPECT_EQ(stored->Mapping()->Count(), h.record->Mapping()->Count());
+}
+
+// A record is bounded by the memory its decoding takes, not only by its list
+// sizes: many small lists within every count are refused before decoding.
+TEST_F(Hardening, ARecordIsBoundedByItsDecodedSize) {
+    config_.maxBody = Tarvel::Server::ServerConfig{}.maxBody;
+    config_.maxDecodedBytes = 1u << 20;
+    Restart();
+    Client a = Register();
+    a.record = Sync(a);
+    for (int i = 0; i < 5000; ++i) {
+        Data::UserItem placed;
+        placed.Id = "p" + std::to_string(i);
+        a.record->Mapping()->Add(placed);
+    }
+    const Reply r = UploadAt(a, 100);
+    EXPECT_EQ(r.status, 413) << r.body;
+    EXPECT_EQ(Post("validate", a.uuid, Str(a.record->SizedByteArray())).status, 413);
+    a.record->Mapping()->Clear();
+    EXPECT_EQ(UploadAt(a, 100).status, 200);
 }
 
 TEST_F(Hardening, ThePlayerDatabaseIsOwnerOnly) {
@@ -503,6 +727,42 @@ TEST_F(Hardening, ThePlayerDatabaseIsOwnerOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ASSERT_EQ(::stat((data / "players.sqlite3").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A folder holding files of others is refused, its mode unchanged.
+    server_.reset();
+    const fs::path shared = dir_ / "shared";
+    fs::create_directories(shared);
+    std::ofstream(shared / "notes.txt") << "mine";
+    ::chmod(shared.c_str(), 0755);
+    config_.dataFolder = shared.string();
+    EXPECT_THROW(Restart(), std::runtime_error);
+    ASSERT_EQ(::stat(shared.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    config_.dataFolder = data.string();
+    Restart();
+}
+
+// TLS 1.2 offers the AEAD suites only: a client that speaks CBC alone gets no
+// connection, one that speaks GCM does.
+TEST_F(Hardening, Tls12OffersAeadSuitesOnly) {
+    const auto handshake = [&](const char* ciphers) {
+        SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
+        SSL_CTX_set_max_proto_version(ctx, TLS1_2_VERSION);
+        SSL_CTX_set_cipher_list(ctx, ciphers);
+        const int fd = TcpConnect(server_->Port());
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, fd);
+        const bool ok = SSL_connect(ssl) == 1;
+        SSL_free(ssl);
+        ::close(fd);
+        SSL_CTX_free(ctx);
+        return ok;
+    };
+    EXPECT_FALSE(
+        handshake("ECDHE-ECDSA-AES128-SHA256:ECDHE-RSA-AES128-SHA256:ECDHE-ECDSA-AES128-SHA:"
+                  "ECDHE-RSA-AES128-SHA:ECDHE-RSA-AES256-SHA384:AES128-SHA"));
+    EXPECT_FALSE(handshake("AES128-GCM-SHA256"));  // no forward secrecy
+    EXPECT_TRUE(handshake("ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES128-GCM-SHA256"));
 }
 
 TEST_F(Hardening, LinksOutOfTheContentFolderAreNotServed) {
@@ -542,6 +802,151 @@ TEST_F(Hardening, UnfinishedHandshakesDoNotStallOthers) {
     EXPECT_EQ(Get("sync", a.uuid).status, 200);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     for (int fd : flood) ::close(fd);
+}
+
+// A TLS connection to the server, verification off (the attacks below do not
+// care who answers).
+struct TlsLink {
+    SSL_CTX* ctx = nullptr;
+    SSL* ssl = nullptr;
+    int fd = -1;
+    explicit TlsLink(int port) {
+        ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_verify(ctx, SSL_VERIFY_NONE, nullptr);
+        fd = TcpConnect(port);
+        ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, fd);
+    }
+    ~TlsLink() {
+        SSL_free(ssl);
+        if (fd >= 0) ::close(fd);
+        SSL_CTX_free(ctx);
+    }
+    bool Connect() { return fd >= 0 && SSL_connect(ssl) == 1; }
+    bool Send(std::string_view data) {
+        return SSL_write(ssl, data.data(), static_cast<int>(data.size())) > 0;
+    }
+    // What arrives within `seconds`, up to the peer's close.
+    std::string Receive(double seconds) {
+        std::string out;
+        const auto until = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        char buf[4096];
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd p{fd, POLLIN, 0};
+            if (SSL_pending(ssl) == 0 && ::poll(&p, 1, 50) <= 0) continue;
+            const int n = SSL_read(ssl, buf, sizeof buf);
+            if (n <= 0) break;
+            out.append(buf, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+};
+
+std::size_t ResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+// 1,100 connections that trickle their TLS hello or their request head, and
+// one that sends 20 MB of header fields: a new client is still served within
+// a second, and the flood is cut off at the head's bound.
+TEST_F(Hardening, ANewClientIsServedBesideSlowClientsAndAHeaderFlood) {
+    std::signal(SIGPIPE, SIG_IGN);
+    // Both ends live in this process: 2,300 descriptors or so.
+    rlimit files{};
+    ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_max < 4096)
+        GTEST_SKIP() << "needs 4096 open files, the limit is " << files.rlim_max;
+    files.rlim_cur = std::max<rlim_t>(files.rlim_cur, 4096);
+    ::setrlimit(RLIMIT_NOFILE, &files);
+    config_.threads = Tarvel::Server::ServerConfig{}.threads;
+    Restart();
+    const Client a = Register();
+    // A TLS record header announcing a long hello, then its bytes one by one.
+    std::vector<int> hellos;
+    for (int i = 0; i < 1000; ++i) {
+        const int fd = TcpConnect(server_->Port());
+        ASSERT_GE(fd, 0);
+        const char head[5] = {0x16, 0x03, 0x01, 0x10, 0x00};
+        ASSERT_EQ(::send(fd, head, sizeof head, 0), 5);
+        hellos.push_back(fd);
+    }
+    std::vector<std::unique_ptr<TlsLink>> heads;
+    for (int i = 0; i < 100; ++i) {
+        heads.push_back(std::make_unique<TlsLink>(server_->Port()));
+        ASSERT_TRUE(heads.back()->Connect());
+        ASSERT_TRUE(heads.back()->Send("GET /api/1.0/users/sync HTTP/1.1\r\nHost: x\r\nX-Slow: "));
+    }
+    // Every connection gets one more byte every half second, never finishing.
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            for (int fd : hellos) ::send(fd, "\x01", 1, MSG_NOSIGNAL);
+            for (auto& h : heads) h->Send("s");
+            for (int i = 0; i < 10 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::size_t before = ResidentBytes();
+    std::atomic<std::size_t> flooded{0};
+    std::string answer;
+    std::thread flood([&] {
+        TlsLink link(server_->Port());
+        if (!link.Connect()) return;
+        std::string chunk = "POST /api/1.0/users/sync HTTP/1.1\r\nHost: x\r\n";
+        while (chunk.size() < 64 * 1024) chunk += "X-Flood: " + std::string(40, 'f') + "\r\n";
+        while (flooded < 20u << 20 && link.Send(chunk)) flooded += chunk.size();
+        answer = link.Receive(2);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // A new client: a connection of its own, not one kept from before.
+    http_ = std::make_unique<httplib::SSLClient>("127.0.0.1", server_->Port());
+    http_->set_ca_cert_path(ca_.caCert.c_str());
+    http_->enable_server_certificate_verification(true);
+    http_->set_read_timeout(10, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Get("sync", a.uuid).status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    flood.join();
+    done = true;
+    trickle.join();
+    EXPECT_LT(flooded.load(), 20u << 20) << "the flood was read whole";
+    EXPECT_LT(ResidentBytes(), before + (64u << 20));
+    for (int fd : hellos) ::close(fd);
+}
+
+// Two requests in one write get two answers, in order.
+TEST_F(Hardening, PipelinedRequestsAreAllAnswered) {
+    const Client a = Register();
+    TlsLink link(server_->Port());
+    ASSERT_TRUE(link.Connect());
+    const std::string head =
+        "GET /api/1.0/users/sync HTTP/1.1\r\nHost: x\r\nX-TARVEL-KEY: " + std::string(kApiKey) +
+        "\r\nX-TARVEL-UUID: " + a.uuid + "\r\n\r\n";
+    const std::string missing = "GET /nothing-here HTTP/1.1\r\nHost: x\r\n\r\n";
+    ASSERT_TRUE(link.Send(head + missing + head));
+    std::string replies;
+    for (int i = 0;
+         i < 40 && replies.find("HTTP/1.1", replies.rfind("HTTP/1.1 404")) == std::string::npos;
+         ++i)
+        replies += link.Receive(0.1);
+    std::vector<int> statuses;
+    for (std::size_t at = replies.find("HTTP/1.1 "); at != std::string::npos;
+         at = replies.find("HTTP/1.1 ", at + 1))
+        statuses.push_back(std::atoi(replies.c_str() + at + 9));
+    EXPECT_EQ(statuses, (std::vector<int>{200, 404, 200}));
+}
+
+// A head of too many fields is refused before it is stored.
+TEST_F(Hardening, AHeadOfTooManyFieldsIsRefused) {
+    std::string head = "GET /api/1.0/users/sync HTTP/1.1\r\nHost: x\r\n";
+    for (int i = 0; i < 200; ++i) head += "X-" + std::to_string(i) + ": 1\r\n";
+    EXPECT_EQ(StatusOfHeadOnly(server_->Port(), head + "\r\n", 2), 431);
 }
 
 TEST_F(Hardening, RegistrationsAndBehaviourPostsHaveQuotas) {

@@ -160,9 +160,10 @@ TEST_F(Server, AnOlderSnapshotNeverOverwritesANewerRecord) {
     EXPECT_EQ(StoredRecord(a.id), a.record->SizedByteArray());
 
     const Bytes newer = StoredRecord(a.id);
-    // The same stamp again is the stored snapshot sent twice, an older one is
-    // superseded: both a success (the client drops its files), neither stored.
-    for (const auto& [ticks, status] : {std::pair{1999, 200}, std::pair{2000, 200}}) {
+    // The same stamp again is the stored snapshot sent twice: a success; an
+    // older one is refused as stale (the client drops its files). Neither is
+    // stored.
+    for (const auto& [ticks, status] : {std::pair{1999, 409}, std::pair{2000, 200}}) {
         coin.SetNonPurchase(ticks);
         a.record->SetCoin(coin);
         EXPECT_EQ(Post("update/Coin", a.uuid, Str(a.record->SizedByteArray()), ticks).status,

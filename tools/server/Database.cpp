@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iostream>
 #include <stdexcept>
 
 namespace Tarvel::Server {
@@ -74,6 +75,9 @@ CREATE TABLE IF NOT EXISTS draws(
   present_id TEXT NOT NULL,
   record BLOB NOT NULL,
   PRIMARY KEY(player, present_id));
+CREATE TABLE IF NOT EXISTS summaries(
+  player INTEGER PRIMARY KEY,
+  record BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS liked(
   liker INTEGER NOT NULL,
   likee INTEGER NOT NULL,
@@ -200,8 +204,29 @@ void Connection::Exec(const char* sql) {
 
 Database::Database(const std::string& folder) {
     namespace fs = std::filesystem;
-    fs::create_directories(folder);
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    // The folder is made owner-only: it holds every player's credential. An
+    // existing folder is taken only when it holds nothing but the database,
+    // so that pointing the server at a shared folder does not silently
+    // change who may read the files in it.
+    std::error_code ec;
+    if (fs::exists(folder, ec)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "players.sqlite3" && name != "players.sqlite3-wal" &&
+                name != "players.sqlite3-shm" && name != "players.sqlite3-journal")
+                throw std::runtime_error("database: the data folder " + folder + " holds " + name +
+                                         ", which is not the server's; give a folder of its own");
+        }
+        const fs::perms mode = fs::status(folder).permissions() & fs::perms::mask;
+        if (mode != fs::perms::owner_all) {
+            fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+            std::cerr << "tarvel-server: the data folder " << folder
+                      << " is now readable by its owner only\n";
+        }
+    } else {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    }
     path_ = (fs::path(folder) / "players.sqlite3").string();
     OwnerOnlyFile(path_);
     for (const char* suffix : {"-wal", "-shm"}) {

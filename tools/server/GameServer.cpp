@@ -1,23 +1,24 @@
 #include "tools/server/GameServer.h"
 
 #include <httplib.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
-#include <sys/socket.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/uspoof.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <mutex>
 #include <random>
+#include <regex>
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
@@ -34,13 +35,20 @@
 #include "tools/server/ContentTables.h"
 #include "tools/server/Database.h"
 #include "tools/server/StarterFarm.h"
+#include "tools/server/Transport.h"
 
 namespace Tarvel::Server {
 
 namespace {
 
-// Pending connections the listening socket holds.
-constexpr int kListenBacklog = 128;
+// Followers one reply lists: a player anyone may follow gets a bounded list.
+constexpr std::size_t kMaxFollowersShown = 1000;
+
+// The TLS 1.2 suites offered: ECDHE with AES-GCM or ChaCha20-Poly1305.
+constexpr const char* kTls12Ciphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+    "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+    "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
 
 namespace fs = std::filesystem;
 using UserPtr = std::shared_ptr<::Data::User>;
@@ -170,15 +178,23 @@ std::optional<int> NameWidth(std::string_view s) {
     return width;
 }
 
+// The entries of a MessagePack value's arrays and maps: the most one holds
+// and all together.
+struct Shape {
+    std::uint64_t largestList = 0;
+    std::uint64_t entries = 0;
+    std::uint64_t containers = 0;
+};
+
 // Counts the entries of every array and map of a MessagePack value without
-// building anything; false when one holds more than maxList or all together
-// more than maxTotal. Bytes that are not MessagePack pass (the decoder refuses
-// them). Run before a record is decoded, so that a small body of many empty
-// entries is refused cheaply.
-bool EntriesWithin(const Bytes& body, std::size_t maxList, std::size_t maxTotal) {
+// building anything, stopping once one holds more than maxList or all
+// together more than maxTotal. Bytes that are not MessagePack count as far as
+// they read (the decoder refuses them). Run before a record is decoded, so
+// that a small body of many empty entries is refused cheaply.
+Shape Measure(const Bytes& body, std::uint64_t maxList, std::uint64_t maxTotal) {
+    Shape shape;
     try {
         platform::codec::Reader r(body);
-        std::size_t total = 0;
         // Values still to read at each open level.
         std::vector<std::uint64_t> open;
         open.push_back(1);
@@ -192,26 +208,157 @@ bool EntriesWithin(const Bytes& body, std::size_t maxList, std::size_t maxTotal)
             if (kind == platform::codec::Kind::Array || kind == platform::codec::Kind::Map) {
                 const bool map = kind == platform::codec::Kind::Map;
                 const std::uint64_t n = map ? r.ReadMapHeader() : r.ReadArrayHeader();
-                total += n;
-                if (n > maxList || total > maxTotal) return false;
+                shape.entries += n;
+                ++shape.containers;
+                shape.largestList = std::max(shape.largestList, n);
+                if (n > maxList || shape.entries > maxTotal) return shape;
                 if (open.size() >= static_cast<std::size_t>(platform::codec::Reader::kMaxDepth))
-                    return true;  // too deep to be a record: the decoder refuses it
+                    return shape;  // too deep to be a record: the decoder refuses it
                 open.push_back(map ? 2 * n : n);
             } else {
                 r.Skip();
             }
         }
-        return true;
     } catch (const std::exception&) {
+    }
+    return shape;
+}
+
+// Memory a decoded record takes, about: each array or map becomes a record
+// part or a collection (a placed object with its fields is the largest, near
+// 256 bytes), each entry a field or a slot of one, each body byte at most a
+// byte of a text.
+constexpr std::uint64_t kDecodedContainerBytes = 256;
+constexpr std::uint64_t kDecodedEntryBytes = 32;
+
+// The memory the records decoding at once may take, by their estimate: a
+// decode waits for its share, so that many parallel heavy uploads take
+// their turns instead of the machine's memory.
+class DecodeBudget {
+  public:
+    explicit DecodeBudget(std::uint64_t total) : total_(total) {}
+
+    class Lease {
+      public:
+        Lease() = default;
+        ~Lease() { Release(); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        void Release() {
+            if (budget_) budget_->Give(bytes_);
+            budget_ = nullptr;
+        }
+
+      private:
+        friend class DecodeBudget;
+        DecodeBudget* budget_ = nullptr;
+        std::uint64_t bytes_ = 0;
+    };
+
+    // Waits up to `wait` for `bytes` of the budget; false when they do not
+    // come free in time.
+    bool Take(std::uint64_t bytes, Lease& lease, std::chrono::milliseconds wait) {
+        lease.Release();
+        std::unique_lock lock(mu_);
+        if (!cv_.wait_for(lock, wait, [&] { return used_ == 0 || used_ + bytes <= total_; }))
+            return false;
+        used_ += bytes;
+        lease.budget_ = this;
+        lease.bytes_ = bytes;
         return true;
     }
-}
+
+  private:
+    void Give(std::uint64_t bytes) {
+        {
+            std::lock_guard lock(mu_);
+            used_ -= bytes;
+        }
+        cv_.notify_all();
+    }
+
+    std::uint64_t total_;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::uint64_t used_ = 0;
+};
 
 std::string AsciiLower(std::string_view s) {
     std::string out(s);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
+}
+
+// UTF-16 of valid UTF-8 text (the name checks have refused invalid text).
+std::u16string Utf16(std::string_view s) {
+    UErrorCode err = U_ZERO_ERROR;
+    std::int32_t n = 0;
+    u_strFromUTF8(nullptr, 0, &n, s.data(), static_cast<std::int32_t>(s.size()), &err);
+    std::u16string out(static_cast<std::size_t>(n), u'\0');
+    err = U_ZERO_ERROR;
+    u_strFromUTF8(out.data(), n, &n, s.data(), static_cast<std::int32_t>(s.size()), &err);
+    if (U_FAILURE(err)) return {};
+    return out;
+}
+
+// The text as the refused words are looked for in it: NFKC with case
+// folding and default-ignorable characters (zero-width spaces and joiners,
+// variation selectors) dropped, then the confusable skeleton, which takes
+// look-alike letters of other scripts as the ones they imitate. Empty when
+// ICU cannot do it (the words are then looked for in the ASCII-lowered
+// text).
+std::string FoldedForm(std::string_view text) {
+    UErrorCode err = U_ZERO_ERROR;
+    const UNormalizer2* nfkc = unorm2_getNFKCCasefoldInstance(&err);
+    const std::u16string in = Utf16(text);
+    if (U_FAILURE(err) || (in.empty() && !text.empty())) return AsciiLower(text);
+    // The lengths are asked first: one character may fold to many (U+FDFA to 18).
+    const auto length = static_cast<std::int32_t>(in.size());
+    std::int32_t n = unorm2_normalize(nfkc, in.data(), length, nullptr, 0, &err);
+    std::u16string folded(static_cast<std::size_t>(n), u'\0');
+    err = U_ZERO_ERROR;
+    n = unorm2_normalize(nfkc, in.data(), length, folded.data(), n, &err);
+    if (U_FAILURE(err)) return AsciiLower(text);
+    // The skeleton of the folded text, as UTF-8. One checker serves every
+    // thread: making a skeleton does not change it.
+    static const USpoofChecker* const spoof = [] {
+        UErrorCode e = U_ZERO_ERROR;
+        USpoofChecker* c = uspoof_open(&e);
+        return U_SUCCESS(e) ? c : nullptr;
+    }();
+    std::string out;
+    if (spoof) {
+        const auto size = static_cast<std::int32_t>(folded.size());
+        n = uspoof_getSkeleton(spoof, 0, folded.data(), size, nullptr, 0, &err);
+        std::u16string skeleton(static_cast<std::size_t>(n), u'\0');
+        err = U_ZERO_ERROR;
+        n = uspoof_getSkeleton(spoof, 0, folded.data(), size, skeleton.data(), n, &err);
+        if (U_SUCCESS(err)) folded = std::move(skeleton);
+    }
+    err = U_ZERO_ERROR;
+    std::int32_t bytes = 0;
+    u_strToUTF8(nullptr, 0, &bytes, folded.data(), static_cast<std::int32_t>(folded.size()), &err);
+    out.assign(static_cast<std::size_t>(bytes), '\0');
+    err = U_ZERO_ERROR;
+    u_strToUTF8(out.data(), bytes, &bytes, folded.data(), static_cast<std::int32_t>(folded.size()),
+                &err);
+    if (U_FAILURE(err)) return AsciiLower(text);
+    return out;
+}
+
+// True when the text holds nothing but white space and invisible
+// (default-ignorable) characters.
+bool IsBlank(std::string_view text) {
+    const std::u16string in = Utf16(text);
+    for (std::size_t i = 0; i < in.size();) {
+        UChar32 cp;
+        U16_NEXT(in.data(), i, in.size(), cp);
+        if (!u_isUWhiteSpace(cp) && !u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) &&
+            u_charType(cp) != U_SPACE_SEPARATOR)
+            return false;
+    }
+    return true;
 }
 
 bool ReadFileBytes(const fs::path& path, std::string& out) {
@@ -266,11 +413,38 @@ std::optional<Player> PlayerById(Connection& c, std::int64_t id) {
     return ReadPlayer(s);
 }
 
-void StoreRecord(Connection& c, std::int64_t id, const Bytes& record, std::int64_t ticks) {
+// Longest hero code a summary carries; longer codes name no hero.
+constexpr std::size_t kMaxSummaryCode = 64;
+
+// What other players may see of a record, whatever it holds: names, bot
+// mark, hero, tutorial step and level. Id and likes are the server's and are
+// laid over when it is read. Names are bounded by the name rules, so the
+// summary stays small.
+Bytes PublicSummary(const ::Data::User& u) {
+    ::Data::User s;
+    s.SetName(u.Name());
+    s.SetNickName(u.NickName());
+    s.SetIsBot(u.IsBot());
+    if (u.TargetHeroCode().view().size() <= kMaxSummaryCode)
+        s.SetTargetHeroCode(u.TargetHeroCode());
+    s.SetTutorialCode(u.TutorialCode());
+    s.SetLv(u.Lv());
+    return s.SizedByteArray();
+}
+
+// Stores the record and the summary other players get of it.
+void StoreRecord(Connection& c, std::int64_t id, const Bytes& record, std::int64_t ticks,
+                 const ::Data::User& u) {
     c.Prepare("UPDATE players SET record = ?2, ticks = ?3 WHERE id = ?1")
         .Bind(1, id)
         .Bind(2, record)
         .Bind(3, ticks)
+        .Run();
+    c.Prepare(
+         "INSERT INTO summaries(player, record) VALUES(?1, ?2) "
+         "ON CONFLICT(player) DO UPDATE SET record = ?2")
+        .Bind(1, id)
+        .Bind(2, PublicSummary(u))
         .Run();
 }
 
@@ -280,65 +454,23 @@ bool SameSlot(const ::Data::Wagon& w, const std::string& id, std::int64_t create
            w.Code == std::string_view(code) && w.Count == count;
 }
 
-// One thread per connection, started when no thread is free and kept for the
-// next connection, up to `limit` at once; further connections wait in line.
-// A connection whose TLS handshake never finishes holds only its own thread.
-class ConnectionThreads : public httplib::TaskQueue {
-  public:
-    explicit ConnectionThreads(std::size_t limit) : limit_(limit) {}
-    ~ConnectionThreads() override = default;
-
-    void enqueue(std::function<void()> fn) override {
-        std::lock_guard lock(mu_);
-        jobs_.push_back(std::move(fn));
-        if (jobs_.size() > idle_ && threads_.size() < limit_)
-            threads_.emplace_back([this] { Work(); });
-        else
-            cv_.notify_one();
-    }
-
-    void shutdown() override {
-        {
-            std::lock_guard lock(mu_);
-            stop_ = true;
-        }
-        cv_.notify_all();
-        // No thread is added once stop_ is set and the accept loop has ended.
-        for (auto& t : threads_) t.join();
-    }
-
-  private:
-    void Work() {
-        std::unique_lock lock(mu_);
-        for (;;) {
-            ++idle_;
-            cv_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-            --idle_;
-            if (jobs_.empty()) return;
-            auto fn = std::move(jobs_.front());
-            jobs_.pop_front();
-            lock.unlock();
-            fn();
-            lock.lock();
-        }
-    }
-
-    std::size_t limit_;
-    std::mutex mu_;
-    std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
-    std::vector<std::thread> threads_;
-    std::size_t idle_ = 0;
-    bool stop_ = false;
-};
-
 }  // namespace
 
 struct GameServer::Impl {
     ServerConfig config;
     ContentTables tables;
     Database db;
-    std::unique_ptr<httplib::SSLServer> http;
+    std::unique_ptr<Transport> http;
+    // The routes by method and path pattern, in the order they were added.
+    struct RouteEntry {
+        std::string method;
+        std::regex pattern;
+        std::function<void(const httplib::Request&, httplib::Response&)> fn;
+    };
+    std::vector<RouteEntry> routes;
+    std::mutex stopMu;
+    std::condition_variable stopCv;
+    bool stopped = false;
     std::mutex rngMu;
     std::mt19937_64 rng;
     std::string baseUrl;
@@ -348,14 +480,19 @@ struct GameServer::Impl {
     std::mutex quotaMu;
     std::int64_t quotaHour = 0;
     std::unordered_map<std::string, int> quotas;  // "kind:who" -> count this hour
+    DecodeBudget decodeBudget;
+    std::vector<std::string> refusedForms;  // the refused words, folded
 
     explicit Impl(ServerConfig c)
         : config(std::move(c)),
           tables(ContentTables::Load(config.contentFolder)),
-          db(config.dataFolder) {
+          db(config.dataFolder),
+          decodeBudget(config.maxDecodingBytes) {
         std::error_code ec;
         if (!config.contentFolder.empty()) contentRoot = fs::canonical(config.contentFolder, ec);
         if (ec) contentRoot.clear();
+        for (const std::string& word : config.refusedWords)
+            refusedForms.push_back(FoldedForm(word));
         if (config.seed) {
             rng.seed(*config.seed);
         } else {
@@ -383,17 +520,30 @@ struct GameServer::Impl {
     std::int64_t NowTicks() const { return NowMillis() * 10000 + kUnixEpochTicks; }
 
     // ---- Request checks ----------------------------------------------------
-    // An uploaded record, its list sizes checked before it is decoded.
-    UserPtr DecodeBody(const Bytes& body) const {
-        if (!EntriesWithin(body, config.maxListEntries, config.maxRecordEntries))
+    // An uploaded record, its list sizes and the memory its decoding takes
+    // checked before it is decoded; the lease holds that memory's share of
+    // the decode budget while the record is in use.
+    UserPtr DecodeBody(const Bytes& body, DecodeBudget::Lease& lease) {
+        const Shape shape = Measure(body, config.maxListEntries, config.maxRecordEntries);
+        const std::uint64_t decoded = body.size() + shape.containers * kDecodedContainerBytes +
+                                      shape.entries * kDecodedEntryBytes;
+        if (shape.largestList > config.maxListEntries || shape.entries > config.maxRecordEntries ||
+            decoded > config.maxDecodedBytes)
             throw ApiError{413, ErrorCode::BadRequest, "通信エラー", "データが大きすぎます。"};
+        if (!decodeBudget.Take(decoded, lease, std::chrono::seconds(config.timeoutSeconds)))
+            throw ApiError{503, ErrorCode::Internal, "通信エラー",
+                           "しばらく時間をおいてから、もう一度お試しください。"};
         return DecodeUser(body);
     }
 
     // The name rules of the name entry: Name and NickName at most 12 wide
     // (required when named is set), no control characters or invalid UTF-8 in
-    // them or in Message, none of the refused words. Every stored record
-    // passes them, so that no name reaches another player's screen unchecked.
+    // them or in Message, no name of blank characters only, none of the
+    // refused words. The words are looked for in the texts' folded forms
+    // (NFKC, case folded, invisible characters dropped, look-alike letters
+    // taken as the letters they imitate), so that "ＡＤＭＩＮ" or "運" and "営"
+    // with a zero-width space between are found. Every stored record passes
+    // them, so that no name reaches another player's screen unchecked.
     void CheckTexts(const ::Data::User& u, bool named) const {
         const auto refuse = [] {
             return Refused("登録できません",
@@ -402,12 +552,40 @@ struct GameServer::Impl {
         for (const Tarvel::String* name : {&u.Name(), &u.NickName()}) {
             const auto width = NameWidth(name->view());
             if ((named && name->IsNullOrEmpty()) || !width || *width > 12) throw refuse();
+            if (!name->IsNullOrEmpty() && IsBlank(name->view())) throw refuse();
         }
         if (!NameWidth(u.Message().view())) throw refuse();
-        const std::string all =
-            AsciiLower(u.Name().str() + "\n" + u.NickName().str() + "\n" + u.Message().str());
-        for (const std::string& word : config.refusedWords)
-            if (!word.empty() && all.find(AsciiLower(word)) != std::string::npos) throw refuse();
+        for (const Tarvel::String* text : {&u.Name(), &u.NickName(), &u.Message()}) {
+            const std::string folded = FoldedForm(text->view());
+            for (const std::string& word : refusedForms)
+                if (!word.empty() && folded.find(word) != std::string::npos) throw refuse();
+        }
+    }
+
+    // Amounts no client can make: negative currency parts, balances over the
+    // cap, negative capacities, item and present counts. (A wagon's price is
+    // checked where it is bought.)
+    static void CheckAmounts(const ::Data::User& u) {
+        const auto refuse = [] {
+            return ApiError{400, ErrorCode::BadRequest, "通信エラー", "不正なデータです。"};
+        };
+        const auto currency = [&](const ::Data::Property& p) {
+            if (p.Purchase() < 0 || p.NonPurchase() < 0 ||
+                p.Purchase() > ::Data::Property::kDefaultMaxValue ||
+                p.NonPurchase() > ::Data::Property::kDefaultMaxValue - p.Purchase())
+                throw refuse();
+        };
+        currency(u.Coin());
+        currency(u.Gem());
+        if (const auto& tickets = u.Tickets())
+            for (const ::Data::Property& t : *tickets) currency(t);
+        if (u.MaxSilo() < 0 || u.MaxWarehouse() < 0) throw refuse();
+        if (const auto& items = u.Item())
+            for (const auto& entry : *items)
+                if (entry.Value.Count < 0 || entry.Value.Limit < 0) throw refuse();
+        if (const auto& presents = u.Present())
+            for (std::int32_t i = 0; i < presents->Count(); ++i)
+                if (presents->Get(i).Count < 0) throw refuse();
     }
 
     // The request's "X-TARVEL-TICKS": the client's clock, the one clock every
@@ -506,9 +684,9 @@ struct GameServer::Impl {
         return u;
     }
 
-    // Another player's record as a visit and the friend lists show it: id,
-    // names, likes, wagon, farm, bot mark, hero, tutorial step and level,
-    // nothing else of the stored record.
+    // Another player's record as a visit shows it: id, names, likes, wagon,
+    // farm, bot mark, hero, tutorial step and level, nothing else of the
+    // stored record.
     UserPtr OtherView(Connection& c, const Player& p) const {
         const UserPtr full = View(c, p);
         auto u = std::make_shared<::Data::User>();
@@ -525,6 +703,27 @@ struct GameServer::Impl {
         return u;
     }
 
+    // Another player as the friend lists, the likes list and a like show it:
+    // the stored summary with id and likes, never the farm, the wagons or any
+    // list of the record. A row stored before summaries existed is summarised
+    // from its record.
+    UserPtr PublicView(Connection& c, const Player& p) const {
+        UserPtr u;
+        {
+            auto s = c.Prepare("SELECT record FROM summaries WHERE player = ?1");
+            s.Bind(1, p.id);
+            if (s.Step()) u = ::Data::User::Deserialize(s.Bytes(0), false);
+        }
+        if (!u) {
+            const UserPtr full = ::Data::User::Deserialize(p.record, false);
+            u = full ? ::Data::User::Deserialize(PublicSummary(*full), false)
+                     : std::make_shared<::Data::User>();
+        }
+        u->SetId(p.id);
+        u->SetLike(p.likes);
+        return u;
+    }
+
     // The player's own record as login, sync, trade and transfer return it:
     // the view plus its followers and the presents not yet delivered.
     UserPtr OwnView(Connection& c, const Player& p) const {
@@ -533,8 +732,8 @@ struct GameServer::Impl {
         {
             auto s = c.Prepare(
                 "SELECT follows.follower, follows.entry_id FROM follows "
-                "WHERE follows.followee = ?1 ORDER BY follows.follower");
-            s.Bind(1, p.id);
+                "WHERE follows.followee = ?1 ORDER BY follows.follower LIMIT ?2");
+            s.Bind(1, p.id).Bind(2, static_cast<std::int64_t>(kMaxFollowersShown));
             std::vector<std::pair<std::int64_t, std::string>> rows;
             while (s.Step()) rows.emplace_back(s.Int(0), s.Text(1));
             for (const auto& [followerId, entryId] : rows) {
@@ -544,7 +743,7 @@ struct GameServer::Impl {
                 f.Id = entryId.empty() ? Tarvel::String(::Data::NewTimeGuid())
                                        : Tarvel::String(entryId);
                 f.FriendUserId = followerId;
-                f.Serialize = OtherView(c, *follower)->Serialize();
+                f.Serialize = PublicView(c, *follower)->Serialize();
                 followers->Add(f);
             }
         }
@@ -629,10 +828,45 @@ struct GameServer::Impl {
         return u.SizedByteArray();
     }
 
+    // The uploaded record as it is stored: the server's identity fields, no
+    // followers (the server keeps those), and each followed player's snapshot
+    // replaced by that player's summary, so that a record never carries
+    // another player's farm. Re-encoded only when something changed, so that
+    // the stored bytes are otherwise the sent bytes.
+    Bytes StoredForm(Connection& c, const Bytes& body, ::Data::User& u, const Player& p) const {
+        bool changed = u.Id() != p.id || u.UUID() != std::string_view(p.uuid) ||
+                       u.ExtendCode() != std::string_view(p.transferCode);
+        u.SetId(p.id);
+        u.SetUUID(Tarvel::String(p.uuid));
+        u.SetExtendCode(Tarvel::String(p.transferCode));
+        if (u.Followers() && u.Followers()->Count() > 0) {
+            u.SetFollowers(std::make_shared<::Data::User::FriendList>());
+            changed = true;
+        }
+        if (const auto& follows = u.Follows()) {
+            for (std::int32_t i = 0; i < follows->Count(); ++i) {
+                ::Data::Friend f = follows->Get(i);
+                const auto other =
+                    f.FriendUserId == p.id ? std::nullopt : PlayerById(c, f.FriendUserId);
+                std::string snapshot;
+                if (other) {
+                    snapshot = PublicView(c, *other)->Serialize();
+                } else {
+                    ::Data::User bare;
+                    bare.SetId(f.FriendUserId);
+                    snapshot = bare.Serialize();
+                }
+                if (f.Serialize == std::string_view(snapshot)) continue;
+                f.Serialize = Tarvel::String(snapshot);
+                follows->Set(i, f);
+                changed = true;
+            }
+        }
+        return changed ? u.SizedByteArray() : body;
+    }
+
     // ---- Endpoints -----------------------------------------------------------
-    std::string Login(Connection& c, const httplib::Request& req) {
-        const Bytes body = BodyBytes(req);
-        UserPtr sent = DecodeBody(body);
+    std::string Login(Connection& c, const httplib::Request& req, const Bytes&, UserPtr sent) {
         if (auto p = OptionalPlayer(c, req)) {
             // The login comes after the client's upload: a draw still pending
             // was never taken into its record (it was stopped before the
@@ -645,6 +879,7 @@ struct GameServer::Impl {
             return Encode(LoginView(c, *p));
         }
         CheckTexts(*sent, false);
+        CheckAmounts(*sent);
         if (!WithinQuota("register:" + req.remote_addr, config.registrationsPerHour))
             throw OverQuota();
 
@@ -667,12 +902,10 @@ struct GameServer::Impl {
             .Bind(4, NowSeconds())
             .Run();
         p.id = c.LastInsertId();
-        sent->SetId(p.id);
-        sent->SetUUID(Tarvel::String(p.uuid));
-        sent->SetExtendCode(Tarvel::String(p.transferCode));
         GiveStarterFarm(*sent, tables, NowSeconds());
-        p.record = sent->SizedByteArray();
-        StoreRecord(c, p.id, p.record, 0);
+        p.record = StoredForm(c, Bytes{}, *sent, p);
+        if (p.record.empty()) p.record = sent->SizedByteArray();
+        StoreRecord(c, p.id, p.record, 0, *sent);
         AfterStore(c, p.id, *sent);
         return Encode(LoginView(c, p));
     }
@@ -699,7 +932,7 @@ struct GameServer::Impl {
             return;
         stored->SetTutorialCode(::Data::TutorialCode::Complete);
         p.record = stored->SizedByteArray();
-        StoreRecord(c, p.id, p.record, p.ticks);
+        StoreRecord(c, p.id, p.record, p.ticks, *stored);
     }
 
     // A story character is met once the player has read a chapter of theirs:
@@ -730,7 +963,7 @@ struct GameServer::Impl {
         if (!met) return;
         stored->SetCharacters(characters);
         p.record = stored->SizedByteArray();
-        StoreRecord(c, p.id, p.record, p.ticks);
+        StoreRecord(c, p.id, p.record, p.ticks, *stored);
     }
 
     // The own record as the login returns it: the time of this login laid
@@ -742,24 +975,25 @@ struct GameServer::Impl {
         return u;
     }
 
-    std::string Update(Connection& c, const httplib::Request& req) {
+    std::string Update(Connection& c, const httplib::Request& req, const Bytes& body, UserPtr u) {
         const Player p = RequirePlayer(c, req);
         const std::string& targets = req.matches[1];
         for (char ch : targets)
             if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '.')
                 throw BadRequest("不正な更新対象です。");
         const std::int64_t ticks = RequestTicks(req);
-        const Bytes body = BodyBytes(req);
-        UserPtr u = DecodeBody(body);
         CheckTexts(*u, false);
-        // An older snapshot never replaces a newer record (stamped by this
-        // client's clock, or another device's after a transfer); the same
-        // stamp again is the stored snapshot whose reply was lost. Both are a
-        // success, so that the client drops the files: the newer record wins
-        // and the next login takes it over. Refusing would keep the client
-        // from ever logging in again.
-        if (ticks <= p.ticks) return {};
-        StoreRecord(c, p.id, WithIdentity(body, *u, p), ticks);
+        CheckAmounts(*u);
+        // The same stamp again is the stored snapshot whose reply was lost: a
+        // success that stores nothing. An older snapshot never replaces a
+        // newer record (stamped by this client's clock, or by another device's
+        // after a transfer): it is refused as stale, and the client drops it
+        // for the newer record, which its next login takes over.
+        if (ticks == p.ticks) return {};
+        if (ticks < p.ticks)
+            throw ApiError{409, ErrorCode::Stale, "通信エラー",
+                           "サーバーに新しいデータがあります。"};
+        StoreRecord(c, p.id, StoredForm(c, body, *u, p), ticks, *u);
         AfterStore(c, p.id, *u);
         // A snapshot stamped after a draw was written after its reply was
         // taken in: the record holds the drawn items.
@@ -926,10 +1160,8 @@ struct GameServer::Impl {
             .Run();
     }
 
-    std::string Validate(Connection& c, const httplib::Request& req) {
+    std::string Validate(Connection& c, const httplib::Request& req, const Bytes& body, UserPtr u) {
         const auto p = OptionalPlayer(c, req);
-        const Bytes body = BodyBytes(req);
-        UserPtr u = DecodeBody(body);
         CheckTexts(*u, true);
         if (!p) return std::string(body.begin(), body.end());
         return Encode(WithIdentity(body, *u, *p));
@@ -948,9 +1180,8 @@ struct GameServer::Impl {
         return Encode(MakeArray(std::move(out)));
     }
 
-    std::string NextChapter(Connection& c, const httplib::Request& req) {
+    std::string NextChapter(Connection& c, const httplib::Request& req, const Bytes&, UserPtr) {
         const Player p = RequirePlayer(c, req);
-        DecodeBody(BodyBytes(req));
         return Encode(OwnView(c, p));
     }
 
@@ -1014,7 +1245,7 @@ struct GameServer::Impl {
 
         UserPtr stored = ::Data::User::Deserialize(p.record, false);
         stored->SetGem(gem);
-        StoreRecord(c, p.id, stored->SizedByteArray(), ticks);
+        StoreRecord(c, p.id, stored->SizedByteArray(), ticks, *stored);
         // The drawn items, stored with the charge: the client's next snapshot
         // (stamped after the draw) shows it took them in; a login that finds
         // them still here delivers them as presents.
@@ -1107,7 +1338,7 @@ struct GameServer::Impl {
         if (__builtin_add_overflow(entry.Count, wagon.Count, &entry.Count))
             throw Refused("取引できません", "保管場所の数が正しくありません。");
         items->Set(wagon.Code, entry);
-        StoreRecord(c, buyer.id, u->SizedByteArray(), ticks);
+        StoreRecord(c, buyer.id, u->SizedByteArray(), ticks, *u);
         c.Prepare(
              "INSERT INTO sales(seller, wagon_id, created, code, count, buyer, time) "
              "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)")
@@ -1162,7 +1393,7 @@ struct GameServer::Impl {
             while (s.Step()) rows.push_back(ReadPlayer(s));
         }
         auto out = MakeArray<UserPtr>();
-        for (const Player& other : rows) out->push_back(OtherView(c, other));
+        for (const Player& other : rows) out->push_back(PublicView(c, other));
         return Encode(out);
     }
 
@@ -1178,7 +1409,7 @@ struct GameServer::Impl {
             .Run();
         if (c.Changes() > 0)
             c.Prepare("UPDATE players SET likes = likes + 1 WHERE id = ?1").Bind(1, id).Run();
-        return Encode(OtherView(c, *PlayerById(c, id)));
+        return Encode(PublicView(c, *PlayerById(c, id)));
     }
 
     std::string Capture(Connection& c, const httplib::Request& req) {
@@ -1235,15 +1466,49 @@ struct GameServer::Impl {
     }
 
     using Handler = std::string (Impl::*)(Connection&, const httplib::Request&);
+    // A handler of a request whose body is a player record: the record is
+    // decoded before the handler's transaction begins, so that a heavy one
+    // never holds the writer lock.
+    using RecordHandler = std::string (Impl::*)(Connection&, const httplib::Request&, const Bytes&,
+                                                UserPtr);
+
+    using Body = std::function<std::string(Connection&, const httplib::Request&)>;
+    using RecordBody =
+        std::function<std::string(Connection&, const httplib::Request&, const Bytes&, UserPtr)>;
 
     void Route(const char* method, const std::string& pattern, bool write, Handler handler) {
-        auto fn = [this, write, handler](const httplib::Request& req, httplib::Response& res) {
+        Serve(method, pattern, write,
+              [this, handler](Connection& c, const httplib::Request& req) {
+                  return (this->*handler)(c, req);
+              },
+              {});
+    }
+    void Route(const char* method, const std::string& pattern, bool write, RecordHandler handler) {
+        Serve(method, pattern, write, {},
+              [this, handler](Connection& c, const httplib::Request& req, const Bytes& body,
+                              UserPtr u) { return (this->*handler)(c, req, body, std::move(u)); });
+    }
+
+    void Serve(const char* method, const std::string& pattern, bool write, Body handler,
+               RecordBody recordHandler) {
+        auto fn = [this, write, handler, recordHandler](const httplib::Request& req,
+                                                        httplib::Response& res) {
             const auto start = std::chrono::steady_clock::now();
             try {
                 CheckKey(req);
-                Database::Transaction tx(db, write);
-                std::string body = (this->*handler)(*tx, req);
-                tx.Commit();
+                std::string body;
+                if (recordHandler) {
+                    const Bytes sent = BodyBytes(req);
+                    DecodeBudget::Lease lease;
+                    UserPtr u = DecodeBody(sent, lease);
+                    Database::Transaction tx(db, write);
+                    body = recordHandler(*tx, req, sent, std::move(u));
+                    tx.Commit();
+                } else {
+                    Database::Transaction tx(db, write);
+                    body = handler(*tx, req);
+                    tx.Commit();
+                }
                 res.status = 200;
                 res.set_content(body, "application/octet-stream");
             } catch (const ApiError& e) {
@@ -1260,11 +1525,7 @@ struct GameServer::Impl {
             Log(req, res.status,
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         };
-        const std::string full = "/api/1.0/users/" + pattern;
-        if (std::string_view(method) == "GET")
-            http->Get(full, fn);
-        else
-            http->Post(full, fn);
+        AddRoute(method, "/api/1.0/users/" + pattern, std::move(fn));
     }
 
     // Files of the content host, by a name of safe characters only.
@@ -1322,57 +1583,62 @@ struct GameServer::Impl {
         hasBanners = true;
     }
 
-    void Install() {
-        http->set_payload_max_length(config.maxBody);
-        http->set_read_timeout(config.timeoutSeconds, 0);
-        http->set_write_timeout(config.timeoutSeconds, 0);
-        http->set_idle_interval(0, 100000);
-        // Clients keep their connections; each open connection holds a worker.
-        http->set_keep_alive_timeout(2);
-        http->set_keep_alive_max_count(1000);
-        const int threads = config.threads;
-        http->new_task_queue = [threads] {
-            return new ConnectionThreads(static_cast<std::size_t>(threads));
-        };
-        // Before any body is read: a compressed body is refused (inflating it
-        // is not bounded by the body limit), and an API request without the
-        // key is answered without reading its body.
-        http->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-            const auto refuse = [&](int status, int code, const char* message) {
-                res.status = status;
-                res.set_header("Connection", "close");
-                res.set_content(ErrorBody(code, "通信エラー", message), "application/json");
-                Log(req, status, 0);
-                return httplib::Server::HandlerResponse::Handled;
-            };
-            if (req.has_header("Content-Encoding") &&
-                AsciiLower(req.get_header_value("Content-Encoding")) != "identity")
-                return refuse(415, static_cast<int>(ErrorCode::BadRequest),
-                              "圧縮されたデータは受け付けません。");
-            if (req.path.rfind("/api/", 0) == 0) {
-                try {
-                    CheckKey(req);
-                } catch (const ApiError& e) {
-                    return refuse(e.status, static_cast<int>(e.code), e.message.c_str());
-                }
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        http->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return;
-            const int code = res.status == 404 ? 4 : res.status == 413 ? 3 : 0;
-            res.set_content(
-                ErrorBody(code, "通信エラー",
-                          res.status == 413 ? "データが大きすぎます。" : "不正なリクエストです。"),
-                "application/json");
-        });
-        http->set_exception_handler(
-            [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-                res.status = 500;
-                res.set_content(ErrorBody(0, "通信エラー", "サーバーでエラーが発生しました。"),
-                                "application/json");
-            });
+    void AddRoute(const std::string& method, const std::string& pattern,
+                  std::function<void(const httplib::Request&, httplib::Response&)> fn) {
+        routes.push_back({method, std::regex(pattern), std::move(fn)});
+    }
 
+    // The first route whose method and whole path match; a 404 without one.
+    void Dispatch(httplib::Request& req, httplib::Response& res) {
+        for (const RouteEntry& r : routes) {
+            if (r.method != req.method || !std::regex_match(req.path, req.matches, r.pattern))
+                continue;
+            res.status = 200;
+            r.fn(req, res);
+            return;
+        }
+        res.status = 404;
+        ErrorReply(res);
+    }
+
+    // The JSON body of an answer made without a handler.
+    static void ErrorReply(httplib::Response& res) {
+        if (!res.body.empty()) return;
+        const int code = res.status == 404                                             ? 4
+                         : res.status == 413 || res.status == 431 || res.status == 400 ? 3
+                                                                                       : 0;
+        const char* message = res.status == 413   ? "データが大きすぎます。"
+                              : res.status == 500 ? "サーバーでエラーが発生しました。"
+                                                  : "不正なリクエストです。";
+        res.set_content(ErrorBody(code, "通信エラー", message), "application/json");
+    }
+
+    // Before any body is read: a compressed body is refused (inflating it
+    // is not bounded by the body limit), and an API request without the key
+    // is answered without reading its body.
+    bool CheckHead(const httplib::Request& req, httplib::Response& res) const {
+        const auto refuse = [&](int status, int code, const char* message) {
+            res.status = status;
+            res.set_header("Connection", "close");
+            res.set_content(ErrorBody(code, "通信エラー", message), "application/json");
+            Log(req, status, 0);
+            return true;
+        };
+        if (req.has_header("Content-Encoding") &&
+            AsciiLower(req.get_header_value("Content-Encoding")) != "identity")
+            return refuse(415, static_cast<int>(ErrorCode::BadRequest),
+                          "圧縮されたデータは受け付けません。");
+        if (req.path.rfind("/api/", 0) == 0) {
+            try {
+                CheckKey(req);
+            } catch (const ApiError& e) {
+                return refuse(e.status, static_cast<int>(e.code), e.message.c_str());
+            }
+        }
+        return false;
+    }
+
+    void Install() {
         Route("POST", "login", true, &Impl::Login);
         Route("GET", "loginbonus", true, &Impl::LoginBonus);
         Route("POST", "validate", false, &Impl::Validate);
@@ -1390,28 +1656,29 @@ struct GameServer::Impl {
         Route("POST", R"(update/([^/]{1,512}))", true, &Impl::Update);
         Route("POST", "behavior", true, &Impl::Behavior);
 
-        http->Get("/banner/banners.bin", [this](const httplib::Request&, httplib::Response& res) {
-            if (!hasBanners) {
-                res.status = 404;
-                res.set_content(ErrorBody(4, "通信エラー", "ファイルが見つかりません。"),
-                                "application/json");
-                return;
-            }
-            res.status = 200;
-            res.set_content(banners, "application/octet-stream");
-        });
-        http->Get(
-            R"(/avatar/([0-9a-f]{40})\.png)",
+        AddRoute("GET", "/banner/banners.bin",
+                 [this](const httplib::Request&, httplib::Response& res) {
+                     if (!hasBanners) {
+                         res.status = 404;
+                         res.set_content(ErrorBody(4, "通信エラー", "ファイルが見つかりません。"),
+                                         "application/json");
+                         return;
+                     }
+                     res.status = 200;
+                     res.set_content(banners, "application/octet-stream");
+                 });
+        AddRoute(
+            "GET", R"(/avatar/([0-9a-f]{40})\.png)",
             [this](const httplib::Request& req, httplib::Response& res) { ServeAvatar(req, res); });
         // Content files: the banner and asset folders, names of safe characters.
-        http->Get(R"(/((?:banner|assets)/[A-Za-z0-9_-][A-Za-z0-9_.-]{0,127}))",
-                  [this](const httplib::Request& req, httplib::Response& res) {
-                      if (std::string(req.matches[1]).find("..") != std::string::npos) {
-                          res.status = 404;
-                          return;
-                      }
-                      ServeContent(req, res);
-                  });
+        AddRoute("GET", R"(/((?:banner|assets)/[A-Za-z0-9_-][A-Za-z0-9_.-]{0,127}))",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     if (std::string(req.matches[1]).find("..") != std::string::npos) {
+                         res.status = 404;
+                         return;
+                     }
+                     ServeContent(req, res);
+                 });
     }
 };
 
@@ -1430,52 +1697,53 @@ int GameServer::Start() {
     Impl& m = *impl_;
     if (m.config.certFile.empty() || m.config.keyFile.empty())
         throw std::runtime_error("the server certificate and key are not set");
-    m.http =
-        std::make_unique<httplib::SSLServer>(m.config.certFile.c_str(), m.config.keyFile.c_str());
-    if (!m.http->is_valid()) throw std::runtime_error("cannot load the server certificate or key");
+    TransportConfig t;
+    t.address = m.config.address;
+    t.port = m.config.port;
+    t.certFile = m.config.certFile;
+    t.keyFile = m.config.keyFile;
+    t.tls12Ciphers = kTls12Ciphers;
+    t.maxBody = m.config.maxBody;
+    t.maxHeaderBytes = m.config.maxHeaderBytes;
+    t.maxHeaderFields = m.config.maxHeaderFields;
+    t.handshakeDeadline = std::chrono::seconds(m.config.timeoutSeconds);
+    t.requestDeadline = std::chrono::seconds(m.config.requestSeconds);
+    t.maxConnections = m.config.maxConnections;
+    t.maxConnectionsPerAddress = m.config.maxConnectionsPerAddress;
+    t.handlerThreads = m.config.threads;
+    m.routes.clear();
     m.Install();
-    // The library's own listen uses a backlog of 5, which drops handshakes when
-    // many clients connect at once; the bound socket is listened on again with
-    // a larger one. Replies go out without Nagle's delay.
-    int listenFd = -1;
-    m.http->set_tcp_nodelay(true);
-    const int deferSeconds = m.config.timeoutSeconds;
-    m.http->set_socket_options([&listenFd, deferSeconds](int fd) {
-        int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        // A connection is handed over only once its first bytes arrive, so
-        // connections that never start a handshake take no thread.
-        ::setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds, sizeof deferSeconds);
-        listenFd = fd;
-    });
-    if (m.config.port == 0) {
-        port_ = m.http->bind_to_any_port(m.config.address);
-        if (port_ <= 0) throw std::runtime_error("cannot bind " + m.config.address);
-    } else {
-        if (!m.http->bind_to_port(m.config.address, m.config.port))
-            throw std::runtime_error("cannot bind " + m.config.address + ":" +
-                                     std::to_string(m.config.port));
-        port_ = m.config.port;
+    m.http = std::make_unique<Transport>(
+        t,
+        [&m](const httplib::Request& req, httplib::Response& res) { return m.CheckHead(req, res); },
+        [&m](httplib::Request& req, httplib::Response& res) { m.Dispatch(req, res); },
+        [](httplib::Response& res) { Impl::ErrorReply(res); });
+    port_ = m.http->Start();
+    {
+        std::lock_guard lock(m.stopMu);
+        m.stopped = false;
     }
-    if (listenFd >= 0 && ::listen(listenFd, kListenBacklog) != 0)
-        throw std::runtime_error("cannot listen on " + m.config.address);
     const bool ipv6 = m.config.address.find(':') != std::string::npos;
     m.baseUrl = "https://" + (ipv6 ? "[" + m.config.address + "]" : m.config.address) + ":" +
                 std::to_string(port_);
     m.LoadBanners();
-    thread_ = std::thread([&m] { m.http->listen_after_bind(); });
-    // Stop only takes effect once the accept loop runs.
-    while (!m.http->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return port_;
 }
 
 void GameServer::Stop() {
-    if (impl_ && impl_->http) impl_->http->stop();
-    if (thread_.joinable()) thread_.join();
+    if (!impl_ || !impl_->http) return;
+    impl_->http->Stop();
+    {
+        std::lock_guard lock(impl_->stopMu);
+        impl_->stopped = true;
+    }
+    impl_->stopCv.notify_all();
 }
 
 void GameServer::Wait() {
-    if (thread_.joinable()) thread_.join();
+    if (!impl_ || !impl_->http) return;
+    std::unique_lock lock(impl_->stopMu);
+    impl_->stopCv.wait(lock, [this] { return impl_->stopped; });
 }
 
 std::string GameServer::BaseUrl() const {

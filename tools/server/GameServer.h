@@ -27,6 +27,7 @@ enum class ErrorCode : int {
     Refused = 5,        // a game rule refuses (coins, storage, sold out, names)
     Limit = 6,          // a per-player limit is reached (invitation rewards)
     NoCrystals = 7,     // too few crystals: the client offers its crystal store
+    Stale = 8,          // an upload older than the stored record: the client drops it
 };
 
 class GameServer {
@@ -38,11 +39,12 @@ class GameServer {
     GameServer(const GameServer&) = delete;
     GameServer& operator=(const GameServer&) = delete;
 
-    // Binds (port 0: a free port) and serves on a thread of its own; returns
-    // the bound port. Throws std::runtime_error when the certificate does not
-    // load or the address cannot be bound.
+    // Binds (port 0: a free port) and serves on the transport's threads
+    // (tools/server/Transport.h); returns the bound port. Throws
+    // std::runtime_error when the certificate does not load or the address
+    // cannot be bound.
     int Start();
-    // Stops accepting, finishes the running requests and joins.
+    // Stops accepting, finishes the running handlers and joins.
     void Stop();
     // Blocks until Stop (from another thread or a signal handler's flag).
     void Wait();
@@ -57,7 +59,6 @@ class GameServer {
   private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
-    std::thread thread_;
     int port_ = 0;
 };
 

@@ -17,7 +17,8 @@ const char* const kUsage =
     "                     [--content-base URL] [--threads N] [--max-body BYTES]\n"
     "                     [--timeout SECONDS] [--sync-error CODE] [--seed N] [--verbose]\n"
     "                     [--max-clock-ahead SECONDS] [--registrations-per-hour N]\n"
-    "                     [--behavior-per-hour N] [--start TIME]\n"
+    "                     [--behavior-per-hour N] [--start TIME] [--request-timeout SECONDS]\n"
+    "                     [--max-connections-per-address N]\n"
     "       tarvel-server --make-test-ca DIR\n"
     "The API key comes from --api-key-file, the config file's \"api_key\" or the\n"
     "environment variable TARVEL_SERVER_API_KEY. --start sets the clock (\"now\", Unix\n"
@@ -101,9 +102,17 @@ void LoadConfigFile(const std::string& path, ServerConfig& c) {
         c.threads = j.value("threads", c.threads);
         c.maxBody = j.value("max_body", c.maxBody);
         c.timeoutSeconds = j.value("timeout", c.timeoutSeconds);
+        c.requestSeconds = j.value("request_timeout", c.requestSeconds);
+        c.maxHeaderBytes = j.value("max_header_bytes", c.maxHeaderBytes);
+        c.maxHeaderFields = j.value("max_header_fields", c.maxHeaderFields);
+        c.maxConnections = j.value("max_connections", c.maxConnections);
+        c.maxConnectionsPerAddress =
+            j.value("max_connections_per_address", c.maxConnectionsPerAddress);
         c.maxClockAheadSeconds = j.value("max_clock_ahead", c.maxClockAheadSeconds);
         c.maxListEntries = j.value("max_list_entries", c.maxListEntries);
         c.maxRecordEntries = j.value("max_record_entries", c.maxRecordEntries);
+        c.maxDecodedBytes = j.value("max_decoded_bytes", c.maxDecodedBytes);
+        c.maxDecodingBytes = j.value("max_decoding_bytes", c.maxDecodingBytes);
         c.registrationsPerHour = j.value("registrations_per_hour", c.registrationsPerHour);
         c.behaviorPerHourPlayer = j.value("behavior_per_hour", c.behaviorPerHourPlayer);
         c.behaviorPerHourAddress = j.value("behavior_per_hour_address", c.behaviorPerHourAddress);
@@ -164,6 +173,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             c.maxBody = static_cast<std::size_t>(ToInt(a, value(), 1024, 1ll << 30));
         else if (a == "--timeout")
             c.timeoutSeconds = static_cast<int>(ToInt(a, value(), 1, 3600));
+        else if (a == "--request-timeout")
+            c.requestSeconds = static_cast<int>(ToInt(a, value(), 1, 3600));
+        else if (a == "--max-connections-per-address")
+            c.maxConnectionsPerAddress = static_cast<std::size_t>(ToInt(a, value(), 1, 1 << 20));
         else if (a == "--max-clock-ahead")
             c.maxClockAheadSeconds = static_cast<int>(ToInt(a, value(), 0, 1 << 30));
         else if (a == "--registrations-per-hour")

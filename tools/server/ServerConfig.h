@@ -21,20 +21,34 @@ struct ServerConfig {
     // Public base of the content host, used in manifest addresses; empty:
     // "https://{address}:{port}".
     std::string contentBase;
-    // Connections served at once, each on a thread of its own started when
-    // needed (an unfinished TLS handshake holds one thread, not a shared
-    // worker); further connections wait for a free one.
-    int threads = 1024;
+    // Threads that run the requests' handlers; connections take none while
+    // they handshake, send or wait.
+    int threads = 32;
     std::size_t maxBody = 4u << 20;  // request body limit in bytes
-    int timeoutSeconds = 5;          // read and write time-out of a connection
+    // Deadlines: a TLS handshake, and the head of a request (also the wait
+    // for the next request of a kept connection); a whole request, head and
+    // body.
+    int timeoutSeconds = 5;
+    int requestSeconds = 30;
+    // A request head: bytes of the request line and fields, and fields.
+    std::size_t maxHeaderBytes = 16u << 10;
+    std::size_t maxHeaderFields = 64;
+    // Connections open at once, in all and from one address.
+    std::size_t maxConnections = 10000;
+    std::size_t maxConnectionsPerAddress = 2000;
     // A request stamped ("X-TARVEL-TICKS") further ahead of the server's
     // clock than this is refused, so that a device clock far in the future
     // cannot make every later upload of its player look old.
-    int maxClockAheadSeconds = 3600;
+    int maxClockAheadSeconds = 300;
     // Entries one list or map of an uploaded record may hold, and all lists
     // and maps of it together; checked before the record is decoded.
     std::size_t maxListEntries = 20000;
     std::size_t maxRecordEntries = 1000000;
+    // Memory one uploaded record may take decoded (estimated from its
+    // entries before decoding), and all records decoding at once together;
+    // a decode waits for its share up to the time-out.
+    std::uint64_t maxDecodedBytes = 64u << 20;
+    std::uint64_t maxDecodingBytes = 256u << 20;
     // Quotas per hour: new players registered from one address; behaviour
     // records posted by one player and from one address. 0: no quota.
     int registrationsPerHour = 20;
@@ -61,10 +75,12 @@ double ParseStartTime(const std::string& flag, const std::string& text);
 
 // Reads a JSON object with the keys "address", "port", "data", "content",
 // "api_key", "cert", "key", "content_base", "threads", "max_body",
-// "timeout", "max_clock_ahead", "max_list_entries", "max_record_entries",
-// "registrations_per_hour", "behavior_per_hour", "behavior_per_hour_address",
-// "max_behavior_bytes", "sync_error", "invite_gem",
-// "refused_words", "seed", "start", "verbose". Throws std::runtime_error with the reason.
+// "timeout", "request_timeout", "max_header_bytes", "max_header_fields",
+// "max_connections", "max_connections_per_address", "max_clock_ahead", "max_list_entries",
+// "max_record_entries", "max_decoded_bytes", "max_decoding_bytes", "registrations_per_hour",
+// "behavior_per_hour", "behavior_per_hour_address", "max_behavior_bytes", "sync_error",
+// "invite_gem", "refused_words", "seed", "start", "verbose". Throws std::runtime_error with
+// the reason.
 void LoadConfigFile(const std::string& path, ServerConfig& config);
 
 // What the command line asks for.

@@ -62,16 +62,15 @@ void User::SizedByteArrayInto(platform::codec::Bytes& out) const {
 }
 
 std::string User::Serialize() const {
-    // A reduced record without subjects: its setters publish nothing. The wagon
-    // and placed-object lists are shared with this record but keep their hooks
-    // here (they are stored into the reduced record's fields directly).
+    // A reduced record without subjects: its setters publish nothing. It holds
+    // what the friend and wagon lists show (names, level, likes), not the farm
+    // or the wagons: a follow entry is uploaded with the follower's record and
+    // must not carry the followed player's farm (a visit loads that itself).
     User snapshot;
     snapshot.SetId(Id());
     snapshot.SetName(Name());
     snapshot.SetNickName(NickName());
     snapshot.SetLike(Like());
-    snapshot.wagon_ = wagon_;
-    snapshot.mapping_ = mapping_;
     snapshot.SetIsBot(IsBot());
     snapshot.SetTargetHeroCode(TargetHeroCode());
     snapshot.SetTutorialCode(TutorialCode());

@@ -25,6 +25,7 @@ struct Servers {
     TestCertificateAuthority otherCa{"Unknown CA"};
     LoopbackHttpsServer good{ca.IssueLoopback()};
     LoopbackHttpsServer wrongHost{ca.IssueServer({"wrong.example"}), 2};
+    LoopbackHttpsServer commonNameOnly{ca.IssueCommonNameOnly("localhost"), 2};
     LoopbackHttpsServer expired{ca.IssueExpiredLoopback(), 2};
     LoopbackHttpsServer unknownCa{otherCa.IssueLoopback(), 2};
     std::atomic<bool> stopping{false};
@@ -82,12 +83,13 @@ struct Servers {
             ++targetHits;
             res.set_content("moved", "text/plain");
         });
-        for (auto* other : {&wrongHost, &expired, &unknownCa}) {
+        for (auto* other : {&wrongHost, &commonNameOnly, &expired, &unknownCa}) {
             other->Server().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
                 res.set_content("hello", "text/plain");
             });
         }
-        for (auto* server : {&good, &wrongHost, &expired, &unknownCa}) server->Start();
+        for (auto* server : {&good, &wrongHost, &commonNameOnly, &expired, &unknownCa})
+            server->Start();
     }
     ~Servers() { stopping = true; }
 };
@@ -387,6 +389,9 @@ TEST_F(HttpClientTest, ServerAndTlsFailures) {
         {"slow reply", [](Servers& s) { return s.good.Url("/slow"); }, 2s, 300ms,
          HttpState::TimedOut, 0},
         {"wrong host name", [](Servers& s) { return s.wrongHost.Url("/hello"); }, 2s, 5s,
+         HttpState::Error, 0},
+        {"host in the common name only",
+         [](Servers& s) { return s.commonNameOnly.Url("/hello", "localhost"); }, 2s, 5s,
          HttpState::Error, 0},
         {"expired certificate", [](Servers& s) { return s.expired.Url("/hello"); }, 2s, 5s,
          HttpState::Error, 0},

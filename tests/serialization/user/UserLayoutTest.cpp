@@ -442,8 +442,9 @@ TEST_F(UserLayoutTest, FriendSnapshotHoldsTheReducedRecord) {
     EXPECT_EQ(snap->Name(), "Hana");
     EXPECT_EQ(snap->NickName(), "Flower shop");
     EXPECT_EQ(snap->Like(), 8);
-    EXPECT_EQ(Contents(snap->Wagon()), Contents(full->Wagon()));
-    EXPECT_EQ(Contents(snap->Mapping()).size(), 1u);
+    // Not the farm or the wagons of the player: a follow entry never carries them.
+    EXPECT_FALSE(snap->Wagon());
+    EXPECT_FALSE(snap->Mapping());
     EXPECT_TRUE(snap->IsBot());
     EXPECT_EQ(snap->TargetHeroCode(), "c01");
     EXPECT_EQ(snap->TutorialCode(), Data::TutorialCode::Tutorial18);
