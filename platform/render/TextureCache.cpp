@@ -124,6 +124,23 @@ cairo_surface_t* SurfaceFor(const TextureHandle& texture) {
     return e.surface;
 }
 
+void TargetDrawn(const TextureHandle& target) {
+    cairo_surface_t* s = SurfaceFor(target);
+    if (!s) return;
+    cairo_surface_flush(s);
+    ForgetPixelRuns(s);
+    // The fill keeps the surface alive: the cache may drop it first.
+    std::shared_ptr<cairo_surface_t> held(cairo_surface_reference(s), cairo_surface_destroy);
+    const int w = target->Width(), h = target->Height();
+    target->SetPendingPixels([held = std::move(held), w, h](std::span<std::uint8_t> rgba) {
+        cairo_surface_flush(held.get());
+        Unpremultiply(cairo_image_surface_get_data(held.get()),
+                      cairo_image_surface_get_stride(held.get()), w, h, rgba.data());
+    });
+    // The surface holds this upload already.
+    TheCache().entries[target.get()].uploads = target->UploadCount();
+}
+
 IntRect SourcePixels(const engine::Texture& t, const engine::Rect& source) {
     if (!(source.width > 0) || !(source.height > 0)) return {0, 0, t.Width(), t.Height()};
     auto clampTo = [](float v, int hi) {
@@ -209,7 +226,16 @@ void DropExpired(Map& map) {
 
 void PruneTextureCache() {
     auto& c = TheCache();
-    DropExpired(c.regions);
+    // Regions of a texture's earlier contents are never asked for again.
+    for (auto it = c.regions.begin(); it != c.regions.end();) {
+        const TextureHandle t = it->second.texture.lock();
+        if (!t || t->UploadCount() != it->first.uploads) {
+            cairo_surface_destroy(it->second.surface);
+            it = c.regions.erase(it);
+        } else {
+            ++it;
+        }
+    }
     DropExpired(c.entries);
     PruneDrawnPanels();
 }
