@@ -354,7 +354,7 @@ class NineSliceCache {
     }
     static constexpr int kMaxSide = 4096;
     static constexpr std::size_t kMaxEntries = 512;
-    static constexpr std::size_t kMaxBytes = 48u << 20;
+    static constexpr std::size_t kMaxBytes = 24u << 20;
     Map entries_;
     std::size_t bytes_ = 0;
     std::uint64_t clock_ = 0;

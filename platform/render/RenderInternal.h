@@ -40,6 +40,8 @@ cairo_surface_t* RegionSurface(const TextureHandle& texture, IntRect region, eng
                                engine::Color32 black, bool twoColor);
 // Drops copies of textures nobody holds any more.
 void PruneTextureCache();
+// The frame-end hook's: PruneTextureCache some frames after copies were made.
+void PruneTextureCacheAtFrameEnd();
 // The canvas's kept nine-slice pictures: all of them, or those whose texture
 // is gone (called by ResetTextureCache and PruneTextureCache).
 void ResetDrawnPanels();

@@ -232,6 +232,7 @@ void RenderServer::Install() {
     engine::Engine::SetFrameEndHook([] {
         RenderServer::Build();
         Capture::RenderTargets();
+        detail::PruneTextureCacheAtFrameEnd();
     });
 }
 

@@ -172,7 +172,7 @@ class Driver {
     // Screenshots are encoded and written on threads of their own (the file
     // name is fixed when the picture is taken, and the bytes depend on the
     // pixels alone); at most kShotsInFlight wait at a time.
-    static constexpr int kShotsInFlight = 8;
+    static constexpr int kShotsInFlight = 4;
     std::mutex shotMu_;
     std::condition_variable shotDone_;
     int shotsInFlight_ = 0;
