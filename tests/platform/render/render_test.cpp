@@ -200,8 +200,10 @@ TEST_F(RenderTest, RenderTargetsDrawInPlaceAndSkipAnUnchangedPicture) {
     reference.DrawView(RenderServer::List(), View::FromCamera(*snapCam));
     const auto expected = reference.ToTexture();
     EXPECT_TRUE(rt->Color().HasPendingPixels());
-    EXPECT_EQ(rt->Color().Data(), expected->Data());
+    const engine::Texture copy = rt->Color();  // a copy takes the pixels too
     EXPECT_FALSE(rt->Color().HasPendingPixels());
+    EXPECT_EQ(copy.Data(), expected->Data());
+    EXPECT_EQ(rt->Color().Data(), expected->Data());
     EXPECT_EQ(rt->Color().GetPixel32(4, 4), (Color32{0, 255, 0, 128}));
 
     // Nothing changed: the target keeps its picture without a draw.
