@@ -113,6 +113,38 @@ Texture::Texture(std::int32_t width, std::int32_t height) : width_(width), heigh
     data_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
 }
 
+Texture::Texture(const Texture& other)
+    : width_(other.width_),
+      height_(other.height_),
+      name_(other.name_),
+      data_((other.Settle(), other.data_)),
+      uploads_(other.uploads_) {}
+
+Texture& Texture::operator=(const Texture& other) {
+    if (this != &other) {
+        other.Settle();
+        width_ = other.width_;
+        height_ = other.height_;
+        name_ = other.name_;
+        data_ = other.data_;
+        pending_ = nullptr;
+        uploads_ = other.uploads_;
+    }
+    return *this;
+}
+
+void Texture::SetPendingPixels(PixelFill fill) {
+    pending_ = std::move(fill);
+    ++uploads_;
+}
+
+void Texture::TakePending() const {
+    // Cleared before the call, so that a fill reading the texture sees no loop.
+    PixelFill fill = std::move(pending_);
+    pending_ = nullptr;
+    fill(data_);
+}
+
 std::size_t Texture::Offset(std::int32_t x, std::int32_t y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_)
         throw ArgumentOutOfRangeException(
@@ -140,11 +172,13 @@ void Texture::SetPixel(std::int32_t x, std::int32_t y, Color c) {
 
 Color32 Texture::GetPixel32(std::int32_t x, std::int32_t y) const {
     const std::size_t o = Offset(x, y);
+    Settle();
     return {data_[o], data_[o + 1], data_[o + 2], data_[o + 3]};
 }
 
 void Texture::SetPixel32(std::int32_t x, std::int32_t y, Color32 c) {
     const std::size_t o = Offset(x, y);
+    Settle();
     data_[o] = c.r;
     data_[o + 1] = c.g;
     data_[o + 2] = c.b;
@@ -152,6 +186,7 @@ void Texture::SetPixel32(std::int32_t x, std::int32_t y, Color32 c) {
 }
 
 std::vector<Color32> Texture::GetPixels32() const {
+    Settle();
     std::vector<Color32> out(data_.size() / 4);
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = {data_[i * 4], data_[i * 4 + 1], data_[i * 4 + 2], data_[i * 4 + 3]};
@@ -161,6 +196,7 @@ std::vector<Color32> Texture::GetPixels32() const {
 void Texture::SetPixels32(const std::vector<Color32>& pixels) {
     if (pixels.size() * 4 != data_.size())
         throw ArgumentException("Pixel count does not match the texture size", "pixels");
+    pending_ = nullptr;  // every pixel is replaced
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         data_[i * 4] = pixels[i].r;
         data_[i * 4 + 1] = pixels[i].g;
@@ -170,6 +206,7 @@ void Texture::SetPixels32(const std::vector<Color32>& pixels) {
 }
 
 void Texture::Fill(Color32 c) {
+    pending_ = nullptr;
     for (std::size_t i = 0; i < data_.size(); i += 4) {
         data_[i] = c.r;
         data_[i + 1] = c.g;
@@ -181,6 +218,7 @@ void Texture::Fill(Color32 c) {
 // PNG rows run from the top; ours from the bottom. A negative row stride makes
 // libpng walk our buffer from its last row.
 std::vector<std::uint8_t> Texture::EncodeToPNG(PngEncoding encoding) const {
+    Settle();
     if (encoding == PngEncoding::Fast) return EncodeFastPng(data_, width_, height_);
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -238,6 +276,7 @@ void Texture::LoadPNG(std::span<const std::uint8_t> png, std::int32_t maxSide) {
     width_ = w;
     height_ = h;
     data_ = std::move(pixels);
+    pending_ = nullptr;
 }
 
 std::shared_ptr<Texture> Texture::FromPNG(std::span<const std::uint8_t> png, std::int32_t maxSide) {

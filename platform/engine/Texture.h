@@ -6,6 +6,7 @@
 // go through libpng.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -19,6 +20,12 @@ class Texture {
   public:
     // Sizes from 1 to kMaxSize; all pixels transparent black.
     Texture(std::int32_t width, std::int32_t height);
+    // A copy holds the pixels as they read now.
+    Texture(const Texture& other);
+    Texture& operator=(const Texture& other);
+    Texture(Texture&&) = default;
+    Texture& operator=(Texture&&) = default;
+    ~Texture() = default;
 
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
@@ -36,10 +43,25 @@ class Texture {
     void Fill(Color32 c);
 
     // RGBA bytes, rows from the bottom.
-    const std::vector<std::uint8_t>& Data() const { return data_; }
+    const std::vector<std::uint8_t>& Data() const {
+        Settle();
+        return data_;
+    }
     // The same bytes for writing in place (the size stays); call Apply() to
     // have the change drawn.
-    std::span<std::uint8_t> MutableData() { return data_; }
+    std::span<std::uint8_t> MutableData() {
+        Settle();
+        return data_;
+    }
+
+    // A renderer that draws into this texture (a render target) keeps what it
+    // drew in its own form and hands the pixels over only when they are read:
+    // `fill` writes them (RGBA, rows from the bottom) the first time anything
+    // reads or writes the pixels. Counts as an upload. Main thread only, as
+    // drawing is.
+    using PixelFill = std::function<void(std::span<std::uint8_t> rgba)>;
+    void SetPendingPixels(PixelFill fill);
+    bool HasPendingPixels() const { return static_cast<bool>(pending_); }
 
     void Apply() { ++uploads_; }
     std::int64_t UploadCount() const { return uploads_; }
@@ -67,11 +89,17 @@ class Texture {
 
   private:
     std::size_t Offset(std::int32_t x, std::int32_t y) const;
+    // Takes in the pixels a renderer still holds (see SetPendingPixels).
+    void Settle() const {
+        if (pending_) TakePending();
+    }
+    void TakePending() const;
 
     std::int32_t width_;
     std::int32_t height_;
     std::string name_;
-    std::vector<std::uint8_t> data_;
+    mutable std::vector<std::uint8_t> data_;
+    mutable PixelFill pending_;
     std::int64_t uploads_ = 0;
 };
 

@@ -356,7 +356,7 @@ class NineSliceCache {
     }
     static constexpr int kMaxSide = 4096;
     static constexpr std::size_t kMaxEntries = 512;
-    static constexpr std::size_t kMaxBytes = 48u << 20;
+    static constexpr std::size_t kMaxBytes = 24u << 20;
     Map entries_;
     std::size_t bytes_ = 0;
     std::uint64_t clock_ = 0;
@@ -380,6 +380,7 @@ void PruneDrawnPanels() {
 
 struct Canvas::Impl {
     cairo_surface_t* surface = nullptr;
+    TextureHandle target;  // set when drawing straight into a render target
     cairo_t* cr = nullptr;
     cairo_font_options_t* fontOptions = nullptr;
     detail::IntRect viewport;
@@ -718,9 +719,31 @@ Canvas::Canvas(std::int32_t width, std::int32_t height)
     impl_->viewport = {0, 0, width, height};
 }
 
+Canvas::Canvas(const TextureHandle& target)
+    : width_(target ? target->Width() : 0),
+      height_(target ? target->Height() : 0),
+      impl_(std::make_unique<Impl>()) {
+    if (!target) throw ArgumentNullException("target");
+    impl_->target = target;
+    impl_->surface = cairo_surface_reference(detail::SurfaceFor(target));
+    impl_->cr = cairo_create(impl_->surface);
+    impl_->fontOptions = cairo_font_options_create();
+    cairo_font_options_set_antialias(impl_->fontOptions, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(impl_->fontOptions, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_hint_metrics(impl_->fontOptions, CAIRO_HINT_METRICS_OFF);
+    impl_->viewport = {0, 0, width_, height_};
+}
+
 Canvas::~Canvas() {
     cairo_font_options_destroy(impl_->fontOptions);
     cairo_destroy(impl_->cr);
+    if (impl_->target) {
+        try {
+            detail::TargetDrawn(impl_->target);
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("Handing back a render target failed: ") + e.what());
+        }
+    }
     cairo_surface_destroy(impl_->surface);
 }
 
@@ -822,6 +845,8 @@ std::int32_t Canvas::Stride() const {
     return cairo_image_surface_get_stride(impl_->surface);
 }
 
+namespace detail {
+
 namespace {
 
 // Straight colour channel of a premultiplied one, by alpha (row) and channel
@@ -856,28 +881,29 @@ void UnpremultiplyPixel(std::uint32_t p, const std::uint8_t* un, std::uint8_t* o
 
 }  // namespace
 
-void Canvas::CopyTo(engine::Texture& t) const {
-    if (t.Width() != width_ || t.Height() != height_)
-        throw ArgumentException("Texture size differs from the canvas", "texture");
+void Unpremultiply(const std::uint8_t* data, int stride, int width, int height,
+                   std::uint8_t* pixels) {
     const std::uint8_t* un = UnpremultiplyTable();
-    const std::uint8_t* data = Data();
-    const int stride = Stride();
-    std::uint8_t* pixels = t.MutableData().data();
-    for (int row = 0; row < height_; ++row) {
+    for (int row = 0; row < height; ++row) {
         const auto* in = reinterpret_cast<const std::uint32_t*>(
             data + static_cast<std::ptrdiff_t>(row) * stride);
-        std::uint8_t* out = pixels + static_cast<std::size_t>(height_ - 1 - row) *
-                                         static_cast<std::size_t>(width_) * 4;
-        for (int x = 0; x < width_;) {
+        std::uint8_t* out = pixels + static_cast<std::size_t>(height - 1 - row) *
+                                         static_cast<std::size_t>(width) * 4;
+        for (int x = 0; x < width;) {
             // Opaque stretches four pixels at a time, then a few one by one.
-            const int copied = detail::CopyOpaqueSwapped(out + static_cast<std::size_t>(x) * 4,
-                                                         in + x, width_ - x);
-            x += copied;
-            const int end = std::min(width_, x + 4);
-            for (; x < end; ++x)
+            x += CopyOpaqueSwapped(out + static_cast<std::size_t>(x) * 4, in + x, width - x);
+            for (const int end = std::min(width, x + 4); x < end; ++x)
                 UnpremultiplyPixel(in[x], un, out + static_cast<std::size_t>(x) * 4);
         }
     }
+}
+
+}  // namespace detail
+
+void Canvas::CopyTo(engine::Texture& t) const {
+    if (t.Width() != width_ || t.Height() != height_)
+        throw ArgumentException("Texture size differs from the canvas", "texture");
+    detail::Unpremultiply(Data(), Stride(), width_, height_, t.MutableData().data());
     t.Apply();
 }
 

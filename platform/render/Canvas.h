@@ -14,6 +14,11 @@ class Canvas {
   public:
     // 1 to Texture::kMaxSize a side; transparent black.
     Canvas(std::int32_t width, std::int32_t height);
+    // Straight into the renderer's own copy of a render target, starting from
+    // its pixels; once the canvas ends, that copy is the target's picture and
+    // the texture's pixels follow from it when something reads them (an
+    // upload). A null target is an ArgumentNullException.
+    explicit Canvas(const TextureHandle& target);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -65,7 +70,10 @@ class Capture {
     // the target) and returns it; else into a new texture of the viewport's
     // far corner size.
     static std::shared_ptr<engine::Texture> Camera(const View& view);
-    // Every view of the RenderServer that has a target texture, by depth.
+    // Every view of the RenderServer that has a target texture, by depth. A
+    // target drawn by one view alone, which clears it, is left as it is when
+    // that view and everything it would draw are the same as at its last draw
+    // and nothing else changed the texture since.
     static void RenderTargets();
 
     // PNG file of a texture, written atomically (temporary file and rename);

@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include "platform/render/Draw.h"
+#include "platform/render/View.h"
 
 namespace platform::render::detail {
 
@@ -12,6 +13,18 @@ cairo_surface_t* SurfaceFor(const TextureHandle& texture);
 void ResetTextureCache();
 // Copies a texture into a surface of its size.
 void ConvertTexture(const engine::Texture& texture, cairo_surface_t* surface);
+// Premultiplied ARGB rows from the top (stride bytes apart) as straight RGBA
+// rows from the bottom.
+void Unpremultiply(const std::uint8_t* data, int stride, int width, int height, std::uint8_t* out);
+// A camera draws into its render target's own surface (SurfaceFor) and then
+// hands it back: the surface is the picture from then on, and the texture's
+// pixels follow from it only when they are read.
+void TargetDrawn(const TextureHandle& target);
+// An item's bounds on a view's target, in pixels (its shape's box; text
+// glyphs may reach a little beyond).
+engine::Rect PixelBounds(const View& view, const DrawItem& item);
+// Forgets what the render targets' cameras drew last (RenderServer::Reset).
+void ForgetLastDraws();
 
 struct IntRect {
     int x = 0, y = 0, w = 0, h = 0;
@@ -27,6 +40,8 @@ cairo_surface_t* RegionSurface(const TextureHandle& texture, IntRect region, eng
                                engine::Color32 black, bool twoColor);
 // Drops copies of textures nobody holds any more.
 void PruneTextureCache();
+// The frame-end hook's: PruneTextureCache some frames after copies were made.
+void PruneTextureCacheAtFrameEnd();
 // The canvas's kept nine-slice pictures: all of them, or those whose texture
 // is gone (called by ResetTextureCache and PruneTextureCache).
 void ResetDrawnPanels();

@@ -159,14 +159,17 @@ bool Sees(const View& v, const DrawItem& item) {
     if ((item.pass == Pass::World && !v.drawWorld) || (item.pass == Pass::Ui && !v.drawUi))
         return false;
     if (item.layer < 0 || item.layer > 31 || !(v.cullingMask & (1u << item.layer))) return false;
-    const engine::Rect r = ShapeBounds(item.shape);
-    const engine::Rect b = (v.worldToPixel * item.transform).MapBounds(r);
+    const engine::Rect b = detail::PixelBounds(v, item);
     const engine::Rect& vp = v.viewport;
     return b.x + b.width > vp.x && b.x < vp.x + vp.width && b.y + b.height > vp.y &&
            b.y < vp.y + vp.height;
 }
 
 }  // namespace
+
+engine::Rect detail::PixelBounds(const View& view, const DrawItem& item) {
+    return (view.worldToPixel * item.transform).MapBounds(ShapeBounds(item.shape));
+}
 
 void RenderServer::Build() {
     auto& s = Server();
@@ -229,6 +232,7 @@ void RenderServer::Install() {
     engine::Engine::SetFrameEndHook([] {
         RenderServer::Build();
         Capture::RenderTargets();
+        detail::PruneTextureCacheAtFrameEnd();
     });
 }
 
@@ -273,6 +277,7 @@ void RenderServer::Reset() {
     s.fadeDepth = -1000;
     SortingLayers::Reset();
     detail::ResetTextureCache();
+    detail::ForgetLastDraws();
 }
 
 }  // namespace platform::render

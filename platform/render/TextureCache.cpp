@@ -4,6 +4,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/render/Blit.h"
 #include "platform/render/RenderInternal.h"
 
@@ -47,17 +51,34 @@ struct Region {
     cairo_surface_t* surface = nullptr;
 };
 
-// Region copies beyond this many are dropped all together (they are remade
-// on demand).
+// Region copies beyond this many, or beyond this many bytes, are dropped all
+// together (they are remade on demand).
 constexpr std::size_t kMaxRegions = 4096;
+constexpr std::size_t kMaxRegionBytes = 64u << 20;
+// Frames between two looks for copies of textures that are gone.
+constexpr int kPruneFrames = 30;
+#if defined(__GLIBC__)
+// Bytes of copies dropped at once that give the freed memory back.
+constexpr std::size_t kTrimBytes = 4u << 20;
+#endif
+
+std::size_t Bytes(cairo_surface_t* s) {
+    return static_cast<std::size_t>(cairo_image_surface_get_stride(s)) *
+           static_cast<std::size_t>(cairo_image_surface_get_height(s));
+}
 
 struct Cache {
     std::unordered_map<const engine::Texture*, Entry> entries;
     std::unordered_map<RegionKey, Region, RegionHash> regions;
+    std::size_t regionBytes = 0;
+    // Copies made since the last prune, and frames since then.
+    bool grown = false;
+    int framesSincePrune = 0;
     ~Cache() { Clear(); }
     void ClearRegions() {
         for (auto& [k, r] : regions) cairo_surface_destroy(r.surface);
         regions.clear();
+        regionBytes = 0;
     }
     void Clear() {
         ClearRegions();
@@ -112,9 +133,11 @@ cairo_surface_t* SurfaceFor(const TextureHandle& texture) {
             cairo_surface_destroy(e.surface);
             e.surface = nullptr;
         }
-        if (!e.surface)
+        if (!e.surface) {
             e.surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, texture->Width(),
                                                    texture->Height());
+            c.grown = true;
+        }
         ConvertTexture(*texture, e.surface);
         e.texture = texture;
         e.uploads = texture->UploadCount();
@@ -122,6 +145,23 @@ cairo_surface_t* SurfaceFor(const TextureHandle& texture) {
         e.height = texture->Height();
     }
     return e.surface;
+}
+
+void TargetDrawn(const TextureHandle& target) {
+    cairo_surface_t* s = SurfaceFor(target);
+    if (!s) return;
+    cairo_surface_flush(s);
+    ForgetPixelRuns(s);
+    // The fill keeps the surface alive: the cache may drop it first.
+    std::shared_ptr<cairo_surface_t> held(cairo_surface_reference(s), cairo_surface_destroy);
+    const int w = target->Width(), h = target->Height();
+    target->SetPendingPixels([held = std::move(held), w, h](std::span<std::uint8_t> rgba) {
+        cairo_surface_flush(held.get());
+        Unpremultiply(cairo_image_surface_get_data(held.get()),
+                      cairo_image_surface_get_stride(held.get()), w, h, rgba.data());
+    });
+    // The surface holds this upload already.
+    TheCache().entries[target.get()].uploads = target->UploadCount();
 }
 
 IntRect SourcePixels(const engine::Texture& t, const engine::Rect& source) {
@@ -152,11 +192,14 @@ cairo_surface_t* RegionSurface(const TextureHandle& texture, IntRect region, eng
     auto it = c.regions.find(key);
     if (it != c.regions.end()) {
         if (it->second.texture.lock() == texture) return it->second.surface;
+        c.regionBytes -= Bytes(it->second.surface);
         cairo_surface_destroy(it->second.surface);
         c.regions.erase(it);
     }
-    if (c.regions.size() >= kMaxRegions) c.ClearRegions();
+    if (c.regions.size() >= kMaxRegions || c.regionBytes >= kMaxRegionBytes) c.ClearRegions();
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, region.w, region.h);
+    c.regionBytes += Bytes(s);
+    c.grown = true;
     cairo_surface_flush(s);
     const unsigned char* src = cairo_image_surface_get_data(whole);
     const int srcStride = cairo_image_surface_get_stride(whole);
@@ -207,11 +250,51 @@ void DropExpired(Map& map) {
 }
 }  // namespace
 
+#if defined(__GLIBC__)
+namespace {
+// Bytes of the texture copies kept now.
+std::size_t EntryBytes(const Cache& c) {
+    std::size_t n = 0;
+    for (const auto& [k, e] : c.entries)
+        if (e.surface) n += Bytes(e.surface);
+    return n;
+}
+}  // namespace
+#endif
+
 void PruneTextureCache() {
     auto& c = TheCache();
-    DropExpired(c.regions);
+    // Regions of a texture's earlier contents are never asked for again.
+    for (auto it = c.regions.begin(); it != c.regions.end();) {
+        const TextureHandle t = it->second.texture.lock();
+        if (!t || t->UploadCount() != it->first.uploads) {
+            c.regionBytes -= Bytes(it->second.surface);
+            cairo_surface_destroy(it->second.surface);
+            it = c.regions.erase(it);
+        } else {
+            ++it;
+        }
+    }
     DropExpired(c.entries);
     PruneDrawnPanels();
+    c.grown = false;
+    c.framesSincePrune = 0;
+}
+
+void PruneTextureCacheAtFrameEnd() {
+    auto& c = TheCache();
+    // Copies are made when new textures show (a scene loads): some frames
+    // after that, those of the textures let go of are dropped.
+    if (++c.framesSincePrune < kPruneFrames || !c.grown) return;
+#if defined(__GLIBC__)
+    const std::size_t before = EntryBytes(c) + c.regionBytes;
+    PruneTextureCache();
+    // A scene's pictures went: the allocator hands the pages it keeps free
+    // back to the system, or the next scene's pictures would land beside them.
+    if (before > EntryBytes(c) + c.regionBytes + kTrimBytes) malloc_trim(0);
+#else
+    PruneTextureCache();
+#endif
 }
 
 void ResetTextureCache() {

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <thread>
 
+#include <unistd.h>
+
 #include "core/DataManager.h"
 #include "core/MasterData.h"
 #include "core/SwitchScene.h"
@@ -214,6 +216,10 @@ Driver::Driver(DriverOptions options, std::shared_ptr<platform::net::HttpClient>
 }
 
 Driver::~Driver() {
+    {
+        std::unique_lock lock(shotMu_);
+        shotDone_.wait(lock, [&] { return shotsInFlight_ == 0; });
+    }
     if (previousFrameEndHook_) Engine::SetFrameEndHook(previousFrameEndHook_);
     platform::widgets::InputRouter::SetScreenMapping(nullptr);
 }
@@ -223,6 +229,14 @@ std::int64_t Driver::NowMillis() {
     if (from == 0) return g_nowMillis.load();
     const auto ran = std::chrono::nanoseconds(Steady::now().time_since_epoch().count() - from);
     return g_nowMillis.load() + std::chrono::duration_cast<std::chrono::milliseconds>(ran).count();
+}
+
+std::int64_t ResidentKilobytes() {
+    // The second field of statm: resident pages.
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t size = 0, resident = 0;
+    if (!(statm >> size >> resident)) return 0;
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
 void Driver::RunClockOnInRealTime() {
@@ -247,6 +261,13 @@ void Driver::Frame() {
     lastFrameSeconds_ = Since(start) - lastHookSeconds_;
     split_.frames += lastFrameSeconds_;
     split_.renderList += lastHookSeconds_;
+    if (!Tarvel::DataManager::Instance().IsChangeScene()) {
+        const std::string& scene = platform::engine::Scenes::ActiveScene().Name();
+        if (scene != shownScene_) {
+            shownScene_ = scene;
+            sceneMemory_.push_back({stepNumber_, scene, ResidentKilobytes()});
+        }
+    }
 }
 
 json Driver::RecordJson() {
@@ -930,7 +951,24 @@ void Driver::WriteShot(const Step& step) {
     split_.draw += draw;
     split_.copyOut += copy;
     const auto t = Steady::now();
-    platform::render::Capture::WritePng(*screen, (options_.out / file).string());
+    {
+        std::unique_lock lock(shotMu_);
+        shotDone_.wait(lock, [&] { return shotsInFlight_ < kShotsInFlight; });
+        ++shotsInFlight_;
+    }
+    if (!shotWriters_) shotWriters_ = std::make_unique<platform::rx::ThreadPool>(3);
+    shotWriters_->Schedule([this, screen, path = (options_.out / file).string()] {
+        std::string error;
+        try {
+            platform::render::Capture::WritePng(*screen, path);
+        } catch (const std::exception& e) {
+            error = path + ": " + e.what();
+        }
+        std::lock_guard lock(shotMu_);
+        if (shotError_.empty()) shotError_ = error;
+        --shotsInFlight_;
+        shotDone_.notify_all();
+    });
     split_.png += Since(t);
     // What the player reads on it, beside the picture.
     const auto w = platform::engine::Application::ScreenWidth();
@@ -967,6 +1005,14 @@ void Driver::WriteObjects() {
     for (SceneObject* root : Engine::RootObjects()) walk(*root, "");
 }
 
+void Driver::WaitForShots() {
+    const auto t = Steady::now();
+    std::unique_lock lock(shotMu_);
+    shotDone_.wait(lock, [&] { return shotsInFlight_ == 0; });
+    split_.png += Since(t);
+    if (!shotError_.empty()) throw StepFailure("a screenshot was not written: " + shotError_);
+}
+
 void Driver::WriteIndex(const std::string& title) {
     std::ofstream(options_.out / "index.html", std::ios::trunc) << IndexHtml(title, shots_);
 }
@@ -990,11 +1036,17 @@ DayFigures Driver::Run(const Scenario& scenario) {
                           Since(start));
             *options_.progress << line << step.name << std::endl;
         }
+        stepNumber_ = step.number;
         try {
             RunStep(step);
             if (step.shot) WriteShot(step);
         } catch (const std::exception& e) {
             WriteObjects();
+            try {
+                WaitForShots();
+            } catch (const std::exception&) {
+                // The failing step is the news; its pictures are written as far as they go.
+            }
             WriteIndex(scenario.name + " (stopped at step " + std::to_string(step.number) + ")");
             throw StepFailure("step " + std::to_string(step.number) + " \"" + step.name +
                               "\" failed: " + e.what() + " (the active objects are listed in " +
@@ -1002,12 +1054,14 @@ DayFigures Driver::Run(const Scenario& scenario) {
         }
         ++figures.steps;
     }
+    WaitForShots();
     WriteIndex(scenario.name);
     figures.realSeconds = Since(start);
     figures.gameSeconds = Engine::Time() - gameStart + skipped_;
     figures.frames = Engine::FrameCount() - frameStart;
     figures.shots = static_cast<std::int64_t>(shots_.size());
     figures.split = split_;
+    figures.sceneMemory = sceneMemory_;
     return figures;
 }
 

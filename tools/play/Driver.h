@@ -10,10 +10,12 @@
 // every run.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <stdexcept>
@@ -24,6 +26,7 @@
 
 #include "platform/net/Http.h"
 #include "platform/rx/Observable.h"
+#include "platform/rx/Scheduler.h"
 #include "tools/play/FarmScene.h"
 #include "tools/play/Scenario.h"
 
@@ -52,6 +55,9 @@ struct DriverOptions {
     std::ostream* progress = nullptr;
 };
 
+// The process's resident size now (0 where it cannot be read).
+std::int64_t ResidentKilobytes();
+
 // Game time as the progress line and the index show it: "HH:MM:SS.t", rounded
 // to the tenth as a whole, so that 59.97 s reads "00:01:00.0".
 std::string GameClock(double seconds);
@@ -69,6 +75,14 @@ struct TimeSplit {
     double png = 0;
 };
 
+// The resident size once a scene change has ended: the step it ended in and
+// the scene now shown.
+struct SceneMemory {
+    std::int32_t step = 0;
+    std::string scene;
+    std::int64_t residentKb = 0;
+};
+
 struct DayFigures {
     std::int32_t steps = 0;
     double realSeconds = 0;
@@ -76,6 +90,7 @@ struct DayFigures {
     std::int64_t frames = 0;
     std::int64_t shots = 0;
     TimeSplit split;
+    std::vector<SceneMemory> sceneMemory;
 };
 
 class Driver {
@@ -123,6 +138,10 @@ class Driver {
     // Real seconds of the frame-end hook (render-list build) in the last frame.
     double lastHookSeconds_ = 0;
     TimeSplit split_;
+    // The scene shown at the last frame and the resident size after each change.
+    std::string shownScene_;
+    std::int32_t stepNumber_ = 0;
+    std::vector<SceneMemory> sceneMemory_;
     std::function<void()> previousFrameEndHook_;
     void WriteShot(const Step& step);
     // Frames until no scene change runs and no curtain covers the screen, for
@@ -134,6 +153,9 @@ class Driver {
     std::shared_ptr<platform::engine::Texture> Screen(double* drawSeconds = nullptr,
                                                       double* copySeconds = nullptr);
     void WriteIndex(const std::string& title);
+    // Waits for the pictures handed to the encoder threads; the first one
+    // that could not be written fails the run.
+    void WaitForShots();
     void WriteObjects();
     void Login(const Step& step);
     void PauseApp(const Step& step);
@@ -149,6 +171,16 @@ class Driver {
     std::shared_ptr<platform::net::HttpClient> http_;
     std::optional<FarmScene> farm_;
     std::vector<Shot> shots_;
+    // Screenshots are encoded and written on threads of their own (the file
+    // name is fixed when the picture is taken, and the bytes depend on the
+    // pixels alone); at most kShotsInFlight wait at a time.
+    static constexpr int kShotsInFlight = 4;
+    std::mutex shotMu_;
+    std::condition_variable shotDone_;
+    int shotsInFlight_ = 0;
+    std::string shotError_;
+    // Last, so that its threads end before what they use.
+    std::unique_ptr<platform::rx::ThreadPool> shotWriters_;
     std::string title_;
 };
 

@@ -420,12 +420,22 @@ int Play(const Options& o) {
         split.frames, split.renderList, split.draw, split.copyOut, split.png,
         std::max(0.0, figures.realSeconds - split.frames - split.renderList - split.draw -
                           split.copyOut - split.png));
+    nlohmann::json sceneMemory = nlohmann::json::array();
+    std::string sizes;
+    for (const auto& m : figures.sceneMemory) {
+        sceneMemory.push_back(
+            {{"step", m.step}, {"scene", m.scene}, {"resident_kb", m.residentKb}});
+        sizes += (sizes.empty() ? "" : " ") + std::to_string((m.residentKb + 512) / 1024);
+    }
+    if (!sizes.empty())
+        std::printf("play: resident size after each scene change (MB): %s\n", sizes.c_str());
     std::ofstream(o.out / "summary.json", std::ios::trunc)
         << nlohmann::json{{"steps", figures.steps},
                           {"real_seconds", figures.realSeconds},
                           {"game_seconds", figures.gameSeconds},
                           {"frames", figures.frames},
                           {"peak_kb", peak},
+                          {"scene_memory", sceneMemory},
                           {"screenshots", figures.shots},
                           {"split_seconds",
                            {{"frames", split.frames},

@@ -166,6 +166,72 @@ TEST_F(RenderTest, EngineCamerasDrawByDepthAndRenderTexturesHoldTheirLastPicture
     EXPECT_EQ(At(*screen, 38, 2), (Color32{0, 0, 255, 255}));
 }
 
+// A render target is drawn in the renderer's own copy: the screen shows it
+// from there, its pixels read the same as a copy out would give, and its
+// camera is left alone while nothing it draws changes.
+TEST_F(RenderTest, RenderTargetsDrawInPlaceAndSkipAnUnchangedPicture) {
+    engine::Application::SetScreenSize(16, 16);
+    auto tex = ArtKit::Box(4, 4, {255, 255, 255, 255}, {255, 255, 255, 255}, 0);
+    auto* snap = engine::Engine::CreateObject("snapshot");
+    snap->GetTransform().SetLocalPosition({100, 0, 0});
+    auto* snapCam = snap->AddComponent<engine::Camera>();
+    snapCam->SetOrthographicSize(4);
+    snapCam->SetBackgroundColor({0, 0, 0, 0});
+    auto rt = std::make_shared<engine::RenderTexture>(8, 8);
+    snapCam->SetTargetTexture(rt);
+    auto* avatar = engine::Engine::CreateObject("avatar")->AddComponent<SpriteRenderer>();
+    avatar->GetTransform().SetLocalPosition({100, 0, 0});
+    avatar->SetSprite({tex, {}, {0.5f, 0.5f}, 1, {}});
+    avatar->SetColor({0, 1, 0, 0.5f});
+    // The screen camera shows the render texture, one pixel a unit.
+    auto* cam = engine::Engine::CreateObject("cam")->AddComponent<engine::Camera>();
+    cam->SetOrthographicSize(8);
+    cam->SetBackgroundColor({0, 0, 1, 1});
+    auto* shown = engine::Engine::CreateObject("shown")->AddComponent<SpriteRenderer>();
+    shown->SetSprite({rt->ColorTexture(), {}, {0.5f, 0.5f}, 1, {}});
+
+    engine::Engine::Frame();
+    const auto uploads = rt->Color().UploadCount();
+    // Half-transparent green over blue on the screen, drawn from the target.
+    const auto screen = Capture::Screen();
+    EXPECT_EQ(At(*screen, 8, 8), (Color32{0, 128, 127, 255}));
+    // Read back as straight alpha, as a canvas copy gives it.
+    Canvas reference(8, 8);
+    reference.DrawView(RenderServer::List(), View::FromCamera(*snapCam));
+    const auto expected = reference.ToTexture();
+    EXPECT_TRUE(rt->Color().HasPendingPixels());
+    const engine::Texture copy = rt->Color();  // a copy takes the pixels too
+    EXPECT_FALSE(rt->Color().HasPendingPixels());
+    EXPECT_EQ(copy.Data(), expected->Data());
+    EXPECT_EQ(rt->Color().Data(), expected->Data());
+    EXPECT_EQ(rt->Color().GetPixel32(4, 4), (Color32{0, 255, 0, 128}));
+
+    // Nothing changed: the target keeps its picture without a draw.
+    engine::Engine::Frame();
+    EXPECT_EQ(rt->Color().UploadCount(), uploads);
+    // The avatar moves: drawn again.
+    avatar->GetTransform().SetLocalPosition({101, 0, 0});
+    engine::Engine::Frame();
+    EXPECT_GT(rt->Color().UploadCount(), uploads);
+    EXPECT_EQ(rt->Color().GetPixel32(1, 4), (Color32{0, 0, 0, 0}));
+    EXPECT_EQ(rt->Color().GetPixel32(6, 4), (Color32{0, 255, 0, 128}));
+    // A pixel written into the texture is cleared away by the next draw.
+    engine::Engine::Frame();
+    rt->Color().SetPixel32(0, 0, {255, 0, 0, 255});
+    rt->Color().Apply();
+    const auto written = rt->Color().UploadCount();
+    engine::Engine::Frame();
+    EXPECT_GT(rt->Color().UploadCount(), written);
+    EXPECT_EQ(rt->Color().GetPixel32(0, 0), (Color32{0, 0, 0, 0}));
+
+    // Without a clear colour the camera draws over its last picture every
+    // frame: the alpha builds up.
+    snapCam->SetClearsColor(false);
+    engine::Engine::Frame();
+    engine::Engine::Frame();
+    EXPECT_GT(rt->Color().GetPixel32(6, 4).a, 128);
+}
+
 TEST_F(RenderTest, FadeOverlayCoversTheScreenAndGoesAway) {
     engine::Application::SetScreenSize(20, 10);
     RenderServer::SetViewSource([] {
