@@ -92,8 +92,9 @@ TEST_F(CoreTest, UploadSendsTheNewestSnapshotForAllListedTopics) {
         EXPECT_EQ(transport_.Paths()[0], c.path);
         const std::string newestStamp = c.files.size() == 3 ? s3 : s2;
         EXPECT_EQ(*call.headers.Find("X-TARVEL-TICKS"), newestStamp);
+        // An empty newest snapshot sends the record itself, other players left out.
         if (c.emptyNewest)
-            EXPECT_EQ(call.body, dm_->Owner->SizedByteArray());
+            EXPECT_EQ(call.body, DataManager::WithoutFollowers(dm_->Owner->SizedByteArray()));
         else
             EXPECT_EQ(call.body.size(), 1u);
     }

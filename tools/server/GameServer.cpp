@@ -920,7 +920,7 @@ struct GameServer::Impl {
         UserPtr stored = ::Data::User::Deserialize(p.record, false);
         if (!stored || !GiveStarterOptions(*stored, tables)) return;
         p.record = stored->SizedByteArray();
-        StoreRecord(c, p.id, p.record, p.ticks);
+        StoreRecord(c, p.id, p.record, p.ticks, *stored);
     }
 
     void FinishTutorial(Connection& c, Player& p) const {

@@ -145,7 +145,8 @@ TEST_F(VisitServerTest, EnterFollowLikeAndGoHome) {
 
 // The neighbour of a play scenario: registered and uploaded through the
 // server's API, then followed by the own player. The snapshot the follow keeps
-// is the server's answer, so the level and the goods made it to the server.
+// is the server's summary, so the level made it to the server; a visit
+// shows the goods.
 TEST_F(VisitServerTest, APlayScenarioSeedsAFollowedNeighbourThroughTheServer) {
     auto me = Register("わたし");
     ASSERT_TRUE(me);
@@ -176,9 +177,20 @@ TEST_F(VisitServerTest, APlayScenarioSeedsAFollowedNeighbourThroughTheServer) {
     EXPECT_EQ(seen->NickName().str(), "アン農園");
     EXPECT_EQ(seen->Lv().Lv, 10);
     EXPECT_TRUE(seen->UUID().IsNullOrEmpty());
-    ASSERT_TRUE(seen->Wagon());
-    ASSERT_EQ(seen->Wagon()->Count(), 2);
-    const ::Data::Wagon apple = seen->Wagon()->Get(0), milk = seen->Wagon()->Get(1);
+    // The follow keeps the public summary only; the goods are seen on a visit.
+    EXPECT_FALSE(seen->Wagon() && seen->Wagon()->Count() > 0);
+
+    own->SetLv(Level(12));
+    auto* o = platform::engine::Engine::CreateObject("MapUI");
+    auto* farm = o->AddComponent<PanelScreen>();
+    Pump(2);
+    bool visited = false;
+    farm->Friends().changeUser(seen->Id(), [&] { visited = true; });
+    ASSERT_TRUE(PumpUntil([&] { return visited; }));
+    const auto other = DataManager::Instance().Other;
+    ASSERT_TRUE(other && other->Wagon());
+    ASSERT_EQ(other->Wagon()->Count(), 2);
+    const ::Data::Wagon apple = other->Wagon()->Get(0), milk = other->Wagon()->Get(1);
     EXPECT_EQ(apple.Code.str(), "apple");
     EXPECT_EQ(apple.Count, 2);
     EXPECT_EQ(apple.Coin, 7);
