@@ -125,6 +125,7 @@ inline void StartServer() {
     session->http->set_ca_cert_path(ca.caCert.c_str());
     session->http->enable_server_certificate_verification(true);
     session->http->set_keep_alive(true);
+    session->http->set_tcp_nodelay(true);
     session->http->set_read_timeout(10, 0);
     session->uuids[0] = Register("fuzz-a");
     session->uuids[1] = Register("fuzz-b");

@@ -7,6 +7,7 @@
 #include <exception>
 #include <new>
 
+#include "platform/base/Log.h"
 #include "core/CoreServices.h"
 #include "core/DataManager.h"
 #include "core/net/NetworkManager.h"
@@ -41,6 +42,8 @@ void Read(std::uint8_t kind, const HTTPResponse& r) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Refused input is logged by the code under test: quiet, for speed.
+    platform::engine::Log::SetSink([](platform::engine::LogLevel, const std::string&) {});
     Tarvel::InstallCoreServices();
     return 0;
 }

@@ -3,6 +3,8 @@
 // (either player, an unknown one, none), the third the number in the path;
 // the rest is the body. A request must always get an answer, never end the
 // server.
+#include <cstdio>
+
 #include "fuzz/LoopbackServer.h"
 
 using fuzz::session;
@@ -18,7 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto r = fuzz::Send(data[0], data[1] % 4, static_cast<int>(data[2]) - 8, body);
     // No answer at all (the connection closed without one, or a time-out), or
     // a handler that failed on what it was sent.
-    if (!r) std::abort();
-    if (r->status >= 500 && r->status != 503) std::abort();
+    if (!r) {
+        std::fprintf(stderr, "no answer: %s\n", httplib::to_string(r.error()).c_str());
+        std::abort();
+    }
+    if (r->status >= 500 && r->status != 503) {
+        std::fprintf(stderr, "answered %d: %s\n", r->status, r->body.c_str());
+        std::abort();
+    }
     return 0;
 }
