@@ -19,7 +19,6 @@
 
 namespace fuzz {
 
-
 namespace fs = std::filesystem;
 
 inline constexpr const char* kKey = "fuzz-key-0123456789abcdefghijklmn";
@@ -30,10 +29,10 @@ struct Route {
 };
 
 inline const Route kRoutes[] = {
-    {"POST", "login"},   {"GET", "loginbonus"},   {"POST", "validate"}, {"GET", "asset/{n}"},
+    {"POST", "login"},       {"GET", "loginbonus"}, {"POST", "validate"},    {"GET", "asset/{n}"},
     {"POST", "nextchapter"}, {"POST", "incentive"}, {"POST", "gacha/{n}/1"}, {"GET", "search/{n}"},
-    {"GET", "sync"},     {"POST", "trade"},       {"POST", "capture"},  {"POST", "restore"},
-    {"GET", "likes"},    {"POST", "like/{n}"},    {"POST", "update/{n}"}, {"POST", "behavior"},
+    {"GET", "sync"},         {"POST", "trade"},     {"POST", "capture"},     {"POST", "restore"},
+    {"GET", "likes"},        {"POST", "like/{n}"},  {"POST", "update/{n}"},  {"POST", "behavior"},
 };
 
 struct Session {
@@ -63,12 +62,12 @@ inline std::string Register(const std::string& name) {
     u->SetPresent(std::make_shared<Data::User::PresentList>());
     u->SetFollows(std::make_shared<Data::User::FriendList>());
     const auto body = u->SizedByteArray();
-    const auto r = session->http->Post("/api/1.0/users/login", HeadersOf(""),
-                                       std::string(body.begin(), body.end()),
-                                       "application/octet-stream");
+    const auto r =
+        session->http->Post("/api/1.0/users/login", HeadersOf(""),
+                            std::string(body.begin(), body.end()), "application/octet-stream");
     if (!r || r->status != 200) std::abort();
-    const auto record = Data::User::Deserialize(
-        platform::codec::Bytes(r->body.begin(), r->body.end()), false);
+    const auto record =
+        Data::User::Deserialize(platform::codec::Bytes(r->body.begin(), r->body.end()), false);
     return record->UUID().str();
 }
 
@@ -79,7 +78,6 @@ inline void Stop() {
     std::error_code ec;
     fs::remove_all(session->root, ec);
 }
-
 
 // Sends a request of the route (an index into kRoutes) with the headers of
 // `who` (0, 1: the players; 2: an unknown player; 3: none) and the number n
@@ -99,7 +97,8 @@ inline httplib::Result Send(std::size_t route, int who, int n, const std::string
 // Starts the server and registers the two players; stopped at exit.
 inline void StartServer() {
     session = new Session;
-    session->root = fs::temp_directory_path() / ("tarvel-fuzz-server-" + std::to_string(::getpid()));
+    session->root =
+        fs::temp_directory_path() / ("tarvel-fuzz-server-" + std::to_string(::getpid()));
     fs::create_directories(session->root / "content/tables");
     fs::copy_file(fs::path(TARVEL_SOURCE_DIR) / "resources/data/shop.bytes",
                   session->root / "content/tables/shop.bytes");

@@ -7,14 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string_view>
 
-#include "platform/base/Log.h"
 #include "core/net/ObservableHttp.h"
+#include "platform/base/Log.h"
 #include "platform/device/Services.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // The client as tarvel-play starts it, with folders of its own and no
     // network: every request is answered 404 at once.
     namespace fs = std::filesystem;
-    const fs::path home = fs::temp_directory_path() / ("tarvel-fuzz-layout-" + std::to_string(::getpid()));
+    const fs::path home =
+        fs::temp_directory_path() / ("tarvel-fuzz-layout-" + std::to_string(::getpid()));
     fs::create_directories(home / "private");
     fs::create_directories(home / "cache");
     engine::Application::SetPrivateFilesFolder((home / "private").string());

@@ -78,7 +78,8 @@ int main(int argc, char** argv) {
     ReplySeed("loginbonus", 2, Reply(1, 1, 0));
     Data::GachaResult gacha;
     ReplySeed("gacha", 3, Str(Tarvel::MessagePackSerializer::Serialize(gacha)));
-    ReplySeed("gift", 4, Str(Tarvel::MessagePackSerializer::Serialize(Data::Gift{"coin", 100, 0, 0})));
+    ReplySeed("gift", 4,
+              Str(Tarvel::MessagePackSerializer::Serialize(Data::Gift{"coin", 100, 0, 0})));
     const auto other = Data::User::Deserialize(Bytes(record.begin(), record.end()), false);
     ReplySeed("search", 5, Reply(7, 1, static_cast<int>(other->Id())));
     ReplySeed("likes", 6, Reply(12, 0, 0));

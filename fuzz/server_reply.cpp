@@ -7,12 +7,12 @@
 #include <exception>
 #include <new>
 
-#include "platform/base/Log.h"
 #include "core/CoreServices.h"
 #include "core/DataManager.h"
 #include "core/net/NetworkManager.h"
 #include "data/records/Quest.h"
 #include "data/records/ServerPayload.h"
+#include "platform/base/Log.h"
 #include "serialization/Serializer.h"
 
 namespace {
@@ -23,13 +23,27 @@ using Tarvel::NetworkManager;
 
 void Read(std::uint8_t kind, const HTTPResponse& r) {
     switch (kind % 8) {
-        case 0: NetworkManager::Decode<Array<Data::Asset>>(r); break;
-        case 1: NetworkManager::Decode<Array<Data::Banner>>(r); break;
-        case 2: NetworkManager::Decode<Array<Data::Bonus>>(r); break;
-        case 3: NetworkManager::Decode<Data::GachaResult>(r); break;
-        case 4: Tarvel::MessagePackSerializer::Deserialize<Data::Gift>(r.Bytes); break;
-        case 5: NetworkManager::DecodeOther(r); break;
-        case 6: NetworkManager::DecodeOthers(r); break;
+        case 0:
+            NetworkManager::Decode<Array<Data::Asset>>(r);
+            break;
+        case 1:
+            NetworkManager::Decode<Array<Data::Banner>>(r);
+            break;
+        case 2:
+            NetworkManager::Decode<Array<Data::Bonus>>(r);
+            break;
+        case 3:
+            NetworkManager::Decode<Data::GachaResult>(r);
+            break;
+        case 4:
+            Tarvel::MessagePackSerializer::Deserialize<Data::Gift>(r.Bytes);
+            break;
+        case 5:
+            NetworkManager::DecodeOther(r);
+            break;
+        case 6:
+            NetworkManager::DecodeOthers(r);
+            break;
         default: {
             auto own = Data::User::CreateForDecode();
             Tarvel::DataManager::Load(r.Bytes, own);
