@@ -2,7 +2,8 @@
 // the player file, server replies and server requests, all from the stand-in
 // server's own answers to a sample session (a new player's starter farm, a
 // search, the likes, the login bonus, the manifest). Usage: make_seeds DIR
-// (DIR/player_file, DIR/server_reply, DIR/server_request).
+// (DIR/player_file, DIR/server_reply, DIR/server_request), and bundles of the
+// sample content (DIR/content_bundle).
 #include <cstdio>
 #include <fstream>
 
@@ -11,6 +12,7 @@
 #include "data/records/ServerPayload.h"
 #include "fuzz/LoopbackServer.h"
 #include "platform/codec/Lz4Container.h"
+#include "platform/engine/Bundle.h"
 #include "serialization/Serializer.h"
 
 namespace {
@@ -51,6 +53,23 @@ void RequestSeed(const std::string& name, std::size_t route, int who, int n,
     Write("server_request", name, std::string_view(head, 3), body);
 }
 
+// Bundles of the sample content: a map template, a screen's scene, and a
+// widget atlas with its page.
+void BundleSeeds() {
+    const fs::path res = fs::path(TARVEL_SOURCE_DIR) / "resources";
+    platform::engine::BundleWriter map;
+    map.AddFile("template", "templates/map/apple_tree", res / "templates/map/apple_tree.json");
+    map.AddFile("template", "templates/map/basket", res / "templates/map/basket.json");
+    Write("content_bundle", "map", "", Str(map.Bytes()));
+    platform::engine::BundleWriter scene;
+    scene.AddSceneFile("Scenes/Gacha.scene", res / "layouts/ui/Screens/GachaUI.json");
+    Write("content_bundle", "scene", "", Str(scene.Bytes()));
+    platform::engine::BundleWriter atlas;
+    atlas.AddFile("atlas", "Atlas/finger", res / "atlases/ui/finger.json");
+    atlas.AddFile("texture", "AtlasPath/ui/finger", res / "atlases/ui/finger.png");
+    Write("content_bundle", "atlas", "", Str(atlas.Bytes()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,6 +78,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     out = argv[1];
+    BundleSeeds();
     fuzz::StartServer();
 
     const std::string record = Reply(8, 0, 0);  // sync: the starter farm
