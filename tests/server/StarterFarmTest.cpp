@@ -108,6 +108,23 @@ TEST(StarterFarm, ARecordThatAlreadyPlaysIsLeftAsItIs) {
     EXPECT_TRUE(!u.Mapping() || u.Mapping()->Count() == 0);
 }
 
+// A new player's record that already holds stock of a starting item (found by
+// fuzzing the registration): the record's own entry stays, and the
+// registration does not fail on a second entry of the code.
+TEST(StarterFarm, StockTheRecordAlreadyHoldsIsKept) {
+    Data::User u;
+    u.SetItem(std::make_shared<Data::User::ItemDictionary>());
+    Data::UserItem own;
+    own.Id = "own-wheat";
+    own.Code = "wheat";
+    own.Count = 2;
+    u.Item()->Add(own.Code, own);
+    ASSERT_NO_THROW(GiveStarterFarm(u, Tables(), 1'000'000));
+    ASSERT_EQ(u.Item()->Count(), 1);
+    EXPECT_EQ(u.Item()->Get("wheat").Id.str(), "own-wheat");
+    EXPECT_EQ(u.Item()->Get("wheat").Count, 2);
+}
+
 }  // namespace
 
 // The shipped starting record holds every option the options dialog lists, so

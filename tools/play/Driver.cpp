@@ -432,7 +432,7 @@ void Driver::DragWidget(const Step& step) {
     std::vector<std::function<platform::engine::Vector2()>> targets;
     if (step.args.contains("to")) {
         const auto to = step.args["to"].get<std::string>();
-        targets.push_back([this, to] { return WidgetPoint(to); });
+        targets.push_back([to] { return WidgetPoint(to); });
     } else {
         if (!map || !map->MapCamera()) throw StepFailure("no farm map");
         for (const json& cell : step.args["cells"]) {

@@ -219,7 +219,7 @@ Scenario ParseScenario(const json& j) {
                 continue;
             const auto& fields = known->second;
             const auto f = std::find_if(fields.begin(), fields.end(),
-                                        [&](const Field& x) { return key == x.name; });
+                                        [&name = key](const Field& x) { return name == x.name; });
             if (f == fields.end()) Fail(s, "\"" + s.action + "\" takes no field \"" + key + "\"");
             if (!Fits(value, f->kind)) Fail(s, "field \"" + key + "\" has the wrong kind");
             if (!InRange(value, *f)) Fail(s, "field \"" + key + "\" lies outside " + Range(*f));

@@ -92,6 +92,9 @@ void GiveStarterFarm(::Data::User& u, const ContentTables& t, std::int64_t now) 
     if (!u.Item()) u.SetItem(std::make_shared<::Data::User::ItemDictionary>());
     for (const auto& [code, item] : t.items) {
         if (item.InitCount <= 0) continue;
+        // A record sent with its own stock of the item keeps that entry (a
+        // second entry of the code would fail the whole registration).
+        if (u.Item()->ContainsKey(Tarvel::String(code))) continue;
         ::Data::UserItem stock;
         stock.Id = ::Data::NewTimeGuid();
         stock.Code = Tarvel::String(code);

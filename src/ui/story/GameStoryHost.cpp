@@ -6,6 +6,7 @@
 #include "core/DataManager.h"
 #include "core/SwitchScene.h"
 #include "platform/base/Log.h"
+#include "platform/engine/Ref.h"
 #include "platform/rx/Dispatcher.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DownloadView.h"
@@ -91,9 +92,11 @@ void GameStoryHost::ItemGet(const std::string& code, std::int32_t count) {
 void GameStoryHost::OpenCurtain(StoryAction opened) {
     SwitchScene& curtain = SwitchScene::Instance();
     // The action runs once: it clears itself last (nothing of the closure is
-    // touched after that).
-    curtain.openCallback = [opened] {
-        if (opened) opened();
+    // touched after that). The curtain outlives the screen: a screen gone
+    // before the curtain opens (the next scene loaded singly) is not called.
+    curtain.openCallback = [opened, alive = alive_,
+                            screen = platform::engine::Ref<BaseUI>(&screen_)] {
+        if (opened && *alive && screen.Get()) opened();
         SwitchScene::Instance().openCallback = nullptr;
     };
     curtain.SwitchSceneStart([] { SwitchScene::Instance().End(); });

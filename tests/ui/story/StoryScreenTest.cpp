@@ -131,6 +131,19 @@ TEST_F(StoryScreenTest, TheStartCardComesWhenTheCurtainHasOpenedAndHandsOverToTh
     }
 }
 
+// The curtain outlives the screen (found by loading layout after layout in
+// one process): a story screen destroyed before the curtain opens, as when the
+// next scene is loaded singly, is not called when it opens.
+TEST_F(StoryScreenTest, AScreenGoneBeforeTheCurtainOpensIsNotCalled) {
+    Open(1003);
+    Frames(1);
+    ASSERT_TRUE(SwitchScene::Instance().openCallback);
+    Engine::Destroy(&screen->Object());
+    screen = nullptr;
+    for (int i = 0; i < 200 && SwitchScene::Instance().openCallback; ++i) Frames(1);
+    EXPECT_FALSE(SwitchScene::Instance().openCallback);  // the hand-over ran, on nobody
+}
+
 TEST_F(StoryScreenTest, TheItemPopUpSlidesInFromTheRightAndOutToTheLeft) {
     Open(1003);
     ToFirstLine();
