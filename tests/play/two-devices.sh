@@ -28,30 +28,8 @@ fi
 
 rm -rf "$out"
 mkdir -p "$out"
-"$bin/tarvel-server" --make-test-ca "$out/ca" >/dev/null
-(umask 077 && od -An -N24 -tx1 /dev/urandom | tr -d ' \n' > "$out/api-key" && echo >> "$out/api-key")
-
-"$bin/tarvel-server" --port 0 --seed 1 --data "$out/server-data" --content "$content" \
-  --cert "$out/ca/server.pem" --key "$out/ca/server-key.pem" \
-  --api-key-file "$out/api-key" > "$out/server.log" 2>&1 &
-server=$!
-trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true' EXIT
-
-port=
-for _ in $(seq 1 300); do
-  port=$(sed -n 's/^port \([0-9][0-9]*\)$/\1/p' "$out/server.log")
-  [ -n "$port" ] && break
-  if ! kill -0 "$server" 2>/dev/null; then
-    echo "tarvel-server did not start:" >&2
-    cat "$out/server.log" >&2
-    exit 1
-  fi
-  sleep 0.1
-done
-if [ -z "$port" ]; then
-  echo "tarvel-server named no port within 30 s" >&2
-  exit 1
-fi
+. "$(dirname "$0")/hand-started-server.sh"
+start_server "$bin" "$content" "$out" --seed 1
 
 # One session of a device: its own output folder, its client folder kept
 # between its sessions.
