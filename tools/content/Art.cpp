@@ -350,6 +350,15 @@ void DrawLabel(cairo_t* cr, const std::string& text, double cx, double cy, doubl
     Text(cr, text, cx, cy, maxWidth, size);
 }
 
+void Ellipse(cairo_t* cr, double x, double y, double rx, double ry) {
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, rx, ry);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr);
+}
+
 void DrawPicture(cairo_t* cr, const Picture& p, double x, double y) {
     DrawInto(cr, p, x, y);
 }

@@ -62,6 +62,10 @@ void DrawLabel(_cairo* cr, const std::string& text, double cx, double cy, double
 // context (its transformation applies).
 void DrawPicture(_cairo* cr, const Picture& p, double x, double y);
 
+// Appends an ellipse centred on x, y with radii rx, ry to the current path, as
+// a sub-path of its own.
+void Ellipse(_cairo* cr, double x, double y, double rx, double ry);
+
 // Appends the outline of a text in the pictures' font to the current path,
 // centred on cx, cy and shrunk to maxWidth; the size it was drawn at.
 double TextPath(_cairo* cr, const std::string& text, double cx, double cy, double maxWidth,

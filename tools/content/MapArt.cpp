@@ -89,12 +89,7 @@ struct Draw {
         cairo_fill(cr);
     }
     void Ellipse(double x, double y, double rx, double ry) const {
-        cairo_save(cr);
-        cairo_translate(cr, x, y);
-        cairo_scale(cr, rx, ry);
-        cairo_new_sub_path(cr);
-        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-        cairo_restore(cr);
+        Content::Ellipse(cr, x, y, rx, ry);
     }
     void Circle(double x, double y, double r) const { Ellipse(x, y, r, r); }
     void Line(double x0, double y0, double x1, double y1, Rgb c, double width) const {

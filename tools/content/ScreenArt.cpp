@@ -17,15 +17,6 @@ cairo_status_t Write(void* closure, const unsigned char* data, unsigned int leng
     return CAIRO_STATUS_SUCCESS;
 }
 
-void Ellipse(cairo_t* cr, double x, double y, double rx, double ry) {
-    cairo_save(cr);
-    cairo_translate(cr, x, y);
-    cairo_scale(cr, rx, ry);
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-    cairo_restore(cr);
-}
-
 void Cloud(cairo_t* cr, double x, double y, double r) {
     Ellipse(cr, x, y, r * 1.6, r * 0.7);
     Ellipse(cr, x - r * 0.6, y - r * 0.35, r * 0.7, r * 0.7);
