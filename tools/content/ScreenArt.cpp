@@ -165,6 +165,7 @@ void Sparkle(cairo_t* cr, double x0, double y0) {
     cairo_pattern_add_color_stop_rgba(glow, 0, 1, 1, 0.85, 0.9);
     cairo_pattern_add_color_stop_rgba(glow, 1, 1, 0.9, 0.5, 0);
     cairo_set_source(cr, glow);
+    cairo_pattern_destroy(glow);
     cairo_arc(cr, x0 + c, y0 + c, c, 0, 2 * M_PI);
     cairo_fill(cr);
     cairo_move_to(cr, x0 + c, y0 + 1);
