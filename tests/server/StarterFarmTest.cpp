@@ -112,6 +112,7 @@ TEST(StarterFarm, ARecordThatAlreadyPlaysIsLeftAsItIs) {
 // fuzzing the registration): the record's own entry stays, and the
 // registration does not fail on a second entry of the code.
 TEST(StarterFarm, StockTheRecordAlreadyHoldsIsKept) {
+    Tarvel::Formatters::InstallServices();  // the recipe codec of the slots
     Data::User u;
     u.SetItem(std::make_shared<Data::User::ItemDictionary>());
     Data::UserItem own;
