@@ -153,13 +153,7 @@ void ShapePath(cairo_t* cr, Shape shape, double x, double y, double w, double h)
         case Shape::Eyes:
         case Shape::Mouth:
         case Shape::RoundedSquare: {
-            const double k = std::min(w, h) * 0.18;
-            cairo_new_sub_path(cr);
-            cairo_arc(cr, x + w - k, y + k, k, -M_PI / 2, 0);
-            cairo_arc(cr, x + w - k, y + h - k, k, 0, M_PI / 2);
-            cairo_arc(cr, x + k, y + h - k, k, M_PI / 2, M_PI);
-            cairo_arc(cr, x + k, y + k, k, M_PI, 3 * M_PI / 2);
-            cairo_close_path(cr);
+            RoundedRect(cr, x, y, w, h, std::min(w, h) * 0.18);
             break;
         }
     }
@@ -348,6 +342,15 @@ void DrawInto(cairo_t* cr, const Picture& p, double ox, double oy) {
 void DrawLabel(cairo_t* cr, const std::string& text, double cx, double cy, double maxWidth,
                double size) {
     Text(cr, text, cx, cy, maxWidth, size);
+}
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
 }
 
 void Ellipse(cairo_t* cr, double x, double y, double rx, double ry) {

@@ -66,6 +66,9 @@ void DrawPicture(_cairo* cr, const Picture& p, double x, double y);
 // a sub-path of its own.
 void Ellipse(_cairo* cr, double x, double y, double rx, double ry);
 
+// Appends a rectangle with corners rounded by radius r to the current path.
+void RoundedRect(_cairo* cr, double x, double y, double w, double h, double r);
+
 // Appends the outline of a text in the pictures' font to the current path,
 // centred on cx, cy and shrunk to maxWidth; the size it was drawn at.
 double TextPath(_cairo* cr, const std::string& text, double cx, double cy, double maxWidth,

@@ -183,15 +183,6 @@ void Sparkle(cairo_t* cr, double x0, double y0) {
     cairo_fill(cr);
 }
 
-void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
-    cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -M_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, M_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, M_PI / 2, M_PI);
-    cairo_arc(cr, x + r, y + r, r, M_PI, 3 * M_PI / 2);
-    cairo_close_path(cr);
-}
-
 void Set(cairo_t* cr, Rgb c, double a = 1) {
     cairo_set_source_rgba(cr, c.r, c.g, c.b, a);
 }
@@ -209,6 +200,21 @@ void Star(cairo_t* cr, double x, double y, double r) {
             cairo_line_to(cr, x + k * std::cos(a), y + k * std::sin(a));
     }
     cairo_close_path(cr);
+}
+
+// A picture drawn by `draw` in a box of 100 x 100 units, scaled to px.
+Picture Drawn100(int px, void (*draw)(cairo_t*)) {
+    Picture p;
+    p.width = p.height = px;
+    p.paint = [px, draw](cairo_t* cr, double x, double y) {
+        const double s = px / 100.0;
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, s, s);
+        draw(cr);
+        cairo_restore(cr);
+    };
+    return p;
 }
 
 }  // namespace
@@ -297,13 +303,7 @@ Picture TilePicture(int width, int height, Rgb colour, Picture subject) {
 }
 
 Picture GachaMachinePicture(int px) {
-    Picture p;
-    p.width = p.height = px;
-    p.paint = [px](cairo_t* cr, double x, double y) {
-        const double s = px / 100.0;
-        cairo_save(cr);
-        cairo_translate(cr, x, y);
-        cairo_scale(cr, s, s);
+    return Drawn100(px, [](cairo_t* cr) {
         // Base, the globe full of capsules, the crank.
         RoundedRect(cr, 22, 58, 56, 38, 8);
         Set(cr, {0.93, 0.36, 0.45});
@@ -338,19 +338,11 @@ Picture GachaMachinePicture(int px) {
         RoundedRect(cr, 32, 72, 18, 12, 3);
         Set(cr, {0.4, 0.12, 0.15});
         cairo_fill(cr);
-        cairo_restore(cr);
-    };
-    return p;
+    });
 }
 
 Picture StoryBookPicture(int px) {
-    Picture p;
-    p.width = p.height = px;
-    p.paint = [px](cairo_t* cr, double x, double y) {
-        const double s = px / 100.0;
-        cairo_save(cr);
-        cairo_translate(cr, x, y);
-        cairo_scale(cr, s, s);
+    return Drawn100(px, [](cairo_t* cr) {
         // An open book with a heart over its pages.
         for (int side : {-1, 1}) {
             cairo_move_to(cr, 50, 34);
@@ -376,9 +368,7 @@ Picture StoryBookPicture(int px) {
         cairo_curve_to(cr, 62, 0, 70, 12, 50, 28);
         Set(cr, {0.96, 0.31, 0.46});
         cairo_fill(cr);
-        cairo_restore(cr);
-    };
-    return p;
+    });
 }
 
 TitleAtlas DrawTitleAtlas(const std::vector<Picture>& buildings, const std::string& name) {
