@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -954,148 +956,193 @@ void DrawPen(const Draw& d, const MapLook& look, Phase phase, double W, double H
     Sign(d, look.name, 0, -H * 0.3, W);
 }
 
+// The ground's shadow under a building.
+void BuildingShadow(const Draw& d, double W, double H) {
+    d.Ellipse(0, 0, W * 0.7, H * 0.7);
+    d.Fill({0.1, 0.2, 0.1}, 0.18);
+}
+
+// A round tower: the walls down to the front half of its base ellipse, its
+// rings following the same curve, a red dome and a door.
+void DrawSilo(const Draw& d, const Draw& g, Phase phase, double W, double H, double rise,
+              const std::string& product) {
+    const double r = W * 0.38, h = rise * 0.62, k = 0.5;
+    cairo_move_to(g.cr, -r, h);
+    cairo_line_to(g.cr, -r, 0);
+    cairo_save(g.cr);
+    cairo_scale(g.cr, 1, k);
+    cairo_arc(g.cr, 0, 0, r, M_PI, 2 * M_PI);
+    cairo_restore(g.cr);
+    cairo_line_to(g.cr, r, h);
+    cairo_close_path(g.cr);
+    g.Paint({0.75, 0.8, 0.85});
+    for (const double z : {0.3, 0.55, 0.8}) {
+        cairo_new_path(g.cr);
+        cairo_save(g.cr);
+        cairo_translate(g.cr, 0, h * z);
+        cairo_scale(g.cr, 1, k);
+        cairo_arc(g.cr, 0, 0, r, M_PI, 2 * M_PI);
+        cairo_restore(g.cr);
+        g.Set({0.55, 0.6, 0.68});
+        cairo_set_line_width(g.cr, W * 0.02);
+        cairo_stroke(g.cr);
+    }
+    cairo_new_sub_path(g.cr);
+    cairo_arc(g.cr, 0, h, r, 0, M_PI);
+    g.Paint(kRed);
+    cairo_rectangle(g.cr, -r * 0.22, -r * k, r * 0.44, h * 0.3);
+    g.Paint(kWood, 0.03);
+    StateMarks(d, phase, W, H, h + r, rise, product);
+}
+
+void DrawMailbox(const Draw& g, double W, double H, double rise) {
+    g.Line(0, 0, 0, rise * 0.55, kWood, W * 0.08);
+    g.Box(0, rise * 0.5, W * 0.32, H * 0.25, rise * 0.3, kRed);
+    g.Line(W * 0.3, rise * 0.6, W * 0.3, rise * 0.9, {0.3, 0.3, 0.3}, W * 0.03);
+    cairo_rectangle(g.cr, W * 0.3, rise * 0.8, W * 0.18, rise * 0.1);
+    g.Fill(kGold);
+}
+
+// Two posts, a beam and a golden bell hanging from it.
+void DrawBell(const Draw& g, double W, double rise) {
+    const double t = rise * 0.9;
+    g.Line(-W * 0.45, 0, -W * 0.45, t, kWood, W * 0.08);
+    g.Line(W * 0.45, 0, W * 0.45, t, kWood, W * 0.08);
+    g.Line(-W * 0.6, t, W * 0.6, t, Shade(kWood, 0.8), W * 0.1);
+    cairo_move_to(g.cr, -W * 0.25, t * 0.4);
+    cairo_curve_to(g.cr, -W * 0.2, t * 0.9, W * 0.2, t * 0.9, W * 0.25, t * 0.4);
+    cairo_close_path(g.cr);
+    g.Paint(kGold);
+    g.Circle(0, t * 0.38, W * 0.06);
+    g.Fill(Shade(kGold, 0.6));
+}
+
+// The trade wagon: a loaded bed on two wheels and its shaft.
+void DrawTradeWagon(const Draw& g, double W, double H, double rise) {
+    g.Box(0, H * 0.2, W * 0.6, H * 0.4, rise * 0.3, kWood);
+    g.Puff(0, H * 0.2 + rise * 0.35, W * 0.22, kGold, 1);
+    for (const double t : {-0.4, 0.4}) {
+        g.Ellipse(-W * 0.3 + W * t * 0.5, -H * 0.1 - H * t * 0.5 + rise * 0.08, W * 0.09,
+                  rise * 0.12);
+        g.Paint({0.35, 0.25, 0.15}, 0.04);
+    }
+    g.Line(W * 0.6, H * 0.1, W * 0.75, -H * 0.05, kWood, W * 0.04);
+}
+
+// A board's two posts, up to `top`, `half` either side of the middle.
+void BoardPosts(const Draw& g, double W, double H, double top, double half) {
+    g.Line(-half * 0.8, -H * 0.1, -half * 0.8, top * 0.6, kWood, W * 0.06);
+    g.Line(half * 0.8, -H * 0.1, half * 0.8, top * 0.6, kWood, W * 0.06);
+}
+
+// A board being built: its posts standing, its panel still in planks on the
+// ground.
+void DrawBoardScaffold(const Draw& d, const Draw& g, double W, double H, double rise) {
+    const double t = rise * 0.75, bw = W * 0.7;
+    BoardPosts(g, W, H, t, bw);
+    for (int i = 0; i < 3; ++i) {
+        cairo_rectangle(g.cr, -bw * 0.6, H * 0.05 + i * t * 0.07, bw * 1.2, t * 0.06);
+        g.Paint(Shade(kWood, 1.0 + i * 0.08), 0.02);
+    }
+    Scaffold(d, 0, H * 0.1, bw * 0.9, H * 0.4, t * 0.9, kWood, false);
+}
+
+// The wish board (green) or the mission board (brown) with three notes pinned
+// on it.
+void DrawBoard(const Draw& d, const Draw& g, const MapLook& look, Phase phase, double W, double H,
+               double rise) {
+    const double t = rise * 0.75, bw = W * 0.7;
+    BoardPosts(g, W, H, t, bw);
+    cairo_rectangle(g.cr, -bw, t * 0.3, 2 * bw, t * 0.65);
+    g.Paint(look.code == "wish_board" ? Rgb{0.45, 0.62, 0.35} : Rgb{0.72, 0.52, 0.32});
+    const Rgb notes[] = {{1, 0.95, 0.6}, {0.75, 0.9, 1}, {1, 0.8, 0.85}};
+    for (int i = 0; i < 3; ++i) {
+        const double nx = -bw * 0.75 + i * bw * 0.55;
+        cairo_rectangle(g.cr, nx, t * 0.42, bw * 0.42, t * 0.42);
+        g.Paint(notes[i], 0.02);
+        for (int l = 1; l <= 2; ++l)
+            g.Line(nx + bw * 0.07, t * (0.42 + 0.14 * l), nx + bw * 0.35, t * (0.42 + 0.14 * l),
+                   {0.5, 0.5, 0.55}, W * 0.015);
+        g.Circle(nx + bw * 0.21, t * 0.82, W * 0.025);
+        g.Fill(kRed);
+    }
+    if (phase == Phase::Finished) Ribbon(d, 0, t * 0.1, bw, H * 0.3, t * 0.7);
+    StateMarks(d, phase, W, H, t * 0.95, rise, look.product);
+}
+
+// Sand with the sea along one edge (a second wave while it works), a parasol
+// and shells, or a scaffold while it is built.
+void DrawBeach(const Draw& d, const Draw& g, const MapLook& look, Phase phase, double W, double H,
+               double rise) {
+    g.Diamond(0, 0, W * 0.96, H * 0.96);
+    g.Paint({0.95, 0.88, 0.65}, 0.04);
+    g.Poly({{0, H * 0.96}, {W * 0.96, 0}, {W * 0.5, -H * 0.05}, {-W * 0.2, H * 0.5}});
+    g.Fill(phase == Phase::Working ? Rgb{0.35, 0.65, 0.9} : Rgb{0.45, 0.72, 0.92});
+    g.Line(-W * 0.2, H * 0.5, W * 0.5, -H * 0.05, kWhite, W * 0.02);
+    if (phase == Phase::Working) g.Line(-W * 0.05, H * 0.62, W * 0.62, H * 0.1, kWhite, W * 0.015);
+    g.Line(-W * 0.35, 0, -W * 0.3, rise * 0.55, kWhite, W * 0.02);
+    cairo_new_sub_path(g.cr);
+    cairo_arc(g.cr, -W * 0.3, rise * 0.5, W * 0.25, 0, M_PI);
+    g.Paint({0.95, 0.4, 0.4});
+    if (phase == Phase::Scaffold) {
+        Scaffold(d, W * 0.1, -H * 0.3, W * 0.25, H * 0.25, rise * 0.4, kWood);
+        return;
+    }
+    Goods(g, "shell", W * 0.1, -H * 0.4, W * 0.07);
+    Goods(g, "shell", -W * 0.5, -H * 0.15, W * 0.06);
+    if (phase == Phase::Finished) Ribbon(d, 0, 0, W * 0.4, H * 0.4, rise * 0.3);
+    StateMarks(d, phase, W, H, rise * 0.6, rise, look.product);
+}
+
+// The house a building code stands for: the home, the warehouse, the silo
+// being built, any other building in its table colours.
+House HouseOf(const std::string& c) {
+    House house;
+    if (c == "home") {
+        house.cover = 0.72;
+        house.height = 0.55;
+        house.roof = 0.4;
+        house.wall = {0.98, 0.93, 0.82};
+        house.roofColour = {0.85, 0.35, 0.3};
+        house.chimney = true;
+    } else if (c == "warehouse") {
+        house.cover = 0.8;
+        house.height = 0.5;
+        house.roof = 0.25;
+        house.wall = {0.55, 0.68, 0.8};
+        house.roofColour = {0.45, 0.45, 0.5};
+        house.barnDoor = true;
+    } else if (c == "silo") {
+        house.wall = {0.75, 0.8, 0.85};
+    } else {
+        house.wall = Shade(ColourOf(c), 1.05);
+        house.roofColour = Shade(ColourOf(c + "/roof"), 0.8);
+    }
+    return house;
+}
+
 void DrawBuilding(const Draw& d, const MapLook& look, Phase phase, double W, double H,
                   double rise) {
     const std::string& c = look.code;
     Draw g = d;
     g.grey = phase == Phase::Unused;
-    if (phase != Phase::Scaffold) {
-        d.Ellipse(0, 0, W * 0.7, H * 0.7);
-        d.Fill({0.1, 0.2, 0.1}, 0.18);
-    }
+    if (phase != Phase::Scaffold) BuildingShadow(d, W, H);
     if (c == "silo" && phase != Phase::Scaffold) {
-        const double r = W * 0.38, h = rise * 0.62, k = 0.5;
-        // A round tower: the walls down to the front half of its base
-        // ellipse, its rings following the same curve.
-        cairo_move_to(g.cr, -r, h);
-        cairo_line_to(g.cr, -r, 0);
-        cairo_save(g.cr);
-        cairo_scale(g.cr, 1, k);
-        cairo_arc(g.cr, 0, 0, r, M_PI, 2 * M_PI);
-        cairo_restore(g.cr);
-        cairo_line_to(g.cr, r, h);
-        cairo_close_path(g.cr);
-        g.Paint({0.75, 0.8, 0.85});
-        for (const double z : {0.3, 0.55, 0.8}) {
-            cairo_new_path(g.cr);
-            cairo_save(g.cr);
-            cairo_translate(g.cr, 0, h * z);
-            cairo_scale(g.cr, 1, k);
-            cairo_arc(g.cr, 0, 0, r, M_PI, 2 * M_PI);
-            cairo_restore(g.cr);
-            g.Set({0.55, 0.6, 0.68});
-            cairo_set_line_width(g.cr, W * 0.02);
-            cairo_stroke(g.cr);
-        }
-        cairo_new_sub_path(g.cr);
-        cairo_arc(g.cr, 0, h, r, 0, M_PI);
-        g.Paint(kRed);
-        cairo_rectangle(g.cr, -r * 0.22, -r * k, r * 0.44, h * 0.3);
-        g.Paint(kWood, 0.03);
-        StateMarks(d, phase, W, H, h + r, rise, look.product);
+        DrawSilo(d, g, phase, W, H, rise, look.product);
     } else if (c == "mailbox") {
-        g.Line(0, 0, 0, rise * 0.55, kWood, W * 0.08);
-        g.Box(0, rise * 0.5, W * 0.32, H * 0.25, rise * 0.3, kRed);
-        g.Line(W * 0.3, rise * 0.6, W * 0.3, rise * 0.9, {0.3, 0.3, 0.3}, W * 0.03);
-        cairo_rectangle(g.cr, W * 0.3, rise * 0.8, W * 0.18, rise * 0.1);
-        g.Fill(kGold);
+        DrawMailbox(g, W, H, rise);
     } else if (c == "bell") {
-        const double t = rise * 0.9;
-        g.Line(-W * 0.45, 0, -W * 0.45, t, kWood, W * 0.08);
-        g.Line(W * 0.45, 0, W * 0.45, t, kWood, W * 0.08);
-        g.Line(-W * 0.6, t, W * 0.6, t, Shade(kWood, 0.8), W * 0.1);
-        cairo_move_to(g.cr, -W * 0.25, t * 0.4);
-        cairo_curve_to(g.cr, -W * 0.2, t * 0.9, W * 0.2, t * 0.9, W * 0.25, t * 0.4);
-        cairo_close_path(g.cr);
-        g.Paint(kGold);
-        g.Circle(0, t * 0.38, W * 0.06);
-        g.Fill(Shade(kGold, 0.6));
+        DrawBell(g, W, rise);
     } else if (c == "wagon") {
-        g.Box(0, H * 0.2, W * 0.6, H * 0.4, rise * 0.3, kWood);
-        g.Puff(0, H * 0.2 + rise * 0.35, W * 0.22, kGold, 1);
-        for (const double t : {-0.4, 0.4}) {
-            g.Ellipse(-W * 0.3 + W * t * 0.5, -H * 0.1 - H * t * 0.5 + rise * 0.08, W * 0.09,
-                      rise * 0.12);
-            g.Paint({0.35, 0.25, 0.15}, 0.04);
-        }
-        g.Line(W * 0.6, H * 0.1, W * 0.75, -H * 0.05, kWood, W * 0.04);
+        DrawTradeWagon(g, W, H, rise);
+    } else if ((c == "wish_board" || c == "multi_board") && phase == Phase::Scaffold) {
+        DrawBoardScaffold(d, g, W, H, rise);
     } else if (c == "wish_board" || c == "multi_board") {
-        if (phase == Phase::Scaffold) {
-            // The board's posts standing, its panel still in planks on the
-            // ground.
-            const double t = rise * 0.75, bw = W * 0.7;
-            g.Line(-bw * 0.8, -H * 0.1, -bw * 0.8, t * 0.6, kWood, W * 0.06);
-            g.Line(bw * 0.8, -H * 0.1, bw * 0.8, t * 0.6, kWood, W * 0.06);
-            for (int i = 0; i < 3; ++i) {
-                cairo_rectangle(g.cr, -bw * 0.6, H * 0.05 + i * t * 0.07, bw * 1.2, t * 0.06);
-                g.Paint(Shade(kWood, 1.0 + i * 0.08), 0.02);
-            }
-            Scaffold(d, 0, H * 0.1, bw * 0.9, H * 0.4, t * 0.9, kWood, false);
-        } else {
-            const double t = rise * 0.75, bw = W * 0.7;
-            g.Line(-bw * 0.8, -H * 0.1, -bw * 0.8, t * 0.6, kWood, W * 0.06);
-            g.Line(bw * 0.8, -H * 0.1, bw * 0.8, t * 0.6, kWood, W * 0.06);
-            cairo_rectangle(g.cr, -bw, t * 0.3, 2 * bw, t * 0.65);
-            g.Paint(c == "wish_board" ? Rgb{0.45, 0.62, 0.35} : Rgb{0.72, 0.52, 0.32});
-            const Rgb notes[] = {{1, 0.95, 0.6}, {0.75, 0.9, 1}, {1, 0.8, 0.85}};
-            for (int i = 0; i < 3; ++i) {
-                const double nx = -bw * 0.75 + i * bw * 0.55;
-                cairo_rectangle(g.cr, nx, t * 0.42, bw * 0.42, t * 0.42);
-                g.Paint(notes[i], 0.02);
-                for (int l = 1; l <= 2; ++l)
-                    g.Line(nx + bw * 0.07, t * (0.42 + 0.14 * l), nx + bw * 0.35,
-                           t * (0.42 + 0.14 * l), {0.5, 0.5, 0.55}, W * 0.015);
-                g.Circle(nx + bw * 0.21, t * 0.82, W * 0.025);
-                g.Fill(kRed);
-            }
-            if (phase == Phase::Finished) Ribbon(d, 0, t * 0.1, bw, H * 0.3, t * 0.7);
-            StateMarks(d, phase, W, H, t * 0.95, rise, look.product);
-        }
+        DrawBoard(d, g, look, phase, W, H, rise);
     } else if (c == "beach") {
-        g.Diamond(0, 0, W * 0.96, H * 0.96);
-        g.Paint({0.95, 0.88, 0.65}, 0.04);
-        g.Poly({{0, H * 0.96}, {W * 0.96, 0}, {W * 0.5, -H * 0.05}, {-W * 0.2, H * 0.5}});
-        g.Fill(phase == Phase::Working ? Rgb{0.35, 0.65, 0.9} : Rgb{0.45, 0.72, 0.92});
-        g.Line(-W * 0.2, H * 0.5, W * 0.5, -H * 0.05, kWhite, W * 0.02);
-        if (phase == Phase::Working)
-            g.Line(-W * 0.05, H * 0.62, W * 0.62, H * 0.1, kWhite, W * 0.015);
-        // A parasol and shells.
-        g.Line(-W * 0.35, 0, -W * 0.3, rise * 0.55, kWhite, W * 0.02);
-        cairo_new_sub_path(g.cr);
-        cairo_arc(g.cr, -W * 0.3, rise * 0.5, W * 0.25, 0, M_PI);
-        g.Paint({0.95, 0.4, 0.4});
-        if (phase == Phase::Scaffold) {
-            Scaffold(d, W * 0.1, -H * 0.3, W * 0.25, H * 0.25, rise * 0.4, kWood);
-        } else {
-            Goods(g, "shell", W * 0.1, -H * 0.4, W * 0.07);
-            Goods(g, "shell", -W * 0.5, -H * 0.15, W * 0.06);
-            if (phase == Phase::Finished) Ribbon(d, 0, 0, W * 0.4, H * 0.4, rise * 0.3);
-            StateMarks(d, phase, W, H, rise * 0.6, rise, look.product);
-        }
+        DrawBeach(d, g, look, phase, W, H, rise);
     } else {
-        // Houses: the home, the warehouse and any other building.
-        House house;
-        if (c == "home") {
-            house.cover = 0.72;
-            house.height = 0.55;
-            house.roof = 0.4;
-            house.wall = {0.98, 0.93, 0.82};
-            house.roofColour = {0.85, 0.35, 0.3};
-            house.chimney = true;
-        } else if (c == "warehouse") {
-            house.cover = 0.8;
-            house.height = 0.5;
-            house.roof = 0.25;
-            house.wall = {0.55, 0.68, 0.8};
-            house.roofColour = {0.45, 0.45, 0.5};
-            house.barnDoor = true;
-        } else if (c == "silo") {
-            house.wall = {0.75, 0.8, 0.85};
-        } else {
-            house.wall = Shade(ColourOf(c), 1.05);
-            house.roofColour = Shade(ColourOf(c + "/roof"), 0.8);
-        }
-        DrawHouse(d, house, phase, W, H, rise, look.product);
+        DrawHouse(d, HouseOf(c), phase, W, H, rise, look.product);
     }
     Sign(d, look.name, 0, -H * 0.3, W);
 }
@@ -1118,10 +1165,7 @@ void DrawWorkshop(const Draw& d, const MapLook& look, Phase phase, double W, dou
         house.wall = Shade(ColourOf(look.code), 1.05);
         house.roofColour = Shade(ColourOf(look.code + "/roof"), 0.8);
     }
-    if (phase != Phase::Scaffold) {
-        d.Ellipse(0, 0, W * 0.7, H * 0.7);
-        d.Fill({0.1, 0.2, 0.1}, 0.18);
-    }
+    if (phase != Phase::Scaffold) BuildingShadow(d, W, H);
     DrawHouse(d, house, phase, W, H, rise, look.product);
     Sign(d, look.name, 0, -H * 0.3, W);
 }
@@ -1181,124 +1225,179 @@ void DrawObstacle(const Draw& d, const MapLook& look, Phase phase, double W, dou
     }
 }
 
+// Legs, a slatted seat and a back rest along the left-right axis.
+void DrawBench(const Draw& d, double W, double H, double rise) {
+    const double seat = rise * 0.28, len = W * 0.6;
+    for (const double t : {-0.85, 0.85}) {
+        d.Line(len * t, -H * 0.1 - H * 0.1 * t, len * t, seat, {0.3, 0.3, 0.32}, W * 0.05);
+        d.Line(len * t, H * 0.15 - H * 0.1 * t, len * t, seat + rise * 0.35, {0.3, 0.3, 0.32},
+               W * 0.05);
+    }
+    d.Poly({{-len, seat + H * 0.1},
+            {len, seat - H * 0.1},
+            {len, seat + H * 0.12},
+            {-len, seat + H * 0.32}});
+    d.Paint(kWood, 0.03);
+    for (const double z : {0.45, 0.62})
+        d.Line(-len, seat + rise * z + H * 0.2, len, seat + rise * z, Shade(kWood, 0.9),
+               rise * 0.12);
+}
+
+// Soil with three rows of three flowers.
+void DrawFlowerBed(const Draw& d, double W, double H, double rise) {
+    d.Diamond(0, 0, W * 0.9, H * 0.9);
+    d.Paint(kSoil, 0.04);
+    const Rgb petals[] = {{0.95, 0.4, 0.5}, {0.98, 0.85, 0.3}, {0.7, 0.5, 0.95}};
+    int i = 0;
+    for (const double v : {0.75, 0.5, 0.25})
+        for (const double u : {0.25, 0.5, 0.75}) {
+            const double x = (-0.9 + 0.9 * u + 0.9 * v) * W, y = (-0.9 * u + 0.9 * v) * H;
+            d.Line(x, y, x, y + rise * 0.25, kLeaf, W * 0.02);
+            d.Circle(x, y + rise * 0.28, W * 0.07);
+            d.Paint(petals[i++ % 3], 0.01);
+        }
+}
+
+// A stone basin of water with a spout arching both ways.
+void DrawFountain(const Draw& d, double W, double H, double rise) {
+    d.Box(0, 0, W * 0.8, H * 0.8, rise * 0.15, kStone);
+    d.Diamond(0, rise * 0.15, W * 0.65, H * 0.65);
+    d.Fill({0.45, 0.72, 0.95});
+    d.Box(0, rise * 0.15, W * 0.1, H * 0.1, rise * 0.35, kStone);
+    for (const double t : {-1.0, 1.0}) {
+        cairo_move_to(d.cr, 0, rise * 0.5);
+        cairo_curve_to(d.cr, W * 0.2 * t, rise * 0.9, W * 0.45 * t, rise * 0.6, W * 0.5 * t,
+                       rise * 0.25);
+        d.Set({0.6, 0.85, 1});
+        cairo_set_line_width(d.cr, W * 0.05);
+        cairo_stroke(d.cr);
+    }
+}
+
+void DrawHeartArch(const Draw& d, double W, double, double rise) {
+    d.Line(-W * 0.55, 0, -W * 0.55, rise * 0.45, kWhite, W * 0.07);
+    d.Line(W * 0.55, 0, W * 0.55, rise * 0.45, kWhite, W * 0.07);
+    d.Heart(0, rise * 0.35, W * 0.45, {0.95, 0.45, 0.6});
+    d.Heart(0, rise * 0.45, W * 0.22, {1, 0.75, 0.8});
+}
+
+void DrawGoldStatue(const Draw& d, double W, double H, double rise) {
+    d.Box(0, 0, W * 0.45, H * 0.45, rise * 0.25, kStone);
+    d.Ellipse(0, rise * 0.5, W * 0.18, rise * 0.22);
+    d.Paint(kGold);
+    d.Circle(0, rise * 0.8, W * 0.14);
+    d.Paint(kGold);
+    d.Star(0, rise * 0.97, W * 0.1, {1, 0.9, 0.4});
+}
+
+void DrawDreamCloud(const Draw& d, double W, double, double rise) {
+    d.Puff(0, rise * 0.45, W * 0.32, {0.95, 0.9, 1.0}, 1);
+    d.Star(-W * 0.35, rise * 0.8, W * 0.1, kGold);
+    d.Star(W * 0.4, rise * 0.75, W * 0.08, kGold);
+    d.Line(0, 0, 0, rise * 0.3, {0.8, 0.75, 0.9}, W * 0.04);
+}
+
+// A dark post with a glowing lantern and its cap.
+void DrawGothicLamp(const Draw& d, double W, double, double rise) {
+    d.Line(0, 0, 0, rise * 0.75, {0.2, 0.2, 0.25}, W * 0.08);
+    d.Circle(0, rise * 0.82, W * 0.24);
+    d.Fill({1, 0.9, 0.5}, 0.4);
+    d.Poly({{-W * 0.14, rise * 0.72},
+            {W * 0.14, rise * 0.72},
+            {W * 0.1, rise * 0.92},
+            {-W * 0.1, rise * 0.92}});
+    d.Paint({1, 0.9, 0.55});
+    d.Poly({{-W * 0.18, rise * 0.92}, {W * 0.18, rise * 0.92}, {0, rise * 1.0}});
+    d.Paint({0.2, 0.2, 0.25});
+}
+
+// Two tiers of cake with cherries on top.
+void DrawSweetsCake(const Draw& d, double W, double H, double rise) {
+    d.Box(0, 0, W * 0.7, H * 0.7, rise * 0.3, {0.98, 0.85, 0.7});
+    d.Box(0, rise * 0.3, W * 0.5, H * 0.5, rise * 0.25, {0.98, 0.75, 0.8});
+    for (const double t : {-0.25, 0.0, 0.25}) {
+        d.Circle(W * t, rise * 0.62 - H * t * 0.2, W * 0.06);
+        d.Paint(kRed, 0.01);
+    }
+}
+
+// Two snowballs, a carrot nose, a hat and a scarf.
+void DrawSnowMan(const Draw& d, double W, double, double rise) {
+    d.Circle(0, rise * 0.25, W * 0.35);
+    d.Paint(kWhite);
+    d.Circle(0, rise * 0.62, W * 0.24);
+    d.Paint(kWhite);
+    d.Poly({{W * 0.02, rise * 0.6}, {W * 0.25, rise * 0.58}, {W * 0.02, rise * 0.55}});
+    d.Fill({0.98, 0.55, 0.1});
+    cairo_rectangle(d.cr, -W * 0.18, rise * 0.78, W * 0.36, rise * 0.16);
+    d.Paint({0.25, 0.25, 0.3});
+    d.Line(-W * 0.3, rise * 0.35, W * 0.3, rise * 0.4, kRed, W * 0.06);
+}
+
+// A round floor, golden poles under a striped tent roof, two seats.
+void DrawCarousel(const Draw& d, double W, double H, double rise) {
+    d.Box(0, 0, W * 0.75, H * 0.75, rise * 0.1, {0.9, 0.85, 0.95});
+    for (const double t : {-0.5, 0.0, 0.5})
+        d.Line(W * t, -H * 0.1 * t, W * t, rise * 0.55, kGold, W * 0.03);
+    d.Poly({{-W * 0.85, rise * 0.55}, {W * 0.85, rise * 0.55}, {0, rise * 0.95}});
+    d.Paint({0.95, 0.45, 0.55});
+    d.Poly({{-W * 0.3, rise * 0.55}, {W * 0.3, rise * 0.55}, {0, rise * 0.95}});
+    d.Fill(kWhite);
+    d.Ellipse(-W * 0.45, rise * 0.3, W * 0.15, rise * 0.07);
+    d.Paint(kWhite);
+    d.Ellipse(W * 0.35, rise * 0.25, W * 0.15, rise * 0.07);
+    d.Paint({0.6, 0.8, 1});
+}
+
+// A wooden lookout tower with a red roof and lanterns.
+void DrawEventTower(const Draw& d, double W, double H, double rise) {
+    for (const double t : {-1.0, 1.0})
+        d.Line(W * 0.45 * t, 0, W * 0.2 * t, rise * 0.7, kWood, W * 0.06);
+    d.Line(-W * 0.38, rise * 0.2, W * 0.38, rise * 0.2, kWood, W * 0.04);
+    d.Box(0, rise * 0.6, W * 0.3, H * 0.3, rise * 0.12, kWood);
+    d.Poly({{-W * 0.42, rise * 0.72}, {W * 0.42, rise * 0.72}, {0, rise * 0.98}});
+    d.Paint(kRed);
+    for (const double t : {-0.35, 0.0, 0.35}) {
+        d.Circle(W * t, rise * 0.5, W * 0.06);
+        d.Paint({1, 0.6, 0.3}, 0.01);
+    }
+}
+
+// Any other decoration: a ball in its table colour on a stone plinth.
+void DrawPlinth(const Draw& d, const std::string& code, double W, double H, double rise) {
+    d.Box(0, 0, W * 0.4, H * 0.4, rise * 0.25, kStone);
+    d.Circle(0, rise * 0.55, W * 0.25);
+    d.Paint(ColourOf(code));
+}
+
+using DecoArt = void (*)(const Draw& d, double W, double H, double rise);
+
+// The decorations with a drawing of their own, by code.
+const std::unordered_map<std::string, DecoArt>& DecoArts() {
+    static const std::unordered_map<std::string, DecoArt> arts = {
+        {"bench", DrawBench},
+        {"flower_bed", DrawFlowerBed},
+        {"deco_tarvel_fountain", DrawFountain},
+        {"deco_heart_arch", DrawHeartArch},
+        {"deco_gorgeous_statue", DrawGoldStatue},
+        {"deco_yume_cloud", DrawDreamCloud},
+        {"deco_gothic_lamp", DrawGothicLamp},
+        {"deco_sweets_cake", DrawSweetsCake},
+        {"deco_snow_man", DrawSnowMan},
+        {"deco_gacha_carousel", DrawCarousel},
+        {"deco_ev01_tower", DrawEventTower},
+    };
+    return arts;
+}
+
 void DrawDeco(const Draw& d, const MapLook& look, double W, double H, double rise) {
-    const std::string& c = look.code;
     d.Ellipse(0, 0, W * 0.66, H * 0.6);
     d.Fill({0.1, 0.2, 0.1}, 0.2);
-    if (c == "bench") {
-        // Legs, a slatted seat and a back rest along the left-right axis.
-        const double seat = rise * 0.28, len = W * 0.6;
-        for (const double t : {-0.85, 0.85}) {
-            d.Line(len * t, -H * 0.1 - H * 0.1 * t, len * t, seat, {0.3, 0.3, 0.32}, W * 0.05);
-            d.Line(len * t, H * 0.15 - H * 0.1 * t, len * t, seat + rise * 0.35, {0.3, 0.3, 0.32},
-                   W * 0.05);
-        }
-        d.Poly({{-len, seat + H * 0.1},
-                {len, seat - H * 0.1},
-                {len, seat + H * 0.12},
-                {-len, seat + H * 0.32}});
-        d.Paint(kWood, 0.03);
-        for (const double z : {0.45, 0.62})
-            d.Line(-len, seat + rise * z + H * 0.2, len, seat + rise * z, Shade(kWood, 0.9),
-                   rise * 0.12);
-    } else if (c == "flower_bed") {
-        d.Diamond(0, 0, W * 0.9, H * 0.9);
-        d.Paint(kSoil, 0.04);
-        const Rgb petals[] = {{0.95, 0.4, 0.5}, {0.98, 0.85, 0.3}, {0.7, 0.5, 0.95}};
-        int i = 0;
-        for (const double v : {0.75, 0.5, 0.25})
-            for (const double u : {0.25, 0.5, 0.75}) {
-                const double x = (-0.9 + 0.9 * u + 0.9 * v) * W, y = (-0.9 * u + 0.9 * v) * H;
-                d.Line(x, y, x, y + rise * 0.25, kLeaf, W * 0.02);
-                d.Circle(x, y + rise * 0.28, W * 0.07);
-                d.Paint(petals[i++ % 3], 0.01);
-            }
-    } else if (c == "deco_tarvel_fountain") {
-        d.Box(0, 0, W * 0.8, H * 0.8, rise * 0.15, kStone);
-        d.Diamond(0, rise * 0.15, W * 0.65, H * 0.65);
-        d.Fill({0.45, 0.72, 0.95});
-        d.Box(0, rise * 0.15, W * 0.1, H * 0.1, rise * 0.35, kStone);
-        for (const double t : {-1.0, 1.0}) {
-            cairo_move_to(d.cr, 0, rise * 0.5);
-            cairo_curve_to(d.cr, W * 0.2 * t, rise * 0.9, W * 0.45 * t, rise * 0.6, W * 0.5 * t,
-                           rise * 0.25);
-            d.Set({0.6, 0.85, 1});
-            cairo_set_line_width(d.cr, W * 0.05);
-            cairo_stroke(d.cr);
-        }
-    } else if (c == "deco_heart_arch") {
-        d.Line(-W * 0.55, 0, -W * 0.55, rise * 0.45, kWhite, W * 0.07);
-        d.Line(W * 0.55, 0, W * 0.55, rise * 0.45, kWhite, W * 0.07);
-        d.Heart(0, rise * 0.35, W * 0.45, {0.95, 0.45, 0.6});
-        d.Heart(0, rise * 0.45, W * 0.22, {1, 0.75, 0.8});
-    } else if (c == "deco_gorgeous_statue") {
-        d.Box(0, 0, W * 0.45, H * 0.45, rise * 0.25, kStone);
-        d.Ellipse(0, rise * 0.5, W * 0.18, rise * 0.22);
-        d.Paint(kGold);
-        d.Circle(0, rise * 0.8, W * 0.14);
-        d.Paint(kGold);
-        d.Star(0, rise * 0.97, W * 0.1, {1, 0.9, 0.4});
-    } else if (c == "deco_yume_cloud") {
-        d.Puff(0, rise * 0.45, W * 0.32, {0.95, 0.9, 1.0}, 1);
-        d.Star(-W * 0.35, rise * 0.8, W * 0.1, kGold);
-        d.Star(W * 0.4, rise * 0.75, W * 0.08, kGold);
-        d.Line(0, 0, 0, rise * 0.3, {0.8, 0.75, 0.9}, W * 0.04);
-    } else if (c == "deco_gothic_lamp") {
-        d.Line(0, 0, 0, rise * 0.75, {0.2, 0.2, 0.25}, W * 0.08);
-        d.Circle(0, rise * 0.82, W * 0.24);
-        d.Fill({1, 0.9, 0.5}, 0.4);
-        d.Poly({{-W * 0.14, rise * 0.72},
-                {W * 0.14, rise * 0.72},
-                {W * 0.1, rise * 0.92},
-                {-W * 0.1, rise * 0.92}});
-        d.Paint({1, 0.9, 0.55});
-        d.Poly({{-W * 0.18, rise * 0.92}, {W * 0.18, rise * 0.92}, {0, rise * 1.0}});
-        d.Paint({0.2, 0.2, 0.25});
-    } else if (c == "deco_sweets_cake") {
-        d.Box(0, 0, W * 0.7, H * 0.7, rise * 0.3, {0.98, 0.85, 0.7});
-        d.Box(0, rise * 0.3, W * 0.5, H * 0.5, rise * 0.25, {0.98, 0.75, 0.8});
-        for (const double t : {-0.25, 0.0, 0.25}) {
-            d.Circle(W * t, rise * 0.62 - H * t * 0.2, W * 0.06);
-            d.Paint(kRed, 0.01);
-        }
-    } else if (c == "deco_snow_man") {
-        d.Circle(0, rise * 0.25, W * 0.35);
-        d.Paint(kWhite);
-        d.Circle(0, rise * 0.62, W * 0.24);
-        d.Paint(kWhite);
-        d.Poly({{W * 0.02, rise * 0.6}, {W * 0.25, rise * 0.58}, {W * 0.02, rise * 0.55}});
-        d.Fill({0.98, 0.55, 0.1});
-        cairo_rectangle(d.cr, -W * 0.18, rise * 0.78, W * 0.36, rise * 0.16);
-        d.Paint({0.25, 0.25, 0.3});
-        d.Line(-W * 0.3, rise * 0.35, W * 0.3, rise * 0.4, kRed, W * 0.06);
-    } else if (c == "deco_gacha_carousel") {
-        d.Box(0, 0, W * 0.75, H * 0.75, rise * 0.1, {0.9, 0.85, 0.95});
-        for (const double t : {-0.5, 0.0, 0.5})
-            d.Line(W * t, -H * 0.1 * t, W * t, rise * 0.55, kGold, W * 0.03);
-        d.Poly({{-W * 0.85, rise * 0.55}, {W * 0.85, rise * 0.55}, {0, rise * 0.95}});
-        d.Paint({0.95, 0.45, 0.55});
-        d.Poly({{-W * 0.3, rise * 0.55}, {W * 0.3, rise * 0.55}, {0, rise * 0.95}});
-        d.Fill(kWhite);
-        d.Ellipse(-W * 0.45, rise * 0.3, W * 0.15, rise * 0.07);
-        d.Paint(kWhite);
-        d.Ellipse(W * 0.35, rise * 0.25, W * 0.15, rise * 0.07);
-        d.Paint({0.6, 0.8, 1});
-    } else if (c == "deco_ev01_tower") {
-        for (const double t : {-1.0, 1.0})
-            d.Line(W * 0.45 * t, 0, W * 0.2 * t, rise * 0.7, kWood, W * 0.06);
-        d.Line(-W * 0.38, rise * 0.2, W * 0.38, rise * 0.2, kWood, W * 0.04);
-        d.Box(0, rise * 0.6, W * 0.3, H * 0.3, rise * 0.12, kWood);
-        d.Poly({{-W * 0.42, rise * 0.72}, {W * 0.42, rise * 0.72}, {0, rise * 0.98}});
-        d.Paint(kRed);
-        for (const double t : {-0.35, 0.0, 0.35}) {
-            d.Circle(W * t, rise * 0.5, W * 0.06);
-            d.Paint({1, 0.6, 0.3}, 0.01);
-        }
-    } else {
-        d.Box(0, 0, W * 0.4, H * 0.4, rise * 0.25, kStone);
-        d.Circle(0, rise * 0.55, W * 0.25);
-        d.Paint(ColourOf(c));
-    }
+    const auto art = DecoArts().find(look.code);
+    if (art != DecoArts().end())
+        art->second(d, W, H, rise);
+    else
+        DrawPlinth(d, look.code, W, H, rise);
 }
 
 }  // namespace

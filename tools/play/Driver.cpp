@@ -750,152 +750,216 @@ void Driver::OwnPlayer(const Step& step) {
     Await(step, dm.userUpload());
 }
 
-void Driver::RunStep(const Step& step) {
+void Driver::LoadScene(const Step& step) {
+    platform::engine::Scenes::Load(step.args["scene"].get<std::string>());
+    Frame();
+}
+
+void Driver::ChangeScene(const Step& step) {
+    const auto want = step.args["scene"].get<std::string>();
+    std::optional<Tarvel::SceneName> scene;
+    for (std::int32_t i = 0; i <= static_cast<std::int32_t>(Tarvel::SceneName::LoginBonus); ++i)
+        if (Tarvel::ToString(static_cast<Tarvel::SceneName>(i)) == want)
+            scene = static_cast<Tarvel::SceneName>(i);
+    if (!scene) throw StepFailure("no scene named " + want);
+    Await(step, Tarvel::DataManager::Instance().ChangeScene(*scene));
+    WaitFor(
+        step, [&] { return Tarvel::DataManager::IsActiveScene(*scene); }, "scene " + want);
+}
+
+void Driver::WaitScreen(const Step& step) {
+    const auto want = step.args["screen"].get<std::string>();
+    WaitFor(
+        step, [&] { return CurrentScreen() == want; }, "screen " + want);
+}
+
+void Driver::WaitScene(const Step& step) {
+    const auto want = step.args["scene"].get<std::string>();
+    WaitFor(
+        step, [&] { return platform::engine::Scenes::ActiveScene().Name() == want; },
+        "scene " + want);
+}
+
+void Driver::WaitObject(const Step& step) {
+    const auto path = step.args["path"].get<std::string>();
+    WaitFor(
+        step,
+        [&] {
+            auto* o = FindPath(path);
+            return o && o->ActiveInHierarchy();
+        },
+        "active object " + path);
+}
+
+void Driver::WaitUntil(const Step& step) {
     const json& a = step.args;
-    const std::string& act = step.action;
-    if (act == "scene") {
-        platform::engine::Scenes::Load(a["scene"].get<std::string>());
-        Frame();
-    } else if (act == "change_scene") {
-        const auto want = a["scene"].get<std::string>();
-        std::optional<Tarvel::SceneName> scene;
-        for (std::int32_t i = 0; i <= static_cast<std::int32_t>(Tarvel::SceneName::LoginBonus); ++i)
-            if (Tarvel::ToString(static_cast<Tarvel::SceneName>(i)) == want)
-                scene = static_cast<Tarvel::SceneName>(i);
-        if (!scene) throw StepFailure("no scene named " + want);
-        Await(step, Tarvel::DataManager::Instance().ChangeScene(*scene));
-        WaitFor(
-            step, [&] { return Tarvel::DataManager::IsActiveScene(*scene); }, "scene " + want);
-    } else if (act == "wait_screen") {
-        const auto want = a["screen"].get<std::string>();
-        WaitFor(
-            step, [&] { return CurrentScreen() == want; }, "screen " + want);
-    } else if (act == "wait_scene") {
-        const auto want = a["scene"].get<std::string>();
-        WaitFor(
-            step, [&] { return platform::engine::Scenes::ActiveScene().Name() == want; },
-            "scene " + want);
-    } else if (act == "wait_object") {
-        const auto path = a["path"].get<std::string>();
-        WaitFor(
-            step,
-            [&] {
-                auto* o = FindPath(path);
-                return o && o->ActiveInHierarchy();
-            },
-            "active object " + path);
-    } else if (act == "wait_until") {
-        WaitFor(
-            step, [&] { return Matches(a, RecordOf(a)); },
-            "record value " + RecordName(a) + " " + Want(a));
-    } else if (act == "expect") {
-        const auto value = RecordOf(a);
-        if (!Matches(a, value))
-            throw StepFailure("expected " + RecordName(a) + " " + Want(a) + ", found " +
-                              (value ? value->dump() : std::string("nothing")));
-    } else if (act == "tap") {
-        if (a.contains("path")) {
-            Tap(a["path"].get<std::string>());
-        } else {
-            platform::widgets::UIEvents::onClick.Invoke(nullptr);
-            Frame();
-        }
-    } else if (act == "type") {
-        const auto path = a["path"].get<std::string>();
-        auto* o = FindPath(path);
-        auto* field = o ? o->GetComponent<platform::widgets::InputField>() : nullptr;
-        if (!field) throw StepFailure("no input field " + path);
-        field->SetText(a["text"].get<std::string>());
-        Frame();
-    } else if (act == "web_message") {
-        bool sent = false;
-        for (auto* view : Engine::FindObjectsOfType<platform::device::WebView>())
-            if (view->Loaded() && view->InjectMessage(a["message"].get<std::string>())) sent = true;
-        if (!sent) throw StepFailure("no loaded web page took the message");
-        Frame();
-    } else if (act == "tap_cell" || act == "drag") {
-        auto* map = CurrentMap();
-        if (!map || !map->MapCamera()) throw StepFailure("no farm map");
-        auto screenOf = [&](const json& cell) {
-            const auto c = CellOf(cell);
-            return map->MapCamera()->WorldToScreenPoint(c.Position());
-        };
-        using platform::engine::TouchPhase;
-        if (act == "tap_cell") {
-            const auto p = screenOf(a["cell"]);
-            Touch(static_cast<std::int32_t>(TouchPhase::Began), p.x, p.y);
-            Touch(static_cast<std::int32_t>(TouchPhase::Ended), p.x, p.y);
-        } else {
-            const auto from = screenOf(a["from"]), to = screenOf(a["to"]);
-            const auto frames =
-                std::max<std::int32_t>(2, NumberOf<std::int32_t>(step, "frames", 10));
-            Touch(static_cast<std::int32_t>(TouchPhase::Began), from.x, from.y);
-            for (std::int32_t i = 1; i <= frames; ++i) {
-                const float t = static_cast<float>(i) / static_cast<float>(frames);
-                Touch(static_cast<std::int32_t>(TouchPhase::Moved), from.x + (to.x - from.x) * t,
-                      from.y + (to.y - from.y) * t);
-            }
-            Touch(static_cast<std::int32_t>(TouchPhase::Ended), to.x, to.y);
-        }
-    } else if (act == "drag_widget") {
-        DragWidget(step);
-    } else if (act == "wait") {
-        const auto frames = FramesOf(step, "seconds", 0);
-        for (std::int64_t i = 0; i < frames; ++i) Frame();
-    } else if (act == "skip") {
-        // The virtual date moves on at once; the frame after it lets the
-        // objects see the new time.
-        const double seconds = NumberOf<double>(step, "seconds", 0);
-        if (seconds < 0) throw StepFailure("field \"seconds\" is not a number within range");
-        platform::Clock::Instance().AdvanceSeconds(seconds);
-        skipped_ += seconds;
-        Frame();
-    } else if (act == "login") {
-        Login(step);
-    } else if (act == "download") {
-        Download(step);
-    } else if (act == "farm") {
-        BuildFarm(step);
-    } else if (act == "measure") {
-        Measure(step);
-    } else if (act == "seed_player") {
-        SeedPlayer(step);
-    } else if (act == "own_player") {
-        OwnPlayer(step);
-    } else if (act == "social_app") {
-        using platform::device::SocialService;
-        const auto name = a["service"].get<std::string>();
-        if (name != "line" && name != "twitter")
-            throw StepFailure("no social application named " + name);
-        platform::device::SocialPosting::Instance().SetResult(
-            name == "line" ? SocialService::Line : SocialService::Twitter,
-            a["installed"].get<bool>() ? platform::device::SocialPostResult::Success
-                                       : platform::device::SocialPostResult::NotAvailable);
-    } else if (act == "sync") {
-        auto& dm = Tarvel::DataManager::Instance();
-        Await(step, dm.userUpload());
-    } else if (act == "save") {
-        Tarvel::DataManager::Instance().Owner->Save();
-    } else if (act == "read_chapter") {
-        const auto chapter = a["chapter"].get<std::int64_t>();
-        auto failed = std::make_shared<bool>(false);
-        Tarvel::UI::ReadChapterFromFarm(chapter, [failed] { *failed = true; });
-        WaitFor(
-            step,
-            [&] {
-                if (*failed)
-                    throw StepFailure("chapter " + std::to_string(chapter) + " did not open");
-                return Tarvel::DataManager::IsActiveScene(Tarvel::SceneName::Story) &&
-                       !Tarvel::DataManager::Instance().IsChangeScene();
-            },
-            "story scene");
-    } else if (act == "pause") {
-        PauseApp(step);
-    } else if (act == "screenshot") {
-        Frame();
+    WaitFor(
+        step, [&] { return Matches(a, RecordOf(a)); },
+        "record value " + RecordName(a) + " " + Want(a));
+}
+
+void Driver::Expect(const Step& step) {
+    const json& a = step.args;
+    const auto value = RecordOf(a);
+    if (!Matches(a, value))
+        throw StepFailure("expected " + RecordName(a) + " " + Want(a) + ", found " +
+                          (value ? value->dump() : std::string("nothing")));
+}
+
+// A tap on the widget at the path, or a click that lands on no widget.
+void Driver::TapStep(const Step& step) {
+    if (step.args.contains("path")) {
+        Tap(step.args["path"].get<std::string>());
     } else {
-        throw StepFailure("unknown action " + act);
+        platform::widgets::UIEvents::onClick.Invoke(nullptr);
+        Frame();
     }
+}
+
+void Driver::TypeText(const Step& step) {
+    const auto path = step.args["path"].get<std::string>();
+    auto* o = FindPath(path);
+    auto* field = o ? o->GetComponent<platform::widgets::InputField>() : nullptr;
+    if (!field) throw StepFailure("no input field " + path);
+    field->SetText(step.args["text"].get<std::string>());
+    Frame();
+}
+
+void Driver::WebMessage(const Step& step) {
+    bool sent = false;
+    for (auto* view : Engine::FindObjectsOfType<platform::device::WebView>())
+        if (view->Loaded() && view->InjectMessage(step.args["message"].get<std::string>()))
+            sent = true;
+    if (!sent) throw StepFailure("no loaded web page took the message");
+    Frame();
+}
+
+namespace {
+
+// Where a farm cell shows on the screen.
+platform::engine::Vector2 CellPoint(const json& cell) {
+    auto* map = CurrentMap();
+    if (!map || !map->MapCamera()) throw StepFailure("no farm map");
+    const auto c = CellOf(cell);
+    return map->MapCamera()->WorldToScreenPoint(c.Position());
+}
+
+}  // namespace
+
+void Driver::TapCell(const Step& step) {
+    using platform::engine::TouchPhase;
+    const auto p = CellPoint(step.args["cell"]);
+    Touch(static_cast<std::int32_t>(TouchPhase::Began), p.x, p.y);
+    Touch(static_cast<std::int32_t>(TouchPhase::Ended), p.x, p.y);
+}
+
+// A finger drawn across the map from one cell to another in even steps.
+void Driver::DragCell(const Step& step) {
+    using platform::engine::TouchPhase;
+    const auto from = CellPoint(step.args["from"]), to = CellPoint(step.args["to"]);
+    const auto frames = std::max<std::int32_t>(2, NumberOf<std::int32_t>(step, "frames", 10));
+    Touch(static_cast<std::int32_t>(TouchPhase::Began), from.x, from.y);
+    for (std::int32_t i = 1; i <= frames; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(frames);
+        Touch(static_cast<std::int32_t>(TouchPhase::Moved), from.x + (to.x - from.x) * t,
+              from.y + (to.y - from.y) * t);
+    }
+    Touch(static_cast<std::int32_t>(TouchPhase::Ended), to.x, to.y);
+}
+
+void Driver::WaitFrames(const Step& step) {
+    const auto frames = FramesOf(step, "seconds", 0);
+    for (std::int64_t i = 0; i < frames; ++i) Frame();
+}
+
+// The virtual date moves on at once; the frame after it lets the objects see
+// the new time.
+void Driver::SkipTime(const Step& step) {
+    const double seconds = NumberOf<double>(step, "seconds", 0);
+    if (seconds < 0) throw StepFailure("field \"seconds\" is not a number within range");
+    platform::Clock::Instance().AdvanceSeconds(seconds);
+    skipped_ += seconds;
+    Frame();
+}
+
+void Driver::SocialApp(const Step& step) {
+    using platform::device::SocialService;
+    const auto name = step.args["service"].get<std::string>();
+    if (name != "line" && name != "twitter")
+        throw StepFailure("no social application named " + name);
+    platform::device::SocialPosting::Instance().SetResult(
+        name == "line" ? SocialService::Line : SocialService::Twitter,
+        step.args["installed"].get<bool>() ? platform::device::SocialPostResult::Success
+                                           : platform::device::SocialPostResult::NotAvailable);
+}
+
+void Driver::Sync(const Step& step) {
+    auto& dm = Tarvel::DataManager::Instance();
+    Await(step, dm.userUpload());
+}
+
+void Driver::Save(const Step&) {
+    Tarvel::DataManager::Instance().Owner->Save();
+}
+
+void Driver::ReadChapter(const Step& step) {
+    const auto chapter = step.args["chapter"].get<std::int64_t>();
+    auto failed = std::make_shared<bool>(false);
+    Tarvel::UI::ReadChapterFromFarm(chapter, [failed] { *failed = true; });
+    WaitFor(
+        step,
+        [&] {
+            if (*failed) throw StepFailure("chapter " + std::to_string(chapter) + " did not open");
+            return Tarvel::DataManager::IsActiveScene(Tarvel::SceneName::Story) &&
+                   !Tarvel::DataManager::Instance().IsChangeScene();
+        },
+        "story scene");
+}
+
+// One frame; the picture is taken after the step like any other.
+void Driver::Screenshot(const Step&) {
+    Frame();
+}
+
+// The step actions by name, as a scenario's "do" names them.
+const std::unordered_map<std::string, Driver::StepHandler>& Driver::StepHandlers() {
+    static const std::unordered_map<std::string, StepHandler> handlers = {
+        {"scene", &Driver::LoadScene},
+        {"change_scene", &Driver::ChangeScene},
+        {"wait_screen", &Driver::WaitScreen},
+        {"wait_scene", &Driver::WaitScene},
+        {"wait_object", &Driver::WaitObject},
+        {"wait_until", &Driver::WaitUntil},
+        {"expect", &Driver::Expect},
+        {"tap", &Driver::TapStep},
+        {"type", &Driver::TypeText},
+        {"web_message", &Driver::WebMessage},
+        {"tap_cell", &Driver::TapCell},
+        {"drag", &Driver::DragCell},
+        {"drag_widget", &Driver::DragWidget},
+        {"wait", &Driver::WaitFrames},
+        {"skip", &Driver::SkipTime},
+        {"login", &Driver::Login},
+        {"download", &Driver::Download},
+        {"farm", &Driver::BuildFarm},
+        {"measure", &Driver::Measure},
+        {"seed_player", &Driver::SeedPlayer},
+        {"own_player", &Driver::OwnPlayer},
+        {"social_app", &Driver::SocialApp},
+        {"sync", &Driver::Sync},
+        {"save", &Driver::Save},
+        {"read_chapter", &Driver::ReadChapter},
+        {"pause", &Driver::PauseApp},
+        {"screenshot", &Driver::Screenshot},
+    };
+    return handlers;
+}
+
+void Driver::RunStep(const Step& step) {
+    const auto& handlers = StepHandlers();
+    const auto handler = handlers.find(step.action);
+    if (handler == handlers.end()) throw StepFailure("unknown action " + step.action);
+    (this->*handler->second)(step);
 }
 
 // The screen: the cameras' world passes (the farm map), then the screens'

@@ -20,6 +20,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -124,7 +125,29 @@ class Driver {
     static void RunClockOnInRealTime();
 
   private:
+    // A step's action: RunStep finds it by the step's name in StepHandlers.
+    using StepHandler = void (Driver::*)(const Step& step);
+    static const std::unordered_map<std::string, StepHandler>& StepHandlers();
     void RunStep(const Step& step);
+    void LoadScene(const Step& step);
+    void ChangeScene(const Step& step);
+    void WaitScreen(const Step& step);
+    void WaitScene(const Step& step);
+    void WaitObject(const Step& step);
+    void WaitUntil(const Step& step);
+    void Expect(const Step& step);
+    void TapStep(const Step& step);
+    void TypeText(const Step& step);
+    void WebMessage(const Step& step);
+    void TapCell(const Step& step);
+    void DragCell(const Step& step);
+    void WaitFrames(const Step& step);
+    void SkipTime(const Step& step);
+    void SocialApp(const Step& step);
+    void Sync(const Step& step);
+    void Save(const Step& step);
+    void ReadChapter(const Step& step);
+    void Screenshot(const Step& step);
     void WaitFor(const Step& step, const std::function<bool()>& done, const std::string& what);
     void Touch(std::int32_t phase, float x, float y);
     void Tap(const std::string& path);
