@@ -837,7 +837,7 @@ void Driver::WebMessage(const Step& step) {
 namespace {
 
 // Where a farm cell shows on the screen.
-platform::engine::Vector2 CellPoint(const json& cell) {
+platform::Vector3 CellPoint(const json& cell) {
     auto* map = CurrentMap();
     if (!map || !map->MapCamera()) throw StepFailure("no farm map");
     const auto c = CellOf(cell);
