@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -126,6 +127,9 @@ void WriteContent(const fs::path& dir) {
 }  // namespace
 
 void ServerFixture::SetUpTestSuite() {
+    // The test's clients write bodies the server refuses and closes on; a
+    // write to that closed socket must fail, not end the test program.
+    std::signal(SIGPIPE, SIG_IGN);
     Tarvel::Formatters::InstallServices();
     root_ = fs::temp_directory_path() / ("tarvel-server-test-" + std::to_string(::getpid()));
     fs::create_directories(root_);

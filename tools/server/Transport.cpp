@@ -135,7 +135,9 @@ class Session : public std::enable_shared_from_this<Session> {
         if (m_.stopping) return;
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(m_.config.maxHeaderBytes));
-        parser_->body_limit(m_.config.maxBody);
+        // The head's parse refuses only a body past the drain bound; one
+        // between the limit and that bound is drained below.
+        parser_->body_limit(m_.config.maxBody + kDrainBytes);
         Deadline(m_.config.handshakeDeadline);
         http::async_read_header(
             stream_, buffer_, *parser_,
@@ -176,6 +178,8 @@ class Session : public std::enable_shared_from_this<Session> {
             if (*length > m_.config.maxBody + kDrainBytes) return Refuse(413);
             parser_->body_limit(*length);
             tooLarge_ = true;
+        } else {
+            parser_->body_limit(m_.config.maxBody);
         }
         if (beast::iequals(head[http::field::expect], "100-continue")) {
             auto proceed = std::make_shared<http::response<http::empty_body>>(
