@@ -34,14 +34,17 @@ function(tarvel_layer name)
   endif()
 endfunction()
 
-# One GoogleTest program per layer, registered with CTest.
+# One GoogleTest program per layer, registered with CTest. SUPPORT names the
+# files of tests/support it adds: its own layer's installer (and for the
+# screens the missing-part handler).
 function(tarvel_tests name)
-  cmake_parse_arguments(T "" "DIR" "LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "DIR" "LIBS;SUPPORT" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${T_DIR}/*.cpp)
   if(NOT srcs)
     return()
   endif()
-  add_executable(${name} ${srcs})
+  list(TRANSFORM T_SUPPORT PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/support/)
+  add_executable(${name} ${srcs} ${T_SUPPORT})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE TARVEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   include(GoogleTest)

@@ -3,8 +3,6 @@
 #include <cstdint>
 
 #include "StateSupport.h"
-#include "core/SceneName.h"
-#include "map/objects/MissionBoard.h"
 #include "platform/base/Errors.h"
 #include "serialization/Serializer.h"
 
@@ -21,10 +19,6 @@ TEST(StateEnumFormatters, WriteTheUnderlyingIntegerInShortestForm) {
     EXPECT_EQ(Pack(Data::PostTarget::Wagon), Bytes{0x00});
     EXPECT_EQ(Pack(static_cast<Data::AssetCategory>(-1)), Bytes{0xFF});
     EXPECT_EQ(Unpack<Data::AssetCategory>(Bytes{0xFF}), static_cast<Data::AssetCategory>(-1));
-    // The higher layers' enumerations, through the registry entries they fill.
-    EXPECT_EQ(Tarvel::MessagePackSerializer::Serialize(MapObjects::MissionBoard::State::restart),
-              Bytes{0x08});
-    EXPECT_EQ(Tarvel::MessagePackSerializer::Serialize(Tarvel::SceneName::LoginBonus), Bytes{0x0C});
     EXPECT_EQ(Pack(::Cost::TICKET), Bytes{0x02});
 }
 
