@@ -339,7 +339,7 @@ TEST_F(OtherScreensTest, ProfileOfAnUnmetCharacterIsLockedAndBackLeadsHome) {
 }
 
 TEST_F(OtherScreensTest, StoryCellsLockUnreleasedChaptersAndVoices) {
-    // The story cell acts through the reward screens' services.
+    // The story cell acts through the screens' services.
     const ScreenServices saved = ScreenServices::Get();
     auto& r = ScreenServices::Get();
     r.OwnRecord = [this] { return owner; };
