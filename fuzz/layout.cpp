@@ -22,7 +22,7 @@
 #include "platform/engine/Template.h"
 #include "platform/net/FakeHttpTransport.h"
 #include "platform/render/RenderList.h"
-#include "ui/Services.h"
+#include "ui/Install.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 #include "platform/widgets/TextureWidget.h"
 #include "platform/widgets/UIEvents.h"
 #include "tools/play/Driver.h"
-#include "ui/Services.h"
+#include "ui/Install.h"
 #include "ui/farm/MapUI.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/ShortageDialogs.h"

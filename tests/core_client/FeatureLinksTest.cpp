@@ -43,8 +43,8 @@ TEST_F(ShippedClient, TheEventLinksOpenTheAlbumAndTheGachaOnTheEvent) {
 // next.
 TEST_F(ShippedClient, TheRewardsBuildTabIsTheTabTheFarmsBuildMenuOpensOn) {
     UI::MapUI::SelectedCategory().reset();
-    ASSERT_TRUE(UI::RewardServices::Get().SelectBuildCategory);
-    UI::RewardServices::Get().SelectBuildCategory(::Data::ItemCategory::Tree);
+    ASSERT_TRUE(UI::Links().SelectBuildCategory);
+    UI::Links().SelectBuildCategory(::Data::ItemCategory::Tree);
     EXPECT_EQ(UI::MapUI::SelectedCategory(), ::Data::ItemCategory::Tree);
     UI::MapUI::SelectedCategory().reset();
 }

@@ -1,6 +1,6 @@
 // Every test program of the game installs the layers' services before its
 // tests run, as the client does at start-up.
-#include "ui/Services.h"
+#include "ui/Install.h"
 
 namespace {
 

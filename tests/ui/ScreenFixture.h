@@ -50,8 +50,17 @@ class ScreenTest : public ::testing::Test {
         engine::Prefs::DeleteAll();
         saved_ = ScreenServices::Get();
         savedStorage_ = StorageServices::Get();
+        // The screens' own services are fakes or none; the game operations of
+        // the title road and the rewards, scene changes, music stops and
+        // voices stay the game's own.
         auto& s = ScreenServices::Get();
-        s = ScreenServices{};
+        s.Failures = nullptr;
+        s.Relation = nullptr;
+        s.DayBoundary = nullptr;
+        s.Exchange = nullptr;
+        s.Ping = nullptr;
+        s.PlaySE = nullptr;
+        s.PlayBgm = nullptr;
         s.ChangeToTop = [this] { calls.push_back("top"); };
         s.OpenUrl = [this](const std::string& u) { calls.push_back("url " + u); };
         s.StoreUrl = [] { return std::string("https://store.example/app"); };

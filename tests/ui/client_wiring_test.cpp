@@ -30,7 +30,7 @@
 #include "platform/widgets/Sound.h"
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/TextureWidget.h"
-#include "ui/Services.h"
+#include "ui/Install.h"
 #include "ui/effects/Particles.h"
 #include "ui/farm/FarmSeam.h"
 #include "ui/farm/MapUI.h"

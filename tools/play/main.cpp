@@ -69,7 +69,7 @@
 #include "tools/play/ScreenText.h"
 #include "tools/records/RecordsTool.h"
 #include "tools/server/GameServer.h"
-#include "ui/Services.h"
+#include "ui/Install.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/DataManager.h"
 #include "foundation/EngineEx.h"
 #include "map/Map.h"
 #include "platform/engine/Camera.h"
@@ -33,7 +32,7 @@ SceneObject& FarmPanel::Root() const {
 }
 
 std::shared_ptr<::Data::User> FarmPanel::Own() {
-    return DataManager::Instance().Owner;
+    return BaseUI::Own();
 }
 
 SceneObject* FarmPanel::Part(const std::string& name, const std::string& layout) {

@@ -65,15 +65,8 @@ std::optional<ItemCategory>& MapUI::SelectedCategory() {
     return category;
 }
 
-std::function<void(const std::string&)>& MapUI::MusicPlayer() {
-    static std::function<void(const std::string&)> player = [](const std::string& name) {
-        AudioManager::Instance().BGM(name);
-    };
-    return player;
-}
-
 std::shared_ptr<::Data::User> MapUI::Owner() {
-    return DataManager::Instance().Owner;
+    return Own();
 }
 
 std::shared_ptr<::Data::User> MapUI::Displayed() {
@@ -134,9 +127,7 @@ void MapUI::OnDestroy() {
 }
 
 void MapUI::OnInit() {
-    platform::RunGuarded("bg_garden", [] {
-        if (auto& play = MusicPlayer()) play("bg_garden");
-    });
+    platform::RunGuarded("bg_garden", [] { PlayBgm("bg_garden"); });
     if (auto own = Owner()) tutorial_->milestoneLevel = own->Lv().Lv;
     buildMenu_->Init();
     balloon_->Init();
@@ -400,8 +391,7 @@ void MapUI::ReloadMap() {
 }
 
 void MapUI::ChangeScene(SceneName scene, bool force, std::optional<SceneName> back) {
-    auto stream = DataManager::Instance().ChangeScene(scene, true, force,
-                                                      platform::engine::LoadMode::Single, back);
+    auto stream = BaseUI::ChangeScene(scene, true, force, platform::engine::LoadMode::Single, back);
     platform::engine::AddTo(stream.Subscribe([](auto) {},
                                              [](std::exception_ptr e) {
                                                  if (BaseUI* s = BaseUI::Current()) s->ShowError(e);
@@ -410,8 +400,7 @@ void MapUI::ChangeScene(SceneName scene, bool force, std::optional<SceneName> ba
 }
 
 void MapUI::ReturnToTitle() {
-    auto stream = DataManager::Instance().ChangeScene(SceneName::Top, true, false,
-                                                      platform::engine::LoadMode::Single);
+    auto stream = BaseUI::ChangeScene(SceneName::Top);
     platform::engine::AddTo(stream.Subscribe([](auto) {}, [](std::exception_ptr) {}),
                             DataManager::Instance());
 }

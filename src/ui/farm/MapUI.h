@@ -56,9 +56,6 @@ class MapUI : public BaseUI {
     // The farm screen when it is the current screen.
     static MapUI* Current() { return BaseUI::Current<MapUI>(); }
 
-    // How the screen plays its music (the audio manager by default).
-    static std::function<void(const std::string&)>& MusicPlayer();
-
     // The sparkle that follows the move bar (installed by the effects).
     struct MoveParticleHooks {
         std::function<void(SceneObject* target)> Play;
@@ -124,7 +121,8 @@ class MapUI : public BaseUI {
     void guarded(const std::function<void()>& action);
     // The action run through guarded, while the screen lives.
     std::function<void()> Guard(std::function<void()> action);
-    // The own and the displayed record.
+    // The own record (BaseUI::Own; kept for the panels that still ask the
+    // screen for it) and the displayed record.
     static std::shared_ptr<::Data::User> Owner();
     static std::shared_ptr<::Data::User> Displayed();
     // The placed entry at an index: empty without a record or for a negative

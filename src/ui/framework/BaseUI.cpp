@@ -42,14 +42,81 @@ Ref<BaseUI>& CurrentRef() {
 }
 }  // namespace
 
-ScreenServices& ScreenServices::Get() {
-    static ScreenServices s;
-    return s;
-}
-
-std::shared_ptr<::Data::User> OwnPlayerRecord() {
+std::shared_ptr<::Data::User> BaseUI::Own() {
     auto& own = ScreenServices::Get().OwnRecord;
     return own ? own() : nullptr;
+}
+
+void BaseUI::PlaySE(const std::string& name) {
+    if (auto& f = ScreenServices::Get().PlaySE) f(name);
+}
+
+void BaseUI::PlayBgm(const std::string& name) {
+    if (auto& f = ScreenServices::Get().PlayBgm) f(name);
+}
+
+void BaseUI::StopBgm() {
+    if (auto& f = ScreenServices::Get().BgmStop) f();
+}
+
+void BaseUI::ResumeBgm() {
+    if (auto& f = ScreenServices::Get().BgmPlay) f();
+}
+
+platform::rx::Observable<bool> BaseUI::PlayVoice(const std::string& name) {
+    auto& f = ScreenServices::Get().PlayVoice;
+    return f ? f(name) : platform::rx::Empty<bool>();
+}
+
+platform::rx::Observable<bool> BaseUI::PlayVoice(
+    const std::shared_ptr<platform::audio::AudioClip>& clip) {
+    auto& f = ScreenServices::Get().PlayVoiceClip;
+    if (!clip || !f) return platform::rx::Empty<bool>();
+    return f(clip);
+}
+
+std::shared_ptr<platform::audio::AudioClip> BaseUI::VoiceClip(const std::string& name) {
+    auto& f = ScreenServices::Get().LoadClip;
+    return f ? f(name) : nullptr;
+}
+
+platform::rx::Observable<platform::rx::Unit> BaseUI::ChangeScene(SceneName scene, bool animation,
+                                                                 bool force,
+                                                                 platform::engine::LoadMode mode,
+                                                                 std::optional<SceneName> back) {
+    auto& f = ScreenServices::Get().ChangeScene;
+    if (!f) return platform::rx::Empty<platform::rx::Unit>();
+    return f(scene, animation, force, mode, back);
+}
+
+void BaseUI::GoToScene(SceneName scene, bool force) {
+    if (ScreenServices::Get().ChangeScene)
+        ChangeScene(scene, true, force, platform::engine::LoadMode::Single, std::nullopt)
+            .Subscribe();
+}
+
+void BaseUI::OpenScene(SceneName scene, bool force, platform::engine::LoadMode mode,
+                       std::optional<SceneName> back, std::function<void()> onFailed) {
+    if (!ScreenServices::Get().ChangeScene) return;
+    ChangeScene(scene, true, force, mode, back)
+        .Subscribe([](platform::rx::Unit) {},
+                   [onFailed](std::exception_ptr e) {
+                       if (onFailed) onFailed();
+                       if (BaseUI* screen = BaseUI::Current())
+                           screen->ShowError(e, nullptr, nullptr);
+                   });
+}
+
+void BaseUI::BackScene(SceneName scene) {
+    if (auto& f = ScreenServices::Get().BackScene) f(scene);
+}
+
+void BaseUI::PrevScene(SceneName scene, bool animation, std::function<void()> done) {
+    if (auto& f = ScreenServices::Get().PrevScene) f(scene, animation, std::move(done));
+}
+
+void BaseUI::ToTop() {
+    if (auto& go = ScreenServices::Get().ChangeToTop) go();
 }
 
 namespace {
@@ -323,9 +390,7 @@ void BaseUI::LoginCheck() {
 void BaseUI::ShowDayChange() {
     auto* dialog = GetDialog<ErrorDialog>();
     if (!dialog) return;
-    dialog->OnClose = [] {
-        if (auto& go = ScreenServices::Get().ChangeToTop) go();
-    };
+    dialog->OnClose = [] { ToTop(); };
     dialog->Open(ShowKind::Scale,
                  ErrorDialog::Parameter{"日付が変わりました", "トップ画面に戻ります"});
 }

@@ -11,58 +11,29 @@
 #include <optional>
 #include <string>
 
+#include "core/SceneName.h"
 #include "core/Screens.h"
 #include "data/player/User.h"
 #include "data/records/Property.h"
 #include "data/records/Store.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/base/Clock.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
+#include "platform/engine/Scene.h"
 #include "platform/rx/Disposable.h"
 #include "platform/rx/Observable.h"
+#include "platform/rx/Unit.h"
 #include "platform/widgets/UIEvents.h"
 #include "ui/effects/GetAnimation.h"
 #include "ui/framework/BaseDialog.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/ScreenServices.h"
 #include "ui/framework/StoreTypes.h"
 
 namespace Tarvel::UI {
 
 class HeaderNav;
-
-// What the screens need of the game below them. InstallServices fills it from
-// the game-state manager; tests replace single members.
-struct ScreenServices {
-    // Changes to the title scene (curtain on, single load, nothing remembered).
-    std::function<void()> ChangeToTop;
-    // Hands an address to the operating system.
-    std::function<void(const std::string&)> OpenUrl;
-    // The own record's failure stream (null when there is no record).
-    std::function<std::optional<platform::rx::Observable<std::exception_ptr>>()> Failures;
-    // Recounts the own record's silo and warehouse totals.
-    std::function<void()> Relation;
-    // The first daily boundary after the own record's last login (none when
-    // there is no record).
-    std::function<std::optional<platform::Clock::TimePoint>()> DayBoundary;
-    // The player's option to confirm crystal spending.
-    std::function<bool()> PayOption;
-    // Exchanges crystals for a store row's goods; false when refused.
-    std::function<bool(const ::Data::Store&)> Exchange;
-    // The address of the application's store page.
-    std::function<std::string()> StoreUrl;
-    // The own player record (null when there is none). The screens' header,
-    // cells and storage dialogs read it here, so that they never create the
-    // game-state manager themselves.
-    std::function<std::shared_ptr<::Data::User>()> OwnRecord;
-    // Makes sure the game-state manager exists (from the first screen on).
-    std::function<void()> Ping;
-    // Plays a sound effect by name.
-    std::function<void(const std::string&)> PlaySE;
-    // Plays a piece of music by name.
-    std::function<void(const std::string&)> PlayBgm;
-
-    static ScreenServices& Get();
-};
 
 class BaseUI : public platform::engine::Component, public Tarvel::IScreen {
   public:
@@ -73,6 +44,37 @@ class BaseUI : public platform::engine::Component, public Tarvel::IScreen {
 
     // The current screen, or null (also once it has been destroyed).
     static BaseUI* Current();
+    // ---- the doors to the game below (ScreenServices) ----------------------
+    // The own player record; null without one.
+    static std::shared_ptr<::Data::User> Own();
+    // Sound: effects and music by name, each skipped when not installed.
+    static void PlaySE(const std::string& name);
+    static void PlayBgm(const std::string& name);
+    static void StopBgm();
+    static void ResumeBgm();
+    // A voice by name, or a loaded voice clip; empty when there is nothing to
+    // play.
+    static platform::rx::Observable<bool> PlayVoice(const std::string& name);
+    static platform::rx::Observable<bool> PlayVoice(
+        const std::shared_ptr<platform::audio::AudioClip>& clip);
+    static std::shared_ptr<platform::audio::AudioClip> VoiceClip(const std::string& name);
+    // Scene changes. ChangeScene hands back the change (empty when not
+    // installed); GoToScene starts one with the curtain, single load and no
+    // scene to go back to; OpenScene starts an animated one whose failure goes
+    // to the current screen's error display, after onFailed.
+    static platform::rx::Observable<platform::rx::Unit> ChangeScene(
+        SceneName scene, bool animation = true, bool force = false,
+        platform::engine::LoadMode mode = platform::engine::LoadMode::Single,
+        std::optional<SceneName> back = std::nullopt);
+    static void GoToScene(SceneName scene, bool force = false);
+    static void OpenScene(SceneName scene, bool force = false,
+                          platform::engine::LoadMode mode = platform::engine::LoadMode::Single,
+                          std::optional<SceneName> back = std::nullopt,
+                          std::function<void()> onFailed = nullptr);
+    static void BackScene(SceneName scene);
+    static void PrevScene(SceneName scene, bool animation, std::function<void()> done);
+    static void ToTop();
+
     // The current screen if it is a T.
     template <class T>
     static T* Current() {
@@ -213,9 +215,6 @@ class BaseUI : public platform::engine::Component, public Tarvel::IScreen {
     std::vector<std::function<void()>> detach_;
     std::vector<platform::rx::Disposable> lifetime_;
 };
-
-// The own player record through ScreenServices::OwnRecord; null without one.
-std::shared_ptr<::Data::User> OwnPlayerRecord();
 
 // Installs the provider of the application core's current screen.
 void InstallScreensProvider();

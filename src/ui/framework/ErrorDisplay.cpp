@@ -26,10 +26,6 @@ ShowStream Nothing() {
     return platform::rx::Empty<platform::widgets::Tween*>();
 }
 
-void ToTop() {
-    if (auto& go = ScreenServices::Get().ChangeToTop) go();
-}
-
 // Runs fn once the object has finished hiding (at once when it is hidden).
 void AfterHidden(platform::engine::Ref<platform::engine::SceneObject> object,
                  std::function<void()> fn) {

@@ -16,8 +16,7 @@ using platform::engine::SceneObject;
 
 void BaseUI::createCostUI(const ::Data::CostResult& result, platform::engine::Vector3 pos) {
     if (result.count <= 0) return;
-    if (auto& se = ScreenServices::Get().PlaySE)
-        se(result.cost == ::Cost::GEM ? "se_crystal_use" : "se_coin_use");
+    PlaySE(result.cost == ::Cost::GEM ? "se_crystal_use" : "se_coin_use");
     SceneObject* label = InstantiateLayout("Particle/CostUi", &Object());
     if (!label) return;
     Ref<SceneObject> ref = label;
@@ -81,7 +80,7 @@ void BaseUI::createItemParticleManagerLocal(GetAnimation target, const std::stri
             break;
         case GetAnimation::EXP:
             ui("img_anm_exp");
-            if (auto& se = ScreenServices::Get().PlaySE) se("se_suck_exp");
+            BaseUI::PlaySE("se_suck_exp");
             break;
         case GetAnimation::LOVE:
             ui("img_anm_heart");

@@ -27,13 +27,9 @@ using Target = ::Data::User::Target;
 
 namespace {
 
-std::shared_ptr<::Data::User> Owner() {
-    return OwnPlayerRecord();
-}
-
 // The crystal price of the step's missing units at the inventory of now.
 std::int64_t MissingPrice(const ::Data::Ex& step) {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     std::int64_t gem = 0;
     if (!step.Devote) return 0;
     for (std::size_t i = 0; i < step.Devote->size() && i < 3; ++i) {
@@ -49,7 +45,7 @@ std::int64_t MissingPrice(const ::Data::Ex& step) {
 
 std::string StorageCountText(bool silo) {
     if (auto& count = StorageServices::Get().CountText) return count(silo);
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     if (!owner) return {};
     // The used count is summed from the entries each time, never a stored total.
     std::int64_t held = 0;
@@ -58,7 +54,7 @@ std::string StorageCountText(bool silo) {
 }
 
 void FollowCapacity(BaseDialog& dialog, bool silo) {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     if (!owner || !owner->ObserveProperty()) return;
     const Target topic = silo ? Target::MaxSilo : Target::MaxWarehouse;
     Ref<SceneObject> ref = &dialog.Object();
@@ -70,7 +66,7 @@ void FollowCapacity(BaseDialog& dialog, bool silo) {
 }
 
 std::optional<::Data::Ex> NextStorageStep(bool silo) {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     if (!owner) return std::nullopt;
     const std::int64_t capacity = silo ? owner->MaxSilo() : owner->MaxWarehouse();
     const auto table =
@@ -107,7 +103,7 @@ void StorageContentsDialog::Fill() {
     SceneObject* grid = Find(Object(), "Scroll View/UIGrid");
     if (!grid) return;
     ClearList(grid);
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     if (owner)
         for (const auto& entry : silo_ ? owner->SiloItem() : owner->WarehouseItem()) {
             if (entry.Count <= 0) continue;
@@ -192,7 +188,7 @@ void StorageExpansionDialog::Submit() {
 void StorageExpansionDialog::Expand(std::int64_t price) {
     const bool silo = silo_;
     auto run = [silo, price] {
-        auto owner = Owner();
+        auto owner = BaseUI::Own();
         if (!owner) return;
         if (silo)
             owner->ExecuteSilo(price);

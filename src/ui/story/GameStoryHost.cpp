@@ -10,8 +10,8 @@
 #include "platform/rx/Dispatcher.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DownloadView.h"
-#include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/ScreenServices.h"
 #include "ui/story/DrugAnimationRoot.h"
 #include "ui/story/StoryUI.h"
 
@@ -22,10 +22,6 @@ namespace {
 // The chapter whose manifest lists what the game needs after the first
 // tutorial chapters.
 constexpr std::int64_t kManifestChapter = 10001;
-
-std::shared_ptr<::Data::User> Owner() {
-    return OwnPlayerRecord();
-}
 
 // Progress values reach the story on the main thread, and only while its host
 // lives.
@@ -56,16 +52,16 @@ std::string MessageOf(std::exception_ptr e) {
 }  // namespace
 
 std::int32_t GameStoryHost::TutorialCode() const {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     return owner ? static_cast<std::int32_t>(owner->TutorialCode()) : 0;
 }
 
 void GameStoryHost::SetTutorialCode(std::int32_t code) {
-    if (auto owner = Owner()) owner->SetTutorialCode(static_cast<::Data::TutorialCode>(code));
+    if (auto owner = BaseUI::Own()) owner->SetTutorialCode(static_cast<::Data::TutorialCode>(code));
 }
 
 std::optional<std::int32_t> GameStoryHost::ReaderCount(std::int64_t chapterId) const {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     if (!owner || !owner->Reader()) return std::nullopt;
     ::Data::Reader reader;
     if (!owner->Reader()->TryGetValue(chapterId, reader)) return std::nullopt;
@@ -73,7 +69,7 @@ std::optional<std::int32_t> GameStoryHost::ReaderCount(std::int64_t chapterId) c
 }
 
 void GameStoryHost::SetReaderCount(std::int64_t chapterId, std::int32_t count) {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     if (!owner || !owner->Reader()) return;
     ::Data::Reader reader;
     if (!owner->Reader()->TryGetValue(chapterId, reader)) return;
@@ -82,11 +78,11 @@ void GameStoryHost::SetReaderCount(std::int64_t chapterId, std::int32_t count) {
 }
 
 void GameStoryHost::Behavior(const std::string& action, std::int32_t volume) {
-    if (auto owner = Owner()) owner->Behavior(action, volume);
+    if (auto owner = BaseUI::Own()) owner->Behavior(action, volume);
 }
 
 void GameStoryHost::ItemGet(const std::string& code, std::int32_t count) {
-    if (auto owner = Owner()) owner->ExecuteItemGet(code, count);
+    if (auto owner = BaseUI::Own()) owner->ExecuteItemGet(code, count);
 }
 
 void GameStoryHost::OpenCurtain(StoryAction opened) {
@@ -103,12 +99,11 @@ void GameStoryHost::OpenCurtain(StoryAction opened) {
 }
 
 void GameStoryHost::BackScene() {
-    DataManager::Instance().BackScene(SceneName::Story);
+    BaseUI::BackScene(SceneName::Story);
 }
 
 void GameStoryHost::OpenBookScene() {
-    DataManager::Instance()
-        .ChangeScene(SceneName::BookOpen, true, false, platform::engine::LoadMode::Additive)
+    BaseUI::ChangeScene(SceneName::BookOpen, true, false, platform::engine::LoadMode::Additive)
         .Subscribe([](platform::rx::Unit) {},
                    [](std::exception_ptr e) {
                        // No book opened: the story takes taps again.
@@ -118,8 +113,8 @@ void GameStoryHost::OpenBookScene() {
 }
 
 void GameStoryHost::OpenDrugScene() {
-    DataManager::Instance()
-        .ChangeScene(SceneName::DrugAnimation, false, false, platform::engine::LoadMode::Additive)
+    BaseUI::ChangeScene(SceneName::DrugAnimation, false, false,
+                        platform::engine::LoadMode::Additive)
         .Subscribe(
             [](platform::rx::Unit) {},
             [](std::exception_ptr e) {
@@ -177,16 +172,16 @@ float GameStoryHost::VoiceVolume() const {
 }
 
 void GameStoryHost::Bgm(const std::string& name) {
-    AudioManager::Instance().BGM(name);
+    BaseUI::PlayBgm(name);
 }
 
 std::optional<std::size_t> GameStoryHost::AssetListSize() const {
-    auto& count = FlowServices::Get().AssetCount;
+    auto& count = ScreenServices::Get().AssetCount;
     return count ? count() : std::nullopt;
 }
 
 void GameStoryHost::ReAssetList() {
-    if (auto& re = FlowServices::Get().ReAssetList) re();
+    if (auto& re = ScreenServices::Get().ReAssetList) re();
 }
 
 std::function<void(std::exception_ptr)> GameStoryHost::failWith(
@@ -204,7 +199,7 @@ void GameStoryHost::StartAssetLoad(std::function<void(float)> progress, StoryAct
                                    StoryAction completed) {
     // The download starts at the call: the running one goes first.
     screen_.SetNetworkTask("asset", nullptr);
-    auto& load = FlowServices::Get().AssetLoad;
+    auto& load = ScreenServices::Get().AssetLoad;
     if (!load) {
         if (completed) completed();
         return;
@@ -238,7 +233,7 @@ void GameStoryHost::StartManifest(std::function<void(float)> progress,
                                   std::function<void(const std::string&)> failed,
                                   StoryAction completed) {
     screen_.SetNetworkTask("manifest", nullptr);
-    auto& manifest = FlowServices::Get().Manifest;
+    auto& manifest = ScreenServices::Get().Manifest;
     if (!manifest) {
         if (completed) completed();
         return;
@@ -264,7 +259,7 @@ void GameStoryHost::StartManifest(std::function<void(float)> progress,
 }
 
 void GameStoryHost::ReLoadShop() {
-    if (auto& reload = FlowServices::Get().ReLoadShop)
+    if (auto& reload = ScreenServices::Get().ReLoadShop)
         reload();
     else
         DataManager::ReLoadShop();

@@ -253,15 +253,15 @@ void BookScreen::PlayBackgroundTweens(std::int32_t group) {
 }
 
 void BookScreen::PlayTurnSound() {
-    if (auto& se = ScreenServices::Get().PlaySE) se("se_book_turn");
+    BaseUI::PlaySE("se_book_turn");
 }
 
 void BookScreen::Bgm(const std::string& name) {
-    if (auto& bgm = ScreenServices::Get().PlayBgm) bgm(name);
+    BaseUI::PlayBgm(name);
 }
 
 void BookScreen::Close(std::function<void()> done) {
-    DataManager::Instance().PrevScene(SceneName::BookOpen, true, std::move(done));
+    BaseUI::PrevScene(SceneName::BookOpen, true, std::move(done));
 }
 
 // ---- liquid surface -----------------------------------------------------------------
@@ -512,11 +512,11 @@ void DrugScreen::EndOfAnimation() {
 }
 
 void DrugScreen::PlaySe(const char* name) {
-    if (auto& se = ScreenServices::Get().PlaySE) se(name);
+    BaseUI::PlaySE(name);
 }
 
 void DrugScreen::Close(std::function<void()> done) {
-    DataManager::Instance().PrevScene(SceneName::DrugAnimation, false, std::move(done));
+    BaseUI::PrevScene(SceneName::DrugAnimation, false, std::move(done));
 }
 
 void RegisterSpecialScreens() {

@@ -199,7 +199,7 @@ void StoryScreen::OnInit() {
         host_ = ownHost_.get();
     }
     if (!chapter_) {
-        auto owner = OwnPlayerRecord();
+        auto owner = BaseUI::Own();
         try {
             chapter_ = MasterData::LoadChapter(owner ? owner->ReadingChapterId() : 0);
         } catch (const std::exception& e) {

@@ -64,8 +64,7 @@ class FarmTest : public ScreenTest {
         RegisterRewardScreens();
         // No sound reaches the audio manager: it would outlive this engine.
         savedSound_ = Map::SetSoundPlayer([this](const std::string& n) { sounds.push_back(n); });
-        savedMusic_ = MapUI::MusicPlayer();
-        MapUI::MusicPlayer() = [this](const std::string& n) { music.push_back(n); };
+        ScreenServices::Get().PlayBgm = [this](const std::string& n) { music.push_back(n); };
         dm = &DataManager::Instance();
         // The manager builds its item table when it is first made.
         DataManager::SetItems(Items());
@@ -100,7 +99,6 @@ class FarmTest : public ScreenTest {
         DataManager::IsOwner = true;
         dm->Other.reset();
         MapUI::SelectedCategory().reset();
-        MapUI::MusicPlayer() = savedMusic_;
         Map::SetSoundPlayer(savedSound_);
         ScreenTest::TearDown();
         Map::SetMapScreen(nullptr);
@@ -255,7 +253,6 @@ class FarmTest : public ScreenTest {
     Map::Map* map = nullptr;
     std::vector<std::string> music;
     std::vector<std::string> sounds;
-    std::function<void(const std::string&)> savedMusic_;
     Map::SoundPlayer savedSound_;
 };
 

@@ -27,12 +27,12 @@ TEST_F(FarmPanelsTest, TheBareScreenAnswersForItsPanels) {
     RegisterFarmScreen();
     // No music: the process-wide audio object may be gone with an earlier
     // test's engine reset.
-    auto music = std::exchange(MapUI::MusicPlayer(), [](const std::string&) {});
+    auto music = std::exchange(ScreenServices::Get().PlayBgm, [](const std::string&) {});
     struct Restore {
         std::function<void(const std::string&)>& slot;
         std::function<void(const std::string&)> saved;
         ~Restore() { slot = std::move(saved); }
-    } restore{MapUI::MusicPlayer(), std::move(music)};
+    } restore{ScreenServices::Get().PlayBgm, std::move(music)};
     // The bare screen lacks the map's pop-ups, balloons, boards and visit bar.
     ScopedMissingPartHandler bare([](const std::string&) {});
     auto* o = platform::engine::Engine::CreateObject("MapUI");

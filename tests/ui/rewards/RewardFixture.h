@@ -43,11 +43,26 @@ class RewardTest : public ScreenTest {
         DataManager::SetItems(items);
         user = Data::User::Load();
 
-        saved_ = RewardServices::Get();
+        saved_ = ScreenServices::Get();
         RegisterRewardScreens();
-        auto& s = RewardServices::Get();
-        s = RewardServices{};
-        s.Owner = [this] { return user; };
+        // The rewards' services are the fixture's or none.
+        auto& s = ScreenServices::Get();
+        s.Gacha = nullptr;
+        s.LoginBonus = nullptr;
+        s.LoginBonusOrder = nullptr;
+        s.OpenCurtain = nullptr;
+        s.OnCurtainOpened = nullptr;
+        s.ClearCurtainOpened = nullptr;
+        s.GetItem = nullptr;
+        s.Items = nullptr;
+        s.LoadStore = nullptr;
+        s.LoadChapter = nullptr;
+        s.LoadStory = nullptr;
+        s.LoadEvents = nullptr;
+        s.LoadLove = nullptr;
+        s.PageUrl = nullptr;
+        s.UploadAvatar = nullptr;
+        s.OwnRecord = [this] { return user; };
         s.ChangeScene = [this](SceneName scene, bool, bool force, platform::engine::LoadMode mode,
                                std::optional<SceneName> back) {
             std::string c = "scene " + ToString(scene);
@@ -61,8 +76,9 @@ class RewardTest : public ScreenTest {
             return platform::rx::ReturnUnit();
         };
         s.BackScene = [this](SceneName scene) { calls.push_back("back " + ToString(scene)); };
-        s.BGM = [this](const std::string& n) { calls.push_back("bgm " + n); };
-        s.SE = [this](const std::string& n) { calls.push_back("se " + n); };
+        s.PlayBgm = [this](const std::string& n) { calls.push_back("bgm " + n); };
+        s.PlaySE = [this](const std::string& n) { calls.push_back("se " + n); };
+        s.PlayVoice = nullptr;
         s.GetItem = [](const std::string& code) { return DataManager::GetItem(code); };
         s.Items = [this] { return items; };
         s.LoadChapter = [this](std::int64_t id) {
@@ -80,7 +96,7 @@ class RewardTest : public ScreenTest {
         };
     }
     void TearDown() override {
-        RewardServices::Get() = saved_;
+        ScreenServices::Get() = saved_;
         if (user) user->Dispose();
         user.reset();
         DataManager::SetItems({});
@@ -146,7 +162,7 @@ class RewardTest : public ScreenTest {
     bool sceneFails = false;
 
   private:
-    RewardServices saved_;
+    ScreenServices saved_;
 };
 
 }  // namespace Tarvel::UI::testing

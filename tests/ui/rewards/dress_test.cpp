@@ -32,7 +32,7 @@ class DressTest : public RewardTest {
         Data::Level lv;
         lv.Lv = 5;
         user->SetLv(lv);
-        RewardServices::Get().UploadAvatar = [this] { calls.push_back("upload"); };
+        ScreenServices::Get().UploadAvatar = [this] { calls.push_back("upload"); };
         user->SetCoin(TarvelTest::Amount(0, 500));
     }
     std::vector<std::string> Listed(DressUI& ui) {

@@ -43,11 +43,11 @@ class DressUploadTest : public RewardTest {
         RewardTest::SetUp();
         RegisterSettingDialogs();
         // The wardrobe's own upload, with the fixture's other services.
-        const RewardServices fixture = RewardServices::Get();
+        const ScreenServices fixture = ScreenServices::Get();
         RegisterRewardScreens();
-        const auto upload = RewardServices::Get().UploadAvatar;
-        RewardServices::Get() = fixture;
-        RewardServices::Get().UploadAvatar = upload;
+        const auto upload = ScreenServices::Get().UploadAvatar;
+        ScreenServices::Get() = fixture;
+        ScreenServices::Get().UploadAvatar = upload;
 
         for (const char* code : {"hair_b", "dress_overall"}) {
             items.push_back(TarvelTest::MakeItem(

@@ -39,7 +39,7 @@ class GachaTest : public RewardTest {
         RewardTest::SetUp();
         GachaUI::gachaType.reset();
         GachaUI::gachaResult.reset();
-        RewardServices::Get().Gacha = [this](Data::GachaCategory c, std::int32_t count, Progress) {
+        ScreenServices::Get().Gacha = [this](Data::GachaCategory c, std::int32_t count, Progress) {
             calls.push_back("draw " + std::to_string(static_cast<int>(c)) + "x" +
                             std::to_string(count));
             return answer.AsObservable();

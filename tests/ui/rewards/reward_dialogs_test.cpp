@@ -30,7 +30,7 @@ class StoreTest : public RewardTest {
   protected:
     void SetUp() override {
         RewardTest::SetUp();
-        RewardServices::Get().LoadStore = [this](Data::StoreCategory c) {
+        ScreenServices::Get().LoadStore = [this](Data::StoreCategory c) {
             ++loads[c];
             if (c == Data::StoreCategory::Coin)
                 return MakeArray<Data::Store>({Row("coin_s", c, 10), Row("coin_m", c, 50)});

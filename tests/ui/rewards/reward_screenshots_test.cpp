@@ -54,7 +54,7 @@ class RewardScreenshots : public RewardTest {
                 i.Levels = MakeArray<Data::ItemLevel>({{2, i.Code == "turnip" ? 3 : 0}});
         }
         DataManager::SetItems(items);
-        RewardServices::Get().LoadStore = [](Data::StoreCategory c) {
+        ScreenServices::Get().LoadStore = [](Data::StoreCategory c) {
             std::vector<Data::Store> rows;
             for (int i = 1; i <= 4; ++i) {
                 Data::Store s;

@@ -96,7 +96,7 @@ TEST_F(LoginBonusTest, TheShippedHostessStandsInItsPictureAndSpeaksTheComment) {
                 platform::engine::Template::FromJson(r, "LoginBonus.scene")->Instantiate(nullptr);
     ASSERT_NE(hostess, nullptr);
     std::vector<std::string> voices;
-    RewardServices::Get().PlayVoice = [&voices](const std::string& name) {
+    ScreenServices::Get().PlayVoice = [&voices](const std::string& name) {
         voices.push_back(name);
         return platform::rx::Just(true);
     };
@@ -123,7 +123,7 @@ TEST_F(LoginBonusTest, TheShippedHostessStandsInItsPictureAndSpeaksTheComment) {
     auto* intro = ui->Object().Find("Animation")->GetComponent<platform::widgets::Panel>();
     ASSERT_NE(intro, nullptr);
     EXPECT_FLOAT_EQ(intro->Alpha(), 0.0f);
-    RewardServices::Get().PlayVoice = nullptr;
+    ScreenServices::Get().PlayVoice = nullptr;
     platform::engine::Engine::Destroy(hostess);
 }
 
@@ -367,7 +367,7 @@ class ShopTest : public RewardTest {
         row.ChapterId = 301;
         row.Gem = 80;
         row.Category = Data::StoryCategory::AfterStory;
-        RewardServices::Get().LoadLove = [row](Data::StoryCategory) {
+        ScreenServices::Get().LoadLove = [row](Data::StoryCategory) {
             return MakeArray<Data::Love>({row});
         };
     }

@@ -339,10 +339,10 @@ TEST_F(OtherScreensTest, ProfileOfAnUnmetCharacterIsLockedAndBackLeadsHome) {
 }
 
 TEST_F(OtherScreensTest, StoryCellsLockUnreleasedChaptersAndVoices) {
-    // The story cell acts through the reward screens' services.
-    const RewardServices saved = RewardServices::Get();
-    auto& r = RewardServices::Get();
-    r.Owner = [this] { return owner; };
+    // The story cell acts through the screens' services.
+    const ScreenServices saved = ScreenServices::Get();
+    auto& r = ScreenServices::Get();
+    r.OwnRecord = [this] { return owner; };
     r.ChangeScene = [this](SceneName scene, bool, bool force, platform::engine::LoadMode,
                            std::optional<SceneName> back) {
         flow.scenes.push_back({scene, force, back});
@@ -391,7 +391,7 @@ TEST_F(OtherScreensTest, StoryCellsLockUnreleasedChaptersAndVoices) {
     EXPECT_EQ(Text(*cell, "Title/Label"), "おはよう");
     cell->GetComponent<W::Button>()->Click();
     EXPECT_EQ(flow.sounds.back(), "voice voice_a");
-    RewardServices::Get() = saved;
+    ScreenServices::Get() = saved;
 }
 
 }  // namespace

@@ -322,12 +322,12 @@ TEST_F(TitleDialogsTest, ProfileEditorSavesOnlyWhatTheServerAccepts) {
     owner->SetName(String("はなこ"));
     owner->SetNickName(String("ひだまり"));
     std::vector<std::string> posted;
-    FlowServices::Get().ValidateTexts = [this, &posted](const std::string& n, const std::string& k,
-                                                        const std::string& m) {
-        posted.push_back(n + "|" + k + "|" + m);
-        flow.validates.emplace_back();
-        return flow.validates.back().AsObservable();
-    };
+    ScreenServices::Get().ValidateTexts =
+        [this, &posted](const std::string& n, const std::string& k, const std::string& m) {
+            posted.push_back(n + "|" + k + "|" + m);
+            flow.validates.emplace_back();
+            return flow.validates.back().AsObservable();
+        };
     auto* d = Get<UserInfoDialog>();
     d->Open();
     Settle();

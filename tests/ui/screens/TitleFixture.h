@@ -17,7 +17,7 @@
 #include "platform/net/FakeHttpTransport.h"
 #include "platform/rx/Subject.h"
 #include "tests/ui/ScreenFixture.h"
-#include "ui/framework/FlowServices.h"
+#include "ui/framework/ScreenServices.h"
 
 namespace Tarvel::UI::testing {
 
@@ -73,12 +73,12 @@ class FlowTest : public ScreenTest {
         platform::net::InstallTransport(web_);
         platform::device::ResetDeviceServices();
         owner = ::Data::User::Load();
-        savedFlow_ = FlowServices::Get();
+        savedFlow_ = ScreenServices::Get();
         InstallFakes();
     }
     void TearDown() override {
         Frames(2);
-        FlowServices::Get() = savedFlow_;
+        ScreenServices::Get() = savedFlow_;
         platform::net::InstallTransport(previousNet_);
         ObservableHttp::SetTransport(previousHttp_);
         platform::device::ResetDeviceServices();
@@ -90,9 +90,9 @@ class FlowTest : public ScreenTest {
     }
 
     void InstallFakes() {
-        auto& s = FlowServices::Get();
+        auto& s = ScreenServices::Get();
         auto* f = &flow;
-        s.Owner = [this] { return owner; };
+        s.OwnRecord = [this] { return owner; };
         s.Manifest = [f](std::int64_t, Progress) {
             f->manifests.emplace_back();
             return f->manifests.back().AsObservable();
@@ -119,7 +119,7 @@ class FlowTest : public ScreenTest {
         s.TakeOver = [f](const HTTPResponse&) { ++f->takeOvers; };
         s.ReLoadShop = [f] { ++f->reloadShops; };
         s.HasLoginBonus = [f] { return f->loginBonus; };
-        s.ChangeScene = [f](SceneName scene, bool force, platform::engine::LoadMode,
+        s.ChangeScene = [f](SceneName scene, bool, bool force, platform::engine::LoadMode,
                             std::optional<SceneName> back) {
             f->scenes.push_back({scene, force, back});
             if (f->sceneError) return platform::rx::Throw<Unit>(f->sceneError);
@@ -134,12 +134,12 @@ class FlowTest : public ScreenTest {
         s.Actors = [f] { return f->actors; };
         s.Version = [] { return std::string("1.0.0"); };
         s.Banners = [f](::Data::BannerCategory) { return f->banners; };
-        s.BGM = [f](const std::string& n) { f->sounds.push_back("bgm " + n); };
-        s.SE = [f](const std::string& n) { f->sounds.push_back("se " + n); };
+        s.PlayBgm = [f](const std::string& n) { f->sounds.push_back("bgm " + n); };
+        s.PlaySE = [f](const std::string& n) { f->sounds.push_back("se " + n); };
         s.BgmStop = [f] { f->sounds.push_back("bgm stop"); };
         s.BgmPlay = [f] { f->sounds.push_back("bgm play"); };
         s.LoadClip = [](const std::string& n) { return platform::audio::AudioClip::Make(n, 1.0); };
-        s.PlayVoice = [f](const std::shared_ptr<platform::audio::AudioClip>& c) {
+        s.PlayVoiceClip = [f](const std::shared_ptr<platform::audio::AudioClip>& c) {
             f->sounds.push_back("voice " + c->Name());
             f->voices.emplace_back();
             return f->voices.back().AsObservable();
@@ -156,7 +156,7 @@ class FlowTest : public ScreenTest {
 
   private:
     fs::path root_;
-    FlowServices savedFlow_;
+    ScreenServices savedFlow_;
     ObservableHttp::Transport previousHttp_;
     std::shared_ptr<platform::net::IHttpTransport> previousNet_;
 };

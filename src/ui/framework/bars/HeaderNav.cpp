@@ -23,10 +23,6 @@ using Target = ::Data::User::Target;
 
 namespace {
 
-std::shared_ptr<::Data::User> Owner() {
-    return OwnPlayerRecord();
-}
-
 constexpr const char* kAreas[] = {"Silo", "WareHouse", "Love"};
 
 }  // namespace
@@ -41,7 +37,7 @@ std::string HeaderNav::EventPointText(std::int64_t point, std::optional<std::int
 }
 
 void HeaderNav::RefreshLevel() {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     if (!owner) return;
     SceneObject& o = Object();
     SetBar(o, "Lv/Exp Bar", owner->ExpBar());
@@ -50,7 +46,7 @@ void HeaderNav::RefreshLevel() {
 }
 
 void HeaderNav::RefreshStorage(bool silo) {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     SceneObject* area = Find(Object(), silo ? "Silo" : "WareHouse");
     if (!owner || !area) return;
     SetBar(*area, "Progress Bar", silo ? owner->SiloProgress() : owner->WarehouseProgress());
@@ -62,7 +58,7 @@ void HeaderNav::RefreshStorage(bool silo) {
 void HeaderNav::RefreshEvent() {
     SceneObject* ep = Find(Object(), "EP");
     if (!ep) return;
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     std::optional<::Data::UserEvent> event;
     if (owner) event = owner->Event();
     bool running = false;
@@ -79,14 +75,14 @@ void HeaderNav::RefreshEvent() {
 }
 
 void HeaderNav::RefreshBalances() {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     if (!owner) return;
     SetText(Object(), "Box/Coin/Label", Format("{0}", owner->Coin().Value()));
     SetText(Object(), "Box/Gem/Label", Format("{0}", owner->Gem().Value()));
 }
 
 void HeaderNav::RefreshTickets() {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     SceneObject* area = Find(Object(), "Box/TicketArea");
     if (!owner || !area) return;
     SetFirstText(*area, "ticket_a", Format("{0}", owner->TicketA().Value()));
@@ -96,7 +92,7 @@ void HeaderNav::RefreshTickets() {
 }
 
 void HeaderNav::OnStart() {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     // Each area hides itself when its countdown runs out.
     for (const char* name : kAreas)
         if (SceneObject* area = Find(Object(), name)) {
@@ -136,11 +132,11 @@ void HeaderNav::OnStart() {
                 RefreshLevel();
                 break;
             case Target::MaxSilo:
-                if (auto& se = ScreenServices::Get().PlaySE) se("se_sairo_up");
+                BaseUI::PlaySE("se_sairo_up");
                 RefreshStorage(true);
                 break;
             case Target::MaxWarehouse:
-                if (auto& se = ScreenServices::Get().PlaySE) se("se_sairo_up");
+                BaseUI::PlaySE("se_sairo_up");
                 RefreshStorage(false);
                 break;
             case Target::Item:
@@ -174,7 +170,7 @@ void HeaderNav::ShowWareHouseArea() {
 
 void HeaderNav::ShowLoveArea(const std::string& heroCode) {
     SceneObject* love = Find(Object(), "Love");
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     if (!love || !owner || !owner->Characters()) return;
     ::Data::UserHero hero;
     if (!owner->Characters()->TryGetValue(heroCode, hero)) return;

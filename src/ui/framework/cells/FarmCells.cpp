@@ -24,9 +24,6 @@ namespace {
 void Mask(SceneObject& root, const char* path) {
     Tint(root, path, Define::MASK);
 }
-std::shared_ptr<::Data::User> Own() {
-    return DataManager::Instance().Owner;
-}
 
 }  // namespace
 
@@ -40,7 +37,7 @@ void Wagon::SetWagon(const ::Data::Wagon& wagon) {
     SceneObject& o = Object();
     const bool owner = DataManager::IsOwner;
     if (!owner) {
-        auto own = Own();
+        auto own = BaseUI::Own();
         if (auto item = DataManager::GetItem(wagon.Code))
             if (own && item->Levels && !item->IsShowLv(own->Lv().Lv)) {
                 Mask(o, "UISprite/Icon");
@@ -96,7 +93,7 @@ void Wagon::Sold() {
 // ---- friend -------------------------------------------------------------------
 
 bool Friend::IsFollowed(std::int64_t userId) {
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!own || !own->Follows()) return false;
     for (const auto& f : *own->Follows())
         if (f.FriendUserId == userId) return true;
@@ -125,7 +122,7 @@ void Friend::SetUser(const std::shared_ptr<::Data::User>& player) {
     }
     auto copy = player;
     OnClick(o, "Share", [this, copy] {
-        if (auto own = Own()) own->Follow(*copy);
+        if (auto own = BaseUI::Own()) own->Follow(*copy);
         checkShare(*copy);
     });
 }

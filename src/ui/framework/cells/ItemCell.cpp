@@ -24,17 +24,13 @@ using platform::engine::SceneObject;
 
 namespace {
 
-std::shared_ptr<::Data::User> Owner() {
-    return OwnPlayerRecord();
-}
-
 std::int64_t OwnLevel() {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     return owner ? owner->Lv().Lv : 0;
 }
 
 std::int64_t Owned(const std::string& code) {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     return owner ? owner->GetItemCount(code) : 0;
 }
 
@@ -123,7 +119,7 @@ void Item::SetItem(const std::optional<::Data::Item>& item) {
     Lock(!unlocked, item->GetReleaseLv(lv));
     SetText("Coin", Format("{0}", DataEx::GetPrice(*item)));
     SetIcon("UISprite/Icon", item->Code);
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     SetText("Stock", Format("{0}/{1}", owner ? owner->GetItemCount(item->Code) : 0,
                             owner ? owner->GetItemLimit(item->Code) : 0));
     Object().SetName(item->Code);
@@ -173,7 +169,7 @@ void Item::SetBadge(const ::Data::Badge& badge) {
 }
 
 void Item::Collect() {
-    auto owner = Owner();
+    auto owner = BaseUI::Own();
     if (!owner || !badge_) return;
     const ::Data::Goal goal = badge_->Challenge();
     owner->ExecuteBadgeReward(*badge_);

@@ -10,8 +10,8 @@
 #include "platform/widgets/Toggle.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/Find.h"
-#include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/ScreenServices.h"
 #include "ui/framework/TutorialPages.h"
 
 namespace Tarvel::UI {
@@ -78,10 +78,10 @@ void FooterNav::OnStart() {
         toggle->SetValue(IsActive(e.scene));
         const SceneName scene = e.scene;
         WidgetEx::AddChangeListener(o, [toggle, scene] {
-            auto owner = OwnRecord();
+            auto owner = BaseUI::Own();
             const std::string refusal = owner ? Refusal(scene, *owner) : std::string();
             if (refusal.empty()) {
-                GoToScene(scene);
+                BaseUI::GoToScene(scene);
                 return;
             }
             toggle->SetValue(false);
@@ -93,7 +93,7 @@ void FooterNav::OnStart() {
     Refresh();
     for (const char* hidden : {"Grid/Gacha/count", "Grid/Shop/count"})
         Show(Object(), hidden, false);
-    if (auto owner = OwnRecord(); owner && owner->ObserveProperty())
+    if (auto owner = BaseUI::Own(); owner && owner->ObserveProperty())
         platform::engine::AddTo(
             owner->ObserveProperty()->AsObservable().Subscribe([this](::Data::User::Target t) {
                 if (t == ::Data::User::Target::Reader || t == ::Data::User::Target::Item) Refresh();
@@ -102,7 +102,7 @@ void FooterNav::OnStart() {
 }
 
 void FooterNav::Refresh() {
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     if (!owner) return;
     Show(Object(), "Grid/Album/count", HasUnread(*owner));
     Show(Object(), "Grid/Dress/count", HasNewDress(*owner));

@@ -17,9 +17,9 @@
 #include "ui/framework/DialogParameters.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/Find.h"
-#include "ui/framework/FlowServices.h"
 #include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/ScreenServices.h"
 #include "ui/framework/TutorialPages.h"
 #include "ui/framework/cells/ItemCell.h"
 #include "ui/framework/screens/TitleDialogs.h"
@@ -33,7 +33,7 @@ namespace W = platform::widgets;
 // ---- home screen -----------------------------------------------------------------
 
 std::optional<::Data::UserHero> HomeUI::newHero() {
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     if (!owner) return std::nullopt;
     if (auto chosen = owner->TargetHero()) return chosen;
     std::vector<::Data::UserHero> shown;
@@ -65,7 +65,7 @@ platform::character::CharacterModel* HomeUI::Model() const {
 void HomeUI::OnInit() {
     SceneObject& root = Object();
     model_ = Find(root, "CharaA");
-    PlayBGM("bg_daily");
+    BaseUI::PlayBgm("bg_daily");
     hero = newHero();
     Ref<HomeUI> self = this;
     if (hero && !hero->Code.empty())
@@ -81,7 +81,7 @@ void HomeUI::OnInit() {
                                 *this);
     platform::engine::AddTo(platform::rx::Timer(0.4).Subscribe([self](std::int64_t) {
         HomeUI* h = self.Get();
-        auto owner = OwnRecord();
+        auto owner = BaseUI::Own();
         if (!h || !owner || !owner->IsMailbox()) return;
         owner->SetIsMailbox(true);
         if (BaseDialog* d = h->GetDialog("MailboxDialog"))
@@ -89,7 +89,7 @@ void HomeUI::OnInit() {
     }),
                             *this);
     RefreshPresents();
-    if (auto owner = OwnRecord(); owner && owner->ObserveProperty())
+    if (auto owner = BaseUI::Own(); owner && owner->ObserveProperty())
         platform::engine::AddTo(
             owner->ObserveProperty()->AsObservable().Subscribe([self](::Data::User::Target t) {
                 if (t != ::Data::User::Target::Present) return;
@@ -107,19 +107,19 @@ void HomeUI::OnInit() {
             d->Open(ShowKind::Scale, std::string(Define::HELP_URL()));
     });
     OnClick(root, "Mypage/Partner", [this] { PartnerTouch(); });
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     if (owner && owner->TutorialCode() == ::Data::TutorialCode::Tutorial28)
         if (auto* page = GetDialog<TutorialDialog<43>>()) {
             page->OnClose += [] {
-                if (auto o = OwnRecord()) o->SetTutorialCode(::Data::TutorialCode::Tutorial29);
-                GoToScene(SceneName::Top);
+                if (auto o = BaseUI::Own()) o->SetTutorialCode(::Data::TutorialCode::Tutorial29);
+                BaseUI::GoToScene(SceneName::Top);
             };
             page->Open();
         }
 }
 
 void HomeUI::RefreshPresents() {
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     SceneObject* badge = Find(Object(), "Mypage/Post/count");
     if (!owner || !badge) return;
     const int n = OpenPresents(*owner);
@@ -153,7 +153,7 @@ void HomeUI::PartnerTouch() {
     if (voice_) voice_->Dispose();
     Ref<HomeUI> self = this;
     voice_ = platform::engine::AddTo(
-        PlayVoiceClip(VoiceClip(line->Audio.str())).Subscribe([self](bool playing) {
+        BaseUI::PlayVoice(BaseUI::VoiceClip(line->Audio.str())).Subscribe([self](bool playing) {
             if (HomeUI* h = self.Get())
                 if (auto* m = h->Model()) m->SetLipMove(playing);
         }),
@@ -187,7 +187,7 @@ ShowStream HomeDialog::Open(ShowKind kind, const UI::Parameter&) {
 }
 
 void HomeDialog::createGrid(const std::string& where) {
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     std::vector<::Data::Badge> rows;
     if (owner && owner->Badges())
         for (std::int32_t i = 0; i < owner->Badges()->Count(); ++i) {
@@ -208,7 +208,7 @@ void HomeDialog::createGrid(const std::string& where) {
 }
 
 void InfoDialog::init() {
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     const auto items = owner ? owner->SiloItem() : std::vector<::Data::UserItem>{};
     RebuildList(
         Find(Object(), "Scroll View/UIGrid"), "Components/item", static_cast<int>(items.size()),

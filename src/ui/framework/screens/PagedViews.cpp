@@ -23,8 +23,8 @@
 #include "ui/framework/DialogParameters.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/Find.h"
-#include "ui/framework/FlowServices.h"
 #include "ui/framework/Lists.h"
+#include "ui/framework/ScreenServices.h"
 
 namespace Tarvel::UI {
 
@@ -119,7 +119,7 @@ void Banner::OnStart() {
 
     if (auto* sv = scroll->GetComponent<W::ScrollView>())
         platform::engine::AddTo(sv->OnStoppedMoving().Add([this] { RefreshDots(); }), *this);
-    auto& list = FlowServices::Get().Banners;
+    auto& list = ScreenServices::Get().Banners;
     const auto banners = list ? list(category) : std::vector<::Data::Banner>{};
     pages_ = 0;
     if (pageTpl && dotTpl) {

@@ -17,9 +17,9 @@
 #include "platform/widgets/Tween.h"
 #include "ui/framework/FeatureLinks.h"
 #include "ui/framework/Find.h"
-#include "ui/framework/FlowServices.h"
 #include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/ScreenServices.h"
 #include "ui/framework/cells/LoveCell.h"
 #include "ui/framework/screens/HomeUI.h"
 #include "ui/framework/screens/TitleDialogs.h"
@@ -37,7 +37,7 @@ namespace {
 constexpr const char* kLocked = "?????";
 
 std::optional<::Data::Reader> ReaderOf(std::int64_t chapterId) {
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     if (!owner || !owner->Reader()) return std::nullopt;
     for (const auto& e : *owner->Reader())
         if (e.Value.ChapterId == chapterId) return e.Value;
@@ -80,7 +80,7 @@ void ProfileInit::SetCode(const std::string& code) {
 
 void ProfileInit::Build() {
     SceneObject& o = Object();
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     std::optional<::Data::UserHero> hero;
     if (owner && owner->Characters()) {
         ::Data::UserHero h;
@@ -161,7 +161,7 @@ void ProfileInit::createStill(const std::vector<::Data::Love>& rows) {
 // ---- profile screen ------------------------------------------------------------------
 
 void ProfileUI::OnInit() {
-    PlayBGM("bg_daily");
+    BaseUI::PlayBgm("bg_daily");
     topView = Find(Object(), "TopPage");
     charaView = Find(Object(), "CharaPage");
     if (SceneObject* t = topView.Get()) t->SetActive(true);
@@ -193,7 +193,7 @@ void ProfileUI::createProfileInfo(const std::string& code) {
 
 void ProfileUI::Back() {
     if (SceneObject* t = topView.Get(); t && t->ActiveSelf()) {
-        GoToScene(SceneName::Home);
+        BaseUI::GoToScene(SceneName::Home);
         return;
     }
     hide();

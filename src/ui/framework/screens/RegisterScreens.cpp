@@ -5,7 +5,7 @@
 #include "platform/engine/Scene.h"
 #include "platform/engine/Template.h"
 #include "ui/framework/BaseUI.h"
-#include "ui/framework/FlowServices.h"
+#include "ui/framework/ScreenServices.h"
 #include "ui/framework/screens/FooterNav.h"
 #include "ui/framework/screens/HomeUI.h"
 #include "ui/framework/screens/PagedViews.h"
@@ -26,7 +26,7 @@ void RegisterScreens() {
     RegisterHomeScreen();
     RegisterPagedViews();
     RegisterProfileScreen();
-    FlowServices::InstallDefaults();
+    ScreenServices::InstallTitleRoad();
     // The title scene ships with the application; every other scene comes
     // from a downloaded bundle.
     const std::string top = BaseUI::LayoutFile("Scenes/Top");

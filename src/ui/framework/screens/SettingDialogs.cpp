@@ -23,9 +23,9 @@
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/Find.h"
-#include "ui/framework/FlowServices.h"
 #include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/ScreenServices.h"
 #include "ui/framework/screens/TitleDialogs.h"
 
 namespace Tarvel::UI {
@@ -53,8 +53,8 @@ void SettingDialog::init() {
     OnClick(Object(), "Option", [] {
         if (BaseDialog* d = CurrentDialog("OptionDialog")) d->Open(ShowKind::Scale);
     });
-    OnClick(Object(), "Title", [] { GoToScene(SceneName::Top); });
-    OnClick(Object(), "profiel", [] { GoToScene(SceneName::Profile); });
+    OnClick(Object(), "Title", [] { BaseUI::GoToScene(SceneName::Top); });
+    OnClick(Object(), "profiel", [] { BaseUI::GoToScene(SceneName::Profile); });
     OnClick(Object(), "Userinfo", [] {
         if (BaseDialog* d = CurrentDialog("UserInfoDialog")) d->Open(ShowKind::Scale);
     });
@@ -65,7 +65,7 @@ void SettingDialog::init() {
         W::ProgressBar* bar = Find<W::ProgressBar>(Object(), path);
         if (!bar) continue;
         platform::engine::AddTo(bar->OnChange().Add([bar, set = set] {
-            if (auto owner = OwnRecord()) ((*owner).*set)(::Data::Audio{bar->Value()});
+            if (auto owner = BaseUI::Own()) ((*owner).*set)(::Data::Audio{bar->Value()});
         }),
                                 *this);
     }
@@ -73,7 +73,7 @@ void SettingDialog::init() {
 
 ShowStream SettingDialog::Open(ShowKind kind, const UI::Parameter&) {
     auto shown = BaseOpen(kind);
-    if (auto owner = OwnRecord()) {
+    if (auto owner = BaseUI::Own()) {
         SetBar(Object(), "BgmBar", owner->Bgm().Volume);
         SetBar(Object(), "SeBar", owner->Se().Volume);
         SetBar(Object(), "VoiceBar", owner->Voice().Volume);
@@ -86,7 +86,7 @@ ShowStream SettingDialog::Open(ShowKind kind, const UI::Parameter&) {
 void OptionDialog::init() {
     auto* grid = FindIn<W::Grid>(Object(), "");
     auto* scroll = FindIn<W::ScrollView>(Object(), "");
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     if (!grid || !owner || !owner->Option()) return;
     std::vector<std::pair<String, ::Data::Option>> entries;
     for (const auto& entry : *owner->Option()) entries.emplace_back(entry.Key, entry.Value);
@@ -104,7 +104,7 @@ void OptionDialog::init() {
 
             const String code = key;
             platform::engine::AddTo(toggle->OnChange().Add([toggle, code] {
-                auto o = OwnRecord();
+                auto o = BaseUI::Own();
                 if (!o || !o->Option()) return;
                 ::Data::Option option;
                 if (!o->Option()->TryGetValue(code, option)) return;
@@ -126,7 +126,7 @@ void UserInfoDialog::init() {
 }
 
 void UserInfoDialog::Fill() {
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     if (!owner) return;
     SceneObject& o = Object();
     const std::int32_t follows = owner->Follows() ? owner->Follows()->Count() : 0;
@@ -161,8 +161,8 @@ ShowStream UserInfoDialog::Open(ShowKind kind, const UI::Parameter&) {
 }
 
 void UserInfoDialog::Close() {
-    auto owner = OwnRecord();
-    auto& s = FlowServices::Get();
+    auto owner = BaseUI::Own();
+    auto& s = ScreenServices::Get();
     if (!owner || !IsActive()) {
         BaseDialog::Close();
         return;
@@ -195,7 +195,7 @@ void UserInfoDialog::Close() {
                    },
                    [self, remove, name, nick, message] {
                        remove();
-                       if (auto o = OwnRecord()) {
+                       if (auto o = BaseUI::Own()) {
                            o->SetName(String(name));
                            o->SetNickName(String(nick));
                            o->SetMessage(String(message));
@@ -232,7 +232,7 @@ ShowStream AvatarDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
         if (x) x->SetActive(on);
     };
     if (const auto* item = Unbox<::Data::Item>(parameter)) {
-        auto owner = OwnRecord();
+        auto owner = BaseUI::Own();
         const std::int64_t owned = owner ? owner->GetItemCount(item->Code) : 0;
         bool priced = false;
         if (owned <= 0) {

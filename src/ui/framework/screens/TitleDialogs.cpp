@@ -32,8 +32,8 @@
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/Find.h"
-#include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/ScreenServices.h"
 
 namespace Tarvel::UI {
 
@@ -79,7 +79,7 @@ DownloadProgress DownloadProgress::Of(std::int64_t count, std::int64_t total) {
 }
 
 std::int64_t DownloadDialog::Total() const {
-    auto& s = FlowServices::Get();
+    auto& s = ScreenServices::Get();
     const auto n = s.AssetCount ? s.AssetCount() : std::nullopt;
     return n ? static_cast<std::int64_t>(*n) : 0;
 }
@@ -100,7 +100,7 @@ void DownloadDialog::Build() {
     if (tapscreen) tapscreen->SetActive(false);
     OnClick(root, "FrameField/Pager/RightButton", [this] { nextPage(); });
     OnClick(root, "FrameField/Pager/LeftButton", [this] { prevPage(); });
-    auto& s = FlowServices::Get();
+    auto& s = ScreenServices::Get();
     actors = s.Actors ? s.Actors() : std::vector<::Data::Hero>{};
     if (SceneObject* d = dots.Get()) {
         SceneObject* first = d->ChildCount() > 0 ? d->Child(0) : nullptr;
@@ -278,7 +278,7 @@ void WebPageDialog::SetUpWebView(std::function<void(const std::string&)> onMessa
                                    platform::engine::Application::Platform());
     if (!web) return;
     platform::device::WebView::Settings settings;
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     settings.userAgent = owner ? owner->UserAgent() : std::string();
     settings.transparent = false;
     settings.onMessage = std::move(onMessage);
@@ -378,7 +378,7 @@ std::string NameDialog::BirthdayText(const std::string& y, const std::string& m,
 }
 
 void NameDialog::init() {
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     if (owner) {
         SetFieldText(Object(), "Name", owner->Name().str());
         SetFieldText(Object(), "NickName", owner->NickName().str());
@@ -389,7 +389,7 @@ void NameDialog::init() {
 }
 
 void NameDialog::Submit() {
-    if (auto owner = OwnRecord()) {
+    if (auto owner = BaseUI::Own()) {
         owner->SetName(String(FieldText(Object(), "Name")));
         owner->SetNickName(String(FieldText(Object(), "NickName")));
         owner->SetBirthday(String(BirthdayText(FieldText(Object(), "Birthday_y"),
@@ -415,7 +415,7 @@ void SystemDialog::init() {
         confirm->OnSubmit = [confirm, self] {
             confirm->OnSubmit = nullptr;
             confirm->OnlyClose();
-            if (auto& clear = FlowServices::Get().CacheClear) clear();
+            if (auto& clear = ScreenServices::Get().CacheClear) clear();
             if (auto* done = CurrentDialog<ErrorDialog>()) {
                 done->OnClose = nullptr;
                 done->Open(ShowKind::Scale,
@@ -469,7 +469,7 @@ void RestoreDialog::init() {
     SetText(Object(), "Description",
             "引き継ぎコードを入力し、\n以前のゲームデータを引き継いで遊べます。\n\n※異なるOSで引き"
             "継ぎを行った場合、所持していた\nクリスタルは消失しますので、ご注意ください");
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     codeMode_ = owner && !owner->ExtendCode().empty();
     if (codeMode_) {
         SetTexts(Object(), "ExtendCode", owner->ExtendCode().str());
@@ -489,13 +489,13 @@ void RestoreDialog::init() {
 void RestoreDialog::Submit() {
     if (codeMode_) {
         // The code shown is the owner's own; it is copied as it stands now.
-        auto owner = OwnRecord();
+        auto owner = BaseUI::Own();
         if (owner && !owner->ExtendCode().empty())
             platform::device::Clipboard::SetText(owner->ExtendCode().str());
         return;
     }
     const std::string code = FieldText(Object(), "Input");
-    auto& restore = FlowServices::Get().Restore;
+    auto& restore = ScreenServices::Get().Restore;
     if (!restore) return;
     restore(platform::codec::Bytes(code.begin(), code.end()))
         .Subscribe([](const platform::rx::Unit&) {},
@@ -506,7 +506,7 @@ void RestoreDialog::Submit() {
                        if (BaseUI* s = Screen())
                            s->ShowError(WithoutCode(e, code), nullptr, nullptr);
                    },
-                   [] { GoToScene(SceneName::Top, true); });
+                   [] { BaseUI::GoToScene(SceneName::Top, true); });
 }
 
 void RegisterTitleDialogs() {

@@ -16,8 +16,8 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Tween.h"
 #include "ui/framework/Find.h"
-#include "ui/framework/FlowServices.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/ScreenServices.h"
 #include "ui/framework/screens/TitleDialogs.h"
 
 namespace Tarvel::UI {
@@ -65,12 +65,13 @@ void WhenBgFinishes(SceneObject* view, Ref<TopUI> self, std::function<void()> fn
         true);
 }
 
-void PlayVoice(const std::shared_ptr<platform::audio::AudioClip>& clip) {
-    if (clip) PlayVoiceClip(clip).Subscribe();
+// Plays a loaded voice clip to its end; nothing without one.
+void Say(const std::shared_ptr<platform::audio::AudioClip>& clip) {
+    if (clip) BaseUI::PlayVoice(clip).Subscribe();
 }
 
 TutorialCode CodeOf() {
-    auto owner = OwnRecord();
+    auto owner = BaseUI::Own();
     return owner ? owner->TutorialCode() : TutorialCode::None;
 }
 
@@ -95,12 +96,12 @@ SceneName TopUI::NextScene(TutorialCode code, bool hasLoginBonus) {
 
 void TopUI::OnInit() {
     viewInit();
-    auto& s = FlowServices::Get();
+    auto& s = ScreenServices::Get();
     auto actors = s.Actors ? s.Actors() : std::vector<::Data::Hero>{};
     if (!actors.empty()) {
         const ::Data::Hero hero = CoreEx::RandomElementAt(actors);
-        titleVoice = VoiceClip("voice_" + hero.Code.str() + "1");
-        brandVoice = VoiceClip("voice_" + hero.Code.str() + "2");
+        titleVoice = BaseUI::VoiceClip("voice_" + hero.Code.str() + "1");
+        brandVoice = BaseUI::VoiceClip("voice_" + hero.Code.str() + "2");
     }
     Ref<TopUI> self = this;
     WhenBgFinishes(topView.Get(), self, [self] {
@@ -110,7 +111,7 @@ void TopUI::OnInit() {
             w.Play(true);
         });
         if (SceneObject* v = t->topView.Get()) EngineEx::Hide<W::Tween>(v);
-        PlayVoice(t->brandVoice);
+        Say(t->brandVoice);
         WhenBgFinishes(t->logoView.Get(), self, [self] {
             TopUI* u = self.Get();
             if (SceneObject* v = u->logoView.Get()) EngineEx::Hide<W::Tween>(v);
@@ -118,13 +119,13 @@ void TopUI::OnInit() {
                 w.SetEnabled(true);
                 w.Play(true);
             });
-            PlayVoice(u->titleVoice);
+            Say(u->titleVoice);
         });
     });
 }
 
 void TopUI::viewInit() {
-    PlayBGM("bg_main");
+    BaseUI::PlayBgm("bg_main");
     titleView = Find(Object(), "Title");
     topView = Find(Object(), "Top");
     logoView = Find(Object(), "Logo");
@@ -135,10 +136,10 @@ void TopUI::viewInit() {
         OnClick(*t, "Setting", [this] {
             if (BaseDialog* d = GetDialog("SystemDialog")) d->Open(ShowKind::Scale);
         });
-        auto owner = OwnRecord();
+        auto owner = BaseUI::Own();
         const std::int64_t id = owner ? owner->Id() : 0;
         SetText(*t, "UserId", id > 0 ? platform::Format("ID:{0}", id) : std::string());
-        auto& version = FlowServices::Get().Version;
+        auto& version = ScreenServices::Get().Version;
         SetText(*t, "Version", version ? version() : std::string());
     }
     for (SceneObject* v : {topView.Get(), logoView.Get(), titleView.Get()})
@@ -168,13 +169,13 @@ void TopUI::onClick(Obj target) {
     if (SceneObject* v = fullScreenVideo.Get(); v && v->ActiveSelf()) return;
     if (target != titleView.Get() || !target->ActiveInHierarchy()) return;
     if ((logoView && logoView->ActiveSelf()) || (topView && topView->ActiveSelf())) return;
-    PlaySE("se_title_tap");
+    BaseUI::PlaySE("se_title_tap");
     loginLock = true;
-    auto& s = FlowServices::Get();
+    auto& s = ScreenServices::Get();
     if (!s.AssetCount || !s.AssetCount()) {
         Notifier n;
         Ref<SceneObject> overlay = showloadingOverlay(n.subject.AsObservable());
-        auto owner = OwnRecord();
+        auto owner = BaseUI::Own();
         Ref<TopUI> self = this;
         SetNetworkTask("manifest", s.Manifest(owner ? owner->ManifestId() : 0, n.Fn())
                                        .Subscribe([](const Unit&) {},
@@ -236,7 +237,7 @@ void TopUI::showName() {
 }
 
 void TopUI::registration() {
-    auto& s = FlowServices::Get();
+    auto& s = ScreenServices::Get();
     if (!s.Validate) return;
     Notifier n;
     Ref<SceneObject> overlay = showloadingOverlay(n.subject.AsObservable());
@@ -248,15 +249,15 @@ void TopUI::registration() {
                 TopUI* t = self.Get();
                 if (!t) return;
                 DestroyOverlay(overlay.Get());
-                if (auto& take = FlowServices::Get().TakeOver) take(reply);
+                if (auto& take = ScreenServices::Get().TakeOver) take(reply);
                 if (auto* name = t->GetDialog<NameDialog>()) name->Close();
-                if (auto owner = OwnRecord()) owner->Behavior(String("NameComplete"), 0);
+                if (auto owner = BaseUI::Own()) owner->Behavior(String("NameComplete"), 0);
                 auto* confirm = t->GetDialog<ConfirmDialog>();
                 if (!confirm) return;
                 confirm->OnSubmit = [self, confirm] {
                     confirm->OnSubmit = nullptr;
                     confirm->OnlyClose();
-                    if (auto owner = OwnRecord()) owner->SetTutorialCode(TutorialCode::Tutorial1);
+                    if (auto owner = BaseUI::Own()) owner->SetTutorialCode(TutorialCode::Tutorial1);
                     if (TopUI* u = self.Get()) u->loadAsset();
                 };
                 confirm->CloseCallBack = [confirm] { confirm->OnSubmit = nullptr; };
@@ -287,10 +288,7 @@ void TopUI::loadAsset() {
     }
     if (SceneObject* video = fullScreenVideo.Get()) {
         if (auto* player = video->GetComponentInChildren<platform::device::VideoPlayer>(true)) {
-            platform::engine::AddTo(player->Ready.Add([] {
-                if (auto& f = FlowServices::Get().BgmStop) f();
-            }),
-                                    *this);
+            platform::engine::AddTo(player->Ready.Add([] { StopBgm(); }), *this);
             Ref<TopUI> self = this;
             platform::engine::AddTo(player->End.Add([self] {
                 TopUI* t = self.Get();
@@ -298,7 +296,7 @@ void TopUI::loadAsset() {
                 t->videoEnd = true;
                 if (SceneObject* v = t->fullScreenVideo.Get()) Engine::Destroy(v);
                 t->fullScreenVideo = nullptr;
-                if (auto& f = FlowServices::Get().BgmPlay) f();
+                ResumeBgm();
                 t->downloader(true);
             }),
                                     *this);
@@ -309,7 +307,7 @@ void TopUI::loadAsset() {
 }
 
 void TopUI::downloader(bool isInit) {
-    auto& s = FlowServices::Get();
+    auto& s = ScreenServices::Get();
     auto counter = std::make_shared<std::int32_t>(0);
     Notifier n;
     if (videoEnd && downloadComp) {
@@ -362,7 +360,7 @@ void TopUI::downloader(bool isInit) {
                                [self, dialog] {
                                    TopUI* t = self.Get();
                                    if (!t) return;
-                                   if (auto& reload = FlowServices::Get().ReLoadShop) reload();
+                                   if (auto& reload = ScreenServices::Get().ReLoadShop) reload();
                                    t->downloadComp = true;
                                    t->retryDelay_ = kFirstRetrySeconds;
                                    if (DownloadDialog* d = dialog.Get()) d->Complete();
@@ -406,18 +404,19 @@ void TopUI::DownloadFailed(std::exception_ptr error) {
 }
 
 void TopUI::login() {
-    auto& s = FlowServices::Get();
+    auto& s = ScreenServices::Get();
     if (s.ResetAssetList) s.ResetAssetList();
     const TutorialCode code = CodeOf();
     const SceneName next = NextScene(code, s.HasLoginBonus && s.HasLoginBonus());
-    if (!s.ChangeScene) return;
+    if (!ScreenServices::Get().ChangeScene) return;
     if (next != SceneName::Story) {
-        s.ChangeScene(next, false, platform::engine::LoadMode::Single, std::nullopt).Subscribe();
+        ChangeScene(next, true, false, platform::engine::LoadMode::Single, std::nullopt)
+            .Subscribe();
         return;
     }
-    if (auto owner = OwnRecord()) owner->Behavior(String("LoadingComplete"), 0);
+    if (auto owner = BaseUI::Own()) owner->Behavior(String("LoadingComplete"), 0);
     Ref<TopUI> self = this;
-    s.ChangeScene(SceneName::Story, false, platform::engine::LoadMode::Single, SceneName::Map)
+    ChangeScene(SceneName::Story, true, false, platform::engine::LoadMode::Single, SceneName::Map)
         .Subscribe([](const Unit&) {},
                    [self](std::exception_ptr e) {
                        if (TopUI* t = self.Get()) t->ShowError(e, nullptr, nullptr);

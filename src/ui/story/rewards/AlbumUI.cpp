@@ -29,7 +29,7 @@ namespace {
 
 std::vector<::Data::Reader> Readers() {
     std::vector<::Data::Reader> out;
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     if (owner && owner->Reader())
         for (const auto& r : owner->Reader()->Values()) out.push_back(r);
     return out;
@@ -37,7 +37,7 @@ std::vector<::Data::Reader> Readers() {
 
 std::vector<::Data::UserHero> Heroes() {
     std::vector<::Data::UserHero> out;
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     if (owner && owner->Characters())
         for (const auto& h : owner->Characters()->Values()) out.push_back(h);
     return out;
@@ -99,7 +99,7 @@ std::int32_t AlbumUI::Unread(const ::Data::User& user, const std::string& code, 
 }
 
 void AlbumUI::OnInit() {
-    Rewards::BGM("bg_daily");
+    BaseUI::PlayBgm("bg_daily");
     initStory();
     initChara();
     initEvent();
@@ -197,7 +197,7 @@ void AlbumUI::RevealSectionPage() {
 
 void AlbumUI::showSection(const std::vector<::Data::Reader>& readers) {
     Hide(storyView);
-    auto& s = RewardServices::Get();
+    auto& s = ScreenServices::Get();
     std::string title;
     if (!readers.empty() && s.LoadChapter) {
         try {
@@ -222,7 +222,7 @@ void AlbumUI::showSection(const ::Data::Event& event) {
     Hide(eventView);
     FillSectionPage(event.Title, "Album/" + event.Code.str() + "_jp");
     SceneObject* grid = GridUnder(Scroll(sectionPage));
-    auto& s = RewardServices::Get();
+    auto& s = ScreenServices::Get();
     try {
         const auto book = s.LoadStory ? s.LoadStory(SC::EventStory, event.Code) : ::Data::Story{};
         if (grid && book.Sections && !book.Sections->empty() && book.Sections->front().Chapters)
@@ -241,7 +241,7 @@ void AlbumUI::initEvent() {
     SceneObject* grid = GridUnder(Scroll(eventView));
     if (!grid) return;
     ClearList(grid);
-    auto& s = RewardServices::Get();
+    auto& s = ScreenServices::Get();
     std::vector<::Data::Event> events;
     try {
         if (s.LoadEvents)
@@ -283,7 +283,7 @@ void AlbumUI::Back() {
             });
         return;
     }
-    Rewards::ChangeScene(SceneName::Home);
+    BaseUI::OpenScene(SceneName::Home);
 }
 
 // ---- character pages ---------------------------------------------------------------
@@ -297,7 +297,7 @@ void AlbumUI::initChara() {
         for (const auto& h : Heroes())
             if (auto* b = FindIn<platform::widgets::Button>(*view, "CharaTab/" + h.Code.str()))
                 WidgetEx::AddClickListener(&b->Object(), [this, h] { showChara(h); });
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     if (!owner || !owner->ObserveProperty()) return;
     platform::engine::AddTo(
         owner->ObserveProperty()
@@ -307,14 +307,14 @@ void AlbumUI::initChara() {
                 refreshStory();
                 refreshChara(_hero);
                 refreshBadges();
-                Rewards::BGM("bg_daily");
+                BaseUI::PlayBgm("bg_daily");
             }),
         Object());
 }
 
 void AlbumUI::refreshBadges() {
     SceneObject* view = charaView.Get();
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     if (!view || !owner) return;
     for (const auto& h : Heroes()) {
         SceneObject* tab = Find(*view, "CharaTab/" + h.Code.str());
@@ -355,7 +355,7 @@ void AlbumUI::BindTabsOnce() {
 
 void AlbumUI::refreshChara(const ::Data::UserHero& hero) {
     SceneObject* page = charaPage.Get();
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     if (!page) return;
     for (const auto& t : kCharaTabs)
         SetBadge(*page, std::string(t.tab) + "/count",
@@ -369,7 +369,7 @@ void AlbumUI::createCharaSection(SceneObject* scrollView, const ::Data::UserHero
     SceneObject* grid = GridUnder(scrollView);
     if (!grid) return;
     ClearList(grid);
-    auto& s = RewardServices::Get();
+    auto& s = ScreenServices::Get();
     if (!hero.Code.IsNullOrEmpty() && s.LoadStory) {
         try {
             const auto book = s.LoadStory(category, hero.Code);

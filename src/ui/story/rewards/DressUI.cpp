@@ -48,7 +48,7 @@ C Mask(std::initializer_list<C> cs) {
 }
 
 bool IsTutorial27() {
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     return owner && owner->TutorialCode() == ::Data::TutorialCode::Tutorial27;
 }
 
@@ -80,8 +80,8 @@ bool DressUI::Listed(const ::Data::Item& item, C mask, std::int64_t ownedCount) 
 }
 
 void DressUI::OnInit() {
-    Rewards::BGM("bg_daily");
-    OnClick(Object(), "Panel/Back", [] { Rewards::ChangeScene(SceneName::Map); });
+    BaseUI::PlayBgm("bg_daily");
+    OnClick(Object(), "Panel/Back", [] { BaseUI::OpenScene(SceneName::Map); });
     particle_ = Find(Object(), "User/DressParticle");
     if (SceneObject* p = particle_.Get()) p->SetActive(false);
     if (auto* header = Object().GetComponentInChildren<HeaderNav>(true)) header->ShowTicketArea();
@@ -102,7 +102,7 @@ void DressUI::OnInit() {
             };
             page->Open(ShowKind::Scale);
         }
-    if (auto owner = Rewards::Owner(); owner && owner->ObserveChallenge())
+    if (auto owner = BaseUI::Own(); owner && owner->ObserveChallenge())
         platform::engine::AddTo(owner->ObserveChallenge()->Subscribe([this](const ::Data::Goal& g) {
             if (BaseDialog* d = GetDialog("ChallengeUpDialog")) d->Open(ShowKind::Scale, g);
         }),
@@ -225,8 +225,8 @@ void DressUI::createAvatarGrid() {
     // would keep their places, and the new list would start behind them.
     EngineEx::RemoveAllChild(grid->GetTransform(), true);
     ClearList(grid);
-    auto owner = Rewards::Owner();
-    auto& s = RewardServices::Get();
+    auto owner = BaseUI::Own();
+    auto& s = ScreenServices::Get();
     if (s.Items)
         for (const auto& item : s.Items()) {
             const std::int64_t owned = owner ? owner->GetItemCount(item.Code) : 0;
@@ -249,7 +249,7 @@ void DressUI::Tapped(const ::Data::Item& item, Ref<SceneObject> cell) {
     }
     auto* actor = player_.Get() ? player_.Get()->GetComponent<MapObjects::Player>() : nullptr;
     if (actor) actor->ChangeParts(item.Code, item.Category);
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     if (!owner) return;
     owner->BeginAvatar(item);
     if (item.Code.str().find("_remove") != std::string::npos) {
@@ -260,7 +260,7 @@ void DressUI::Tapped(const ::Data::Item& item, Ref<SceneObject> cell) {
     if (!dialog) return;
     Ref<SceneObject> p = player_.Get();
     dialog->OnClose = [p] {
-        auto o = Rewards::Owner();
+        auto o = BaseUI::Own();
         if (SceneObject* s = p.Get(); s && o)
             if (auto* a = s->GetComponent<MapObjects::Player>()) a->Load(o->Avatar());
     };
@@ -269,7 +269,7 @@ void DressUI::Tapped(const ::Data::Item& item, Ref<SceneObject> cell) {
 }
 
 void DressUI::Submit(const ::Data::Item& item, Ref<SceneObject> cell) {
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     if (!owner) return;
     if (owner->GetItemCount(item.Code) <= 0) {
         gemUseCall(item.Gem, [this, item, cell] { Purchase(item, cell); });
@@ -280,7 +280,7 @@ void DressUI::Submit(const ::Data::Item& item, Ref<SceneObject> cell) {
 }
 
 void DressUI::Purchase(const ::Data::Item& item, Ref<SceneObject> cell) {
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     if (!owner) return;
     auto* dialog = AvatarQuestion(*this);
     try {
@@ -289,7 +289,7 @@ void DressUI::Purchase(const ::Data::Item& item, Ref<SceneObject> cell) {
             owner->BadgeUpdate("get_avatar", 1);
             if (dialog) createCostUI(*cost, dialog->Object().GetTransform().Position());
         }
-        if (auto& upload = RewardServices::Get().UploadAvatar) upload();
+        if (auto& upload = ScreenServices::Get().UploadAvatar) upload();
         if (SceneObject* c = cell.Get())
             if (auto* ic = c->GetComponent<Cells::Item>()) ic->SetAvatar(item);
         if (dialog) dialog->Close();
@@ -297,9 +297,9 @@ void DressUI::Purchase(const ::Data::Item& item, Ref<SceneObject> cell) {
             if (SceneObject* h = hint_.Get()) h->SetActive(false);
             if (BaseDialog* page = GetDialog("TutorialDialog47")) {
                 page->OnClose += [] {
-                    if (auto o = Rewards::Owner())
+                    if (auto o = BaseUI::Own())
                         o->SetTutorialCode(::Data::TutorialCode::Tutorial28);
-                    Rewards::ChangeScene(SceneName::Home);
+                    BaseUI::OpenScene(SceneName::Home);
                 };
                 page->Open(ShowKind::Scale);
             }

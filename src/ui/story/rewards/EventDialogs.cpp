@@ -18,7 +18,7 @@ namespace Tarvel::UI {
 using platform::engine::SceneObject;
 
 ShowStream EventPresentDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
-    Rewards::SE("se_wishboard_request");
+    BaseUI::PlaySE("se_wishboard_request");
     if (const auto* p = Unbox<Parameter>(parameter)) {
         SetText(Object(), "Label", p->Title);
         SetText(Object(), "Message", p->Description);
@@ -44,7 +44,7 @@ void EventRewardDialog::createGrid() {
     SceneObject* grid = GridUnder(scroll);
     if (!grid) return;
     ClearList(grid);
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     const auto current = owner ? owner->Event() : std::nullopt;
     const auto event = current ? current->Data() : std::nullopt;
     if (event && event->Reward) {

@@ -209,7 +209,7 @@ void BookPage::Chain(std::vector<std::int32_t> indexes, std::function<void()> ca
             if (callback) callback();
             return;
         }
-        Rewards::SE("se_book_turn");
+        BaseUI::PlaySE("se_book_turn");
         b->pageCreate([self, indexes, callback] {
             if (BookPage* c = self.Get()) c->Chain(indexes, callback);
         });
@@ -252,7 +252,7 @@ std::string GachaAnimationRoot::ArtFolder() const {
 }
 
 void GachaAnimationRoot::OnInit() {
-    Rewards::BGM("bg_gatcha");
+    BaseUI::PlayBgm("bg_gatcha");
     skip_ = Find(Object(), "Skip");
     OnClick(Object(), "Skip", [this] { Skip(); });
     if (GachaUI::gachaType) gachaType = *GachaUI::gachaType;
@@ -298,12 +298,12 @@ void GachaAnimationRoot::OnInit() {
             platform::engine::Resources::LoadAll<platform::engine::Texture>(f + "/LineTexture");
 
     Ref<GachaAnimationRoot> self = this;
-    if (auto& opened = RewardServices::Get().OnCurtainOpened)
+    if (auto& opened = ScreenServices::Get().OnCurtainOpened)
         // Taps count once the curtain is open; the action then clears itself
         // (last: nothing of it is used once it is gone).
         opened([self] {
             if (auto* r = self.Get()) r->startTouchOkFlg = true;
-            if (auto& clear = RewardServices::Get().ClearCurtainOpened) clear();
+            if (auto& clear = ScreenServices::Get().ClearCurtainOpened) clear();
         });
     // The prompt pulses until the first accepted tap.
     auto started = std::make_shared<double>(-1);
@@ -326,7 +326,7 @@ void GachaAnimationRoot::OnInit() {
 void GachaAnimationRoot::onClick(Obj) {
     if (!startTouchOkFlg || isStart) return;
     isStart = true;
-    Rewards::SE("se_gacha_tap");
+    BaseUI::PlaySE("se_gacha_tap");
 }
 
 void GachaAnimationRoot::Fade(SceneObject* o, float alpha, float seconds, float delay,
@@ -356,7 +356,7 @@ void GachaAnimationRoot::StartSequence() {
         if (SceneObject* b = bookObj_.Get())
             if (auto* opener = b->GetComponent<GachaBookOpenAnime>()) opener->KickPageTween(false);
     Fade(whiteMask_.Get(), 1, 1, 2);
-    Fade(tapMe_.Get(), 0, 3, 0, [] { Rewards::SE("se_book_turn"); });
+    Fade(tapMe_.Get(), 0, 3, 0, [] { BaseUI::PlaySE("se_book_turn"); });
 }
 
 void GachaAnimationRoot::BookOpened() {
@@ -408,7 +408,7 @@ void GachaAnimationRoot::StartBob() {
 void GachaAnimationRoot::CentreStep() {
     if (isSkip) return;
     StartBob();
-    Rewards::SE("se_book_turn_strong");
+    BaseUI::PlaySE("se_book_turn_strong");
     if (!book_) {
         FlashStep();
         return;
@@ -447,7 +447,7 @@ void GachaAnimationRoot::SetFinalPicture() {
         return;
     }
     if (!gachaResult || !gachaResult->Gachas || gachaResult->Gachas->empty()) return;
-    auto& s = RewardServices::Get();
+    auto& s = ScreenServices::Get();
     if (!s.LoadChapter) return;
     try {
         const auto chapter = s.LoadChapter(gachaResult->Gachas->front().ChapterId);

@@ -44,7 +44,7 @@ void InFront(SceneObject& dialog, const ShowStream& shown) {
 }  // namespace
 
 ShowStream StoryGachaResultDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
-    Rewards::SE("se_gatcha_result");
+    BaseUI::PlaySE("se_gatcha_result");
     const auto result = ResultOf(parameter);
     ::Data::Gacha first;
     if (result && result->Gachas && !result->Gachas->empty()) first = result->Gachas->front();
@@ -77,24 +77,25 @@ ShowStream StoryGachaResultDialog::Open(ShowKind kind, const UI::Parameter& para
 
 void StoryGachaResultDialog::Leave() {
     StopParticles(Object());
-    if (auto& back = RewardServices::Get().BackScene) back(SceneName::GachaAnimation);
+    BaseUI::BackScene(SceneName::GachaAnimation);
     Close();
 }
 
 void StoryGachaResultDialog::Read() {
-    if (auto owner = Rewards::Owner()) owner->SetSelectedChapterId(chapterId_);
-    Rewards::ChangeScene(SceneName::Story, false, platform::engine::LoadMode::Additive);
+    if (auto owner = BaseUI::Own()) owner->SetSelectedChapterId(chapterId_);
+    BaseUI::OpenScene(SceneName::Story, false, platform::engine::LoadMode::Additive);
     Close();
 }
 
 ShowStream DecoGachaResultDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
-    Rewards::SE("se_gatcha_result");
+    BaseUI::PlaySE("se_gatcha_result");
     OnClick(Object(), "Back", [this] {
-        if (auto& back = RewardServices::Get().BackScene) back(SceneName::GachaAnimation);
+        BaseUI::BackScene(SceneName::GachaAnimation);
         StopParticles(Object());
     });
     result_ = ResultOf(parameter);
-    if (result_ && result_->Gachas && result_->Gachas->size() > 9) Rewards::SE("se_collect_goods");
+    if (result_ && result_->Gachas && result_->Gachas->size() > 9)
+        BaseUI::PlaySE("se_collect_goods");
     ShowStream shown = BaseOpen(kind);
     InFront(Object(), shown);
     platform::engine::AddTo(shown.Take(1).Subscribe([this](platform::widgets::Tween*) {

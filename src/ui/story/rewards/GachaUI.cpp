@@ -37,7 +37,7 @@ platform::widgets::Toggle* ToggleAt(SceneObject& root, const char* path) {
 }
 
 std::int64_t TotalGem() {
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     return owner ? Rewards::Total(owner->Gem()) : 0;
 }
 
@@ -45,7 +45,7 @@ std::int64_t TotalGem() {
 
 void GachaUI::SetActive(bool b) {
     BaseUI::SetActive(b);
-    if (b) Rewards::BGM("bg_daily");
+    if (b) BaseUI::PlayBgm("bg_daily");
 }
 
 std::int64_t GachaUI::num(std::int64_t cost) const {
@@ -54,7 +54,7 @@ std::int64_t GachaUI::num(std::int64_t cost) const {
 }
 
 void GachaUI::FillBalances() {
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     if (!owner) return;
     const auto gem = owner->Gem();
     for (const Tab& t : {kStory, kDeco, kLimit}) {
@@ -71,13 +71,13 @@ void GachaUI::OnInit() {
         platform::engine::Prefs::SetInt("gachaui", 1);
         platform::engine::Prefs::Save();
     }
-    Rewards::BGM("bg_daily");
+    BaseUI::PlayBgm("bg_daily");
     if (!gachaType) gachaType = Type::DECORATION;
     gachaResult.reset();
     isSceneChange_ = false;
 
     FillBalances();
-    if (auto owner = Rewards::Owner(); owner && owner->ObserveProperty())
+    if (auto owner = BaseUI::Own(); owner && owner->ObserveProperty())
         platform::engine::AddTo(
             owner->ObserveProperty()
                 ->AsObservable()
@@ -85,9 +85,9 @@ void GachaUI::OnInit() {
                 .Subscribe([this](::Data::User::Target) { FillBalances(); }),
             Object());
 
-    OnClick(Object(), "BackButton/Close", [] { Rewards::ChangeScene(SceneName::Home); });
+    OnClick(Object(), "BackButton/Close", [] { BaseUI::OpenScene(SceneName::Home); });
 
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     const bool eventOn = owner && owner->Event().has_value();
     if (auto* limit = ToggleAt(Object(), kLimit.toggle)) {
         limit->Set(false, true);
@@ -146,9 +146,9 @@ void GachaUI::Submit(Category category, std::int32_t count) {
     isSceneChange_ = true;
     platform::rx::Subject<float> progress;
     platform::engine::Ref<SceneObject> overlay = showloadingOverlay(progress.AsObservable());
-    auto& s = RewardServices::Get();
+    auto& s = ScreenServices::Get();
     ownedBeforeDraw = NewMarks();
-    if (auto owner = Rewards::Owner()) ownedBeforeDraw = NewMarks::Before(*owner);
+    if (auto owner = BaseUI::Own()) ownedBeforeDraw = NewMarks::Before(*owner);
     platform::engine::Ref<GachaUI> self = this;
     auto done = [self, overlay] {
         if (SceneObject* o = overlay.Get()) platform::engine::Engine::Destroy(o);
@@ -166,13 +166,13 @@ void GachaUI::Submit(Category category, std::int32_t count) {
                     .Subscribe(
                         [done](const ::Data::GachaResult& r) {
                             gachaResult = r;
-                            Rewards::ChangeScene(SceneName::GachaAnimation, false,
-                                                 platform::engine::LoadMode::Additive);
+                            BaseUI::OpenScene(SceneName::GachaAnimation, false,
+                                              platform::engine::LoadMode::Additive);
                             done();
                         },
                         [self, done](std::exception_ptr e) {
                             done();
-                            if (auto& open = RewardServices::Get().OpenCurtain) open();
+                            if (auto& open = ScreenServices::Get().OpenCurtain) open();
                             if (GachaUI* ui = self.Get()) ui->ShowError(e, nullptr, nullptr);
                         });
     SetNetworkTask("Gacha", task);

@@ -17,7 +17,7 @@ using platform::engine::SceneObject;
 
 namespace {
 std::int64_t PlayerLevel() {
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     return owner ? owner->Lv().Lv : 0;
 }
 }  // namespace
@@ -40,7 +40,7 @@ void LevelUpDialog::init() {
 }
 
 ShowStream LevelUpDialog::Open(ShowKind kind, const UI::Parameter&) {
-    Rewards::SE("se_mainlevelup");
+    BaseUI::PlaySE("se_mainlevelup");
     SetText(Object(), "Label", platform::Format("レベル{0}になったルナ!", PlayerLevel()));
     ShowStream shown = BaseOpen(kind);
     platform::engine::AddTo(
@@ -52,7 +52,7 @@ void LevelUpDialog::BuildList() {
     SceneObject* scroll = Find(Object(), "Scroll View");
     SceneObject* grid = GridUnder(scroll);
     ClearList(grid);
-    auto& s = RewardServices::Get();
+    auto& s = ScreenServices::Get();
     if (grid && s.Items)
         for (const auto& e : Released(s.Items(), PlayerLevel())) {
             SceneObject* cell =
@@ -68,7 +68,7 @@ void LevelUpDialog::Close() {
     Rewards::FadeMask(Object(), 0, 0);
     BaseDialog::Close();
     const std::int64_t level = PlayerLevel();
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     if (level == 2 || level == 3 || !owner || owner->MainChapterId() <= 0) return;
     const std::int64_t chapter = owner->MainChapterId();
     platform::RunGuarded("story release", [chapter] {

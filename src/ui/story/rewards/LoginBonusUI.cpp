@@ -35,7 +35,7 @@ namespace {
 using Series = std::map<Category, std::vector<::Data::Bonus>>;
 
 Series* LoginBonus() {
-    auto& f = RewardServices::Get().LoginBonus;
+    auto& f = ScreenServices::Get().LoginBonus;
     return f ? &f() : nullptr;
 }
 
@@ -43,7 +43,7 @@ Series* LoginBonus() {
 // waiting, else the lowest one left.
 Category FirstShown(Series* series) {
     if (!series || series->empty()) return Category::Beginner;
-    if (auto& order = RewardServices::Get().LoginBonusOrder)
+    if (auto& order = ScreenServices::Get().LoginBonusOrder)
         for (Category c : order())
             if (series->count(c)) return c;
     return series->begin()->first;
@@ -90,7 +90,7 @@ void LoginBonusUI::OnInit() {
         auto* picture = Find<platform::widgets::TextureWidget>(Object(), "Main/Chara");
         if (camera && picture) actorPicture_ = ShowCameraIn(*camera, *picture);
     }
-    Rewards::BGM("bg_daily");
+    BaseUI::PlayBgm("bg_daily");
     if (SceneObject* comment = Find(Object(), "Main/CharaComment/text")) {
         typeEffect_ = comment->GetComponent<platform::widgets::Typewriter>();
         if (typeEffect_) typeEffect_->SetEnabled(false);
@@ -181,7 +181,7 @@ void LoginBonusUI::AnimationInit(Category category) {
     if (anim) anim->SetActive(false);
     SetText(Object(), "Main/CharaComment/text", "");
     Ref<LoginBonusUI> self = this;
-    auto& opened = RewardServices::Get().OnCurtainOpened;
+    auto& opened = ScreenServices::Get().OnCurtainOpened;
     if (category != Category::Beginner || !anim) {
         if (opened)
             opened([self] {
@@ -244,7 +244,7 @@ void LoginBonusUI::callStamp() {
 void LoginBonusUI::StampStep() {
     SceneObject* cell = currentCell_.Get();
     if (!cell) return;
-    Rewards::SE("se_login_stump");
+    BaseUI::PlaySE("se_login_stump");
     SceneObject* stamp = Find(*cell, "Sprite/Stamp");
     if (!stamp) {
         Landed();
@@ -274,9 +274,9 @@ void LoginBonusUI::Landed() {
     }
     if (!currentBonus_) return;
     if (actor_) actor_->SetLipSync(true);
-    if (auto& voice = RewardServices::Get().PlayVoice) {
+    if (ScreenServices::Get().PlayVoice) {
         Ref<LoginBonusUI> self = this;
-        platform::engine::AddTo(voice(currentBonus_->Voice).Subscribe([self](bool playing) {
+        platform::engine::AddTo(PlayVoice(currentBonus_->Voice).Subscribe([self](bool playing) {
             if (auto* s = self.Get())
                 if (s->actor_) s->actor_->SetLipMove(playing);
         }),
@@ -305,16 +305,16 @@ void LoginBonusUI::GiftDialogStep() {
 void LoginBonusUI::onClick(Obj) {
     if (!isNextScene_) return;
     isNextScene_ = false;
-    Rewards::SE("se_tap");
+    BaseUI::PlaySE("se_tap");
     Series* series = LoginBonus();
     if (!series || series->empty())
-        Rewards::ChangeScene(SceneName::Home);
+        BaseUI::OpenScene(SceneName::Home);
     else
-        Rewards::ChangeScene(SceneName::LoginBonus, true);
+        BaseUI::OpenScene(SceneName::LoginBonus, true);
 }
 
 ShowStream LoginGetItemDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
-    Rewards::SE("se_mainlevelup");
+    BaseUI::PlaySE("se_mainlevelup");
     SceneObject* const* cell = std::any_cast<SceneObject*>(&parameter);
     SceneObject* frame = Find(Object(), "Frame");
     if (cell && *cell && frame) {

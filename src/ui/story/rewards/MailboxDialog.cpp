@@ -58,7 +58,7 @@ void MailboxDialog::init() {
     }
     if (auto* web = Object().GetComponentInChildren<platform::device::WebView>(true)) {
         webView_ = &web->Object();
-        auto owner = Rewards::Owner();
+        auto owner = BaseUI::Own();
         platform::device::WebView::Settings settings;
         settings.userAgent = owner ? owner->UserAgent() : std::string();
         settings.transparent = false;
@@ -130,7 +130,7 @@ void MailboxDialog::TabSwitch(std::int32_t n) {
         platform::Format("TabSwitch_tab___:{0}  value:{1}", n,
                          n >= 0 && n < 3 && ToggleOn(tabs_[n]) ? "True" : "False"));
     selectTabNum_ = n;
-    auto& s = RewardServices::Get();
+    auto& s = ScreenServices::Get();
     if (n == 1 || n == 2) {
         loadWeb(s.PageUrl ? s.PageUrl(n == 1) : std::string());
         if (auto* web = webView()) web->SetVisibility(true);
@@ -153,7 +153,7 @@ void MailboxDialog::BuildPresents() {
     SceneObject* grid = GridUnder(scroll);
     if (!grid) return;
     ClearList(grid);
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     std::vector<::Data::Present> presents;
     if (owner && owner->Present())
         for (std::int32_t i = 0; i < owner->Present()->Count(); ++i)
@@ -180,7 +180,7 @@ void MailboxDialog::BuildPresents() {
 }
 
 void MailboxDialog::Take(std::int32_t index, Ref<SceneObject> row) {
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     if (!owner) return;
     const auto result = owner->ExecutePresentGet(index);
     if (!result) return;

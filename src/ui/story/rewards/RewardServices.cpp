@@ -3,7 +3,6 @@
 #include "core/DataManager.h"
 #include "core/MasterData.h"
 #include "core/SwitchScene.h"
-#include "core/audio/AudioManager.h"
 #include "foundation/Define.h"
 #include "map/actors/Snapshot.h"
 #include "platform/device/VideoPlayer.h"
@@ -28,42 +27,11 @@
 
 namespace Tarvel::UI {
 
-RewardServices& RewardServices::Get() {
-    static RewardServices s;
-    return s;
-}
-
 namespace Rewards {
 
-std::shared_ptr<::Data::User> Owner() {
-    auto& f = RewardServices::Get().Owner;
-    return f ? f() : nullptr;
-}
-
-void BGM(const std::string& name) {
-    if (auto& f = RewardServices::Get().BGM) f(name);
-}
-
-void SE(const std::string& name) {
-    if (auto& f = RewardServices::Get().SE) f(name);
-}
-
 std::optional<::Data::Item> GetItem(const std::string& code) {
-    auto& f = RewardServices::Get().GetItem;
+    auto& f = ScreenServices::Get().GetItem;
     return f ? f(code) : std::nullopt;
-}
-
-void ChangeScene(SceneName scene, bool force, platform::engine::LoadMode mode,
-                 std::optional<SceneName> back, std::function<void()> onFailed) {
-    auto& f = RewardServices::Get().ChangeScene;
-    if (!f) return;
-    f(scene, true, force, mode, back)
-        .Subscribe([](platform::rx::Unit) {},
-                   [onFailed](std::exception_ptr e) {
-                       if (onFailed) onFailed();
-                       if (BaseUI* screen = BaseUI::Current())
-                           screen->ShowError(e, nullptr, nullptr);
-                   });
 }
 
 }  // namespace Rewards
@@ -71,13 +39,7 @@ void ChangeScene(SceneName scene, bool force, platform::engine::LoadMode mode,
 namespace {
 
 void InstallRewardDefaults() {
-    auto& s = RewardServices::Get();
-    s.Owner = [] { return DataManager::Instance().Owner; };
-    s.ChangeScene = [](SceneName scene, bool animation, bool force, platform::engine::LoadMode mode,
-                       std::optional<SceneName> back) {
-        return DataManager::Instance().ChangeScene(scene, animation, force, mode, back);
-    };
-    s.BackScene = [](SceneName scene) { DataManager::Instance().BackScene(scene); };
+    auto& s = ScreenServices::Get();
     s.Gacha = [](::Data::GachaCategory c, std::int32_t count, Progress progress) {
         return DataManager::Instance().Gacha(c, count, std::move(progress));
     };
@@ -85,9 +47,6 @@ void InstallRewardDefaults() {
     s.LoginBonus = []() -> std::map<::Data::BonusCategory, std::vector<::Data::Bonus>>& {
         return DataManager::Instance().LoginBonus;
     };
-    s.BGM = [](const std::string& n) { AudioManager::Instance().BGM(n); };
-    s.SE = [](const std::string& n) { AudioManager::Instance().SE(n); };
-    s.PlayVoice = [](const std::string& n) { return AudioManager::Instance().PlayVoice(n); };
     s.OpenCurtain = [] { SwitchScene::Instance().End(); };
     s.OnCurtainOpened = [](std::function<void()> f) {
         SwitchScene::Instance().openCallback = std::move(f);
@@ -111,9 +70,6 @@ void InstallRewardDefaults() {
         // A failed upload (no picture, no network) is not retried.
         if (auto* snapshot = MapObjects::Snapshot::Instance())
             snapshot->Upload().Subscribe([](const auto&) {}, [](std::exception_ptr) {});
-    };
-    s.SelectBuildCategory = [](::Data::ItemCategory c) {
-        Follow(Links().SelectBuildCategory, "SelectBuildCategory", c);
     };
 }
 

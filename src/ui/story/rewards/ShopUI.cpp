@@ -5,6 +5,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/Tween.h"
+#include "ui/framework/FeatureLinks.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
@@ -17,20 +18,20 @@ namespace Tarvel::UI {
 using platform::engine::SceneObject;
 
 void ShopUI::OnInit() {
-    Rewards::BGM("bg_daily");
+    BaseUI::PlayBgm("bg_daily");
     OnClick(Object(), "BackButton/Close", [this] { Back(); });
     topView_ = Find(Object(), "TopPage");
     afterstoryView_ = Find(Object(), "AfterStoryPage");
     if (SceneObject* top = topView_.Get()) {
-        OnClick(*top, "Gacha", [] { Rewards::ChangeScene(SceneName::Gacha); });
+        OnClick(*top, "Gacha", [] { BaseUI::OpenScene(SceneName::Gacha); });
         OnClick(*top, "AfterStory", [this] {
             hide();
             ShowPage(afterstoryView_.Get());
         });
         OnClick(*top, "Deco", [] {
-            if (auto& select = RewardServices::Get().SelectBuildCategory)
-                select(::Data::ItemCategory::Deco_Default);
-            Rewards::ChangeScene(SceneName::Map);
+            Follow(Links().SelectBuildCategory, "SelectBuildCategory",
+                   ::Data::ItemCategory::Deco_Default);
+            BaseUI::OpenScene(SceneName::Map);
         });
         OnClick(*top, "Coin", [this] { OpenStore(::Data::StoreCategory::Coin); });
         OnClick(*top, "Ticket", [this] { OpenStore(::Data::StoreCategory::Ticket); });
@@ -55,7 +56,7 @@ void ShopUI::Back() {
         ShowPage(topView_.Get());
         return;
     }
-    Rewards::ChangeScene(SceneName::Home);
+    BaseUI::OpenScene(SceneName::Home);
 }
 
 void ShopUI::createAfterStory() {
@@ -63,7 +64,7 @@ void ShopUI::createAfterStory() {
     if (!page) return;
     SceneObject* scroll = Find(*page, "Scroll View");
     SceneObject* grid = scroll ? Find(*scroll, "Grid") : nullptr;
-    auto& s = RewardServices::Get();
+    auto& s = ScreenServices::Get();
     const Array<::Data::Love> rows =
         s.LoadLove ? s.LoadLove(::Data::StoryCategory::AfterStory) : nullptr;
     if (grid && rows)
@@ -86,7 +87,7 @@ void ShopUI::Purchase(const ::Data::Love& row) {
 }
 
 void ShopUI::Buy(const ::Data::Love& row) {
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     if (!owner || !owner->ExecuteAfterStoryBuy(row)) return;
     if (BaseDialog* d = GetDialog("StoryReleaseDialog")) d->Open(ShowKind::Scale, row.ChapterId);
     if (auto* confirm = GetDialog<ConfirmDialog>()) confirm->OnlyClose();

@@ -9,6 +9,7 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/widgets/Toggle.h"
+#include "ui/framework/BaseUI.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/Lists.h"
 #include "ui/framework/cells/ItemCell.h"
@@ -32,7 +33,7 @@ void StoreDialog::init() {
         createGrid();
     });
     WriteBalances(true, true, true);
-    if (auto owner = Rewards::Owner(); owner && owner->ObserveProperty())
+    if (auto owner = BaseUI::Own(); owner && owner->ObserveProperty())
         platform::engine::AddTo(owner->ObserveProperty()->Subscribe([this](Target t) {
             WriteBalances(t == Target::Gem, t == Target::Coin, t == Target::Ticket);
         }),
@@ -40,7 +41,7 @@ void StoreDialog::init() {
 }
 
 void StoreDialog::WriteBalances(bool gem, bool coin, bool tickets) {
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     if (!owner) return;
     auto put = [this](const char* path, const ::Data::Property& p) {
         SetText(Object(), path, platform::Format("{0}", Rewards::Total(p)));
@@ -87,7 +88,7 @@ void StoreDialog::createGrid() {
     SceneObject* grid = Find(Object(), "Grid");
     if (!grid) return;
     ClearList(grid);
-    auto& s = RewardServices::Get();
+    auto& s = ScreenServices::Get();
     const Array<::Data::Store> rows = s.LoadStore ? s.LoadStore(data_.Category) : nullptr;
     if (rows)
         for (const auto& row : *rows) {

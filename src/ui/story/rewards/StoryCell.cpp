@@ -7,6 +7,7 @@
 #include "platform/engine/Template.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/TextureWidget.h"
+#include "ui/framework/BaseUI.h"
 #include "ui/framework/Find.h"
 #include "ui/story/rewards/RewardKit.h"
 #include "ui/story/rewards/RewardServices.h"
@@ -18,8 +19,8 @@ using platform::engine::SceneObject;
 namespace {
 
 void ReadOverScreen(std::int64_t chapterId) {
-    if (auto owner = Rewards::Owner()) owner->SetSelectedChapterId(chapterId);
-    Rewards::ChangeScene(SceneName::Story, false, platform::engine::LoadMode::Additive);
+    if (auto owner = BaseUI::Own()) owner->SetSelectedChapterId(chapterId);
+    BaseUI::OpenScene(SceneName::Story, false, platform::engine::LoadMode::Additive);
 }
 
 }  // namespace
@@ -42,7 +43,7 @@ void Story::Unreleased() {
 
 void Story::SetChapter(const ::Data::Chapter& chapter) {
     Show(Object(), "New", false);
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     std::optional<::Data::Reader> reader;
     if (owner && owner->Reader() && owner->Reader()->ContainsKey(chapter.Id))
         reader = (*owner->Reader())[chapter.Id];
@@ -57,7 +58,7 @@ void Story::SetChapter(const ::Data::Chapter& chapter) {
 }
 
 void Story::SetChapter(const ::Data::Reader& reader) {
-    auto& s = RewardServices::Get();
+    auto& s = ScreenServices::Get();
     std::string title;
     try {
         if (s.LoadChapter) title = s.LoadChapter(reader.ChapterId).Title;
@@ -90,9 +91,7 @@ void Story::SetVoiceLove(const ::Data::Love& love, bool isEnabled) {
     }
     SetTitles(love.Profile->Comment);
     const std::string audio = love.Profile->Audio.str();
-    WidgetEx::AddClickListener(&Object(), [audio] {
-        if (auto& play = RewardServices::Get().PlayVoice) play(audio).Subscribe();
-    });
+    WidgetEx::AddClickListener(&Object(), [audio] { BaseUI::PlayVoice(audio).Subscribe(); });
 }
 
 void RegisterStoryCell() {

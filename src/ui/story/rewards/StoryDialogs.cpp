@@ -13,15 +13,15 @@ namespace {
 constexpr float kMaskSeconds = 1.4f;
 
 std::int64_t PlayerLevel() {
-    auto owner = Rewards::Owner();
+    auto owner = BaseUI::Own();
     return owner ? owner->Lv().Lv : 0;
 }
 }  // namespace
 
 void ReadChapterFromFarm(std::int64_t chapterId, std::function<void()> onFailed) {
-    if (auto owner = Rewards::Owner()) owner->SetSelectedChapterId(chapterId);
-    Rewards::ChangeScene(SceneName::Story, false, platform::engine::LoadMode::Single,
-                         SceneName::Map, std::move(onFailed));
+    if (auto owner = BaseUI::Own()) owner->SetSelectedChapterId(chapterId);
+    BaseUI::OpenScene(SceneName::Story, false, platform::engine::LoadMode::Single, SceneName::Map,
+                      std::move(onFailed));
 }
 
 // ---- affection up -------------------------------------------------------------
@@ -31,7 +31,7 @@ void LoveUpDialog::init() {
 }
 
 ShowStream LoveUpDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
-    Rewards::SE("se_mainlevelup");
+    BaseUI::PlaySE("se_mainlevelup");
     if (const auto* love = Unbox<::Data::Love>(parameter)) {
         SetSprite(Object(), "Hero/Sprite", "img_albam_" + love->Code.str(), false);
         SetText(Object(), "Message", platform::Format("「{0}」\nが解放されました。", love->Title));
@@ -39,7 +39,7 @@ ShowStream LoveUpDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
         SetText(Object(), "Label", platform::Format("レベル{0}になったルナ!!", love->Lv));
         const std::int64_t chapter = love->ChapterId;
         OnClick(Object(), "Positive", [chapter] { ReadChapterFromFarm(chapter); });
-        if (love->Profile && !love->Profile->Audio.empty()) Rewards::SE(love->Profile->Audio);
+        if (love->Profile && !love->Profile->Audio.empty()) BaseUI::PlaySE(love->Profile->Audio);
     }
     Rewards::FadeMask(Object(), 1, kMaskSeconds);
     return BaseOpen(kind);
@@ -82,7 +82,7 @@ ShowStream StoryReleaseDialog::Open(ShowKind kind, const UI::Parameter& paramete
     SetLeaveButtons(level < 4 || level > 6);
     if (const auto* id = Unbox<std::int64_t>(parameter)) {
         const std::int64_t chapterId = *id;
-        auto& s = RewardServices::Get();
+        auto& s = ScreenServices::Get();
         try {
             const ::Data::Chapter chapter =
                 s.LoadChapter ? s.LoadChapter(chapterId) : ::Data::Chapter{};

@@ -1,22 +1,20 @@
-#include "ui/framework/FlowServices.h"
+#include "ui/framework/ScreenServices.h"
 
 #include "core/DataManager.h"
 #include "core/MasterData.h"
-#include "core/audio/AudioManager.h"
 #include "core/net/NetworkManager.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Application.h"
 
 namespace Tarvel::UI {
 
-FlowServices& FlowServices::Get() {
-    static FlowServices s;
+ScreenServices& ScreenServices::Get() {
+    static ScreenServices s;
     return s;
 }
 
-void FlowServices::InstallDefaults() {
+void ScreenServices::InstallTitleRoad() {
     auto& s = Get();
-    s.Owner = [] { return DataManager::Instance().Owner; };
     s.Manifest = [](std::int64_t id, Progress p) {
         return DataManager::Instance().Manifest(id, std::move(p));
     };
@@ -64,10 +62,6 @@ void FlowServices::InstallDefaults() {
             if (!rows.empty()) return true;
         return false;
     };
-    s.ChangeScene = [](SceneName scene, bool force, platform::engine::LoadMode mode,
-                       std::optional<SceneName> back) {
-        return DataManager::Instance().ChangeScene(scene, true, force, mode, back);
-    };
     s.Restore = [](platform::codec::Bytes code) {
         return DataManager::Instance().Restore(std::move(code));
     };
@@ -89,45 +83,6 @@ void FlowServices::InstallDefaults() {
         return it == all.end() ? std::vector<::Data::Banner>{} : it->second;
     };
     s.Version = [] { return platform::engine::Application::Version(); };
-    s.BGM = [](const std::string& n) { AudioManager::Instance().BGM(n); };
-    s.BgmStop = [] { AudioManager::Instance().bgmStop(); };
-    s.BgmPlay = [] { AudioManager::Instance().bgmPlay(); };
-    s.SE = [](const std::string& n) { AudioManager::Instance().SE(n); };
-    s.LoadClip = [](const std::string& n) { return AudioManager::LoadClip(n); };
-    s.PlayVoice = [](const std::shared_ptr<platform::audio::AudioClip>& c) {
-        return AudioManager::Instance().PlayVoice(c);
-    };
-}
-
-void PlayBGM(const std::string& name) {
-    if (auto& f = FlowServices::Get().BGM) f(name);
-}
-
-void PlaySE(const std::string& name) {
-    if (auto& f = FlowServices::Get().SE) f(name);
-}
-
-platform::rx::Observable<bool> PlayVoiceClip(
-    const std::shared_ptr<platform::audio::AudioClip>& clip) {
-    auto& f = FlowServices::Get().PlayVoice;
-    if (!clip || !f) return platform::rx::Empty<bool>();
-    return f(clip);
-}
-
-std::shared_ptr<platform::audio::AudioClip> VoiceClip(const std::string& name) {
-    auto& f = FlowServices::Get().LoadClip;
-    return f ? f(name) : nullptr;
-}
-
-std::shared_ptr<::Data::User> OwnRecord() {
-    auto& s = FlowServices::Get();
-    return s.Owner ? s.Owner() : nullptr;
-}
-
-void GoToScene(SceneName scene, bool force) {
-    auto& s = FlowServices::Get();
-    if (s.ChangeScene)
-        s.ChangeScene(scene, force, platform::engine::LoadMode::Single, std::nullopt).Subscribe();
 }
 
 }  // namespace Tarvel::UI
