@@ -27,7 +27,7 @@
 #include "ui/effects/Particles.h"
 #include "ui/effects/SingleMoveStaticInterval.h"
 #include "ui/farm/MapUI.h"
-#include "ui/framework/ShortageDialogs.h"
+#include "ui/farm/dialogs/ShortageDialogs.h"
 #include "ui/story/rewards/AlbumUI.h"
 #include "ui/story/rewards/GachaAnimationRoot.h"
 #include "ui/story/rewards/MailboxDialog.h"

@@ -5,8 +5,8 @@
 #include "foundation/Exceptions.h"
 #include "platform/widgets/DragDrop.h"
 #include "platform/widgets/ScrollView.h"
-#include "ui/farm/views/CraftCells.h"
-#include "ui/farm/views/DragCells.h"
+#include "ui/framework/cells/CraftCells.h"
+#include "ui/framework/cells/DragCells.h"
 #include "ui/framework/cells/ItemCell.h"
 
 namespace Tarvel::UI::testing {
