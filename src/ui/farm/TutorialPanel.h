@@ -47,13 +47,14 @@ class TutorialPanel : public FarmPanel {
     // a jump crossed it since the last level handled).
     void LevelMilestones();
     std::int64_t milestoneLevel = 0;
-    // Counts the tutorial page requests: of several code changes within the
-    // page delay only the last one opens a page.
-    std::uint64_t tutorialRequest_ = 0;
     // Opens the level-up dialog with the milestones as its close action.
     void OnLevelUp();
 
   private:
+    // Counts the tutorial page requests: of several code changes within the
+    // page delay only the last one opens a page.
+    std::uint64_t tutorialRequest_ = 0;
+
     void Milestone(std::int64_t level, std::function<void()> next);
 };
 
