@@ -1,3 +1,3 @@
 #pragma once
-#include "ui/farm/views/Friends.h"
 #include "ui/farm/Tutorial.h"
+#include "ui/farm/views/Friends.h"
