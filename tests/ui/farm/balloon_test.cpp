@@ -213,6 +213,20 @@ TEST_F(RecipeDropTest, ADropOutsideTheRowDoesNothing) {
     EXPECT_FALSE(ui->isDialogActive());
 }
 
+TEST_F(RecipeDropTest, StartingADragTakesTheTutorialsHintsOff) {
+    // The balloon hands its cells the screen's hint intent; each hint kind in
+    // turn, as one replaces the other.
+    ui->Tutorial().showTapPlease({55, -260, 0}, {0, -90, 0});
+    ASSERT_NE(ui->Tutorial().tapPlease.Get(), nullptr);
+    ASSERT_TRUE(ui->Tutorial().tapPlease->ActiveSelf());
+    Drop(false);
+    EXPECT_FALSE(ui->Tutorial().tapPlease->ActiveSelf());
+    ui->Balloon().showFingerGesture("IncubatorStartAnimation", {0, 0, 0});
+    ASSERT_NE(ui->Tutorial().finger.Get(), nullptr);
+    Drop(false);
+    EXPECT_EQ(ui->Tutorial().finger.Get(), nullptr);
+}
+
 TEST_F(RecipeDropTest, ShortagesAreListedInMaterialOrderAndTheirRetryRunsTheSuccess) {
     Give("wheat", 1);  // needs 2: short 1; egg: short 3
     Drop(true);
