@@ -303,8 +303,8 @@ void BuildMenuPanel::createShopGrid(bool fadeInAnimFlg) {
 void BuildMenuPanel::FillShopCell(SceneObject& cell, const ::Data::Item& item,
                                   std::function<void()> onDragStart) {
     if (auto* shop = cell.GetComponent<Cells::Shop>()) {
-        shop->SetItem(item);
         shop->OnDragStart = std::move(onDragStart);
+        shop->SetItem(item);
         return;
     }
     if (auto* c = cell.GetComponent<Cells::Item>()) c->SetUserItem(item.Code, 0);
