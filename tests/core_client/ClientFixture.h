@@ -37,8 +37,8 @@
 #include "tools/play/Driver.h"
 #include "ui/Install.h"
 #include "ui/farm/MapUI.h"
+#include "ui/farm/dialogs/ShortageDialogs.h"
 #include "ui/framework/BaseUI.h"
-#include "ui/framework/ShortageDialogs.h"
 
 namespace coretest {
 

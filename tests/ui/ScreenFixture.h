@@ -21,10 +21,10 @@
 #include "platform/widgets/Registration.h"
 #include "platform/widgets/UIEvents.h"
 #include "ui/Install.h"
+#include "ui/farm/dialogs/ShortageDialogs.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/MessageDialogs.h"
-#include "ui/framework/ShortageDialogs.h"
 
 namespace Tarvel::UI::testing {
 

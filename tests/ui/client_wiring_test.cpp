@@ -34,8 +34,8 @@
 #include "ui/effects/Particles.h"
 #include "ui/farm/FarmSeam.h"
 #include "ui/farm/MapUI.h"
+#include "ui/farm/dialogs/ShortageDialogs.h"
 #include "ui/framework/BaseUI.h"
-#include "ui/framework/ShortageDialogs.h"
 
 namespace Tarvel::UI {
 namespace {

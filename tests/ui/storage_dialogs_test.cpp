@@ -4,7 +4,7 @@
 
 #include "OwnRecord.h"
 #include "platform/engine/Engine.h"
-#include "ui/framework/StorageDialogs.h"
+#include "ui/farm/dialogs/StorageDialogs.h"
 
 namespace Tarvel::UI::testing {
 namespace {

@@ -10,7 +10,6 @@
 #include "platform/rx/Time.h"
 #include "platform/widgets/Tween.h"
 #include "platform/widgets/Widget.h"
-#include "ui/farm/MapUI.h"
 #include "ui/framework/Find.h"
 
 namespace Tarvel::UI::Farm {
@@ -117,6 +116,13 @@ void FarmPanel::ShowPopup(SceneObject* view, Vector3 worldPos, Vector3 offset) {
             at.y = std::clamp(at.y, kBottom + hh, kTop - hh);
         }
     EngineEx::Show<platform::widgets::TweenAlpha>(view, at);
+}
+
+std::function<void()> FarmPanel::HintsOff() {
+    platform::engine::Ref<FarmScreen> screen = &ui_;
+    return [screen] {
+        if (FarmScreen* s = screen.Get()) s->HideHints();
+    };
 }
 
 }  // namespace Tarvel::UI::Farm

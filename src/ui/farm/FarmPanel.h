@@ -12,34 +12,16 @@
 #include "platform/base/Math.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/rx/Disposable.h"
+#include "ui/farm/FarmScreen.h"
 
-namespace Tarvel::UI {
-
-class MapUI;
-
-namespace Farm {
+namespace Tarvel::UI::Farm {
 
 using platform::engine::SceneObject;
 using platform::engine::Vector3;
 
-// Map objects the tutorial and the milestones point the camera at.
-enum class FarmTarget {
-    Barn,
-    CowHouse,
-    Incubator,
-    QuestBoard,
-    MissionBoard,
-    Wagon,
-    Pond,
-    ShibaPatch,
-    Beach,
-    Mountain,
-    Fishing
-};
-
 class FarmPanel {
   public:
-    explicit FarmPanel(MapUI& screen) : ui_(screen) {}
+    explicit FarmPanel(FarmScreen& screen) : ui_(screen) {}
     virtual ~FarmPanel() = default;
     FarmPanel(const FarmPanel&) = delete;
     FarmPanel& operator=(const FarmPanel&) = delete;
@@ -70,14 +52,16 @@ class FarmPanel {
     void PanTo(SceneObject* target, std::function<void()> then);
     // Shows a pop-up at a viewport point of the map camera.
     void ShowPopup(SceneObject* view, Vector3 worldPos, Vector3 offset);
+    // Hides the tutorial's hints while the screen lives (the action a cell
+    // runs when a drag of it starts).
+    std::function<void()> HintsOff();
     // Keeps a subscription until End.
     void Keep(platform::rx::Disposable d);
 
-    MapUI& ui_;
+    FarmScreen& ui_;
 
   private:
     std::vector<platform::rx::Disposable> life_;
 };
 
-}  // namespace Farm
-}  // namespace Tarvel::UI
+}  // namespace Tarvel::UI::Farm

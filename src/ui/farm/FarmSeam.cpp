@@ -8,14 +8,7 @@
 #include "platform/widgets/Tween.h"
 #include "ui/effects/Particles.h"
 #include "ui/effects/TutoriAnimation.h"
-#include "ui/farm/BalloonPanel.h"
-#include "ui/farm/BoardPanel.h"
-#include "ui/farm/BuildMenuPanel.h"
 #include "ui/farm/MapUI.h"
-#include "ui/farm/PopupBar.h"
-#include "ui/farm/TutorialPanel.h"
-#include "ui/farm/WagonPanel.h"
-#include "ui/farm/dialogs/MissionWarningDialog.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/MessageDialogs.h"
 
@@ -26,13 +19,6 @@ using platform::engine::Vector3;
 namespace Ask = Map::Ask;
 
 namespace {
-
-template <class... F>
-struct Routes : F... {
-    using F::operator()...;
-};
-template <class... F>
-Routes(F...) -> Routes<F...>;
 
 // Runs an opener of the farm screen; what it throws is shown on the screen
 // rather than handed back to the map object that was tapped.
@@ -155,86 +141,31 @@ bool ToCurrentScreen(Map::MapRequest& request) {
                               if (s) PlantAnimation(*s, r);
                               return s != nullptr;
                           },
-                          [](auto&) { return false; },
+                          // Answered by the farm screen's panels.
+                          [](Ask::ClosePopups&) { return false; },
+                          [](Ask::CloseBuildMenu&) { return false; },
+                          [](Ask::CloseBalloon&) { return false; },
+                          [](Ask::CloseMoveBar&) { return false; },
+                          [](Ask::Toast&) { return false; },
+                          [](Ask::OpenBalloon&) { return false; },
+                          [](Ask::OpenHarvest&) { return false; },
+                          [](Ask::AddSlot&) { return false; },
+                          [](Ask::OpenBoard&) { return false; },
+                          [](Ask::CloseBoard&) { return false; },
+                          [](Ask::BoardReward&) { return false; },
+                          [](Ask::MissionWarning&) { return false; },
+                          [](Ask::TargetHero&) { return false; },
+                          [](Ask::OpenBuilding&) { return false; },
+                          [](Ask::OpenTuple&) { return false; },
+                          [](Ask::OpenMoveBar&) { return false; },
+                          [](Ask::ShowStatus&) { return false; },
+                          [](Ask::ShowSlotStatus&) { return false; },
+                          [](Ask::OpenBuildMenu&) { return false; },
+                          [](Ask::TapPlease&) { return false; },
+                          [](Ask::BarnFinger&) { return false; },
+                          [](Ask::HintsOff&) { return false; },
                       },
                       request);
-}
-
-// The requests the farm screen's panels answer; false for the others.
-bool ToFarm(MapUI& u, Map::MapRequest& request) {
-    return std::visit(
-        Routes{
-            [&u](Ask::ClosePopups&) { return u.Close(), true; },
-            [&u](Ask::CloseBuildMenu&) { return u.BuildMenu().CloseNav(), true; },
-            [&u](Ask::CloseBalloon&) { return u.Balloon().CloseBalloon(), true; },
-            [&u](Ask::CloseMoveBar&) { return u.Popups().CloseMoved(), true; },
-            [&u](Ask::Toast& r) { return u.Popups().ShowToast(r.viewport, r.text), true; },
-            [&u](Ask::OpenBalloon& r) {
-                return u.Balloon().OpenBalloon(r.pos, r.index, std::move(r.action)), true;
-            },
-            [&u](Ask::OpenHarvest& r) {
-                return u.Balloon().OpenHarvest(r.pos, r.index, std::move(r.action)), true;
-            },
-            [&u](Ask::AddSlot& r) { return u.Balloon().AddSlot(r.index, r.slot), true; },
-            [&u](Ask::OpenBoard& r) {
-                return u.Board().OpenBoard(r.pos, r.index, r.category, std::move(r.delivery)), true;
-            },
-            [&u](Ask::CloseBoard& r) { return u.Board().CloseBoard(r.category), true; },
-            [&u](Ask::BoardReward&) { return u.Board().OnBoardReward(), true; },
-            [&u](Ask::MissionWarning& r) {
-                auto* d = u.GetDialog<MissionWarningDialog>();
-                if (d) d->Open(ShowKind::Scale, r.index);
-                return d != nullptr;
-            },
-            [&u](Ask::TargetHero& r) {
-                auto* d = u.GetDialog("TargetHeroDialog");
-                if (d) d->Open(ShowKind::Scale, r.hero);
-                return d != nullptr;
-            },
-            [&u](Ask::OpenBuilding& r) {
-                switch (r.building) {
-                    case Ask::Building::Home:
-                        u.OpenHome(r.pos, r.index);
-                        break;
-                    case Ask::Building::Mailbox:
-                        u.OpenMailbox(r.pos, r.index);
-                        break;
-                    case Ask::Building::Bell:
-                        u.OpenBell(r.pos, r.index);
-                        break;
-                    case Ask::Building::Silo:
-                        u.OpenSilo(r.pos, r.index);
-                        break;
-                    case Ask::Building::Warehouse:
-                        u.OpenWarehouse(r.pos, r.index);
-                        break;
-                    case Ask::Building::Wagon:
-                        u.Wagon().OpenWagon(r.pos, r.index);
-                        break;
-                }
-                return true;
-            },
-            [&u](Ask::OpenTuple& r) {
-                u.OpenTuple(MapObjects::Tuple::SendParam{r.level, r.index, r.itemCount},
-                            std::move(r.success));
-                return true;
-            },
-            [&u](Ask::OpenMoveBar& r) { return u.Popups().OpenMoved(r.object, r.index), true; },
-            [&u](Ask::ShowStatus& r) { return u.Popups().ShowStatus(r.pos, r.index), true; },
-            [&u](Ask::ShowSlotStatus& r) {
-                return u.Popups().ShowStatus(r.pos, r.index, r.slot, r.allSlots), true;
-            },
-            [&u](Ask::OpenBuildMenu& r) { return u.BuildMenu().TriggerNav(r.category), true; },
-            [&u](Ask::TapPlease& r) {
-                return u.Tutorial().showTapPlease(r.screen, r.labelOffset), true;
-            },
-            [&u](Ask::BarnFinger& r) {
-                return u.Tutorial().ShowBarnFinger(r.barn ? &r.barn->Object() : nullptr), true;
-            },
-            [&u](Ask::HintsOff&) { return u.Tutorial().TutorialHelperDisabled(), true; },
-            [](auto&) { return false; },
-        },
-        request);
 }
 
 }  // namespace
@@ -251,7 +182,7 @@ void FarmSeam::Request(Map::MapRequest request) {
     bool answered = false;
     if (u) {
         try {
-            answered = ToFarm(*u, request);
+            answered = u->Answer(request);
         } catch (...) {
             platform::engine::Log::Error("farm screen opener failed");
             u->ShowError(std::current_exception(), nullptr, nullptr);

@@ -10,6 +10,16 @@ namespace Tarvel::UI {
 
 class MapUI;
 
+// The handlers of a visit over the map's requests, one per request kind. No
+// handler takes every kind, so a new kind is a compile error until each
+// router says what it does with it.
+template <class... F>
+struct Routes : F... {
+    using F::operator()...;
+};
+template <class... F>
+Routes(F...) -> Routes<F...>;
+
 class FarmSeam : public Map::MapScreen {
   public:
     explicit FarmSeam(MapUI* screen);

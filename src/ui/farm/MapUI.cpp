@@ -23,18 +23,17 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/rx/Subject.h"
 #include "platform/widgets/Tween.h"
-#include "ui/farm/BalloonPanel.h"
-#include "ui/farm/BoardPanel.h"
-#include "ui/farm/BuildMenuPanel.h"
-#include "ui/farm/EventPanel.h"
 #include "ui/farm/FarmSeam.h"
-#include "ui/farm/FriendsPanel.h"
 #include "ui/farm/PopupBar.h"
 #include "ui/farm/TutorialPanel.h"
-#include "ui/farm/WagonPanel.h"
 #include "ui/farm/dialogs/FarmDialogs.h"
-#include "ui/farm/views/FinishPrice.h"
-#include "ui/farm/views/OwnPlayer.h"
+#include "ui/farm/dialogs/MissionWarningDialog.h"
+#include "ui/farm/views/BalloonPanel.h"
+#include "ui/farm/views/BoardPanel.h"
+#include "ui/farm/views/BuildMenuPanel.h"
+#include "ui/farm/views/EventPanel.h"
+#include "ui/farm/views/FriendsPanel.h"
+#include "ui/farm/views/WagonPanel.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/MessageDialogs.h"
 #include "ui/framework/bars/HeaderNav.h"
@@ -60,49 +59,8 @@ MapUI::MapUI()
 
 MapUI::~MapUI() = default;
 
-std::optional<ItemCategory>& MapUI::SelectedCategory() {
-    static std::optional<ItemCategory> category;
-    return category;
-}
-
-std::shared_ptr<::Data::User> MapUI::Owner() {
-    return Own();
-}
-
-std::shared_ptr<::Data::User> MapUI::Displayed() {
-    return DataManager::Instance().User();
-}
-
-std::optional<::Data::UserItem> MapUI::EntryOf(const std::shared_ptr<::Data::User>& user,
-                                               std::int32_t index) {
-    if (!user || !user->Mapping() || index < 0) return std::nullopt;
-    const auto& list = *user->Mapping();
-    if (index >= list.Count()) return ::Data::UserItem{};
-    return list[index];
-}
-
-std::optional<::Data::UserItem> MapUI::OwnEntry(std::int32_t index) {
-    return EntryOf(Owner(), index);
-}
-
 void MapUI::keep(platform::rx::Disposable d) {
     if (d) lifetime_.push_back(std::move(d));
-}
-
-void MapUI::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (...) {
-        Log::Error("farm screen action failed");
-        ShowError(std::current_exception(), nullptr, nullptr);
-    }
-}
-
-std::function<void()> MapUI::Guard(std::function<void()> action) {
-    platform::engine::Ref<MapUI> self = this;
-    return [self, action = std::move(action)] {
-        if (MapUI* ui = self.Get()) ui->guarded(action);
-    };
 }
 
 // ---- life ---------------------------------------------------------------------
@@ -249,7 +207,8 @@ bool MapUI::isShopUse(Vector3 worldPos, std::int32_t index) {
                    (entry ? std::string(entry->Code) : std::string()));
         return false;
     }
-    if (item->IsShowLv(Farm::OwnLevel())) return true;
+    const auto own = Owner();
+    if (item->IsShowLv(own ? own->Lv().Lv : 0)) return true;
     Popups().ShowToast(worldPos, *item);
     return false;
 }
@@ -310,11 +269,6 @@ void MapUI::OpenTuple(const MapObjects::Tuple::SendParam& param, std::function<v
     if (!d) return;
     d->OnSuccess = std::move(onSuccess);
     d->Open(ShowKind::Scale, param);
-}
-
-MapUI::MoveParticleHooks& MapUI::MoveParticles() {
-    static MoveParticleHooks hooks;
-    return hooks;
 }
 
 // ---- what the panels ask of the world around the screen --------------------------
@@ -382,10 +336,6 @@ SceneObject* MapUI::FindTarget(Farm::FarmTarget target) {
     return nullptr;
 }
 
-void MapUI::CheckHintTile() {
-    if (auto* map = Map::Map::Instance()) map->CheckHintTile();
-}
-
 void MapUI::ReloadMap() {
     if (auto* map = Map::Map::Instance()) map->Load();
 }
@@ -403,6 +353,152 @@ void MapUI::ReturnToTitle() {
     auto stream = BaseUI::ChangeScene(SceneName::Top);
     platform::engine::AddTo(stream.Subscribe([](auto) {}, [](std::exception_ptr) {}),
                             DataManager::Instance());
+}
+
+// ---- the intents of the panels -----------------------------------------------------
+
+SceneObject* MapUI::Nav() {
+    return buildMenu_->navView.Get();
+}
+
+void MapUI::ShowNav(bool shown) {
+    if (SceneObject* nav = Nav()) nav->SetActive(shown);
+}
+
+void MapUI::CloseNav() {
+    buildMenu_->CloseNav();
+}
+
+void MapUI::CloseBalloon() {
+    balloon_->CloseBalloon();
+}
+
+bool MapUI::IsBalloonShown() const {
+    return balloon_->IsShown();
+}
+
+void MapUI::ShowEvent() {
+    event_->showEvent();
+}
+
+void MapUI::Visit(std::int64_t id, std::function<void()> then) {
+    friends_->changeUser(id, std::move(then));
+}
+
+void MapUI::HideHints() {
+    tutorial_->TutorialHelperDisabled();
+}
+
+void MapUI::ShowTapHint(Vector3 pos, Vector3 labelPos) {
+    tutorial_->showTapPlease(pos, labelPos);
+}
+
+void MapUI::MoveTapHint(Vector3 pos) {
+    tutorial_->MoveTapHint(pos);
+}
+
+void MapUI::HideTapHint() {
+    tutorial_->HideTapHint();
+}
+
+void MapUI::CentreHint() {
+    tutorial_->CentreHint();
+}
+
+void MapUI::ShowFinger(SceneObject* finger) {
+    tutorial_->ShowFinger(finger);
+}
+
+void MapUI::DropFinger() {
+    tutorial_->DropFinger();
+}
+
+// ---- the map's requests --------------------------------------------------------------
+
+bool MapUI::Answer(Map::MapRequest& request) {
+    namespace Ask = Map::Ask;
+    auto& u = *this;
+    return std::visit(
+        Routes{
+            [&u](Ask::ClosePopups&) { return u.Close(), true; },
+            [&u](Ask::CloseBuildMenu&) { return u.BuildMenu().CloseNav(), true; },
+            [&u](Ask::CloseBalloon&) { return u.Balloon().CloseBalloon(), true; },
+            [&u](Ask::CloseMoveBar&) { return u.Popups().CloseMoved(), true; },
+            [&u](Ask::Toast& r) { return u.Popups().ShowToast(r.viewport, r.text), true; },
+            [&u](Ask::OpenBalloon& r) {
+                return u.Balloon().OpenBalloon(r.pos, r.index, std::move(r.action)), true;
+            },
+            [&u](Ask::OpenHarvest& r) {
+                return u.Balloon().OpenHarvest(r.pos, r.index, std::move(r.action)), true;
+            },
+            [&u](Ask::AddSlot& r) { return u.Balloon().AddSlot(r.index, r.slot), true; },
+            [&u](Ask::OpenBoard& r) {
+                return u.Board().OpenBoard(r.pos, r.index, r.category, std::move(r.delivery)), true;
+            },
+            [&u](Ask::CloseBoard& r) { return u.Board().CloseBoard(r.category), true; },
+            [&u](Ask::BoardReward&) { return u.Board().OnBoardReward(), true; },
+            [&u](Ask::MissionWarning& r) {
+                auto* d = u.GetDialog<MissionWarningDialog>();
+                if (d) d->Open(ShowKind::Scale, r.index);
+                return d != nullptr;
+            },
+            [&u](Ask::TargetHero& r) {
+                auto* d = u.GetDialog("TargetHeroDialog");
+                if (d) d->Open(ShowKind::Scale, r.hero);
+                return d != nullptr;
+            },
+            [&u](Ask::OpenBuilding& r) {
+                switch (r.building) {
+                    case Ask::Building::Home:
+                        u.OpenHome(r.pos, r.index);
+                        break;
+                    case Ask::Building::Mailbox:
+                        u.OpenMailbox(r.pos, r.index);
+                        break;
+                    case Ask::Building::Bell:
+                        u.OpenBell(r.pos, r.index);
+                        break;
+                    case Ask::Building::Silo:
+                        u.OpenSilo(r.pos, r.index);
+                        break;
+                    case Ask::Building::Warehouse:
+                        u.OpenWarehouse(r.pos, r.index);
+                        break;
+                    case Ask::Building::Wagon:
+                        u.Wagon().OpenWagon(r.pos, r.index);
+                        break;
+                }
+                return true;
+            },
+            [&u](Ask::OpenTuple& r) {
+                u.OpenTuple(MapObjects::Tuple::SendParam{r.level, r.index, r.itemCount},
+                            std::move(r.success));
+                return true;
+            },
+            [&u](Ask::OpenMoveBar& r) { return u.Popups().OpenMoved(r.object, r.index), true; },
+            [&u](Ask::ShowStatus& r) { return u.Popups().ShowStatus(r.pos, r.index), true; },
+            [&u](Ask::ShowSlotStatus& r) {
+                return u.Popups().ShowStatus(r.pos, r.index, r.slot, r.allSlots), true;
+            },
+            [&u](Ask::OpenBuildMenu& r) { return u.BuildMenu().TriggerNav(r.category), true; },
+            [&u](Ask::TapPlease& r) {
+                return u.Tutorial().showTapPlease(r.screen, r.labelOffset), true;
+            },
+            [&u](Ask::BarnFinger& r) {
+                return u.Tutorial().ShowBarnFinger(r.barn ? &r.barn->Object() : nullptr), true;
+            },
+            [&u](Ask::HintsOff&) { return u.Tutorial().TutorialHelperDisabled(), true; },
+            // Answered by the current screen, whichever it is.
+            [](Ask::ShowCost&) { return false; },
+            [](Ask::ShowError&) { return false; },
+            [](Ask::OpenDialog&) { return false; },
+            [](Ask::OpenConfirm&) { return false; },
+            [](Ask::FlyIcon&) { return false; },
+            [](Ask::PlayPath&) { return false; },
+            [](Ask::GrassRemoved&) { return false; },
+            [](Ask::PlantAnimation&) { return false; },
+        },
+        request);
 }
 
 }  // namespace Tarvel::UI

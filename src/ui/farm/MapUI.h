@@ -23,8 +23,7 @@
 #include "platform/base/Math.h"
 #include "platform/engine/Ref.h"
 #include "platform/rx/Disposable.h"
-#include "ui/farm/FarmPanel.h"
-#include "ui/framework/BaseUI.h"
+#include "ui/farm/FarmScreen.h"
 
 namespace MapObjects {
 class MapObject;
@@ -33,6 +32,7 @@ class MapObject;
 namespace Tarvel::UI {
 
 namespace Farm {
+class FarmPanel;
 class PopupBar;
 class BalloonPanel;
 class BoardPanel;
@@ -43,29 +43,14 @@ class EventPanel;
 class TutorialPanel;
 }  // namespace Farm
 
-class MapUI : public BaseUI {
+class MapUI : public FarmScreen {
   public:
-    using Vector3 = platform::engine::Vector3;
-    using SceneObject = platform::engine::SceneObject;
-
-    static constexpr const char* kOverlayName = "DialogBackOverlay";
-
     MapUI();
     ~MapUI() override;
 
     // The farm screen when it is the current screen.
     static MapUI* Current() { return BaseUI::Current<MapUI>(); }
 
-    // The sparkle that follows the move bar (installed by the effects).
-    struct MoveParticleHooks {
-        std::function<void(SceneObject* target)> Play;
-        std::function<void()> Stop;
-    };
-    static MoveParticleHooks& MoveParticles();
-
-    // Category handed over by another screen before it changes to the farm
-    // scene; the build menu opens on it. Outlives the screen.
-    static std::optional<::Data::ItemCategory>& SelectedCategory();
 
     // ---- panels -------------------------------------------------------------
     Farm::PopupBar& Popups() { return *popups_; }
@@ -78,15 +63,9 @@ class MapUI : public BaseUI {
     Farm::TutorialPanel& Tutorial() { return *tutorial_; }
 
     // ---- the screen as a whole ----------------------------------------------
-    // A board, the wagon view or any dialog is shown; false when a view
-    // cannot be read.
-    virtual bool IsMapAction() const;
-    // Closes the status bar, both balloons and the build menu and slides the
-    // friend list out.
-    void Close();
-    // The level gate of a tapped placed object of the displayed farm (a toast
-    // tells the level when it is shut).
-    virtual bool isShopUse(Vector3 worldPos, std::int32_t index);
+    bool IsMapAction() const override;
+    void Close() override;
+    bool isShopUse(Vector3 worldPos, std::int32_t index) override;
     // The building dialogs.
     void OpenHome(Vector3 worldPos, std::int32_t index);
     void OpenBell(Vector3 worldPos, std::int32_t index);
@@ -94,42 +73,35 @@ class MapUI : public BaseUI {
     void OpenSilo(Vector3 worldPos, std::int32_t index);
     void OpenWarehouse(Vector3 worldPos, std::int32_t index);
     void OpenTuple(const MapObjects::Tuple::SendParam& param, std::function<void()> onSuccess);
+    // Hands a map request to the panel that answers it; false for the
+    // requests the current screen answers, whichever screen it is.
+    bool Answer(Map::MapRequest& request);
+
+    // ---- the intents of the panels, each forwarded to the panel holding it --
+    SceneObject* Nav() override;
+    void ShowNav(bool shown) override;
+    void CloseNav() override;
+    void CloseBalloon() override;
+    bool IsBalloonShown() const override;
+    void ShowEvent() override;
+    void Visit(std::int64_t id, std::function<void()> then) override;
+    void HideHints() override;
+    void ShowTapHint(Vector3 pos, Vector3 labelPos) override;
+    void MoveTapHint(Vector3 pos) override;
+    void HideTapHint() override;
+    void CentreHint() override;
+    void ShowFinger(SceneObject* finger) override;
+    void DropFinger() override;
 
     // ---- what the panels ask of the world around the screen -------------------
-    // A map object is lifted for placement or moving.
-    virtual bool IsObjectLifted() const;
-    virtual void ShowFooter(bool shown);
-    virtual void ShowTicketArea(bool shown);
-    // The first map object of a kind the scene search finds, or null when
-    // the farm has none.
-    virtual SceneObject* FindTarget(Farm::FarmTarget target);
-    // Rebuilds the displayed farm (after a visit or the way home).
-    virtual void ReloadMap();
-    // Changes the scene (title, story, map reload).
-    virtual void ChangeScene(SceneName scene, bool force, std::optional<SceneName> back);
-    // Leaves for the title after an event ended; a failure is not shown (the
-    // player stays on the farm).
-    virtual void ReturnToTitle();
-    // Shows the map's hint tile exactly while the tutorial asks for it.
-    static void CheckHintTile();
-
-    // ---- helpers the panels share ---------------------------------------------
-    // Ends a subscription with the screen.
-    void keep(platform::rx::Disposable d);
-    // Runs an action at the screen's error boundary: a failure goes to the
-    // error display instead of ending the handler.
-    void guarded(const std::function<void()>& action);
-    // The action run through guarded, while the screen lives.
-    std::function<void()> Guard(std::function<void()> action);
-    // The own record (BaseUI::Own; kept for the panels that still ask the
-    // screen for it) and the displayed record.
-    static std::shared_ptr<::Data::User> Owner();
-    static std::shared_ptr<::Data::User> Displayed();
-    // The placed entry at an index: empty without a record or for a negative
-    // index, an entry of empty fields past the end of the list.
-    static std::optional<::Data::UserItem> EntryOf(const std::shared_ptr<::Data::User>& user,
-                                                   std::int32_t index);
-    static std::optional<::Data::UserItem> OwnEntry(std::int32_t index);
+    bool IsObjectLifted() const override;
+    void ShowFooter(bool shown) override;
+    void ShowTicketArea(bool shown) override;
+    SceneObject* FindTarget(Farm::FarmTarget target) override;
+    void ReloadMap() override;
+    void ChangeScene(SceneName scene, bool force, std::optional<SceneName> back) override;
+    void ReturnToTitle() override;
+    void keep(platform::rx::Disposable d) override;
 
   protected:
     void OnCreate() override;

@@ -17,12 +17,9 @@
 #include "platform/rx/Time.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Tween.h"
-#include "ui/farm/MapUI.h"
-#include "ui/farm/TutorialPanel.h"
 #include "ui/farm/dialogs/FarmDialogs.h"
-#include "ui/farm/views/FinishPrice.h"
-#include "ui/farm/views/OwnPlayer.h"
 #include "ui/framework/Find.h"
+#include "ui/framework/cells/FinishPrice.h"
 
 namespace Tarvel::UI::Farm {
 
@@ -33,10 +30,10 @@ using platform::widgets::TweenPosition;
 
 namespace {
 ::Data::TutorialCode OwnCode() {
-    auto owner = DataManager::Instance().Owner;
+    auto owner = FarmScreen::Owner();
     return owner ? owner->TutorialCode() : ::Data::TutorialCode::Complete;
 }
-using Farm::OwnLevel;
+using Cells::FinishPrice;
 }  // namespace
 
 void PopupBar::Init() {
@@ -65,11 +62,7 @@ void PopupBar::End() {
 // ---- status and finish-now bar ---------------------------------------------
 
 void PopupBar::ShowStatus(Vector3 worldPos, std::int32_t index) {
-    if (OwnCode() == ::Data::TutorialCode::Tutorial10)
-        if (SceneObject* hint = ui_.Tutorial().tapPlease.Get()) {
-            hint->SetActive(true);
-            hint->GetTransform().SetLocalPosition({40, -60, 0});
-        }
+    if (OwnCode() == ::Data::TutorialCode::Tutorial10) ui_.MoveTapHint({40, -60, 0});
     auto entry = ui_.OwnEntry(index);
     if (!entry) throw platform::ArgumentOutOfRangeException("index");
     const auto item = entry->Item();
@@ -87,10 +80,7 @@ void PopupBar::ShowStatus(Vector3 worldPos, std::int32_t index) {
 void PopupBar::ShowStatus(Vector3 worldPos, std::int32_t index, std::int32_t slot, bool isAll) {
     Vector3 point = ui_.WorldToLocalPoint(worldPos.x, worldPos.y);
     if (OwnCode() == ::Data::TutorialCode::Tutorial7)
-        if (SceneObject* hint = ui_.Tutorial().tapPlease.Get()) {
-            hint->SetActive(true);
-            hint->GetTransform().SetLocalPosition({point.x + 40, point.y - 75, 0});
-        }
+        ui_.MoveTapHint({point.x + 40, point.y - 75, 0});
     auto entry = ui_.OwnEntry(index);
     if (!entry || !entry->Craftings || slot < 0 ||
         static_cast<std::size_t>(slot) >= entry->Craftings->size())
@@ -150,7 +140,7 @@ void PopupBar::finishBuilding(std::int32_t index) {
     const std::int64_t price = FinishPrice(entry->Countdown(), item ? item->FixGem : 0);
     ui_.gemUseCall(price, ui_.Guard([this, index] {
         Log::Info("ShowStatus shop click!!!");
-        auto owner = ui_.Owner();
+        auto owner = Own();
         if (!owner) return;
         if (auto result = owner->ExecuteAbbreviated(index)) {
             SceneObject* view = statusView.Get();
@@ -172,7 +162,7 @@ void PopupBar::finishSlot(const StatusTarget& target) {
     const std::int64_t price = FinishPrice(crafting.Countdown(), product ? product->FixGem : 0);
     ui_.gemUseCall(price, ui_.Guard([this, target] {
         Log::Info("ShowStatus craft click!!!");
-        auto owner = ui_.Owner();
+        auto owner = Own();
         if (!owner) return;
         if (auto result =
                 owner->ExecuteAbbreviated(target.index, target.slot, target.isAll, true)) {
@@ -199,7 +189,7 @@ void PopupBar::OpenMoved(MapObjects::MapObject* object, std::int32_t index) {
             CloseMoved();
         }));
     ShowPopup(view, object->WorldPoint(), {});
-    if (auto& play = MapUI::MoveParticles().Play) play(view);
+    if (auto& play = FarmScreen::MoveParticles().Play) play(view);
     if (mover_) mover_->Dispose();
     auto last = std::make_shared<std::optional<Vector3>>();
     platform::engine::Ref<SceneObject> bar = view;
@@ -216,7 +206,7 @@ void PopupBar::OpenMoved(MapObjects::MapObject* object, std::int32_t index) {
 }
 
 void PopupBar::CloseMoved() {
-    if (auto& stop = MapUI::MoveParticles().Stop) stop();
+    if (auto& stop = FarmScreen::MoveParticles().Stop) stop();
     if (mover_) mover_->Dispose();
     mover_ = nullptr;
     if (SceneObject* view = movedView.Get()) EngineEx::Hide<TweenAlpha>(view);
@@ -253,9 +243,10 @@ void PopupBar::ShowToast(Vector3 worldPos, const std::string& text) {
 void PopupBar::ShowToast(Vector3 worldPos, const ::Data::Item& item) {
     const bool removal = item.Category == ::Data::ItemCategory::Obstacle ||
                          item.Category == ::Data::ItemCategory::Tuple;
+    const auto own = Own();
     const std::string text = platform::Format(
         removal ? "{0}はレベル{1}から除去できるよ" : "{0}はレベル{1}から利用できるよ", item.Name,
-        item.GetReleaseLv(OwnLevel()));
+        item.GetReleaseLv(own ? own->Lv().Lv : 0));
     ShowToast(worldPos, text);
 }
 

@@ -5,10 +5,10 @@
 #include "ui/farm/MapUI.h"
 #include "ui/farm/dialogs/FarmDialogs.h"
 #include "ui/farm/dialogs/MissionWarningDialog.h"
-#include "ui/farm/views/BoardCells.h"
-#include "ui/farm/views/CraftCells.h"
-#include "ui/farm/views/DragCells.h"
 #include "ui/framework/DialogRegistry.h"
+#include "ui/framework/cells/BoardCells.h"
+#include "ui/framework/cells/CraftCells.h"
+#include "ui/framework/cells/DragCells.h"
 #include "ui/framework/cells/FarmCells.h"
 
 namespace Tarvel::UI {

@@ -8,10 +8,6 @@
 #include "foundation/Exceptions.h"
 #include "map/objects/Incubator.h"
 #include "platform/engine/Engine.h"
-#include "ui/farm/BalloonPanel.h"
-#include "ui/farm/BuildMenuPanel.h"
-#include "ui/farm/EventPanel.h"
-#include "ui/farm/MapUI.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/MessageDialogs.h"
 
@@ -162,7 +158,7 @@ void TutorialPanel::OnMappingChanged() {
         if (code == 20) showTapPlease({-480, -330, 0}, {0, 50, 0});
         return;
     }
-    if (code == 15) MapUI::CheckHintTile();
+    if (code == 15) FarmScreen::CheckHintTile();
     own->SetTutorialCode(*next);
 }
 
@@ -201,7 +197,7 @@ void TutorialPanel::RunTutorialStep(TutorialCode tutorial) {
     if (it == steps.end()) return;
     const Step step = *it;
     if (code == 3 && own) own->Behavior(String("WheatCollect"), 0);
-    if (code == 15) MapUI::CheckHintTile();
+    if (code == 15) FarmScreen::CheckHintTile();
     // The object is looked for now; the pan goes where it stands at the close.
     Ref<SceneObject> target = step.target ? ui_.FindTarget(*step.target) : nullptr;
     const bool hasTarget = !step.target || target.Get();
@@ -216,7 +212,7 @@ void TutorialPanel::RunTutorialStep(TutorialCode tutorial) {
             case Then::Balloon13:
                 if (SceneObject* h = tapPlease.Get()) {
                     h->SetActive(true);
-                    if (ui_.Balloon().IsShown()) showTapPlease({55, -260, 0}, {0, -90, 0});
+                    if (ui_.IsBalloonShown()) showTapPlease({55, -260, 0}, {0, -90, 0});
                 }
                 break;
             default:
@@ -295,7 +291,7 @@ void TutorialPanel::Milestone(std::int64_t level, std::function<void()> next) {
             pageThenPan(48, FarmTarget::Pond);
             return;
         case 10:
-            if (SceneObject* nav = ui_.BuildMenu().navView.Get())
+            if (SceneObject* nav = ui_.Nav())
                 if (SceneObject* tab = Find(*nav, "Tab/btn_friend")) tab->SetActive(true);
             OpenPage(16, [this, next] {
                 showTapPlease({-210, -300, 0}, {0, 50, 0});
@@ -320,7 +316,7 @@ void TutorialPanel::Milestone(std::int64_t level, std::function<void()> next) {
                 return;
             }
             d->OnClose = [this, next] {
-                ui_.Event().showEvent();
+                ui_.ShowEvent();
                 next();
             };
             d->Open(ShowKind::Scale,
@@ -351,8 +347,7 @@ void TutorialPanel::Milestone(std::int64_t level, std::function<void()> next) {
 // ---- hints ----------------------------------------------------------------------
 
 void TutorialPanel::showTapPlease(Vector3 pos, Vector3 labelPos) {
-    if (auto* f = finger.Get()) platform::engine::Engine::Destroy(f);
-    finger = nullptr;
+    DropFinger();
     SceneObject* hint = tapPlease.Get();
     if (!hint) return;
     hint->SetActive(true);
@@ -361,12 +356,27 @@ void TutorialPanel::showTapPlease(Vector3 pos, Vector3 labelPos) {
 }
 
 void TutorialPanel::TutorialHelperDisabled() {
-    if (auto* f = finger.Get()) platform::engine::Engine::Destroy(f);
-    finger = nullptr;
+    DropFinger();
     if (SceneObject* hint = tapPlease.Get()) {
         hint->SetActive(false);
         hint->GetTransform().SetLocalPosition({0, 0, 0});
     }
+}
+
+void TutorialPanel::MoveTapHint(Vector3 pos) {
+    if (SceneObject* hint = tapPlease.Get()) {
+        hint->SetActive(true);
+        hint->GetTransform().SetLocalPosition(pos);
+    }
+}
+
+void TutorialPanel::HideTapHint() {
+    if (SceneObject* hint = tapPlease.Get()) hint->SetActive(false);
+}
+
+void TutorialPanel::DropFinger() {
+    if (auto* f = finger.Get()) platform::engine::Engine::Destroy(f);
+    finger = nullptr;
 }
 
 void TutorialPanel::ShowBarnFinger(SceneObject* barn) {

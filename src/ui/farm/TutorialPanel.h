@@ -15,7 +15,8 @@ class TutorialPanel : public FarmPanel {
   public:
     using FarmPanel::FarmPanel;
 
-    // The tap-please hint and the finger (or put-animation) hint.
+    // The tap-please hint and the finger (or put-animation) hint. Other
+    // panels reach them through the screen's hint intents only.
     platform::engine::Ref<SceneObject> tapPlease;
     platform::engine::Ref<SceneObject> finger;
 
@@ -23,6 +24,12 @@ class TutorialPanel : public FarmPanel {
     void showTapPlease(Vector3 pos, Vector3 labelPos);
     void TutorialHelperDisabled();
     void CentreHint() { showTapPlease({0, 0, 0}, {0, -140, 0}); }
+    // The tap-please hint shown at a point, its label left where it is.
+    void MoveTapHint(Vector3 pos);
+    void HideTapHint();
+    // The finger hint is now this object (null forgets the one held).
+    void ShowFinger(SceneObject* hint) { finger = hint; }
+    void DropFinger();
     void ShowBarnFinger(SceneObject* barn);
 
     // ---- steps and milestones -------------------------------------------------------
@@ -40,13 +47,14 @@ class TutorialPanel : public FarmPanel {
     // a jump crossed it since the last level handled).
     void LevelMilestones();
     std::int64_t milestoneLevel = 0;
-    // Counts the tutorial page requests: of several code changes within the
-    // page delay only the last one opens a page.
-    std::uint64_t tutorialRequest_ = 0;
     // Opens the level-up dialog with the milestones as its close action.
     void OnLevelUp();
 
   private:
+    // Counts the tutorial page requests: of several code changes within the
+    // page delay only the last one opens a page.
+    std::uint64_t tutorialRequest_ = 0;
+
     void Milestone(std::int64_t level, std::function<void()> next);
 };
 

@@ -10,8 +10,8 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/rx/Time.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/DialogParameters.h"
 #include "ui/framework/MessageDialogs.h"
-#include "ui/framework/ShortageDialogs.h"
 #include "ui/framework/TutorialPages.h"
 
 namespace Tarvel::UI {
@@ -49,18 +49,15 @@ ShowStream BaseUI::ShowError(const std::string& title, const std::string& messag
 
 ShowStream BaseUI::StorageFull(bool silo, Fn onClose) {
     auto show = [this, silo, onClose]() -> ShowStream {
-        StorageErrorDialog* dialog =
-            silo ? static_cast<StorageErrorDialog*>(GetDialog<SiloErrorDialog>())
-                 : static_cast<StorageErrorDialog*>(GetDialog<WarehouseErrorDialog>());
+        BaseDialog* dialog = GetDialog(silo ? "SiloErrorDialog" : "WarehouseErrorDialog");
         if (!dialog) return Nothing();
         dialog->OnClose = onClose;
         const std::string expansion = silo ? "SiloItemDialog" : "WarehouseItemDialog";
         platform::engine::Ref<BaseUI> self = this;
-        dialog->OnSubmit = [self, expansion] {
-            if (BaseUI* s = self.Get())
-                if (BaseDialog* d = s->GetDialog(expansion)) d->Open();
-        };
-        return dialog->Open();
+        return dialog->Open(ShowKind::Scale, StorageFullNotice{[self, expansion] {
+                                if (BaseUI* s = self.Get())
+                                    if (BaseDialog* d = s->GetDialog(expansion)) d->Open();
+                            }});
     };
     if (Prefs::GetInt("MaxException", 0) != 0) return show();
     auto* page = GetDialog<TutorialDialog<37>>();
@@ -84,19 +81,15 @@ ShowStream BaseUI::ShowError(std::exception_ptr error, Fn onSubmit, Fn onClose) 
         } catch (const NotTicketException&) {
             return OpenStore(StoreCategory::Ticket);
         } catch (const NotItemException& e) {
-            auto* d = GetDialog<ItemErrorDialog>();
+            BaseDialog* d = GetDialog("ItemErrorDialog");
             if (!d) return Nothing();
             d->OnClose = onClose;
-            d->OnSubmit = onSubmit;
-            d->SetNotItemException(e);
-            return d->Open();
+            return d->Open(ShowKind::Scale, ItemShortage{e, onSubmit});
         } catch (const LastItemException& e) {
-            auto* d = GetDialog<LastItemErrorDialog>();
+            BaseDialog* d = GetDialog("LastItemErrorDialog");
             if (!d) return Nothing();
             d->OnClose = onClose;
-            d->OnSubmit = onSubmit;
-            d->SetLastItemException(e);
-            return d->Open();
+            return d->Open(ShowKind::Scale, LastItems{e, onSubmit});
         } catch (const MaxSiloException&) {
             return StorageFull(true, onClose);
         } catch (const MaxWarehouseException&) {

@@ -11,12 +11,12 @@
 #include "core/SwitchScene.h"
 #include "core/net/ObservableHttp.h"
 #include "platform/rx/Dispatcher.h"
-#include "ui/farm/BalloonPanel.h"
-#include "ui/farm/BuildMenuPanel.h"
-#include "ui/farm/EventPanel.h"
-#include "ui/farm/FriendsPanel.h"
 #include "ui/farm/TutorialPanel.h"
-#include "ui/farm/WagonPanel.h"
+#include "ui/farm/views/BalloonPanel.h"
+#include "ui/farm/views/BuildMenuPanel.h"
+#include "ui/farm/views/EventPanel.h"
+#include "ui/farm/views/FriendsPanel.h"
+#include "ui/farm/views/WagonPanel.h"
 
 namespace Tarvel::UI::testing {
 

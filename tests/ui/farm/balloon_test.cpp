@@ -5,8 +5,8 @@
 #include "foundation/Exceptions.h"
 #include "platform/widgets/DragDrop.h"
 #include "platform/widgets/ScrollView.h"
-#include "ui/farm/views/CraftCells.h"
-#include "ui/farm/views/DragCells.h"
+#include "ui/framework/cells/CraftCells.h"
+#include "ui/framework/cells/DragCells.h"
 #include "ui/framework/cells/ItemCell.h"
 
 namespace Tarvel::UI::testing {
@@ -211,6 +211,20 @@ TEST_F(RecipeDropTest, ADropOutsideTheRowDoesNothing) {
     Drop(false);
     EXPECT_TRUE(successes.empty());
     EXPECT_FALSE(ui->isDialogActive());
+}
+
+TEST_F(RecipeDropTest, StartingADragTakesTheTutorialsHintsOff) {
+    // The balloon hands its cells the screen's hint intent; each hint kind in
+    // turn, as one replaces the other.
+    ui->Tutorial().showTapPlease({55, -260, 0}, {0, -90, 0});
+    ASSERT_NE(ui->Tutorial().tapPlease.Get(), nullptr);
+    ASSERT_TRUE(ui->Tutorial().tapPlease->ActiveSelf());
+    Drop(false);
+    EXPECT_FALSE(ui->Tutorial().tapPlease->ActiveSelf());
+    ui->Balloon().showFingerGesture("IncubatorStartAnimation", {0, 0, 0});
+    ASSERT_NE(ui->Tutorial().finger.Get(), nullptr);
+    Drop(false);
+    EXPECT_EQ(ui->Tutorial().finger.Get(), nullptr);
 }
 
 TEST_F(RecipeDropTest, ShortagesAreListedInMaterialOrderAndTheirRetryRunsTheSuccess) {

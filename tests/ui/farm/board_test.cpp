@@ -4,7 +4,7 @@
 #include "FarmFixture.h"
 #include "platform/widgets/Label.h"
 #include "ui/farm/dialogs/MissionWarningDialog.h"
-#include "ui/farm/views/BoardCells.h"
+#include "ui/framework/cells/BoardCells.h"
 #include "ui/framework/cells/ItemCell.h"
 
 namespace Tarvel::UI::testing {

@@ -10,6 +10,7 @@
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Toggle.h"
 #include "platform/widgets/Tween.h"
+#include "ui/framework/cells/DragCells.h"
 #include "ui/framework/cells/FarmCells.h"
 
 namespace Tarvel::UI::testing {
@@ -92,6 +93,24 @@ TEST_F(FarmPanelsTest, MenuGatesAndThePagerWraps) {
     ASSERT_NE(grow, nullptr);
     EXPECT_FLOAT_EQ(grow->Duration(), 0.6f);
     EXPECT_LT(bar->GetTransform().LocalScale().x, 1.0f);
+}
+
+TEST_F(FarmPanelsTest, DraggingAShopCellTakesTheTutorialsHintsOff) {
+    auto rows = Items();
+    rows.push_back(MakeItem("plot", C::Field, ::Data::SaveCategory::Shop));
+    DataManager::SetItems(rows);
+    own->SetTutorialCode(TC::Complete);
+    auto* farm = MakeFarm();
+    farm->BuildMenu().TriggerNav(C::Field);
+    Settle();
+    auto* grid = farm->BuildMenu().navView.Get()->Find("CraftContent/Scroll View/UIGrid");
+    ASSERT_NE(grid, nullptr);
+    auto* shop = grid->GetComponentInChildren<UI::Cells::Shop>(true);
+    ASSERT_NE(shop, nullptr);
+    farm->Tutorial().showTapPlease({0, 0, 0}, {0, -140, 0});
+    ASSERT_TRUE(farm->Tutorial().tapPlease->ActiveSelf());
+    shop->OnDragDropStart();
+    EXPECT_FALSE(farm->Tutorial().tapPlease->ActiveSelf());
 }
 
 TEST_F(FarmPanelsTest, CategoryTabsPassOnlyAtTheirStepOrOnceTheMapIsOpen) {

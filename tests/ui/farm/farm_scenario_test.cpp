@@ -5,7 +5,7 @@
 #include "map/Sprite.h"
 #include "map/objects/Field.h"
 #include "platform/physics2d/Collider2D.h"
-#include "ui/farm/views/BoardCells.h"
+#include "ui/framework/cells/BoardCells.h"
 
 namespace Tarvel::UI::testing {
 namespace {

@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "PanelScreenFixture.h"
-#include "ui/farm/BuildMenuPanel.h"
 #include "ui/farm/MapUI.h"
 #include "ui/farm/TutorialPanel.h"
-#include "ui/farm/WagonPanel.h"
+#include "ui/farm/views/BuildMenuPanel.h"
+#include "ui/farm/views/WagonPanel.h"
 #include "ui/framework/Find.h"
 
 namespace Tarvel::UI::testing {

@@ -4,7 +4,7 @@
 // closed; the tutorial's hint tile follows the code.
 #include "FarmFixture.h"
 #include "ui/farm/TutorialPanel.h"
-#include "ui/farm/views/BoardCells.h"
+#include "ui/framework/cells/BoardCells.h"
 
 namespace Tarvel::UI::testing {
 namespace {

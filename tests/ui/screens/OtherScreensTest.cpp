@@ -13,7 +13,7 @@
 #include "tests/ui/screens/TitleFixture.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/TutorialPages.h"
-#include "ui/framework/screens/FooterNav.h"
+#include "ui/framework/bars/FooterNav.h"
 #include "ui/framework/screens/HomeUI.h"
 #include "ui/framework/screens/PagedViews.h"
 #include "ui/framework/screens/ProfileUI.h"

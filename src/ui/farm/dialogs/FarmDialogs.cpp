@@ -15,8 +15,6 @@
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/Toggle.h"
 #include "platform/widgets/Tween.h"
-#include "ui/farm/views/FinishPrice.h"
-#include "ui/farm/views/OwnPlayer.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/Find.h"
@@ -30,7 +28,6 @@ using platform::engine::SceneObject;
 
 namespace {
 
-using Farm::Own;
 // Runs `step` when the show stream hands over the starting tween.
 ShowStream OnShown(ShowStream stream, BaseDialog& dialog, std::function<void()> step) {
     platform::engine::AddTo(stream.Take(1).Subscribe([step](auto*) { step(); }), dialog);
@@ -60,7 +57,7 @@ ShowStream DecoBoostDialog::Open(ShowKind kind, const Parameter&) {
 }
 
 void DecoBoostDialog::decoboost(const std::string& code) {
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!own) return;
     SceneObject& o = Object();
     SetText(o, platform::Format("contents/{0}/lovebonus", code),
@@ -74,7 +71,7 @@ void DecoBoostDialog::decoboost(const std::string& code) {
 // ---- locked land ----------------------------------------------------------------------
 
 void TupleDialog::init() {
-    if (auto own = Own(); own && own->ObserveProperty())
+    if (auto own = BaseUI::Own(); own && own->ObserveProperty())
         platform::engine::AddTo(
             own->ObserveProperty()
                 ->AsObservable()
@@ -110,7 +107,7 @@ void TupleDialog::createGrid(const SendParam& p) {
 }
 
 void TupleDialog::Unlock() {
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!own || !param) return;
     try {
         own->RemoveTuple(param->Index, param->ItemCount);
@@ -143,7 +140,7 @@ bool WagonDialog::ToggleOn(const char* path) const {
 }
 
 std::vector<::Data::UserItem> WagonDialog::userItemList() const {
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!own) return {};
     // Only the warehouse tab alone lists the warehouse; both tabs or none (a
     // layout out of step) fall back to the silo instead of failing the opening.
@@ -204,7 +201,7 @@ void WagonDialog::Pick(const ::Data::UserItem& entry) {
 }
 
 void WagonDialog::Sell(const ::Data::UserItem& entry) {
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!own) return;
     try {
         own->ExecuteWagon(index, entry, saleCount, true);
@@ -227,7 +224,7 @@ void WagonDialog::Sell(const ::Data::UserItem& entry) {
 
 ShowStream TargetHeroDialog::Open(ShowKind kind, const Parameter& parameter) {
     const auto* tapped = Unbox<::Data::UserHero>(parameter);
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!tapped || !own) return ShowStream(platform::rx::Empty<platform::widgets::Tween*>());
     const ::Data::Hero hero = tapped->Data();
     SceneObject& o = Object();

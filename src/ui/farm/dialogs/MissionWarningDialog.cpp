@@ -4,7 +4,6 @@
 #include "foundation/CoreEx.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/SceneObject.h"
-#include "ui/farm/views/FinishPrice.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/Find.h"
 

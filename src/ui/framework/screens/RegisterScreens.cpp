@@ -6,7 +6,7 @@
 #include "platform/engine/Template.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/ScreenServices.h"
-#include "ui/framework/screens/FooterNav.h"
+#include "ui/framework/bars/FooterNav.h"
 #include "ui/framework/screens/HomeUI.h"
 #include "ui/framework/screens/PagedViews.h"
 #include "ui/framework/screens/ProfileUI.h"

@@ -28,6 +28,8 @@ class Create : public platform::widgets::DragDropItemOf<Create> {
     std::optional<::Data::Item> item;
     // Run with the item after a successful drop; copied into the dragged copy.
     ItemAction OnSuccess;
+    // Run when a drag of the cell starts (its panel hides the hints).
+    std::function<void()> OnDragStart;
 
     void SetItem(const ::Data::Item& product);
     // Chains an action after the ones held.

@@ -1,9 +1,9 @@
-#include "ui/farm/views/FinishPrice.h"
+#include "ui/framework/cells/FinishPrice.h"
 
 #include <cmath>
 #include <limits>
 
-namespace Tarvel::UI::Farm {
+namespace Tarvel::UI::Cells {
 
 std::int64_t FinishPrice(double fraction, std::int64_t rate) {
     const double price = std::ceil(fraction * static_cast<double>(rate));
@@ -13,4 +13,4 @@ std::int64_t FinishPrice(double fraction, std::int64_t rate) {
     return static_cast<std::int64_t>(price);
 }
 
-}  // namespace Tarvel::UI::Farm
+}  // namespace Tarvel::UI::Cells

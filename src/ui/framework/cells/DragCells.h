@@ -16,6 +16,8 @@ namespace Tarvel::UI::Cells {
 class Shop : public platform::widgets::DragDropItemOf<Shop> {
   public:
     std::optional<::Data::Item> item;
+    // Run when a drag of the cell starts (its panel hides the hints).
+    std::function<void()> OnDragStart;
 
     void SetItem(const ::Data::Item& row);
 

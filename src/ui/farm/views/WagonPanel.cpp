@@ -1,6 +1,6 @@
 // The wagon view: the sale slots of the displayed farm, the two shortcuts to
 // followed players, collecting, buying and loading.
-#include "ui/farm/WagonPanel.h"
+#include "ui/farm/views/WagonPanel.h"
 
 #include <limits>
 
@@ -13,11 +13,6 @@
 #include "platform/rx/Subject.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/TextureWidget.h"
-#include "ui/farm/BalloonPanel.h"
-#include "ui/farm/BuildMenuPanel.h"
-#include "ui/farm/FriendsPanel.h"
-#include "ui/farm/MapUI.h"
-#include "ui/farm/TutorialPanel.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
@@ -51,8 +46,8 @@ void WagonPanel::OpenWagon(Vector3 worldPos, std::int32_t index) {
     SceneObject* view = wagonView.Get();
     if (!view || !ui_.isShopUse(worldPos, index) || ui_.IsMapAction()) return;
     currentPage = 0;
-    ui_.Balloon().CloseBalloon();
-    if (SceneObject* nav = ui_.BuildMenu().navView.Get()) nav->SetActive(false);
+    ui_.CloseBalloon();
+    ui_.ShowNav(false);
     ui_.ShowFooter(false);
     auto show = EngineEx::Show<platform::widgets::TweenScale>(view, {0, 0, 0});
     platform::engine::AddTo(
@@ -64,9 +59,8 @@ void WagonPanel::createWagonGrid() {
     auto shown = DataManager::Instance().User();
     auto own = Own();
     if (!view || !shown || !own) return;
-    if (DataManager::IsOwner)
-        if (SceneObject* hint = ui_.Tutorial().tapPlease.Get()) hint->SetActive(false);
-    if (SceneObject* nav = ui_.BuildMenu().navView.Get()) nav->SetActive(false);
+    if (DataManager::IsOwner) ui_.HideTapHint();
+    ui_.ShowNav(false);
     ui_.ShowFooter(false);
     SetText(*view, "Title",
             platform::Format("{0}のお店", platform::widgets::Label::Escape(shown->Name().str())));
@@ -156,10 +150,10 @@ void WagonPanel::WagonSlotTap(std::int32_t n, const ::Data::Wagon& slot, SceneOb
                                                 c->GetTransform().Position());
                            }
                            if (Prefs::GetInt("org_home") == 1) {
-                               ui_.Tutorial().TutorialHelperDisabled();
+                               ui_.HideHints();
                                if (BaseDialog* page = ui_.GetDialog("TutorialDialog31")) {
                                    page->OnClose += [this] {
-                                       ui_.Tutorial().showTapPlease({-550, 300, 0}, {0, -140, 0});
+                                       ui_.ShowTapHint({-550, 300, 0}, {0, -140, 0});
                                    };
                                    page->Open(ShowKind::Scale);
                                }
@@ -174,7 +168,7 @@ void WagonPanel::WagonBack() {
     SceneObject* view = wagonView.Get();
     if (!view) return;
     if (DataManager::IsOwner) {
-        if (SceneObject* nav = ui_.BuildMenu().navView.Get()) nav->SetActive(true);
+        ui_.ShowNav(true);
         auto own = Own();
         ui_.ShowFooter(own && own->TutorialCode() == ::Data::TutorialCode::Complete);
         EngineEx::Hide<platform::widgets::TweenScale>(view);
@@ -204,7 +198,7 @@ void WagonPanel::VisitShortcut(bool right) {
         createWagonGrid();
         return;
     }
-    ui_.Friends().changeUser(player->Id(), [this, right] {
+    ui_.Visit(player->Id(), [this, right] {
         auto own = Own();
         const std::int32_t count = own && own->Follows() ? own->Follows()->Count() : 0;
         if (right) {

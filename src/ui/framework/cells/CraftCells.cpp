@@ -1,4 +1,4 @@
-#include "ui/farm/views/CraftCells.h"
+#include "ui/framework/cells/CraftCells.h"
 
 #include "core/DataManager.h"
 #include "data/DataExRecords.h"
@@ -14,11 +14,9 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Slider.h"
 #include "platform/widgets/Sprite.h"
-#include "ui/farm/MapUI.h"
-#include "ui/farm/TutorialPanel.h"
-#include "ui/farm/views/FinishPrice.h"
-#include "ui/farm/views/OwnPlayer.h"
+#include "ui/framework/BaseUI.h"
 #include "ui/framework/Find.h"
+#include "ui/framework/cells/FinishPrice.h"
 
 namespace Tarvel::UI::Cells {
 
@@ -27,10 +25,8 @@ using platform::engine::SceneObject;
 using platform::widgets::DragDropItem;
 
 namespace {
-using Farm::Own;
-using Farm::OwnLevel;
 std::int64_t Owned(const Tarvel::String& code) {
-    auto u = Own();
+    auto u = BaseUI::Own();
     return u ? u->GetItemCount(code) : 0;
 }
 void StopMapDrag(bool on) {
@@ -47,7 +43,8 @@ void Create::OnStart() {
 void Create::SetItem(const ::Data::Item& product) {
     item = product;
     const std::int64_t owned = Owned(product.Code);
-    if (!product.IsShowLv(OwnLevel())) {
+    const auto own = BaseUI::Own();
+    if (!product.IsShowLv(own ? own->Lv().Lv : 0)) {
         Tint(Object(), "UISprite/Icon", Define::MASK);
         SetInteractable(Object(), "", false);
     }
@@ -75,7 +72,7 @@ void Create::AddOnSuccess(ItemAction action) {
 void Create::OnDragDropStart() {
     Log::Info("dragging start");
     if (item) {
-        if (MapUI* ui = MapUI::Current()) ui->Tutorial().TutorialHelperDisabled();
+        if (OnDragStart) OnDragStart();
         Log::Info(
             platform::Format("dragging Item:{0}", static_cast<std::uint32_t>(item->Category)));
         SceneObject* grid = Find(Object(), "Hint/Grid");
@@ -129,7 +126,7 @@ void Create::CheckDrop(SceneObject& root) const {
                 const auto row = DataManager::GetItem(m.Code);
                 if (!row || !row->IsGrain()) continue;
                 bool growing = false;
-                if (auto u = Own(); u && u->Mapping())
+                if (auto u = BaseUI::Own(); u && u->Mapping())
                     for (const auto& placed : *u->Mapping())
                         if (placed.Code == "field" && placed.Craftings &&
                             !placed.Craftings->empty() &&
@@ -204,7 +201,7 @@ bool Slot::IsActive() const {
 }
 
 std::optional<::Data::UserCrafting> Slot::crafting() const {
-    auto u = Own();
+    auto u = BaseUI::Own();
     if (!u || !u->Mapping() || index < 0 || index >= u->Mapping()->Count()) return std::nullopt;
     const auto placed = (*u->Mapping())[index];
     if (!placed.Craftings || slot < 0 || static_cast<std::size_t>(slot) >= placed.Craftings->size())
@@ -250,7 +247,7 @@ void Slot::OnUpdate() {
         if (bar_) bar_->SetValue(static_cast<float>(1 - f));
         const auto product = c->Item();
         const std::string price =
-            platform::Format("{0}", Farm::FinishPrice(f, product ? product->FixGem : 0));
+            platform::Format("{0}", FinishPrice(f, product ? product->FixGem : 0));
         for (auto* l : gemCount_) l->SetText(price);
         return;
     }

@@ -1,6 +1,6 @@
 // The production balloons: seed, material and recipe pagers, feed, tool and
 // harvest balloons, and the production slot cells.
-#include "ui/farm/BalloonPanel.h"
+#include "ui/farm/views/BalloonPanel.h"
 
 #include <cmath>
 
@@ -19,13 +19,11 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/ScrollView.h"
 #include "platform/widgets/Sprite.h"
-#include "ui/farm/MapUI.h"
-#include "ui/farm/TutorialPanel.h"
-#include "ui/farm/views/CraftCells.h"
-#include "ui/farm/views/DragCells.h"
-#include "ui/farm/views/FinishPrice.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/Lists.h"
+#include "ui/framework/cells/CraftCells.h"
+#include "ui/framework/cells/DragCells.h"
+#include "ui/framework/cells/FinishPrice.h"
 
 namespace Tarvel::UI::Farm {
 
@@ -43,7 +41,7 @@ constexpr float kPageWidth = 414;
 constexpr std::size_t kPerPage = 6;
 
 TutorialCode OwnCode() {
-    auto owner = DataManager::Instance().Owner;
+    auto owner = FarmScreen::Owner();
     return owner ? owner->TutorialCode() : TutorialCode::Complete;
 }
 
@@ -172,7 +170,7 @@ std::int32_t BalloonPanel::PagerMaxPage() const {
 
 void BalloonPanel::OpenBalloon(Vector3 pos, std::int32_t index, ItemAction success) {
     if (!ui_.isShopUse(pos, index)) return;
-    ui_.Tutorial().TutorialHelperDisabled();
+    ui_.HideHints();
     OnSuccess = std::move(success);
     const auto entry = ui_.OwnEntry(index);
     const auto item = entry ? entry->Item() : std::nullopt;
@@ -220,13 +218,12 @@ void BalloonPanel::OpenHarvest(Vector3 pos, std::int32_t index, ItemAction actio
 }
 
 void BalloonPanel::showFingerGesture(const std::string& objName, Vector3 pos) {
-    if (SceneObject* hint = ui_.Tutorial().tapPlease.Get()) hint->SetActive(false);
-    if (SceneObject* finger = ui_.Tutorial().finger.Get()) Engine::Destroy(finger);
-    ui_.Tutorial().finger = nullptr;
+    ui_.HideTapHint();
+    ui_.DropFinger();
     SceneObject* finger =
         BaseUI::InstantiateLayout(platform::Format("Animation/{0}", objName), &ui_.Object(), true);
     if (!finger) return;
-    ui_.Tutorial().finger = finger;
+    ui_.ShowFinger(finger);
     finger->GetTransform().SetLocalPosition(pos);
     finger->SetActive(true);
 }
@@ -254,10 +251,11 @@ void BalloonPanel::createIncubatorGrid(std::int32_t index) {
     if (!item) return;
     const std::size_t recipes = item->Craftings ? item->Craftings->size() : 0;
     const ItemAction success = OnSuccess;
-    buildPager(balloon, recipes, true, [&item, &success](SceneObject* page, std::size_t i) {
+    buildPager(balloon, recipes, true, [this, &item, &success](SceneObject* page, std::size_t i) {
         SceneObject* cell = BaseUI::InstantiateLayout("Components/create", page);
         auto* create = cell ? cell->GetComponent<Cells::Create>() : nullptr;
         if (!create) return;
+        create->OnDragStart = HintsOff();
         if (const auto product = DataManager::GetItem((*item->Craftings)[i].Code))
             create->SetItem(*product);
         create->AddOnSuccess(success);
@@ -274,7 +272,7 @@ void BalloonPanel::createIncubatorGrid(std::int32_t index) {
         ++craftKey;
     }
     if (OwnCode() == TutorialCode::Tutorial13)
-        ui_.Tutorial().showTapPlease({55, -260, 0}, {0, -90, 0});
+        ui_.ShowTapHint({55, -260, 0}, {0, -90, 0});
     else if (OwnCode() == TutorialCode::Tutorial12)
         showFingerGesture("IncubatorStartAnimation", {0, 0, 0});
 }
@@ -300,11 +298,11 @@ Cells::Helper* SmallCell(platform::engine::SceneObject* balloon) {
 
 void BalloonPanel::createBalloonAnimal(const ::Data::Item& item) {
     if (OwnCode() == TutorialCode::Tutorial6) {
-        if (SceneObject* hint = ui_.Tutorial().tapPlease.Get()) hint->SetActive(false);
+        ui_.HideTapHint();
         if (SceneObject* feed =
                 BaseUI::InstantiateLayout("Animation/AnimalFeedAnimation", &ui_.Object(), true)) {
             feed->GetTransform().SetLocalPosition({0, 0, 0});
-            ui_.Tutorial().finger = feed;
+            ui_.ShowFinger(feed);
             feed->SetActive(true);
         }
     }
@@ -361,9 +359,9 @@ void BalloonPanel::createSlot(SceneObject* slotGrid, std::int32_t index, std::in
         Log::Info("shop.Craftings count ElementAt");
         const auto product = crafting->Item();
         const std::int64_t price =
-            FinishPrice(crafting->Countdown(), product ? product->FixGem : 0);
+            Cells::FinishPrice(crafting->Countdown(), product ? product->FixGem : 0);
         ui_.gemUseCall(price, ui_.Guard([this, cellRef, placed, key] {
-            auto owner = ui_.Owner();
+            auto owner = Own();
             if (!owner) return;
             if (auto result = owner->ExecuteAbbreviated(placed, key, false, false)) {
                 SceneObject* c = cellRef.Get();

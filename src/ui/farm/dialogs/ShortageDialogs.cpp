@@ -1,4 +1,4 @@
-#include "ui/framework/ShortageDialogs.h"
+#include "ui/farm/dialogs/ShortageDialogs.h"
 
 #include "foundation/EngineEx.h"
 #include "foundation/WidgetEx.h"
@@ -6,11 +6,12 @@
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/widgets/Grid.h"
+#include "ui/farm/dialogs/StorageDialogs.h"
 #include "ui/framework/BaseUI.h"
+#include "ui/framework/DialogParameters.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/Lists.h"
-#include "ui/framework/StorageDialogs.h"
 #include "ui/framework/cells/ItemCell.h"
 
 namespace Tarvel::UI {
@@ -55,6 +56,14 @@ void ItemErrorDialog::SetNotItemException(const NotItemException& error) {
     });
 }
 
+ShowStream ItemErrorDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
+    if (const auto* p = Unbox<ItemShortage>(parameter)) {
+        OnSubmit = p->onSubmit;
+        SetNotItemException(p->error);
+    }
+    return BaseOpen(kind);
+}
+
 void ItemErrorDialog::Buy() {
     auto& s = StorageServices::Get();
     if (!error_ || !s.BuyMissing || !s.BuyMissing(*error_)) return;
@@ -76,6 +85,14 @@ void LastItemErrorDialog::SetLastItemException(const LastItemException& error) {
     });
 }
 
+ShowStream LastItemErrorDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
+    if (const auto* p = Unbox<LastItems>(parameter)) {
+        OnSubmit = p->onSubmit;
+        SetLastItemException(p->error);
+    }
+    return BaseOpen(kind);
+}
+
 void StorageErrorDialog::init() {
     FollowCapacity(*this, silo_);
     OnClick(Object(), "Submit", [this] {
@@ -90,7 +107,8 @@ void StorageErrorDialog::init() {
     });
 }
 
-ShowStream StorageErrorDialog::Open(ShowKind kind, const UI::Parameter&) {
+ShowStream StorageErrorDialog::Open(ShowKind kind, const UI::Parameter& parameter) {
+    if (const auto* p = Unbox<StorageFullNotice>(parameter)) OnSubmit = p->onSubmit;
     SetText(Object(), "Count", StorageCountText(silo_));
 
     return BaseOpen(kind);

@@ -1,7 +1,7 @@
 // The wish board and the mission board of the farm screen: the shared frame
 // (views, opening and closing, the back overlay, the per-frame refreshes and
 // the delivery action) and each board's content and actions.
-#include "ui/farm/BoardPanel.h"
+#include "ui/farm/views/BoardPanel.h"
 
 #include "core/DataManager.h"
 #include "core/MasterData.h"
@@ -18,12 +18,9 @@
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Panel.h"
-#include "ui/farm/MapUI.h"
-#include "ui/farm/TutorialPanel.h"
-#include "ui/farm/views/BoardCells.h"
-#include "ui/farm/views/FinishPrice.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/cells/BoardCells.h"
 #include "ui/framework/cells/ItemCell.h"
 
 namespace Tarvel::UI::Farm {
@@ -48,7 +45,7 @@ std::string CategoryName(MissionCategory c) {
 }
 
 std::string OverlayName(MissionCategory c) {
-    return std::string("MapUI_") + MapUI::kOverlayName + "_" + CategoryName(c);
+    return std::string("MapUI_") + FarmScreen::kOverlayName + "_" + CategoryName(c);
 }
 
 // The cells of a grid that are not being destroyed, in child order.
@@ -179,7 +176,7 @@ void BoardPanel::BoardOverlayDelete(MissionCategory category) {
 }
 
 void BoardPanel::OnBoardReward() {
-    auto owner = ui_.Owner();
+    auto owner = Own();
     SceneObject* view = boardView[MissionCategory::Solo].Get();
     if (!view) return;
     SetInteractable(*view, "Detail/Positive",
@@ -189,9 +186,9 @@ void BoardPanel::OnBoardReward() {
 // ---- wish board ------------------------------------------------------------------------
 
 void BoardPanel::createQuest(std::int32_t index) {
-    auto owner = ui_.Owner();
+    auto owner = Own();
     if (owner && owner->TutorialCode() == TutorialCode::Tutorial17)
-        ui_.Tutorial().showTapPlease({-400, 80, 0}, {0, -100, 0});
+        ui_.ShowTapHint({-400, 80, 0}, {0, -100, 0});
     boardSelected.index = index;
     SceneObject* view = boardView[MissionCategory::Solo].Get();
     if (!view) return;
@@ -265,9 +262,9 @@ void Select(SceneObject* cell) {
 std::function<void()> BoardPanel::showDetail(SceneObject* cell, const ::Data::Quest& quest,
                                              std::int32_t key) {
     Ref<SceneObject> cellRef = cell;
-    Ref<MapUI> self = &ui_;
+    Ref<FarmScreen> self = &ui_;
     auto action = [this, self, cellRef, quest, key] {
-        MapUI* ui = self.Get();
+        FarmScreen* ui = self.Get();
         SceneObject* c = cellRef.Get();
         if (!ui || !c) return;
         ui->guarded([this, c, &quest, key] { questDetail(c, quest, key); });
@@ -277,11 +274,11 @@ std::function<void()> BoardPanel::showDetail(SceneObject* cell, const ::Data::Qu
 }
 
 void BoardPanel::questDetail(SceneObject* cell, const ::Data::Quest& quest, std::int32_t key) {
-    auto owner = ui_.Owner();
+    auto owner = Own();
     SceneObject* view = boardView[MissionCategory::Solo].Get();
     if (!owner || !view) return;
     if (owner->TutorialCode() == TutorialCode::Tutorial17)
-        ui_.Tutorial().showTapPlease({350, -230, 0}, {0, -100, 0});
+        ui_.ShowTapHint({350, -230, 0}, {0, -100, 0});
     Select(cell);
     boardSelected.key.reset();
     Show(*view, "Detail", true);
@@ -354,15 +351,15 @@ void BoardPanel::handIn(SceneObject* cell, const ::Data::Quest& quest, std::int3
     if (SceneObject* view = boardView[MissionCategory::Solo].Get())
         EngineEx::Hide<TweenScale>(view);
     BoardOverlayDelete(MissionCategory::Solo);
-    auto owner = ui_.Owner();
+    auto owner = Own();
     if (owner && owner->TutorialCode() == TutorialCode::Tutorial17) {
-        ui_.Tutorial().TutorialHelperDisabled();
+        ui_.HideHints();
         owner->SetTutorialCode(TutorialCode::Tutorial18);
     }
 }
 
 void BoardPanel::cancelQuest(SceneObject* cell, std::int32_t key) {
-    auto owner = ui_.Owner();
+    auto owner = Own();
     SceneObject* view = boardView[MissionCategory::Solo].Get();
     if (!owner || !view || owner->TutorialCode() != TutorialCode::Complete) return;
     owner->CancelQuest(boardSelected.index, key);
@@ -400,7 +397,7 @@ void BoardPanel::showTimer(SceneObject* cell, std::int32_t key) {
 void BoardPanel::renewQuest(std::int32_t key) {
     const std::int32_t index = boardSelected.index;
     ui_.gemUseCall(1, ui_.Guard([this, index, key] {
-        if (auto owner = ui_.Owner()) owner->ExecuteRenewQuest(index, key);
+        if (auto owner = Own()) owner->ExecuteRenewQuest(index, key);
     }));
 }
 
@@ -479,7 +476,7 @@ void BoardPanel::createMission(std::int32_t index) {
 
 void BoardPanel::offerDetail(SceneObject* cell, std::int32_t line, const ::Data::Gift& gift) {
     SceneObject* view = boardView[MissionCategory::Multi].Get();
-    auto owner = ui_.Owner();
+    auto owner = Own();
     if (!view || !owner) return;
     SetText(*view, "Detail/Coin", platform::Format("{0}", gift.Coin));
     SetText(*view, "Detail/Exp", platform::Format("{0}", gift.Exp));
@@ -497,7 +494,7 @@ void BoardPanel::offerDetail(SceneObject* cell, std::int32_t line, const ::Data:
 
 void BoardPanel::deliverOffer(SceneObject* cell, std::int32_t line, const ::Data::Gift& gift,
                               bool lastItemException) {
-    auto owner = ui_.Owner();
+    auto owner = Own();
     if (!owner) return;
     const std::int32_t index = boardSelected.index;
     try {

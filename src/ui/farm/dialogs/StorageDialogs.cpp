@@ -1,4 +1,4 @@
-#include "ui/framework/StorageDialogs.h"
+#include "ui/farm/dialogs/StorageDialogs.h"
 
 #include "core/DataManager.h"
 #include "core/MasterData.h"
@@ -11,12 +11,12 @@
 #include "platform/engine/Transform.h"
 #include "platform/widgets/Grid.h"
 #include "platform/widgets/ScrollView.h"
+#include "ui/farm/dialogs/ShortageDialogs.h"
 #include "ui/framework/BaseUI.h"
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
-#include "ui/framework/ShortageDialogs.h"
 #include "ui/framework/cells/ItemCell.h"
 
 namespace Tarvel::UI {

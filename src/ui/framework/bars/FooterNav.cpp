@@ -1,4 +1,4 @@
-#include "ui/framework/screens/FooterNav.h"
+#include "ui/framework/bars/FooterNav.h"
 
 #include "data/DataExRows.h"
 #include "foundation/EngineEx.h"

@@ -41,8 +41,10 @@ class BuildMenuPanel : public FarmPanel {
     static std::vector<::Data::Item> ShopItems(::Data::ItemCategory mask, const ::Data::User& own);
     static bool BadgeRule(const ::Data::User& own);
     void RefreshBadge();
-    // Fills a build-menu cell with its item (the placement drag source).
-    static void FillShopCell(SceneObject& cell, const ::Data::Item& item);
+    // Fills a build-menu cell with its item (the placement drag source);
+    // `onDragStart` runs when a drag of it starts.
+    static void FillShopCell(SceneObject& cell, const ::Data::Item& item,
+                             std::function<void()> onDragStart);
 
   private:
     // The tutorial's finger hint of a tab, at its place when it has one.

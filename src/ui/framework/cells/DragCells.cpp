@@ -1,4 +1,4 @@
-#include "ui/farm/views/DragCells.h"
+#include "ui/framework/cells/DragCells.h"
 
 #include "core/DataManager.h"
 #include "data/DataExMap.h"
@@ -10,11 +10,9 @@
 #include "platform/base/Log.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/Tween.h"
-#include "ui/farm/MapUI.h"
-#include "ui/farm/TutorialPanel.h"
-#include "ui/farm/views/FinishPrice.h"
-#include "ui/farm/views/OwnPlayer.h"
+#include "ui/framework/BaseUI.h"
 #include "ui/framework/Find.h"
+#include "ui/framework/cells/FinishPrice.h"
 
 namespace Tarvel::UI::Cells {
 
@@ -22,8 +20,10 @@ using platform::engine::Log;
 using platform::engine::SceneObject;
 
 namespace {
-using Farm::Own;
-using Farm::OwnLevel;
+std::int64_t OwnLevel() {
+    const auto u = BaseUI::Own();
+    return u ? u->Lv().Lv : 0;
+}
 void StartDragging(const ::Data::Item& item) {
     if (auto* map = Map::Map::Instance()) map->StartDragging(item);
 }
@@ -37,7 +37,7 @@ void Shop::OnStart() {
 
 void Shop::SetItem(const ::Data::Item& row) {
     item = row;
-    auto u = Own();
+    auto u = BaseUI::Own();
     const std::int64_t limit = u ? u->GetItemLimit(row.Code) : 0;
     const std::int64_t owned = u ? u->GetItemCount(row.Code) : 0;
     SceneObject& o = Object();
@@ -106,13 +106,13 @@ void Shop::HandlePress(bool pressed) {
 void Shop::OnDragDropStart() {
     Log::Info("dragging start");
     if (!item) return;
-    if (MapUI* ui = MapUI::Current()) ui->Tutorial().TutorialHelperDisabled();
+    if (OnDragStart) OnDragStart();
     if (item->IsBuy()) {
         if (!item->IsShowLv(OwnLevel())) return;
     } else {
         Log::Info(
             platform::Format("dragging Item:{0}", static_cast<std::uint32_t>(item->Category)));
-        auto u = Own();
+        auto u = BaseUI::Own();
         if (!u || u->GetItemCount(item->Code) <= 0 || !DataEx::IsMapShop(item->Category)) return;
     }
     StartDragging(*item);
@@ -121,7 +121,7 @@ void Shop::OnDragDropStart() {
 // ---- tool cell ---------------------------------------------------------------------
 
 void Helper::SetCode(const Tarvel::String& code) {
-    auto u = Own();
+    auto u = BaseUI::Own();
     userItem = u ? u->GetUserItem(code) : std::nullopt;
     item = DataManager::GetItem(code);
     if (!item) return;

@@ -1,12 +1,12 @@
-#include "ui/farm/views/BoardCells.h"
+#include "ui/framework/cells/BoardCells.h"
 
 #include "core/DataManager.h"
 #include "foundation/Define.h"
 #include "platform/base/Format.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/Sprite.h"
-#include "ui/farm/views/FinishPrice.h"
 #include "ui/framework/Find.h"
+#include "ui/framework/cells/FinishPrice.h"
 
 namespace Tarvel::UI::Cells {
 

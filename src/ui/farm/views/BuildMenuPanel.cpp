@@ -1,6 +1,6 @@
 // The build menu: the sliding panel "Nav", its craft page with four category
 // tabs and the decoration filter, and the craft tab's badge.
-#include "ui/farm/BuildMenuPanel.h"
+#include "ui/farm/views/BuildMenuPanel.h"
 
 #include "core/DataManager.h"
 #include "data/DataExMap.h"
@@ -12,12 +12,10 @@
 #include "platform/rx/Time.h"
 #include "platform/widgets/Toggle.h"
 #include "ui/effects/TutoriAnimation.h"
-#include "ui/farm/MapUI.h"
-#include "ui/farm/TutorialPanel.h"
-#include "ui/farm/views/DragCells.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/cells/DragCells.h"
 #include "ui/framework/cells/ItemCell.h"
 
 namespace Tarvel::UI::Farm {
@@ -139,7 +137,7 @@ void BuildMenuPanel::Init() {
     if (!nav) return;
     nav->GetTransform().SetLocalPosition(kClosed);
     WidgetEx::AddChangeListener(
-        Find(*nav, "Tab/btn_craft"), [this] { openNav(MapUI::SelectedCategory()); }, false);
+        Find(*nav, "Tab/btn_craft"), [this] { openNav(FarmScreen::SelectedCategory()); }, false);
     auto own = Own();
     if (SceneObject* friendTab = Find(*nav, "Tab/btn_friend"))
         friendTab->SetActive(own && own->Lv().Lv > 9);
@@ -175,7 +173,7 @@ void BuildMenuPanel::Init() {
                 auto own = Own();
                 const int code = CodeOf(own);
                 if (!(code == rule.gateStep || (own && own->IsMapActive()))) return;
-                ui_.Tutorial().TutorialHelperDisabled();
+                ui_.HideHints();
                 for (const auto& [step, pos] : rule.hintSteps) {
                     if (step != code) continue;
                     ShowTabHint(rule.hint, pos);
@@ -194,7 +192,7 @@ bool BuildMenuPanel::IsNavOpen() const {
 }
 
 void BuildMenuPanel::TriggerNav(C c) {
-    MapUI::SelectedCategory() = c;
+    FarmScreen::SelectedCategory() = c;
     if (SceneObject* nav = navView.Get())
         if (auto* craft = ToggleAt(nav, "Tab/btn_craft")) craft->Set(true, true);
 }
@@ -217,7 +215,7 @@ void BuildMenuPanel::openNav(std::optional<C> opCategory) {
     platform::engine::AddTo(
         slide.AsObservable().Subscribe(
             [this, opCategory](auto*) {
-                ui_.Tutorial().TutorialHelperDisabled();
+                ui_.HideHints();
                 if (opCategory) {
                     SceneObject* craft =
                         navView.Get() ? Find(*navView.Get(), "CraftContent") : nullptr;
@@ -236,14 +234,14 @@ void BuildMenuPanel::openNav(std::optional<C> opCategory) {
             },
             [this] {
                 StepHintsAfterSlide();
-                MapUI::SelectedCategory().reset();
+                FarmScreen::SelectedCategory().reset();
             }),
         ui_);
 }
 
 void BuildMenuPanel::ShowTabHint(const char* layout, const std::optional<Vector3>& pos) {
     SceneObject* hint = BaseUI::InstantiateLayout(layout, &Root());
-    ui_.Tutorial().finger = hint;
+    ui_.ShowFinger(hint);
     if (!hint) return;
     hint->SetActive(true);
     if (!pos) return;
@@ -259,9 +257,8 @@ void BuildMenuPanel::StepHintsAfterSlide() {
             if (step != code) continue;
             if (On(craft, rule.path)) {
                 ShowTabHint(rule.hint, pos);
-            } else if (SceneObject* tap = ui_.Tutorial().tapPlease.Get()) {
-                tap->SetActive(true);
-                tap->GetTransform().SetLocalPosition(rule.tapPlease);
+            } else {
+                ui_.MoveTapHint(rule.tapPlease);
             }
             return;
         }
@@ -276,7 +273,7 @@ void BuildMenuPanel::CloseNav() {
         auto own = Own();
         ui_.ShowFooter(own && own->IsMapActive());
         EngineEx::Show<platform::widgets::TweenPosition>(nav, kClosed);
-        ui_.Tutorial().TutorialHelperDisabled();
+        ui_.HideHints();
     }
     if (auto* t = ToggleAt(nav, "Tab/btn_craft")) t->Set(false, true);
     if (auto* t = ToggleAt(nav, "Tab/btn_friend")) t->Set(false, true);
@@ -298,12 +295,15 @@ void BuildMenuPanel::createShopGrid(bool fadeInAnimFlg) {
     auto own = Own();
     if (own)
         for (const auto& item : ShopItems(category(), *own))
-            if (SceneObject* cell = AddListCell(grid, "Components/shop")) FillShopCell(*cell, item);
+            if (SceneObject* cell = AddListCell(grid, "Components/shop"))
+                FillShopCell(*cell, item, HintsOff());
     RevealList(grid, ListReveal{0, Find(*craft, "Scroll View")});
 }
 
-void BuildMenuPanel::FillShopCell(SceneObject& cell, const ::Data::Item& item) {
+void BuildMenuPanel::FillShopCell(SceneObject& cell, const ::Data::Item& item,
+                                  std::function<void()> onDragStart) {
     if (auto* shop = cell.GetComponent<Cells::Shop>()) {
+        shop->OnDragStart = std::move(onDragStart);
         shop->SetItem(item);
         return;
     }

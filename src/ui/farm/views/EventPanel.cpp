@@ -1,5 +1,5 @@
 // The event banner with its countdown and the event panel.
-#include "ui/farm/EventPanel.h"
+#include "ui/farm/views/EventPanel.h"
 
 #include <algorithm>
 
@@ -12,9 +12,6 @@
 #include "platform/rx/Time.h"
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/Tween.h"
-#include "ui/farm/BalloonPanel.h"
-#include "ui/farm/BuildMenuPanel.h"
-#include "ui/farm/MapUI.h"
 #include "ui/framework/FeatureLinks.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/MessageDialogs.h"
@@ -128,14 +125,14 @@ void EventPanel::EventTick() {
 }
 
 void EventPanel::showEvent() {
-    ui_.Balloon().CloseBalloon();
+    ui_.CloseBalloon();
     auto own = Own();
     if (own && own->ExecuteEvent())
         if (BaseDialog* d = ui_.GetDialog("EventTutorialDialog")) {
             d->OnClose = [this] { ui_.ChangeScene(SceneName::Story, false, SceneName::Map); };
             d->Open(ShowKind::Scale);
         }
-    if (SceneObject* nav = ui_.BuildMenu().navView.Get()) nav->SetActive(false);
+    ui_.ShowNav(false);
     ui_.ShowFooter(false);
     if (own && own->Event()) FillEventPanel();
     if (SceneObject* view = eventView.Get())
@@ -199,7 +196,7 @@ void EventPanel::FillEventPanel() {
 }
 
 platform::rx::Observable<platform::widgets::Tween*> EventPanel::hideEvent() {
-    if (SceneObject* nav = ui_.BuildMenu().navView.Get()) nav->SetActive(true);
+    ui_.ShowNav(true);
     auto own = Own();
     ui_.ShowFooter(own && own->TutorialCode() == ::Data::TutorialCode::Complete);
     SceneObject* view = eventView.Get();

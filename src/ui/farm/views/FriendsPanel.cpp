@@ -1,6 +1,6 @@
 // The friends list (likes, follows, followers, search, invitation), farm
 // visits and the visit bar.
-#include "ui/farm/FriendsPanel.h"
+#include "ui/farm/views/FriendsPanel.h"
 
 #include <charconv>
 
@@ -26,9 +26,6 @@
 #include "platform/widgets/Sprite.h"
 #include "platform/widgets/Toggle.h"
 #include "serialization/Serializer.h"
-#include "ui/farm/BuildMenuPanel.h"
-#include "ui/farm/MapUI.h"
-#include "ui/farm/TutorialPanel.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
@@ -80,7 +77,7 @@ Progress FriendsPanel::ShowLoading(std::function<void()>& destroy) {
 }
 
 void FriendsPanel::Init() {
-    SceneObject* nav = ui_.BuildMenu().navView.Get();
+    SceneObject* nav = ui_.Nav();
     SceneObject* view = nav ? Find(*nav, "FriendContent") : nullptr;
     friendView = view;
     if (!view) return;
@@ -133,7 +130,7 @@ void FriendsPanel::TintInviteMarks() {
 
 void FriendsPanel::TabOpened(std::int32_t tab) {
     SceneObject* view = friendView.Get();
-    SceneObject* nav = ui_.BuildMenu().navView.Get();
+    SceneObject* nav = ui_.Nav();
     if (!view || !nav) return;
     auto hasPage16 = [this] {
         for (SceneObject* c : Root().Children())
@@ -143,7 +140,7 @@ void FriendsPanel::TabOpened(std::int32_t tab) {
     switch (tab) {
         case -1: {  // the friend tab of the menu panel
             if (ui_.IsObjectLifted()) {
-                ui_.BuildMenu().CloseNav();
+                ui_.CloseNav();
                 return;
             }
             if (!friends.empty()) {
@@ -162,15 +159,14 @@ void FriendsPanel::TabOpened(std::int32_t tab) {
                             for (const auto& u : NetworkManager::DecodeOthers(r))
                                 if (u && u->Id() != me) friends.push_back(u);
                             (*destroy)();
-                            auto slide = EngineEx::Show<platform::widgets::TweenPosition>(
-                                ui_.BuildMenu().navView.Get(), kOpen);
+                            auto slide =
+                                EngineEx::Show<platform::widgets::TweenPosition>(ui_.Nav(), kOpen);
                             auto list = friends;
                             platform::engine::AddTo(
                                 slide.AsObservable().Take(1).Subscribe(
                                     [this, list](auto*) { createFriendGrid(list); }),
                                 ui_);
-                            if (hasPage16())
-                                ui_.Tutorial().showTapPlease({-380, -150, 0}, {0, 50, 0});
+                            if (hasPage16()) ui_.ShowTapHint({-380, -150, 0}, {0, 50, 0});
                         },
                         [this, destroy](std::exception_ptr e) {
                             (*destroy)();
@@ -188,7 +184,7 @@ void FriendsPanel::TabOpened(std::int32_t tab) {
             Show(view, "followCount", true);
             Show(view, "followerCount", false);
             createFriendGrid(Own() ? Players(Own()->Follows()) : std::vector<UserPtr>{});
-            if (hasPage16()) ui_.Tutorial().showTapPlease({-530, -260, 0}, {0, 50, 0});
+            if (hasPage16()) ui_.ShowTapHint({-530, -260, 0}, {0, 50, 0});
             return;
         case 2:
             Show(view, "followCount", false);
@@ -239,7 +235,7 @@ void FriendsPanel::createFriendGrid(const std::vector<UserPtr>& list) {
 void FriendsPanel::WagonStage1() {
     auto other = DataManager::Instance().Other;
     if (Prefs::GetInt("org_home") != 0 || !other || other->TargetHeroCode().str() != "org") return;
-    if (SceneObject* hint = ui_.Tutorial().tapPlease.Get()) hint->SetActive(false);
+    ui_.HideTapHint();
     Prefs::SetInt("org_home", 1);
     Prefs::Save();
     // Ten seconds later, while this screen still lives.
@@ -247,9 +243,8 @@ void FriendsPanel::WagonStage1() {
         Ref<SceneObject> wagonObject = ui_.FindTarget(FarmTarget::Wagon);
         BaseDialog* page = ui_.GetDialog("TutorialDialog30");
         if (!page) return;
-        page->OnClose += [this, wagonObject] {
-            PanTo(wagonObject.Get(), [this] { ui_.Tutorial().CentreHint(); });
-        };
+        page->OnClose +=
+            [this, wagonObject] { PanTo(wagonObject.Get(), [this] { ui_.CentreHint(); }); };
         page->Open(ShowKind::Scale);
     });
 }
@@ -335,8 +330,8 @@ void FriendsPanel::Invite(bool line) {
 // ---- visits ------------------------------------------------------------------------------
 
 void FriendsPanel::changeUser() {
-    ui_.BuildMenu().CloseNav();
-    SceneObject* nav = ui_.BuildMenu().navView.Get();
+    ui_.CloseNav();
+    SceneObject* nav = ui_.Nav();
     const bool owner = DataManager::IsOwner;
     Show(nav, "Tab/btn_craft", owner);
     ui_.ShowFooter(owner);

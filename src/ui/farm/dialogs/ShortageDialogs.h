@@ -35,6 +35,8 @@ class ItemErrorDialog : public BaseDialog {
   public:
     std::function<void()> OnSubmit;
     void SetNotItemException(const NotItemException& error);
+    // Opened with an ItemShortage, shows its error and takes its submit.
+    ShowStream Open(ShowKind kind = ShowKind::Scale, const UI::Parameter& parameter = {}) override;
     std::int64_t UseGem() const { return useGem_; }
 
   private:
@@ -47,12 +49,15 @@ class LastItemErrorDialog : public BaseDialog {
   public:
     std::function<void()> OnSubmit;
     void SetLastItemException(const LastItemException& error);
+    // Opened with LastItems, shows its error and takes its submit.
+    ShowStream Open(ShowKind kind = ShowKind::Scale, const UI::Parameter& parameter = {}) override;
 };
 
 // The storage-full dialog of the silo (Silo true) or the warehouse.
 class StorageErrorDialog : public BaseDialog {
   public:
     std::function<void()> OnSubmit;
+    // Opened with a StorageFullNotice, takes its submit.
     ShowStream Open(ShowKind kind = ShowKind::Scale, const UI::Parameter& parameter = {}) override;
 
   protected:
