@@ -33,9 +33,9 @@ class ArgumentOutOfRangeException : public ArgumentException {
         : ArgumentException(message.empty() ? "Argument out of range: " + paramName : message,
                             paramName) {}
 };
-
+// A class name cannot stand in parentheses.
 #define TARVEL_PLATFORM_ERROR(Name)                                                     \
-    class Name : public SystemException {                                               \
+    class Name : public SystemException { /* NOLINT(bugprone-macro-parentheses) */      \
       public:                                                                           \
         explicit Name(const std::string& message = #Name) : SystemException(message) {} \
     };

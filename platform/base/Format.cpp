@@ -248,13 +248,13 @@ std::string FormatArg::Render(std::string_view spec) const {
     }
 }
 
-std::string FormatList(std::string_view fmt, const std::vector<FormatArg>& args) {
+std::string FormatList(std::string_view format, const std::vector<FormatArg>& args) {
     std::string out;
-    out.reserve(fmt.size() + 16);
-    for (std::size_t i = 0; i < fmt.size(); ++i) {
-        const char c = fmt[i];
+    out.reserve(format.size() + 16);
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        const char c = format[i];
         if (c == '}') {
-            if (i + 1 < fmt.size() && fmt[i + 1] == '}') {
+            if (i + 1 < format.size() && format[i + 1] == '}') {
                 out += '}';
                 ++i;
                 continue;
@@ -265,15 +265,15 @@ std::string FormatList(std::string_view fmt, const std::vector<FormatArg>& args)
             out += c;
             continue;
         }
-        if (i + 1 < fmt.size() && fmt[i + 1] == '{') {
+        if (i + 1 < format.size() && format[i + 1] == '{') {
             out += '{';
             ++i;
             continue;
         }
-        const auto close = fmt.find('}', i);
+        const auto close = format.find('}', i);
         if (close == std::string_view::npos)
             throw FormatException("Input string was not in a correct format.");
-        std::string_view item = fmt.substr(i + 1, close - i - 1);
+        std::string_view item = format.substr(i + 1, close - i - 1);
         i = close;
         std::string_view spec;
         if (auto colon = item.find(':'); colon != std::string_view::npos) {

@@ -9,7 +9,7 @@ namespace platform::codec {
 constexpr std::int8_t kLz4ExtType = 99;
 constexpr std::size_t kLz4MinCompressed = 64;
 // Largest plain length a container may declare (untrusted input).
-constexpr std::size_t kLz4MaxPlainLength = 64u * 1024u * 1024u;
+constexpr std::size_t kLz4MaxPlainLength = std::size_t{64} * 1024 * 1024;
 
 // Wraps a plain MessagePack encoding into the container.
 Bytes Lz4Pack(ByteView plain);

@@ -5,9 +5,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "platform/base/Errors.h"
 #include "platform/engine/Prefs.h"
@@ -67,7 +67,8 @@ std::string DefaultCacheFolder() {
     if (ec) tmp = "/tmp";
     const std::string path = (tmp / ("tarvel-cache-" + std::to_string(::getuid()))).string();
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        throw IOException("Cannot create folder " + path + ": " + std::strerror(errno));
+        throw IOException("Cannot create folder " + path + ": " +
+                          std::generic_category().message(errno));
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         throw IOException("The cache folder " + path + " is not a folder owned by this user");

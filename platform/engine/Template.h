@@ -56,7 +56,7 @@ class ComponentRegistry {
 };
 
 struct TemplateNode {
-    struct ComponentSpec {
+    struct ComponentSpec {  // NOLINT(bugprone-exception-escape): its moves do not throw
         std::string type;
         bool enabled = true;
         nlohmann::json properties;

@@ -853,10 +853,10 @@ namespace {
 // (column): round(c * 255 / a), at most 255; 0 where alpha is 0.
 const std::uint8_t* UnpremultiplyTable() {
     static const std::vector<std::uint8_t> table = [] {
-        std::vector<std::uint8_t> t(256 * 256, 0);
+        std::vector<std::uint8_t> t(std::size_t{256} * 256, 0);
         for (std::uint32_t a = 1; a < 256; ++a)
             for (std::uint32_t c = 0; c < 256; ++c)
-                t[a * 256 + c] =
+                t[std::size_t{a} * 256 + c] =
                     static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
         return t;
     }();
@@ -871,7 +871,7 @@ void UnpremultiplyPixel(std::uint32_t p, const std::uint8_t* un, std::uint8_t* o
         out[1] = static_cast<std::uint8_t>(p >> 8);
         out[2] = static_cast<std::uint8_t>(p);
     } else {
-        const std::uint8_t* ua = un + a * 256;
+        const std::uint8_t* ua = un + std::size_t{a} * 256;
         out[0] = ua[(p >> 16) & 255];
         out[1] = ua[(p >> 8) & 255];
         out[2] = ua[p & 255];

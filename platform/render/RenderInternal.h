@@ -15,7 +15,8 @@ void ResetTextureCache();
 void ConvertTexture(const engine::Texture& texture, cairo_surface_t* surface);
 // Premultiplied ARGB rows from the top (stride bytes apart) as straight RGBA
 // rows from the bottom.
-void Unpremultiply(const std::uint8_t* data, int stride, int width, int height, std::uint8_t* out);
+void Unpremultiply(const std::uint8_t* data, int stride, int width, int height,
+                   std::uint8_t* pixels);
 // A camera draws into its render target's own surface (SurfaceFor) and then
 // hands it back: the surface is the picture from then on, and the texture's
 // pixels follow from it only when they are read.

@@ -205,12 +205,12 @@ std::size_t FontFace::CachedAdvances() const {
     return impl_->advanceOf.size();
 }
 
-std::u32string DecodeUtf8(std::string_view s) {
+std::u32string DecodeUtf8(std::string_view text) {
     std::u32string out;
-    out.reserve(s.size());
+    out.reserve(text.size());
     std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
         std::size_t n = 0;
         char32_t cp = 0;
         if (c < 0x80) {
@@ -222,9 +222,9 @@ std::u32string DecodeUtf8(std::string_view s) {
         } else if ((c & 0xF8) == 0xF0) {
             cp = c & 0x07, n = 4;
         }
-        bool ok = n > 0 && i + n <= s.size();
+        bool ok = n > 0 && i + n <= text.size();
         for (std::size_t k = 1; ok && k < n; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
+            const auto cc = static_cast<unsigned char>(text[i + k]);
             if ((cc & 0xC0) != 0x80) ok = false;
             cp = (cp << 6) | (cc & 0x3F);
         }

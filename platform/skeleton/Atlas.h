@@ -68,7 +68,7 @@ class AtlasAsset {
     // as a transparent texture of its size. A layout that is not valid JSON, a
     // value of the wrong kind, a region outside its page, a repeated region name
     // or a missing or mis-sized page texture is a FormatException.
-    static std::shared_ptr<AtlasAsset> FromJson(std::string_view json,
+    static std::shared_ptr<AtlasAsset> FromJson(std::string_view text,
                                                 const PageLoader& loader = {});
 
     // One material per page, in layout order.

@@ -47,7 +47,7 @@ class UIAtlas {
     // Reads a layout. Bad JSON, a value of the wrong kind, a repeated sprite
     // name, a sprite outside the texture or a missing texture is a
     // FormatException. Without a loader the texture is left empty (null).
-    static std::shared_ptr<UIAtlas> FromJson(std::string_view json, const TextureLoader& loader);
+    static std::shared_ptr<UIAtlas> FromJson(std::string_view text, const TextureLoader& loader);
     // An atlas made in code.
     UIAtlas(std::string name, std::shared_ptr<engine::Texture> texture, float pixelSize = 1);
 

@@ -109,16 +109,12 @@ engine::Rect ScrollView::ViewBounds() const {
 engine::Vector3 ScrollView::ConstrainOffset() const {
     const auto c = ContentBounds(), v = ViewBounds();
     engine::Vector3 d;
-    if (c.width <= v.width)
-        d.x = v.x - c.x;
-    else if (c.x > v.x)
+    if (c.width <= v.width || c.x > v.x)
         d.x = v.x - c.x;
     else if (c.x + c.width < v.x + v.width)
         d.x = v.x + v.width - (c.x + c.width);
     const float ctop = c.y + c.height, vtop = v.y + v.height;
-    if (c.height <= v.height)
-        d.y = vtop - ctop;
-    else if (ctop < vtop)
+    if (c.height <= v.height || ctop < vtop)
         d.y = vtop - ctop;
     else if (c.y > v.y)
         d.y = v.y - c.y;

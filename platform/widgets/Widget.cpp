@@ -24,7 +24,8 @@ constexpr std::string_view kPivotNames[] = {
 
 engine::Vector2 PivotOffset(Pivot pivot) {
     const int i = static_cast<int>(pivot);
-    return {static_cast<float>(i % 3) * 0.5f, 1.0f - static_cast<float>(i / 3) * 0.5f};
+    const int column = i % 3, row = i / 3;
+    return {static_cast<float>(column) * 0.5f, 1.0f - static_cast<float>(row) * 0.5f};
 }
 
 Pivot ParsePivot(std::string_view name) {

@@ -52,26 +52,27 @@ void CameraFade::StartAlphaFade(Color color, bool isFadeIn, float duration, floa
     StartAlphaFade(color, isFadeIn, duration, delay, 0, nullptr);
 }
 
-void CameraFade::StartAlphaFade(Color c, bool isFadeIn, float d, float w, float k,
+void CameraFade::StartAlphaFade(Color color, bool isFadeIn, float duration, float delay, float keep,
                                 Callback callback) {
-    if (d <= 0) {
-        SetScreenOverlayColor(c);
+    if (duration <= 0) {
+        SetScreenOverlayColor(color);
         return;
     }
     CameraFade& f = instance();
     const double now = Engine::Time();
     f.currentState = FadeState::Start;
     f.m_OnFadeCallback = std::move(callback);
-    f.m_FadeDelay = now + w;
-    f.m_FadeKeep = now + w + d + k;
+    f.m_FadeDelay = now + delay;
+    f.m_FadeKeep = now + delay + duration + keep;
     if (isFadeIn) {
-        f.m_TargetScreenOverlayColor = {c.r, c.g, c.b, 0};
-        f.m_CurrentScreenOverlayColor = c;
+        f.m_TargetScreenOverlayColor = {color.r, color.g, color.b, 0};
+        f.m_CurrentScreenOverlayColor = color;
     } else {
-        f.m_TargetScreenOverlayColor = c;
-        f.m_CurrentScreenOverlayColor = {c.r, c.g, c.b, 0};
+        f.m_TargetScreenOverlayColor = color;
+        f.m_CurrentScreenOverlayColor = {color.r, color.g, color.b, 0};
     }
-    f.m_DeltaColor = (f.m_TargetScreenOverlayColor - f.m_CurrentScreenOverlayColor) * (1.0f / d);
+    f.m_DeltaColor =
+        (f.m_TargetScreenOverlayColor - f.m_CurrentScreenOverlayColor) * (1.0f / duration);
     f.lastTime_ = now;
 }
 

@@ -19,24 +19,15 @@ using Tarvel::Map::MapData;
 using Offset = std::pair<std::int32_t, std::int32_t>;
 
 bool CoversGround(ItemCategory category) {
+    if (::Data::IsDecoCategory(category)) return true;
     switch (category) {
         case ItemCategory::Field:
         case ItemCategory::Tree:
         case ItemCategory::Barn:
         case ItemCategory::Incubator:
-        case ItemCategory::Deco_Default:
         case ItemCategory::Obstacle:
         case ItemCategory::Unique:
         case ItemCategory::Tuple:
-        case ItemCategory::Deco_Tarvel:
-        case ItemCategory::Deco_Heart:
-        case ItemCategory::Deco_Gorgeous:
-        case ItemCategory::Deco_Yume:
-        case ItemCategory::Deco_Gothic:
-        case ItemCategory::Deco_Sweets:
-        case ItemCategory::Deco_Snow:
-        case ItemCategory::Deco_Gacha:
-        case ItemCategory::Deco_Event:
             return true;
         default:
             return false;
@@ -148,23 +139,14 @@ std::vector<MapData> GetLockField(const ::Data::Item& item,
 }
 
 bool IsMapShop(ItemCategory category) {
+    if (::Data::IsDecoCategory(category)) return true;
     switch (category) {
         case ItemCategory::Field:
         case ItemCategory::Tree:
         case ItemCategory::Animal:
         case ItemCategory::Barn:
         case ItemCategory::Incubator:
-        case ItemCategory::Deco_Default:
         case ItemCategory::Unique:
-        case ItemCategory::Deco_Tarvel:
-        case ItemCategory::Deco_Heart:
-        case ItemCategory::Deco_Gorgeous:
-        case ItemCategory::Deco_Yume:
-        case ItemCategory::Deco_Gothic:
-        case ItemCategory::Deco_Sweets:
-        case ItemCategory::Deco_Snow:
-        case ItemCategory::Deco_Gacha:
-        case ItemCategory::Deco_Event:
             return true;
         default:
             return false;

@@ -41,11 +41,11 @@ struct NotItem {
     std::int32_t Count = 0;
     bool operator==(const NotItem&) const = default;
 };
-
-#define TARVEL_SIMPLE_EXCEPTION(Name)   \
-    class Name : public BaseException { \
-      public:                           \
-        Name();                         \
+// A class name cannot stand in parentheses.
+#define TARVEL_SIMPLE_EXCEPTION(Name)                                            \
+    class Name : public BaseException { /* NOLINT(bugprone-macro-parentheses) */ \
+      public:                                                                    \
+        Name();                                                                  \
     };
 
 TARVEL_SIMPLE_EXCEPTION(NotCoinException)

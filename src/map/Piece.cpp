@@ -41,8 +41,8 @@ void Piece::Clear() {
     UpdateMesh();
 }
 
-Vector3 Piece::CreateField(const platform::widgets::AtlasSprite& s, std::int32_t W, std::int32_t H,
-                           std::int32_t x, std::int32_t y) {
+Vector3 Piece::CreateField(const platform::widgets::AtlasSprite& sprite, std::int32_t textureWidth,
+                           std::int32_t textureHeight, std::int32_t x, std::int32_t y) {
     const Vector3 cell = Define::CellSize();
     const float cx = cell.x, cy = cell.y;
     const Vector3 c{cx * static_cast<float>(x + y), cy * static_cast<float>(y - x), 0};
@@ -52,17 +52,17 @@ Vector3 Piece::CreateField(const platform::widgets::AtlasSprite& s, std::int32_t
     vertices.push_back(c + Vector3{cx, 0, 0});
     vertices.push_back(c - Vector3{0, cy, 0});
     vertices.push_back(c + Vector3{0, cy, 0});
-    const float w = static_cast<float>(W), h = static_cast<float>(H);
+    const float w = static_cast<float>(textureWidth), h = static_cast<float>(textureHeight);
     auto u = [w](std::int32_t px) { return static_cast<float>(px) / w; };
     auto v = [h](std::int32_t px) { return static_cast<float>(px) / h; };
-    uv.push_back({u(s.x), v(H - s.y - s.height)});
-    uv.push_back({u(s.x + s.width), v(H - s.y)});
-    uv.push_back({u(s.x + s.width), v(H - s.y - s.height)});
-    uv.push_back({u(s.x), v(H - s.y)});
+    uv.push_back({u(sprite.x), v(textureHeight - sprite.y - sprite.height)});
+    uv.push_back({u(sprite.x + sprite.width), v(textureHeight - sprite.y)});
+    uv.push_back({u(sprite.x + sprite.width), v(textureHeight - sprite.y - sprite.height)});
+    uv.push_back({u(sprite.x), v(textureHeight - sprite.y)});
     return c;
 }
 
-Vector3 Piece::CreateFieldDebug(const platform::widgets::AtlasSprite& sp, std::int32_t x,
+Vector3 Piece::CreateFieldDebug(const platform::widgets::AtlasSprite& sprite, std::int32_t x,
                                 std::int32_t y) {
     const float ppu = Define::PixelsPerUnit;
     const Vector3 size{100 / ppu, 100 / ppu, 0};
@@ -75,18 +75,19 @@ Vector3 Piece::CreateFieldDebug(const platform::widgets::AtlasSprite& sp, std::i
     vertices.push_back(c + Vector3{size.x, size.y, 0});
     constexpr float kSide = 2048;
     auto f = [](std::int32_t px) { return static_cast<float>(px) / kSide; };
-    uv.push_back({f(sp.x), f(2048 - sp.y)});
-    uv.push_back({f(sp.x + sp.width), f(2048 - sp.y - sp.height)});
-    uv.push_back({f(sp.x), f(2048 - sp.y - sp.height)});
-    uv.push_back({f(sp.x + sp.width), f(2048 - sp.y)});
+    uv.push_back({f(sprite.x), f(2048 - sprite.y)});
+    uv.push_back({f(sprite.x + sprite.width), f(2048 - sprite.y - sprite.height)});
+    uv.push_back({f(sprite.x), f(2048 - sprite.y - sprite.height)});
+    uv.push_back({f(sprite.x + sprite.width), f(2048 - sprite.y)});
     auto margin = [](float m) { return std::to_string(static_cast<std::int32_t>(m)); };
     platform::engine::Log::Error(
-        "width:" + std::to_string(sp.width + static_cast<std::int32_t>(sp.border.left) +
-                                  static_cast<std::int32_t>(sp.border.right)));
-    platform::engine::Log::Error("spriteData:" + std::to_string(sp.x) + " " + std::to_string(sp.y) +
-                                 " " + std::to_string(sp.width) + " " + std::to_string(sp.height) +
-                                 " " + margin(sp.border.left) + " " + margin(sp.border.top) + " " +
-                                 margin(sp.border.right) + " " + margin(sp.border.bottom));
+        "width:" + std::to_string(sprite.width + static_cast<std::int32_t>(sprite.border.left) +
+                                  static_cast<std::int32_t>(sprite.border.right)));
+    platform::engine::Log::Error(
+        "spriteData:" + std::to_string(sprite.x) + " " + std::to_string(sprite.y) + " " +
+        std::to_string(sprite.width) + " " + std::to_string(sprite.height) + " " +
+        margin(sprite.border.left) + " " + margin(sprite.border.top) + " " +
+        margin(sprite.border.right) + " " + margin(sprite.border.bottom));
     return c;
 }
 

@@ -189,22 +189,22 @@ class RecordFormatter : public IMessagePackFormatter<typename RecordTraits<T>::V
 
   protected:
     // Raw key bytes -> key number, matched byte by byte.
-    std::unordered_map<std::string_view, int> ____keyMapping;
+    std::unordered_map<std::string_view, int> keyMapping_;
     // Each key already encoded as a MessagePack fixstr.
-    std::array<Bytes, N> ____stringByteKeys;
+    std::array<Bytes, N> stringByteKeys_;
 
   private:
     template <std::size_t... I>
     void BuildKeys(std::index_sequence<I...>) {
-        ____keyMapping.reserve(N);
+        keyMapping_.reserve(N);
         (AddKey(static_cast<int>(I), std::get<I>(Layout<Record>::kFields).key), ...);
     }
 
     void AddKey(int index, std::string_view key) {
         platform::codec::Writer w;
         w.WriteString(key);
-        ____stringByteKeys[static_cast<std::size_t>(index)] = w.Take();
-        ____keyMapping[key] = index;
+        stringByteKeys_[static_cast<std::size_t>(index)] = w.Take();
+        keyMapping_[key] = index;
     }
 
     template <std::size_t... I>
@@ -217,7 +217,7 @@ class RecordFormatter : public IMessagePackFormatter<typename RecordTraits<T>::V
     template <std::size_t I>
     void WriteEntry(platform::codec::Writer& w, const Record& record,
                     IFormatterResolver& resolver) const {
-        w.WriteRaw(____stringByteKeys[I]);
+        w.WriteRaw(stringByteKeys_[I]);
         using V = std::decay_t<typename Entry<I>::Value>;
         const auto& entry = std::get<I>(Layout<Record>::kFields);
         WriteMember<V>(w, entry.Get(record), resolver);
@@ -268,12 +268,12 @@ class RecordFormatter : public IMessagePackFormatter<typename RecordTraits<T>::V
         std::size_t next = inOrder;
         for (; done < entries; ++done) {
             std::size_t index;
-            if (next < N && TakeKey(r, ____stringByteKeys[next])) {
+            if (next < N && TakeKey(r, stringByteKeys_[next])) {
                 index = next;
             } else {
                 const std::string_view key = r.ReadStringView();
-                const auto it = ____keyMapping.find(key);
-                if (it == ____keyMapping.end()) {
+                const auto it = keyMapping_.find(key);
+                if (it == keyMapping_.end()) {
                     r.Skip();
                     continue;
                 }

@@ -100,6 +100,7 @@ Bytes DrawItemPopUp(int size, const std::string& name);
 // Pictures packed onto one page, in rows. The layout is the atlas JSON of the
 // project's atlas reader: {"pages": [{"name", "width", "height", "regions":
 // [{"name", "x", "y", "width", "height", "rotate"}]}]}, y counted from the top.
+// NOLINTNEXTLINE(bugprone-exception-escape): its moves do not throw
 struct PackedAtlas {
     Bytes page;  // PNG
     nlohmann::ordered_json layout;

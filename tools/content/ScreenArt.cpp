@@ -121,7 +121,8 @@ void KeyArt(cairo_t* cr, const std::vector<Picture>& buildings) {
     // each a little lower and smaller.
     for (std::size_t i = 0; i < buildings.size(); ++i) {
         const double side = i == 0 ? 0 : (i % 2 ? -1.0 : 1.0);
-        const double step = static_cast<double>((i + 1) / 2);
+        const std::size_t rank = (i + 1) / 2;  // 0, then 1, 1, 2, 2, ...
+        const double step = static_cast<double>(rank);
         const double x = W * (0.5 + side * (0.16 + 0.14 * (step - 1)));
         const double y = H * (0.8 + 0.04 * step);
         Stand(cr, buildings[i], x, y, i == 0 ? 300 : 230 - 20 * step);

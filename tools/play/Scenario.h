@@ -113,6 +113,7 @@
 
 namespace tarvel_play {
 
+// NOLINTNEXTLINE(bugprone-exception-escape): its moves do not throw
 struct Step {
     std::int32_t number = 0;  // from 1
     std::string name;

@@ -72,7 +72,7 @@ std::string AssetManager::SignText(std::string_view text) {
         throw platform::InvalidOperationException("HMAC-SHA1 failed");
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
-    out.reserve(length * 2);
+    out.reserve(std::size_t{length} * 2);
     for (unsigned int i = 0; i < length; ++i) {
         out.push_back(kHex[digest[i] >> 4]);
         out.push_back(kHex[digest[i] & 0x0f]);

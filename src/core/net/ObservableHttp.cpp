@@ -65,7 +65,7 @@ bool IsSuccess(std::int32_t status) {
 
 // A server error body is small JSON; a larger one is neither parsed nor logged
 // whole, so a hostile reply cannot make the error path costly.
-constexpr std::size_t kMaxErrorBody = 64 * 1024;
+constexpr std::size_t kMaxErrorBody = std::size_t{64} * 1024;
 
 // The error body as it is read and logged: in full up to the bound, else its
 // start and its length.

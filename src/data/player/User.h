@@ -606,6 +606,11 @@ class User {
     std::optional<::Data::HarvestResult> harvest(const ::Data::UserCrafting& crafting,
                                                  std::int32_t c,
                                                  const std::function<void()>& commit);
+    // One harvest whose `change` edits the slots (true when it did): Mapping is
+    // published once after a change, also when a later step of the harvest throws.
+    std::optional<::Data::HarvestResult> harvestSlot(const ::Data::UserCrafting& crafting,
+                                                     std::int32_t c,
+                                                     const std::function<bool()>& change);
     const std::optional<::Data::Item>& changeAvatar() const { return changeAvatar_; }
     void expandStorage(::Data::SaveCategory category, std::int64_t insteadGem);
     std::int32_t countFollowsDone() const;

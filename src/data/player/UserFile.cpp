@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <new>
+#include <system_error>
 
 #include "data/CoreServices.h"
 #include "data/player/User.h"
@@ -27,14 +27,16 @@ namespace fs = std::filesystem;
 // IOException naming the system's reason.
 platform::codec::Bytes ReadAll(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw platform::IOException("cannot open " + path + ": " + std::strerror(errno));
+    if (fd < 0)
+        throw platform::IOException("cannot open " + path + ": " +
+                                    std::generic_category().message(errno));
     platform::codec::Bytes bytes;
     std::uint8_t buffer[1 << 16];
     while (true) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const std::string reason = std::strerror(errno);
+            const std::string reason = std::generic_category().message(errno);
             ::close(fd);
             throw platform::IOException("cannot read " + path + ": " + reason);
         }

@@ -198,22 +198,12 @@ std::vector<::Data::HarvestResult> User::Harvest(std::int32_t index) {
     return results;
 }
 
-std::optional<::Data::HarvestResult> User::Harvest(std::int32_t index, std::int32_t key) {
-    const ::Data::UserItem placed = placedObject(index);
-    const std::size_t k = SlotPosition(placed, key);
-    const auto slots = placed.Craftings;
-    const ::Data::UserCrafting slot = (*slots)[k];
+std::optional<::Data::HarvestResult> User::harvestSlot(const ::Data::UserCrafting& crafting,
+                                                       std::int32_t c,
+                                                       const std::function<bool()>& change) {
     bool changed = false;
     try {
-        const auto result = harvest(slot, 0, [&] {
-            ::Data::UserCrafting empty;
-            empty.Id = slot.Id;
-            empty.FixTime = 0;
-            empty.State = 0;
-            empty.IsBooking = false;
-            (*slots)[k] = empty;
-            changed = true;
-        });
+        const auto result = harvest(crafting, c, [&] { changed = change(); });
         if (changed) publish(Target::Mapping);
         return result;
     } catch (...) {
@@ -222,25 +212,33 @@ std::optional<::Data::HarvestResult> User::Harvest(std::int32_t index, std::int3
     }
 }
 
+std::optional<::Data::HarvestResult> User::Harvest(std::int32_t index, std::int32_t key) {
+    const ::Data::UserItem placed = placedObject(index);
+    const std::size_t k = SlotPosition(placed, key);
+    const auto slots = placed.Craftings;
+    const ::Data::UserCrafting slot = (*slots)[k];
+    return harvestSlot(slot, 0, [&] {
+        ::Data::UserCrafting empty;
+        empty.Id = slot.Id;
+        empty.FixTime = 0;
+        empty.State = 0;
+        empty.IsBooking = false;
+        (*slots)[k] = empty;
+        return true;
+    });
+}
+
 std::optional<::Data::HarvestResult> User::Harvest(std::int32_t index,
                                                    const ::Data::UserCrafting& crafting,
                                                    std::int32_t c) {
     const ::Data::UserItem placed = placedObject(index);
     const auto slots = placed.Craftings;
-    bool changed = false;
-    try {
-        const auto result = harvest(crafting, c, [&] {
-            if (!slots) return;
-            const auto it = std::find(slots->begin(), slots->end(), crafting);
-            if (it != slots->end()) slots->erase(it);
-            changed = true;
-        });
-        if (changed) publish(Target::Mapping);
-        return result;
-    } catch (...) {
-        if (changed) publish(Target::Mapping);
-        throw;
-    }
+    return harvestSlot(crafting, c, [&] {
+        if (!slots) return false;
+        const auto it = std::find(slots->begin(), slots->end(), crafting);
+        if (it != slots->end()) slots->erase(it);
+        return true;
+    });
 }
 
 void User::CraftingClear(std::int32_t index) {

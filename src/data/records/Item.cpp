@@ -39,9 +39,9 @@ bool Item::IsBuy() const {
     }
 }
 
-bool Item::IsDeco() const {
+bool IsDecoCategory(ItemCategory category) {
     using C = ItemCategory;
-    switch (Category) {
+    switch (category) {
         case C::Deco_Default:
         case C::Deco_Tarvel:
         case C::Deco_Heart:
@@ -56,6 +56,10 @@ bool Item::IsDeco() const {
         default:
             return false;
     }
+}
+
+bool Item::IsDeco() const {
+    return IsDecoCategory(Category);
 }
 
 std::int64_t Item::GetReleaseLv(std::int64_t userLv) const {

@@ -54,6 +54,10 @@ constexpr ItemCategory operator&(ItemCategory a, ItemCategory b) {
     return static_cast<ItemCategory>(static_cast<std::uint32_t>(a) & static_cast<std::uint32_t>(b));
 }
 
+// A decoration kind: Deco_Default and every kind from Deco_Tarvel to Deco_Event
+// (a single kind; a value with several kind bits is none).
+bool IsDecoCategory(ItemCategory category);
+
 enum class ItemRare : std::int16_t {
     Normal = 1,
     Rare = 2,

@@ -21,9 +21,9 @@ class Hero : public BaseActor, public platform::physics2d::TriggerReceiver2D {
     std::function<void()> onCompleted;
 
     // Stands on a cell.
-    void Init(const Tarvel::Map::MapData& data);
-    // Walks to a cell; onCompleted runs once the walk ends (arrival or give-up).
-    void Moved(const Tarvel::Map::MapData& data, std::function<void()> onCompleted = {});
+    void Init(const Tarvel::Map::MapData& cell);
+    // Walks to a cell; completed runs once the walk ends (arrival or give-up).
+    void Moved(const Tarvel::Map::MapData& cell, std::function<void()> completed = {});
 
     bool OnEvent(const Tarvel::Map::MapEvent& event, std::function<void()> action) override;
 

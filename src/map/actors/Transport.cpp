@@ -164,10 +164,10 @@ void TransportController::Load() {
 void TransportController::timer() {
     const int seconds = platform::Random::Instance().Next(2, 16);
     timer_ = platform::engine::AddTo(
-        platform::rx::Timer(seconds).Subscribe([this](std::int64_t) { swap(); }), *this);
+        platform::rx::Timer(seconds).Subscribe([this](std::int64_t) { swapHeroes(); }), *this);
 }
 
-void TransportController::swap() {
+void TransportController::swapHeroes() {
     const auto spots = Spots();
     std::vector<Transport*> occupied, free;
     for (auto* spot : spots) {

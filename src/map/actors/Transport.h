@@ -77,7 +77,7 @@ class TransportController : public platform::engine::Component {
 
   private:
     void timer();
-    void swap();
+    void swapHeroes();
 
     platform::rx::Disposable timer_;
 };

@@ -5,13 +5,6 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/SceneObject.h"
-#include "platform/engine/Template.h"
-#include "ui/effects/Ambient.h"
-#include "ui/effects/CurveAnimations.h"
-#include "ui/effects/ItemParticles.h"
-#include "ui/effects/Particles.h"
-#include "ui/effects/SpecialAnimations.h"
-#include "ui/effects/TutoriAnimation.h"
 
 using platform::engine::Engine;
 using platform::engine::Routine;
@@ -79,17 +72,4 @@ void SelfDestruct::ReadProperties(const nlohmann::json& p) {
 
 void SelfDestruct::OnStart() {
     if (selfdestruct_in != 0) Engine::Destroy(&Object(), selfdestruct_in);
-}
-
-void RegisterEffects() {
-    using platform::engine::ComponentRegistry;
-    ComponentRegistry::Register<ExtensionCallBack>("ExtensionCallBack");
-    ComponentRegistry::Register<Destroy>("Destroy");
-    ComponentRegistry::Register<SelfDestruct>("SelfDestruct");
-    ComponentRegistry::Register<TutoriAnimation>("TutoriAnimation");
-    RegisterAmbientMotion();
-    RegisterCurveAnimations();
-    RegisterItemParticles();
-    RegisterParticles();
-    RegisterSpecialAnimations();
 }
