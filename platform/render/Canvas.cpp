@@ -486,14 +486,17 @@ detail::IntRect ReachedPixels(const render::DrawItem& item, const Affine2D& m) {
             if constexpr (std::is_same_v<S, QuadShape> || std::is_same_v<S, NineSliceShape>) {
                 local = s.rect;
             } else if constexpr (std::is_same_v<S, MeshShape>) {
-                if (!s.mesh || s.mesh->vertices.empty()) {
+                // The raster leaves out vertices that are not finite.
+                float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+                if (s.mesh)
+                    for (const auto& v : s.mesh->vertices) {
+                        if (!std::isfinite(v.x) || !std::isfinite(v.y)) continue;
+                        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+                        y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+                    }
+                if (x0 > x1 || y0 > y1) {
                     any = false;
                     return;
-                }
-                float x0 = s.mesh->vertices[0].x, x1 = x0, y0 = s.mesh->vertices[0].y, y1 = y0;
-                for (const auto& v : s.mesh->vertices) {
-                    x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
-                    y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
                 }
                 local = {x0, y0, x1 - x0, y1 - y0};
                 if (s.cellOutlineWidth > 0) margin += s.cellOutlineWidth;
