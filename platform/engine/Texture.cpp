@@ -118,6 +118,7 @@ Texture::Texture(const Texture& other)
       height_(other.height_),
       name_(other.name_),
       data_((other.Settle(), other.data_)),
+      shared_(other.shared_),
       uploads_(other.uploads_) {}
 
 Texture& Texture::operator=(const Texture& other) {
@@ -127,6 +128,7 @@ Texture& Texture::operator=(const Texture& other) {
         height_ = other.height_;
         name_ = other.name_;
         data_ = other.data_;
+        shared_ = other.shared_;
         pending_ = nullptr;
         uploads_ = other.uploads_;
     }
@@ -142,7 +144,32 @@ void Texture::TakePending() const {
     // Cleared before the call, so that a fill reading the texture sees no loop.
     PixelFill fill = std::move(pending_);
     pending_ = nullptr;
+    Own();
     fill(data_);
+}
+
+std::shared_ptr<Texture> Texture::FromShared(std::int32_t width, std::int32_t height,
+                                             SharedPixels rgba) {
+    CheckSize(width, height);
+    if (!rgba ||
+        rgba->size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+        throw ArgumentException("Pixel buffer does not match the texture size", "rgba");
+    auto t = std::make_shared<Texture>(1, 1);
+    t->width_ = width;
+    t->height_ = height;
+    t->data_.clear();
+    t->data_.shrink_to_fit();
+    t->shared_ = std::move(rgba);
+    return t;
+}
+
+Texture::SharedPixels Texture::SharePixels() {
+    Settle();
+    if (!shared_) {
+        shared_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(data_));
+        data_ = {};
+    }
+    return shared_;
 }
 
 std::size_t Texture::Offset(std::int32_t x, std::int32_t y) const {
@@ -173,12 +200,14 @@ void Texture::SetPixel(std::int32_t x, std::int32_t y, Color c) {
 Color32 Texture::GetPixel32(std::int32_t x, std::int32_t y) const {
     const std::size_t o = Offset(x, y);
     Settle();
-    return {data_[o], data_[o + 1], data_[o + 2], data_[o + 3]};
+    const auto& d = Pixels();
+    return {d[o], d[o + 1], d[o + 2], d[o + 3]};
 }
 
 void Texture::SetPixel32(std::int32_t x, std::int32_t y, Color32 c) {
     const std::size_t o = Offset(x, y);
     Settle();
+    Own();
     data_[o] = c.r;
     data_[o + 1] = c.g;
     data_[o + 2] = c.b;
@@ -187,16 +216,18 @@ void Texture::SetPixel32(std::int32_t x, std::int32_t y, Color32 c) {
 
 std::vector<Color32> Texture::GetPixels32() const {
     Settle();
-    std::vector<Color32> out(data_.size() / 4);
+    const auto& d = Pixels();
+    std::vector<Color32> out(d.size() / 4);
     for (std::size_t i = 0; i < out.size(); ++i)
-        out[i] = {data_[i * 4], data_[i * 4 + 1], data_[i * 4 + 2], data_[i * 4 + 3]};
+        out[i] = {d[i * 4], d[i * 4 + 1], d[i * 4 + 2], d[i * 4 + 3]};
     return out;
 }
 
 void Texture::SetPixels32(const std::vector<Color32>& pixels) {
-    if (pixels.size() * 4 != data_.size())
+    if (pixels.size() * 4 != Pixels().size())
         throw ArgumentException("Pixel count does not match the texture size", "pixels");
     pending_ = nullptr;  // every pixel is replaced
+    Own();
     for (std::size_t i = 0; i < pixels.size(); ++i) {
         data_[i * 4] = pixels[i].r;
         data_[i * 4 + 1] = pixels[i].g;
@@ -207,6 +238,7 @@ void Texture::SetPixels32(const std::vector<Color32>& pixels) {
 
 void Texture::Fill(Color32 c) {
     pending_ = nullptr;
+    Own();
     for (std::size_t i = 0; i < data_.size(); i += 4) {
         data_[i] = c.r;
         data_[i + 1] = c.g;
@@ -219,7 +251,7 @@ void Texture::Fill(Color32 c) {
 // libpng walk our buffer from its last row.
 std::vector<std::uint8_t> Texture::EncodeToPNG(PngEncoding encoding) const {
     Settle();
-    if (encoding == PngEncoding::Fast) return EncodeFastPng(data_, width_, height_);
+    if (encoding == PngEncoding::Fast) return EncodeFastPng(Pixels(), width_, height_);
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
@@ -228,10 +260,10 @@ std::vector<std::uint8_t> Texture::EncodeToPNG(PngEncoding encoding) const {
     image.format = PNG_FORMAT_RGBA;
     const png_int_32 stride = -static_cast<png_int_32>(width_ * 4);
     png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&image, nullptr, &size, 0, data_.data(), stride, nullptr))
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, Pixels().data(), stride, nullptr))
         throw InvalidOperationException(std::string("PNG encoding failed: ") + image.message);
     std::vector<std::uint8_t> out(size);
-    if (!png_image_write_to_memory(&image, out.data(), &size, 0, data_.data(), stride, nullptr))
+    if (!png_image_write_to_memory(&image, out.data(), &size, 0, Pixels().data(), stride, nullptr))
         throw InvalidOperationException(std::string("PNG encoding failed: ") + image.message);
     out.resize(size);
     return out;
@@ -276,6 +308,7 @@ void Texture::LoadPNG(std::span<const std::uint8_t> png, std::int32_t maxSide) {
     width_ = w;
     height_ = h;
     data_ = std::move(pixels);
+    shared_.reset();
     pending_ = nullptr;
 }
 

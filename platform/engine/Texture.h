@@ -45,14 +45,25 @@ class Texture {
     // RGBA bytes, rows from the bottom.
     const std::vector<std::uint8_t>& Data() const {
         Settle();
-        return data_;
+        return Pixels();
     }
     // The same bytes for writing in place (the size stays); call Apply() to
     // have the change drawn.
     std::span<std::uint8_t> MutableData() {
         Settle();
+        Own();
         return data_;
     }
+
+    // Pixels that several textures read (decoded once): a texture of them
+    // copies them the first time it is written.
+    using SharedPixels = std::shared_ptr<const std::vector<std::uint8_t>>;
+    // A texture of width x height RGBA pixels (rows from the bottom); a
+    // buffer of another size is an ArgumentException.
+    static std::shared_ptr<Texture> FromShared(std::int32_t width, std::int32_t height,
+                                               SharedPixels rgba);
+    // This texture's pixels as a shared buffer (they stay its pixels).
+    SharedPixels SharePixels();
 
     // A renderer that draws into this texture (a render target) keeps what it
     // drew in its own form and hands the pixels over only when they are read:
@@ -94,11 +105,20 @@ class Texture {
         if (pending_) TakePending();
     }
     void TakePending() const;
+    const std::vector<std::uint8_t>& Pixels() const { return shared_ ? *shared_ : data_; }
+    // Copies shared pixels into this texture's own before a write.
+    void Own() const {
+        if (shared_) {
+            data_ = *shared_;
+            shared_.reset();
+        }
+    }
 
     std::int32_t width_;
     std::int32_t height_;
     std::string name_;
     mutable std::vector<std::uint8_t> data_;
+    mutable SharedPixels shared_;  // when set, the pixels (data_ is empty)
     mutable PixelFill pending_;
     std::int64_t uploads_ = 0;
 };

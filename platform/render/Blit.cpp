@@ -221,7 +221,7 @@ PixelBox Intersect(PixelBox a, PixelBox b) {
 }
 
 void SampleRows(cairo_surface_t* target, PixelBox box, cairo_surface_t* source,
-                const cairo_matrix_t& t, Filter filter, std::uint8_t alpha) {
+                const cairo_matrix_t& t, Filter filter, std::uint8_t alpha, PixelBox limit) {
     const int sw = cairo_image_surface_get_width(source);
     const int sh = cairo_image_surface_get_height(source);
     const auto* src = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(source));
@@ -242,19 +242,25 @@ void SampleRows(cairo_surface_t* target, PixelBox box, cairo_surface_t* source,
         j = std::clamp<std::int64_t>(j, 0, sh - 1);
         return src[j * ss + i];
     };
-    for (int y = box.y0; y < box.y1; ++y) {
+    const int yEnd = std::min(box.y1, limit.y1);
+    for (int y = std::max(box.y0, limit.y0); y < yEnd; ++y) {
         const double py = y + 0.5;
         double x0 = box.x0, x1 = box.x1;
         if (!Span(xx, xy * py + ox, 0, sw, x0, x1) || !Span(yx, yy * py + oy, 0, sh, x0, x1))
             continue;
         const int xa = std::max(box.x0, static_cast<int>(x0));
-        const int xb = std::min(box.x1, static_cast<int>(x1));
+        const int xb = std::min({box.x1, static_cast<int>(x1), limit.x1});
         if (xa >= xb) continue;
+        // The samples step from the row's first pixel, wherever the limit
+        // lets the writing start.
         const double px = xa + 0.5;
         std::int64_t u = std::llround((xx * px + xy * py + ox) * kOne);
         std::int64_t v = std::llround((yx * px + yy * py + oy) * kOne);
+        const int xs = std::max(xa, limit.x0);
+        u += du * (xs - xa);
+        v += dv * (xs - xa);
         std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * ds;
-        for (int x = xa; x < xb; ++x, u += du, v += dv) {
+        for (int x = xs; x < xb; ++x, u += du, v += dv) {
             if (u < 0 || v < 0 || u >= uEnd || v >= vEnd) continue;
             std::uint32_t p;
             if (bilinear) {
@@ -284,8 +290,9 @@ void SampleRows(cairo_surface_t* target, PixelBox box, cairo_surface_t* source,
 }
 
 void DrawPicture(cairo_surface_t* target, PixelBox clip, PixelBox area, cairo_surface_t* source,
-                 const cairo_matrix_t& t, Filter filter, std::uint8_t alpha) {
-    const PixelBox box = Intersect(clip, area);
+                 const cairo_matrix_t& t, Filter filter, std::uint8_t alpha, PixelBox limit) {
+    const PixelBox whole = Intersect(clip, area);
+    const PixelBox box = Intersect(whole, limit);
     if (box.Empty() || alpha == 0) return;
     cairo_surface_flush(target);
     const bool axisAligned = t.xy == 0 && t.yx == 0;
@@ -298,7 +305,7 @@ void DrawPicture(cairo_surface_t* target, PixelBox clip, PixelBox area, cairo_su
     } else if (axisAligned) {
         Composite(target, box, source, t, filter, alpha, offsetOnly);
     } else {
-        SampleRows(target, box, source, t, filter, alpha);
+        SampleRows(target, whole, source, t, filter, alpha, limit);
     }
     cairo_surface_mark_dirty_rectangle(target, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
 }

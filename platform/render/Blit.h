@@ -22,16 +22,24 @@ struct PixelBox {
 
 PixelBox Intersect(PixelBox a, PixelBox b);
 
+inline constexpr PixelBox kEverywhere{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+
 // Composites `source` OVER `target` through the map from target pixels to
 // source pixels (both top origin; samples at pixel centres, outside the
 // source is transparent), faded by alpha (0..255), inside `clip` and `area`.
-// `area` bounds the pixels the picture can reach.
+// `area` bounds the pixels the picture can reach. Only pixels inside `limit`
+// are written, each exactly as drawing without it would write it (a part of
+// a frame redrawn gives the same bytes as the whole frame).
 void DrawPicture(cairo_surface_t* target, PixelBox clip, PixelBox area, cairo_surface_t* source,
-                 const cairo_matrix_t& targetToSource, Filter filter, std::uint8_t alpha);
+                 const cairo_matrix_t& targetToSource, Filter filter, std::uint8_t alpha,
+                 PixelBox limit = kEverywhere);
 
 // The row sampler alone (bilinear or nearest, 8-bit weights), for any map.
+// Rows and their first pixels follow from `box`; pixels outside `limit` are
+// left as they are.
 void SampleRows(cairo_surface_t* target, PixelBox box, cairo_surface_t* source,
-                const cairo_matrix_t& targetToSource, Filter filter, std::uint8_t alpha);
+                const cairo_matrix_t& targetToSource, Filter filter, std::uint8_t alpha,
+                PixelBox limit = kEverywhere);
 
 // Copies groups of four pixels swapping their first and third bytes (RGBA to
 // BGRA order and back, which is all an opaque pixel needs between a texture

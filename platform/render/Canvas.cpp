@@ -367,6 +367,203 @@ NineSliceCache& TheNineSliceCache() {
     return cache;
 }
 
+// A view that clears its viewport is drawn again only where its items
+// changed: the viewport is cut into tiles, each tile keeps a hash of the items
+// that reach it in drawing order (everything that decides their pixels), and
+// a tile whose hash is the same as at the last draw keeps its pixels.
+constexpr int kTile = 64;
+
+struct ViewMemo {
+    detail::IntRect viewport;
+    Color clear;
+    std::vector<std::uint64_t> tiles;
+    // The viewport's pixels after the last draw; empty after the first draw
+    // (a canvas drawn once keeps no copy).
+    std::vector<std::uint32_t> pixels;
+    // The items of the last draw: their textures, meshes and layouts stay
+    // alive, so that an address in a hash cannot name a newer object.
+    std::vector<render::DrawItem> held;
+};
+
+// An item to draw with the box of target pixels it can reach.
+struct SeenBox {
+    std::size_t index = 0;
+    detail::IntRect box;
+    std::uint64_t hash = 0;
+    // Drawn by cairo through a pattern whose placement depends on the clip's
+    // extents: a part drawn again holds the whole item.
+    bool whole = false;
+};
+
+struct Hasher {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    void Word(std::uint64_t v) {
+        h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+        h *= 0x100000001b3ULL;
+    }
+    void Float(float v) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        Word(bits);
+    }
+    void Pointer(const void* p) { Word(reinterpret_cast<std::uintptr_t>(p)); }
+    void Map(const Affine2D& a) {
+        for (float v : {a.xx, a.yx, a.xy, a.yy, a.x0, a.y0}) Float(v);
+    }
+    void Box(const Rect& r) {
+        for (float v : {r.x, r.y, r.width, r.height}) Float(v);
+    }
+    void Tint(const Color& c) {
+        for (float v : {c.r, c.g, c.b, c.a}) Float(v);
+    }
+    void Picture(const TextureHandle& t) {
+        Pointer(t.get());
+        if (t) {
+            Word(static_cast<std::uint64_t>(t->UploadCount()));
+            Word((static_cast<std::uint64_t>(static_cast<std::uint32_t>(t->Width())) << 32) |
+                 static_cast<std::uint32_t>(t->Height()));
+        }
+    }
+};
+
+// Everything about an item seen through a view that decides its pixels.
+std::uint64_t ItemHash(const RenderList& list, const render::DrawItem& item, const View& view,
+                       const Affine2D& m) {
+    Hasher h;
+    h.Word(item.shape.index());
+    std::visit(
+        [&](const auto& s) {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, QuadShape>) {
+                h.Picture(s.texture);
+                h.Box(s.source);
+                h.Box(s.rect);
+                h.Word((s.flipX ? 1u : 0u) | (s.flipY ? 2u : 0u) |
+                       (static_cast<unsigned>(s.filter) << 2));
+            } else if constexpr (std::is_same_v<S, NineSliceShape>) {
+                h.Picture(s.texture);
+                h.Box(s.source);
+                h.Box(s.rect);
+                for (float v : {s.border.left, s.border.bottom, s.border.right, s.border.top,
+                                s.pixelsPerUnit})
+                    h.Float(v);
+                h.Word((s.fillCenter ? 1u : 0u) | (static_cast<unsigned>(s.filter) << 2));
+            } else if constexpr (std::is_same_v<S, MeshShape>) {
+                h.Pointer(s.mesh.get());
+                h.Picture(s.texture);
+                h.Word(static_cast<unsigned>(s.filter));
+                h.Float(s.cellOutlineWidth);
+                h.Tint(s.cellOutlineColor);
+            } else {
+                h.Pointer(s.layout.get());
+                h.Float(s.origin.x);
+                h.Float(s.origin.y);
+            }
+        },
+        item.shape);
+    h.Map(m);
+    h.Tint(item.color);
+    h.Word(item.twoColor ? 1 : 0);
+    if (item.twoColor) h.Tint(item.black);
+    for (std::int32_t clip = item.clip, guard = 0; clip >= 0 && guard < 64; ++guard) {
+        const ClipRect& c = list.Clips()[static_cast<std::size_t>(clip)];
+        h.Map(view.worldToPixel * c.transform);
+        h.Box(c.rect);
+        clip = c.parent;
+    }
+    return h.h;
+}
+
+// Target pixels an item can reach under m (its local -> target map), with a
+// margin for smoothed edges; empty when it draws nothing.
+detail::IntRect ReachedPixels(const render::DrawItem& item, const Affine2D& m) {
+    Rect local{0, 0, 0, 0};
+    float margin = 2;
+    bool any = true;
+    std::visit(
+        [&](const auto& s) {
+            using S = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<S, QuadShape> || std::is_same_v<S, NineSliceShape>) {
+                local = s.rect;
+            } else if constexpr (std::is_same_v<S, MeshShape>) {
+                // The raster leaves out vertices that are not finite.
+                float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+                if (s.mesh)
+                    for (const auto& v : s.mesh->vertices) {
+                        if (!std::isfinite(v.x) || !std::isfinite(v.y)) continue;
+                        x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
+                        y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
+                    }
+                if (x0 > x1 || y0 > y1) {
+                    any = false;
+                    return;
+                }
+                local = {x0, y0, x1 - x0, y1 - y0};
+                if (s.cellOutlineWidth > 0) margin += s.cellOutlineWidth;
+            } else {
+                if (!s.layout || s.layout->glyphs.empty()) {
+                    any = false;
+                    return;
+                }
+                // The box the text is drawn in (Impl::Text), widened by the
+                // largest glyph on every side, in layout space (y down).
+                const TextLayout& layout = *s.layout;
+                float bx0 = 0, bx1 = layout.width, size = 0;
+                for (const auto& g : layout.glyphs) {
+                    bx0 = std::min(bx0, g.x);
+                    bx1 = std::max(bx1, g.x + g.size * 1.5f);
+                    size = std::max(size, g.size);
+                }
+                const float pad = 4 + layout.style.outlineDistance + 2 * size;
+                // Layout y runs down from origin.y: local y = origin.y - y.
+                local = {s.origin.x + bx0 - pad, s.origin.y - layout.height - pad,
+                         bx1 - bx0 + 2 * pad, layout.height + 2 * pad};
+            }
+        },
+        item.shape);
+    if (!any || !(local.width >= 0) || !(local.height >= 0)) return {0, 0, 0, 0};
+    const detail::IntRect b = DeviceBounds(m, local);
+    const int k = static_cast<int>(std::ceil(margin));
+    return {b.x - k, b.y - k, b.w + 2 * k, b.h + 2 * k};
+}
+
+bool Meets(const detail::IntRect& a, const detail::IntRect& b) {
+    const detail::IntRect i = Intersect(a, b);
+    return i.w > 0 && i.h > 0;
+}
+
+detail::IntRect Union(const detail::IntRect& a, const detail::IntRect& b) {
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Widens the parts to draw again until every item that must be drawn whole
+// lies inside one part or outside all of them (parts that come to overlap
+// become one).
+void GrowParts(std::vector<detail::IntRect>& parts, const std::vector<SeenBox>& seen) {
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const SeenBox& b : seen) {
+            if (!b.whole) continue;
+            for (auto& part : parts)
+                if (Meets(b.box, part) && !(Union(part, b.box) == part)) {
+                    part = Union(part, b.box);
+                    grew = true;
+                }
+        }
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            for (std::size_t j = i + 1; j < parts.size();)
+                if (Meets(parts[i], parts[j])) {
+                    parts[i] = Union(parts[i], parts[j]);
+                    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
+                    grew = true;
+                } else {
+                    ++j;
+                }
+    }
+}
+
 }  // namespace
 
 namespace detail {
@@ -384,11 +581,29 @@ struct Canvas::Impl {
     cairo_t* cr = nullptr;
     cairo_font_options_t* fontOptions = nullptr;
     detail::IntRect viewport;
+    // While a part of a view is drawn again: the view's whole viewport (the
+    // part is `viewport`). Intermediate pictures (groups, rasterised meshes)
+    // are laid out as for the whole view, so the part gets the same bytes.
+    bool partial = false;
+    detail::IntRect whole;
+    // The item being drawn, for laying out its pictures as the whole view.
+    const RenderList* itemList = nullptr;
+    const View* itemView = nullptr;
+    std::int32_t itemClip = -1;
+    // What the views drawn before on this canvas left (DrawView).
+    std::vector<ViewMemo> memos;
+    std::vector<std::uint64_t> tiles;
+    std::vector<SeenBox> seen;
+    std::vector<detail::IntRect> parts;
 
     // Sets the clips of an item (and the viewport) on the context.
     void ApplyClips(const RenderList& list, std::int32_t clip, const View& view) {
+        ApplyClips(list, clip, view, viewport);
+    }
+    void ApplyClips(const RenderList& list, std::int32_t clip, const View& view,
+                    detail::IntRect area) {
         cairo_identity_matrix(cr);
-        cairo_rectangle(cr, viewport.x, viewport.y, viewport.w, viewport.h);
+        cairo_rectangle(cr, area.x, area.y, area.w, area.h);
         cairo_clip(cr);
         for (int guard = 0; clip >= 0 && guard < 64; ++guard) {
             const ClipRect& c = list.Clips()[static_cast<std::size_t>(clip)];
@@ -415,6 +630,17 @@ struct Canvas::Impl {
         const int ix0 = static_cast<int>(std::floor(x0)), iy0 = static_cast<int>(std::floor(y0));
         return {ix0, iy0, static_cast<int>(std::ceil(x1)) - ix0,
                 static_cast<int>(std::ceil(y1)) - iy0};
+    }
+
+    // ClipBounds as drawing the whole view has it.
+    detail::IntRect WholeClipBounds() {
+        if (!partial || !itemList || !itemView) return ClipBounds();
+        cairo_save(cr);
+        cairo_reset_clip(cr);
+        ApplyClips(*itemList, itemClip, *itemView, whole);
+        const detail::IntRect b = ClipBounds();
+        cairo_restore(cr);
+        return b;
     }
 
     void FillSolid(const Affine2D& m, const Rect& r, Color c) {
@@ -452,9 +678,15 @@ struct Canvas::Impl {
     // pixels, then paints the group over the target with alpha.
     template <class F>
     void GroupOver(const Affine2D& m, const Rect& r, float alpha, F&& fn) {
-        const detail::IntRect b = Intersect(DeviceBounds(m, r), ClipBounds());
+        const detail::IntRect b = Intersect(DeviceBounds(m, r), WholeClipBounds());
         if (b.w <= 0 || b.h <= 0) return;
         cairo_save(cr);
+        const bool part = partial && itemList && itemView;
+        if (part) {
+            // The group as the whole view makes it; only its paint is cut.
+            cairo_reset_clip(cr);
+            ApplyClips(*itemList, itemClip, *itemView, whole);
+        }
         cairo_identity_matrix(cr);
         cairo_rectangle(cr, b.x, b.y, b.w, b.h);
         cairo_clip(cr);
@@ -464,6 +696,10 @@ struct Canvas::Impl {
         fn();
         cairo_pop_group_to_source(cr);
         cairo_identity_matrix(cr);
+        if (part) {
+            cairo_rectangle(cr, viewport.x, viewport.y, viewport.w, viewport.h);
+            cairo_clip(cr);
+        }
         cairo_paint_with_alpha(cr, alpha);
         cairo_restore(cr);
     }
@@ -485,7 +721,7 @@ struct Canvas::Impl {
             return;
         }
         // Too large to keep: drawn into a group of its visible part.
-        const detail::IntRect b = Intersect(DeviceBounds(m, r), ClipBounds());
+        const detail::IntRect b = Intersect(DeviceBounds(m, r), WholeClipBounds());
         if (b.w <= 0 || b.h <= 0) return;
         cairo_surface_t* s = DrawNineSlice(item, n, m, b);
         if (!s) return;
@@ -498,9 +734,8 @@ struct Canvas::Impl {
     // The clips of an item (and the viewport) as one box of whole target
     // pixels, when they are that; else the item goes through cairo's clip.
     std::optional<detail::PixelBox> PixelClip(const RenderList& list, std::int32_t clip,
-                                              const View& view) const {
-        detail::PixelBox box{viewport.x, viewport.y, viewport.x + viewport.w,
-                             viewport.y + viewport.h};
+                                              const View& view, detail::IntRect area) const {
+        detail::PixelBox box{area.x, area.y, area.x + area.w, area.y + area.h};
         for (int guard = 0; clip >= 0 && guard < 64; ++guard) {
             const ClipRect& c = list.Clips()[static_cast<std::size_t>(clip)];
             const Affine2D m = view.worldToPixel * c.transform;
@@ -521,7 +756,9 @@ struct Canvas::Impl {
     // straight into the target. False leaves the item to cairo: solid fills,
     // and axis-aligned pictures whose edges fall between pixels (cairo
     // smooths those edges).
-    bool Direct(const render::DrawItem& item, const Affine2D& m, detail::PixelBox clip) {
+    // Pixels outside `limit` are left as they are (a part of a view).
+    bool Direct(const render::DrawItem& item, const Affine2D& m, detail::PixelBox clip,
+                detail::PixelBox limit) {
         if (const auto* q = std::get_if<QuadShape>(&item.shape)) {
             if (!q->texture) return false;
             const float alpha = Clamp01(item.color.a);
@@ -540,7 +777,7 @@ struct Canvas::Impl {
                 TargetToSource(m, q->rect, cairo_image_surface_get_width(s),
                                cairo_image_surface_get_height(s), q->flipX, q->flipY);
             detail::DrawPicture(surface, clip, {b.x, b.y, b.x + b.w, b.y + b.h}, s, t, q->filter,
-                                AlphaByte(alpha));
+                                AlphaByte(alpha), limit);
             return true;
         }
         if (const auto* n = std::get_if<NineSliceShape>(&item.shape)) {
@@ -556,7 +793,7 @@ struct Canvas::Impl {
             detail::DrawPicture(surface, clip,
                                 {x, y, x + cairo_image_surface_get_width(e->surface),
                                  y + cairo_image_surface_get_height(e->surface)},
-                                e->surface, t, Filter::Nearest, AlphaByte(alpha));
+                                e->surface, t, Filter::Nearest, AlphaByte(alpha), limit);
             return true;
         }
         return false;
@@ -566,7 +803,7 @@ struct Canvas::Impl {
         if (!ms.mesh || ms.mesh->triangles.empty()) return;
         const float alpha = Clamp01(item.color.a);
         if (alpha <= 0) return;
-        const detail::IntRect clip = ClipBounds();
+        const detail::IntRect clip = WholeClipBounds();
         MeshCacheEntry key;
         key.mesh = ms.mesh;
         key.texture = ms.texture;
@@ -762,35 +999,165 @@ void Canvas::DrawView(const RenderList& list, const View& view) {
     if (vp.width > 0 && vp.height > 0)
         r = {static_cast<int>(std::lround(vp.x)), static_cast<int>(std::lround(vp.y)),
              static_cast<int>(std::lround(vp.width)), static_cast<int>(std::lround(vp.height))};
-    impl_->viewport = Intersect(r, {0, 0, width_, height_});
-    if (impl_->viewport.w <= 0 || impl_->viewport.h <= 0) return;
-    cairo_t* cr = impl_->cr;
-    if (view.clear) {
+    const detail::IntRect port = Intersect(r, {0, 0, width_, height_});
+    if (port.w <= 0 || port.h <= 0) return;
+    Impl& im = *impl_;
+    im.viewport = port;
+    // The items in drawing order with the pixels each can reach; those that
+    // reach none of the viewport are left out.
+    auto& seen = im.seen;
+    seen.clear();
+    const Pass passes[2] = {Pass::World, Pass::Ui};
+    for (Pass p : passes) {
+        if ((p == Pass::World && !view.drawWorld) || (p == Pass::Ui && !view.drawUi)) continue;
+        for (std::size_t i : list.Sorted(p, view.cullingMask)) {
+            const render::DrawItem& item = list.Items()[i];
+            const Affine2D m = view.worldToPixel * item.transform;
+            if (!Usable(m)) continue;
+            const detail::IntRect box = Intersect(ReachedPixels(item, m), port);
+            if (box.w <= 0 || box.h <= 0) continue;
+            const auto* q = std::get_if<QuadShape>(&item.shape);
+            const bool whole = q && q->texture && (item.clip >= 0 || (m.xy == 0 && m.yx == 0));
+            seen.push_back({i, box, view.clear ? ItemHash(list, item, view, m) : 0, whole});
+        }
+    }
+    cairo_t* cr = im.cr;
+    const auto clearRect = [&](const detail::IntRect& area) {
+        if (!view.clear) return;
         cairo_save(cr);
-        cairo_rectangle(cr, impl_->viewport.x, impl_->viewport.y, impl_->viewport.w,
-                        impl_->viewport.h);
+        cairo_rectangle(cr, area.x, area.y, area.w, area.h);
         cairo_clip(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         const Color c = *view.clear;
         cairo_set_source_rgba(cr, Clamp01(c.r), Clamp01(c.g), Clamp01(c.b), Clamp01(c.a));
         cairo_paint(cr);
         cairo_restore(cr);
+    };
+    const auto drawAll = [&] {
+        clearRect(port);
+        for (const SeenBox& b : seen) DrawItem(list, list.Items()[b.index], view);
+    };
+    if (!view.clear) {
+        drawAll();
+        im.viewport = {0, 0, width_, height_};
+        return;
     }
-    const Pass passes[2] = {Pass::World, Pass::Ui};
-    for (Pass p : passes) {
-        if ((p == Pass::World && !view.drawWorld) || (p == Pass::Ui && !view.drawUi)) continue;
-        for (std::size_t i : list.Sorted(p, view.cullingMask))
-            DrawItem(list, list.Items()[i], view);
+
+    // Each tile's hash: the clear colour, then every item reaching it.
+    const int cols = (port.w + kTile - 1) / kTile, rows = (port.h + kTile - 1) / kTile;
+    auto& tiles = im.tiles;
+    {
+        Hasher start;
+        start.Tint(*view.clear);
+        tiles.assign(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), start.h);
     }
-    impl_->viewport = {0, 0, width_, height_};
+    for (const SeenBox& b : seen) {
+        const int c0 = (b.box.x - port.x) / kTile, c1 = (b.box.x + b.box.w - 1 - port.x) / kTile;
+        const int r0 = (b.box.y - port.y) / kTile, r1 = (b.box.y + b.box.h - 1 - port.y) / kTile;
+        for (int row = r0; row <= r1; ++row)
+            for (int col = c0; col <= c1; ++col) {
+                std::uint64_t& t = tiles[static_cast<std::size_t>(row * cols + col)];
+                Hasher h{t};
+                h.Word(b.hash);
+                t = h.h;
+            }
+    }
+    const Color clear = *view.clear;
+    const auto sameClear = [&](const Color& c) { return std::memcmp(&c, &clear, sizeof c) == 0; };
+    ViewMemo* memo = nullptr;
+    for (auto& mm : im.memos)
+        if (mm.viewport == port && sameClear(mm.clear)) memo = &mm;
+    if (!memo) {
+        if (im.memos.size() >= 4) im.memos.erase(im.memos.begin());
+        im.memos.push_back({port, clear, {}, {}, {}});
+        memo = &im.memos.back();
+    }
+    cairo_surface_flush(im.surface);
+    auto* data = cairo_image_surface_get_data(im.surface);
+    const std::ptrdiff_t stride = cairo_image_surface_get_stride(im.surface);
+    const auto row = [&](int y) {
+        return reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride) +
+               port.x;
+    };
+    const auto width = static_cast<std::size_t>(port.w);
+    const auto keep = [&](const detail::IntRect& area) {
+        for (int y = area.y; y < area.y + area.h; ++y)
+            std::memcpy(memo->pixels.data() + static_cast<std::size_t>(y - port.y) * width +
+                            (area.x - port.x),
+                        row(y) + (area.x - port.x), static_cast<std::size_t>(area.w) * 4);
+    };
+    const auto holdItems = [&] {
+        memo->held.clear();
+        for (const SeenBox& b : seen) memo->held.push_back(list.Items()[b.index]);
+    };
+    const bool known = !memo->pixels.empty() && memo->tiles.size() == tiles.size();
+    std::size_t dirty = 0;
+    if (known)
+        for (std::size_t i = 0; i < tiles.size(); ++i) dirty += tiles[i] != memo->tiles[i];
+    if (known && dirty * 3 <= tiles.size() * 2) {
+        // The last picture, then the changed tiles drawn again, a run of
+        // them along a row at a time.
+        for (int y = port.y; y < port.y + port.h; ++y)
+            std::memcpy(row(y), memo->pixels.data() + static_cast<std::size_t>(y - port.y) * width,
+                        width * 4);
+        cairo_surface_mark_dirty_rectangle(im.surface, port.x, port.y, port.w, port.h);
+        auto& parts = im.parts;
+        parts.clear();
+        for (int tr = 0; tr < rows && dirty > 0; ++tr)
+            for (int tc = 0; tc < cols;) {
+                const auto at = [&](int c) { return static_cast<std::size_t>(tr * cols + c); };
+                if (tiles[at(tc)] == memo->tiles[at(tc)]) {
+                    ++tc;
+                    continue;
+                }
+                int end = tc + 1;
+                while (end < cols && tiles[at(end)] != memo->tiles[at(end)]) ++end;
+                parts.push_back(Intersect(
+                    {port.x + tc * kTile, port.y + tr * kTile, (end - tc) * kTile, kTile}, port));
+                tc = end;
+            }
+        GrowParts(parts, seen);
+        im.partial = true;
+        im.whole = port;
+        for (const detail::IntRect& part : parts) {
+            im.viewport = part;
+            clearRect(part);
+            for (const SeenBox& b : seen)
+                if (Meets(b.box, part)) DrawItem(list, list.Items()[b.index], view);
+            cairo_surface_flush(im.surface);
+            keep(part);
+        }
+        im.partial = false;
+        im.viewport = {0, 0, width_, height_};
+        memo->tiles.swap(tiles);
+        if (dirty > 0) holdItems();
+        return;
+    }
+    drawAll();
+    im.viewport = {0, 0, width_, height_};
+    // A canvas drawn once keeps only the hashes; from its second draw on it
+    // keeps the picture too.
+    const bool second = !memo->tiles.empty();
+    memo->tiles.swap(tiles);
+    if (second) {
+        memo->pixels.resize(width * static_cast<std::size_t>(port.h));
+        cairo_surface_flush(im.surface);
+        keep(port);
+        holdItems();
+    }
 }
 
 void Canvas::DrawItem(const RenderList& list, const render::DrawItem& item, const View& view) {
     const Affine2D m = view.worldToPixel * item.transform;
     if (!Usable(m)) return;
+    const detail::IntRect& vp = impl_->viewport;
+    const detail::PixelBox limit = impl_->partial
+                                       ? detail::PixelBox{vp.x, vp.y, vp.x + vp.w, vp.y + vp.h}
+                                       : detail::kEverywhere;
     try {
-        if (const auto clip = impl_->PixelClip(list, item.clip, view);
-            clip && impl_->Direct(item, m, *clip))
+        if (const auto clip = impl_->PixelClip(list, item.clip, view,
+                                               impl_->partial ? impl_->whole : impl_->viewport);
+            clip && impl_->Direct(item, m, *clip, limit))
             return;
     } catch (const std::exception& e) {
         engine::Log::Error(std::string("Drawing an item failed: ") + e.what());
@@ -799,6 +1166,9 @@ void Canvas::DrawItem(const RenderList& list, const render::DrawItem& item, cons
     cairo_t* cr = impl_->cr;
     cairo_save(cr);
     impl_->ApplyClips(list, item.clip, view);
+    impl_->itemList = &list;
+    impl_->itemView = &view;
+    impl_->itemClip = item.clip;
     try {
         std::visit(
             [&](const auto& s) {

@@ -167,6 +167,41 @@ TEST_F(ResourcesTest, BadIndexEntriesAndBadDataAreLoggedNotFatal) {
     }
 }
 
+TEST_F(ResourcesTest, ATextureLoadedAgainFromANewBundleIsItsOwnWithTheSamePixels) {
+    // Two bundles with the same picture under other names, opened in turn as
+    // scenes are: each load gets a texture of its own (named as its entry),
+    // and writing one leaves the other and later loads as decoded.
+    for (const char* name : {"first", "second"}) {
+        BundleWriter w;
+        w.Add("texture", std::string("Art/") + name, Png(3, 2, {10, 20, 30, 255}));
+        w.Write((root_ / (std::string(name) + ".bundle")).string());
+    }
+    auto a = Bundle::Open(root_ / "first.bundle");
+    const auto first = a->Load<Texture>("Art/first");
+    ASSERT_NE(first, nullptr);
+    const auto copy = std::make_shared<Texture>(*first);
+    a->Unload();
+    auto b = Bundle::Open(root_ / "second.bundle");
+    const auto second = b->Load<Texture>("Art/second");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second.get(), first.get());
+    EXPECT_EQ(second->Name(), "second");
+    EXPECT_EQ(second->Data(), first->Data());
+    second->SetPixel32(1, 1, {255, 0, 0, 255});
+    second->MutableData()[0] = 99;
+    EXPECT_EQ(first->GetPixel32(1, 1), (Color32{10, 20, 30, 255}));
+    EXPECT_EQ(copy->GetPixel32(1, 1), (Color32{10, 20, 30, 255}));
+    EXPECT_EQ(first->Data()[0], 10);
+    b->Unload();
+    auto c = Bundle::Open(root_ / "second.bundle");
+    const auto third = c->Load<Texture>("Art/second");
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->Data(), copy->Data());
+    third->Fill({1, 2, 3, 4});
+    EXPECT_EQ(first->GetPixel32(0, 0), (Color32{10, 20, 30, 255}));
+    c->Unload();
+}
+
 TEST_F(ResourcesTest, BundleRoundTripWithScenes) {
     BundleWriter w;
     w.Add("template", "Components/item", TextBytes(R"({"children": [{"name": "Icon"}]})"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include <array>
 #include <random>
@@ -15,6 +16,7 @@
 #include "platform/render/Canvas.h"
 #include "platform/render/MeshRaster.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Text.h"
 
 namespace {
 
@@ -713,6 +715,87 @@ TEST(MeshRasterTest, SpanSamplingMatchesPerPixelSampling) {
             if (spans[i] != pixels[i] && differ++ == 0) first = i;
         EXPECT_EQ(differ, 0u) << "first at pixel " << first;
         cairo_surface_destroy(tex);
+    }
+}
+
+TEST_F(RenderTest, AViewDrawnAgainGivesTheBytesOfAFreshCanvasFrameByFrame) {
+    // One canvas draws a changing scene frame after frame (drawing again only
+    // what changed); each frame must match a new canvas drawing it whole.
+    auto box = ArtKit::Box(20, 14, {200, 120, 60, 255}, {40, 30, 20, 255}, 2);
+    auto diamond = ArtKit::Diamond(24, 12, {90, 160, 220, 200});
+    auto panel = ArtKit::Panel(24, 6, 2, {70, 120, 200, 255}, {240, 240, 255, 255});
+    auto layout = std::make_shared<TextLayout>(
+        TextEngine::Layout(FontFace::Default(), "畑 12", {1, 1, 1, 1}, TextStyle{}));
+    auto mesh = std::make_shared<MeshData>();
+    mesh->vertices = {{-90, -50, 0}, {90, -50, 0}, {90, 50, 0}, {-90, 50, 0}};
+    mesh->uv = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    mesh->triangles = {0, 1, 2, 0, 2, 3};
+    View view = View::Orthographic({0, 0}, 30, 200, 120);
+    view.clear = Color{0.1f, 0.2f, 0.1f, 1};
+    auto build = [&](int f, RenderList& list) {
+        list.Clear();
+        auto quad = [&](TextureHandle t, Affine2D m, engine::Rect r, std::int32_t order,
+                        Color c = Color::White(), std::int32_t clip = -1) {
+            DrawItem it;
+            it.key = {0, order};
+            it.transform = m;
+            it.color = c;
+            it.clip = clip;
+            it.shape = QuadShape{std::move(t), {}, r, false, false, Filter::Bilinear};
+            list.Add(it);
+        };
+        DrawItem ground;
+        ground.key = {0, -10};
+        ground.shape = MeshShape{mesh, diamond, Filter::Bilinear, 0, {}};
+        list.Add(ground);
+        // A walker that moves by fractions of a pixel, over and under others.
+        quad(box, Affine2D::Translation(-40 + 0.37f * static_cast<float>(f), 3), {-5, -4, 10, 7},
+             f % 3);
+        quad(box, Affine2D::Translation(-36, 1), {-5, -4, 10, 7}, 1);
+        // Turned, faded, clipped, and one that comes and goes.
+        quad(diamond, Affine2D::Translation(20, 10) * Affine2D::Rotation(15.0f * f),
+             {-6, -3, 12, 6}, 2);
+        quad(box, Affine2D::Translation(10, -12), {-4, -3, 8, 6}, 3, {1, 1, 1, 0.5f});
+        ClipRect clip;
+        clip.transform = Affine2D::Translation(30, -15);
+        clip.rect = {-6, -4, 9.5f, 8};
+        quad(box, Affine2D::Translation(30.25f, -15), {-5, -4, 10, 7}, 4, Color::White(),
+             list.AddClip(clip));
+        if (f % 4 < 2) quad(box, Affine2D::Translation(-20, -18), {-5, -4, 10, 7}, 5);
+        DrawItem nine;
+        nine.key = {0, 6};
+        nine.transform = Affine2D::Translation(0, 18);
+        NineSliceShape n;
+        n.texture = panel;
+        n.border = {8, 8, 8, 8};
+        n.rect = {-15, -5, 30 + static_cast<float>(f % 2), 10};
+        nine.shape = n;
+        list.Add(nine);
+        DrawItem text;
+        text.key = {0, 7};
+        text.color = f == 5 ? Color{1, 0.5f, 0.5f, 1} : Color::White();
+        text.shape = TextShape{layout, {-60, 28}};
+        list.Add(text);
+    };
+    Canvas canvas(200, 120);
+    RenderList list;
+    for (int f = 0; f < 12; ++f) {
+        SCOPED_TRACE(f);
+        if (f == 8) view = View::Orthographic({0.6f, 0}, 30, 200, 120), view.clear = Color::Black();
+        if (f == 10) {
+            // Pixels changed in place, then uploaded.
+            box->SetPixel32(3, 3, {255, 0, 255, 255});
+            box->Apply();
+        }
+        build(f, list);
+        canvas.Clear(Color::Black());
+        canvas.DrawView(list, view);
+        Canvas fresh(200, 120);
+        fresh.DrawView(list, view);
+        for (int y = 0; y < 120; ++y)
+            ASSERT_EQ(0, std::memcmp(canvas.Data() + y * canvas.Stride(),
+                                     fresh.Data() + y * fresh.Stride(), 200 * 4))
+                << "row " << y;
     }
 }
 
