@@ -1056,14 +1056,16 @@ void Canvas::DrawView(const RenderList& list, const View& view) {
         const int r0 = (b.box.y - port.y) / kTile, r1 = (b.box.y + b.box.h - 1 - port.y) / kTile;
         for (int row = r0; row <= r1; ++row)
             for (int col = c0; col <= c1; ++col) {
-                std::uint64_t& t = tiles[static_cast<std::size_t>(row * cols + col)];
+                std::uint64_t& t =
+                    tiles[static_cast<std::size_t>(row) * static_cast<std::size_t>(cols) +
+                          static_cast<std::size_t>(col)];
                 Hasher h{t};
                 h.Word(b.hash);
                 t = h.h;
             }
     }
     const Color clear = *view.clear;
-    const auto sameClear = [&](const Color& c) { return std::memcmp(&c, &clear, sizeof c) == 0; };
+    const auto sameClear = [&](const Color& c) { return c == clear; };
     ViewMemo* memo = nullptr;
     for (auto& mm : im.memos)
         if (mm.viewport == port && sameClear(mm.clear)) memo = &mm;
@@ -1105,7 +1107,10 @@ void Canvas::DrawView(const RenderList& list, const View& view) {
         parts.clear();
         for (int tr = 0; tr < rows && dirty > 0; ++tr)
             for (int tc = 0; tc < cols;) {
-                const auto at = [&](int c) { return static_cast<std::size_t>(tr * cols + c); };
+                const auto at = [&](int c) {
+                    return static_cast<std::size_t>(tr) * static_cast<std::size_t>(cols) +
+                           static_cast<std::size_t>(c);
+                };
                 if (tiles[at(tc)] == memo->tiles[at(tc)]) {
                     ++tc;
                     continue;

@@ -536,11 +536,10 @@ void Driver::Download(const Step& step) {
         // More files stored than listed would overfill the bar: it stops full.
         const double f =
             assets.empty() ? 1.0 : std::min(1.0, static_cast<double>(n) / assets.size());
-        const int filled = static_cast<int>(f * width + 0.5);
+        const int filled = static_cast<int>(std::lround(f * width));
         *options_.progress << "\r      content [" << std::string(filled, '#')
-                           << std::string(width - filled, '.') << "] "
-                           << static_cast<int>(f * 100 + 0.5) << "% of " << assets.size()
-                           << " files" << std::flush;
+                           << std::string(width - filled, '.') << "] " << std::lround(f * 100)
+                           << "% of " << assets.size() << " files" << std::flush;
     };
     bar(0);
     if (!assets.empty()) {

@@ -63,6 +63,8 @@ bool IsBlank(std::string_view text) {
     const std::u16string in = Utf16(text);
     for (std::size_t i = 0; i < in.size();) {
         UChar32 cp;
+        // ICU's macro indexes the pointer it is given.
+        // NOLINTNEXTLINE(readability-simplify-subscript-expr)
         U16_NEXT(in.data(), i, in.size(), cp);
         if (!u_isUWhiteSpace(cp) && !u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) &&
             u_charType(cp) != U_SPACE_SEPARATOR)

@@ -10,7 +10,7 @@ namespace Tarvel::Server {
 // The day of the login bonus at `now`: days change at 18:00 UTC, the
 // boundary at which the client sends the player back to the title.
 std::int64_t GameServer::Impl::BonusDay(std::int64_t now) {
-    constexpr std::int64_t kDay = 86400, kShift = 6 * 3600;
+    constexpr std::int64_t kDay = 86400, kShift = std::int64_t{6} * 3600;
     const std::int64_t t = now + kShift;
     return t >= 0 ? t / kDay : (t - kDay + 1) / kDay;
 }

@@ -51,7 +51,6 @@ class MapUI : public FarmScreen {
     // The farm screen when it is the current screen.
     static MapUI* Current() { return BaseUI::Current<MapUI>(); }
 
-
     // ---- panels -------------------------------------------------------------
     Farm::PopupBar& Popups() { return *popups_; }
     Farm::BalloonPanel& Balloon() { return *balloon_; }

@@ -36,7 +36,7 @@ class TutorialPanel : public FarmPanel {
     // Closes the pop-ups and hints, then after `delay` seconds of game time runs
     // the step of the tutorial code current then (dropped with the screen).
     void showTutorialDialog(double delay);
-    void RunTutorialStep(::Data::TutorialCode code);
+    void RunTutorialStep(::Data::TutorialCode tutorial);
     // The new code the placed-object watcher sets, if any (the hint of step 20
     // is shown by the caller).
     static std::optional<::Data::TutorialCode> MapProgress(const ::Data::User& own);

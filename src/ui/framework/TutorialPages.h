@@ -75,7 +75,10 @@ class TutorialDialog : public TutorialBase {};
 // The last page draws above the dialogs already open.
 class TutorialDialog49 : public TutorialBase {
   public:
-    void depthCheck() override { BaseDialog::depthCheck(); }
+    // This page keeps the plain dialog's depth rule, not the tutorial's.
+    void depthCheck() override {
+        BaseDialog::depthCheck();  // NOLINT(bugprone-parent-virtual-call)
+    }
 };
 
 void RegisterTutorialPages();

@@ -59,7 +59,7 @@ httplib::Headers Headers(const std::string& uuid, std::int64_t ticks) {
 
 void RunClient(int n, int port, const std::string& ca, Clock::time_point end, ClientResult& r) {
     httplib::SSLClient http("127.0.0.1", port);
-    http.set_ca_cert_path(ca.c_str());
+    http.set_ca_cert_path(ca);
     http.enable_server_certificate_verification(true);
     http.set_read_timeout(10, 0);
     http.set_keep_alive(true);  // as the game's client does

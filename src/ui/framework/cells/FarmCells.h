@@ -26,7 +26,7 @@ class Wagon : public platform::engine::Component {
 // One player of the friends list.
 class Friend : public platform::engine::Component {
   public:
-    void SetUser(const std::shared_ptr<::Data::User>& user);
+    void SetUser(const std::shared_ptr<::Data::User>& player);
     // Yellow follow button when the own record follows the player, else white.
     void checkShare(const ::Data::User& user);
 

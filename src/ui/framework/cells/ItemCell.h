@@ -36,7 +36,7 @@ class Item : public platform::engine::Component {
     // an empty one.
     void SetItem(const std::optional<::Data::Item>& item);
     // The same for an inventory entry, the stock from the entry.
-    void SetItem(const ::Data::UserItem& item);
+    void SetItem(const ::Data::UserItem& entry);
     // One challenge row with its collect button.
     void SetBadge(const ::Data::Badge& badge);
     // One missing item; an empty stock for a count of 0.

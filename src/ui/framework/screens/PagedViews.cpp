@@ -227,8 +227,8 @@ void EventTutorialDialog::init() {
         if (SceneObject* next = FindOptional(*page, "Next"))
             WidgetEx::AddClickListener(next, [this, index] {
                 platform::engine::Log::Info("next:" + std::to_string(index));
-                if (static_cast<std::size_t>(index + 1) < dialogs.size())
-                    dialogs[static_cast<std::size_t>(index + 1)]->SetActive(true);
+                if (static_cast<std::size_t>(index) + 1 < dialogs.size())
+                    dialogs[static_cast<std::size_t>(index) + 1]->SetActive(true);
                 dialogs[static_cast<std::size_t>(index)]->SetActive(false);
             });
         if (SceneObject* close = FindOptional(*page, "Close"))

@@ -37,9 +37,11 @@ std::optional<platform::render::SpriteFrame> TestPicture() {
     platform::render::SpriteFrame frame;
     frame.texture = small;
     // Atlas rows count from the top; the bottom-left corner is the pivot.
-    frame.source = {static_cast<float>(bread->x / 3),
-                    static_cast<float>((source.Height() - bread->y - bread->height) / 3),
-                    static_cast<float>(bread->width / 3), static_cast<float>(bread->height / 3)};
+    // The small copy is a third of the size, in whole pixels.
+    const int left = bread->x / 3, top = (source.Height() - bread->y - bread->height) / 3;
+    const int width = bread->width / 3, height = bread->height / 3;
+    frame.source = {static_cast<float>(left), static_cast<float>(top), static_cast<float>(width),
+                    static_cast<float>(height)};
     frame.pivot = {0, 0};
     return frame;
 }
