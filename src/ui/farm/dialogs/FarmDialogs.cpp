@@ -303,7 +303,7 @@ ShowStream ItemDetailDialog::Open(ShowKind kind, const Parameter& parameter) {
 // ---- challenge goal reached ----------------------------------------------------------------
 
 ShowStream ChallengeUpDialog::Open(ShowKind kind, const Parameter& parameter) {
-    if (auto& se = ScreenServices::Get().PlaySE) se("se_wishboard_request");
+    BaseUI::PlaySE("se_wishboard_request");
     if (const auto* goal = Unbox<::Data::Goal>(parameter))
         SetText(Object(), "Message", goal->Description);
     if (SceneObject* mask = Find(Object(), "Mask")) {

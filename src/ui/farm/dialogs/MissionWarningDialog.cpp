@@ -1,6 +1,5 @@
 #include "ui/farm/dialogs/MissionWarningDialog.h"
 
-#include "core/DataManager.h"
 #include "foundation/CoreEx.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/SceneObject.h"
@@ -13,7 +12,7 @@ using platform::engine::SceneObject;
 
 namespace {
 std::optional<::Data::UserItem> OwnEntry(std::int32_t index) {
-    auto owner = DataManager::Instance().Owner;
+    auto owner = BaseUI::Own();
     if (!owner || !owner->Mapping() || index < 0) return std::nullopt;
     const auto& list = *owner->Mapping();
     if (index >= list.Count()) return std::nullopt;
@@ -55,7 +54,7 @@ void MissionWarningDialog::renew() {
     const std::int32_t index = *index_;
     platform::engine::Ref<MissionWarningDialog> self = this;
     screen->gemUseCall(kRenewPrice, [self, index] {
-        if (auto owner = DataManager::Instance().Owner) owner->ExecuteRenewMission(index);
+        if (auto owner = BaseUI::Own()) owner->ExecuteRenewMission(index);
         if (auto* d = self.Get()) d->userItem = OwnEntry(index);
     });
 }

@@ -107,7 +107,7 @@ void WagonPanel::WagonSlotTap(std::int32_t n, const ::Data::Wagon& slot, SceneOb
     if (!own) return;
     BaseUI& screen = ui_;
     if (slot.State == ::Data::WagonState::Sold && owner) {
-        if (auto& se = ScreenServices::Get().PlaySE) se("se_wishboard_get");
+        BaseUI::PlaySE("se_wishboard_get");
         if (auto result = own->ExecuteWagonSold(n))
             screen.createItemParticleManagerLocal(result->itemCode,
                                                   cell->GetTransform().LocalPosition());

@@ -1,10 +1,10 @@
 #include "ui/framework/cells/BoardCells.h"
 
-#include "core/DataManager.h"
 #include "foundation/Define.h"
 #include "platform/base/Format.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/widgets/Sprite.h"
+#include "ui/framework/BaseUI.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/cells/FinishPrice.h"
 
@@ -14,7 +14,7 @@ using platform::engine::SceneObject;
 
 namespace {
 std::int64_t Owned(const Tarvel::String& code) {
-    auto u = DataManager::Instance().Owner;
+    auto u = BaseUI::Own();
     return u ? u->GetItemCount(code) : 0;
 }
 void ShowChildren(SceneObject& root, const std::string& path, bool on) {
@@ -34,7 +34,7 @@ void Mission::SetQuest(const ::Data::UserCrafting& slot) {
     SetSprite(o, "UISprite/Icon", platform::Format("img_wish_{0}", quest.Client));
     for (const char* path : {"Coin", "Exp", "UISprite"}) Show(o, path, true);
     Show(o, "Sprite", false);
-    auto owner = DataManager::Instance().Owner;
+    auto owner = BaseUI::Own();
     Show(o, "ev_point", owner && owner->Event().has_value());
     if (slot.State == 1) {
         SetInteractable(o, "", false);
