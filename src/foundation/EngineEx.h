@@ -90,6 +90,7 @@ platform::rx::Subject<T*> Show(platform::engine::SceneObject* object,
         transform.SetLocalPosition(defaultPosition);
     }
     OnNextFrame(*object, [subject, defaultPosition](SceneObject& o) {
+        static_cast<void>(defaultPosition);  // read by the position tween only
         if constexpr (std::is_same_v<T, TweenAlpha>) {
             auto* tween = Tween::Begin<TweenAlpha>(o, 0.2f, 1.0f);
             tween->SetValue(0.0f);

@@ -39,7 +39,8 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kData = 0, kAudio = 1, kPrefab = 2, kAtlas = 3, kTexture = 4, kScene = 5;
+// The bundle kinds (2, the prefabs, ships nothing).
+constexpr int kData = 0, kAudio = 1, kAtlas = 3, kTexture = 4, kScene = 5;
 
 // Sound names the game plays by itself (screens, map objects, the curtain).
 const char* const kEffects[] = {"se_ballon",

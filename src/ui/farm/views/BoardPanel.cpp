@@ -396,7 +396,7 @@ void BoardPanel::showTimer(SceneObject* cell, std::int32_t key) {
 
 void BoardPanel::renewQuest(std::int32_t key) {
     const std::int32_t index = boardSelected.index;
-    ui_.gemUseCall(1, ui_.Guard([this, index, key] {
+    ui_.gemUseCall(1, ui_.Guard([index, key] {
         if (auto owner = Own()) owner->ExecuteRenewQuest(index, key);
     }));
 }
