@@ -48,6 +48,26 @@ class RenderTest : public ::testing::Test {
         it.shape = QuadShape{nullptr, {}, r, false, false, Filter::Nearest};
         return it;
     }
+    // A snapshot camera away from the screen's camera, drawing one sprite of
+    // the texture into an 8 x 8 render texture over a transparent clear.
+    struct SnapshotParts {
+        std::shared_ptr<engine::RenderTexture> rt;
+        SpriteRenderer* avatar;
+        engine::Camera* camera;
+    };
+    static SnapshotParts Snapshot(const TextureHandle& tex) {
+        auto* snap = engine::Engine::CreateObject("snapshot");
+        snap->GetTransform().SetLocalPosition({100, 0, 0});
+        auto* snapCam = snap->AddComponent<engine::Camera>();
+        snapCam->SetOrthographicSize(4);
+        snapCam->SetBackgroundColor({0, 0, 0, 0});
+        auto rt = std::make_shared<engine::RenderTexture>(8, 8);
+        snapCam->SetTargetTexture(rt);
+        auto* avatar = engine::Engine::CreateObject("avatar")->AddComponent<SpriteRenderer>();
+        avatar->GetTransform().SetLocalPosition({100, 0, 0});
+        avatar->SetSprite({tex, {}, {0.5f, 0.5f}, 1, {}});
+        return {rt, avatar, snapCam};
+    }
     static Color32 At(const engine::Texture& t, int x, int yFromTop) {
         return t.GetPixel32(x, t.Height() - 1 - yFromTop);
     }
@@ -135,16 +155,7 @@ TEST_F(RenderTest, EngineCamerasDrawByDepthAndRenderTexturesHoldTheirLastPicture
     sprite->SetSprite({tex, {}, {0.5f, 0.5f}, 1, {}});
     sprite->SetColor(kRed);
 
-    auto* snap = engine::Engine::CreateObject("snapshot");
-    snap->GetTransform().SetLocalPosition({100, 0, 0});
-    auto* snapCam = snap->AddComponent<engine::Camera>();
-    snapCam->SetOrthographicSize(4);
-    snapCam->SetBackgroundColor({0, 0, 0, 0});
-    auto rt = std::make_shared<engine::RenderTexture>(8, 8);
-    snapCam->SetTargetTexture(rt);
-    auto* avatar = engine::Engine::CreateObject("avatar")->AddComponent<SpriteRenderer>();
-    avatar->GetTransform().SetLocalPosition({100, 0, 0});
-    avatar->SetSprite({tex, {}, {0.5f, 0.5f}, 1, {}});
+    auto [rt, avatar, snapCam] = Snapshot(tex);
     avatar->SetColor(kGreen);
 
     engine::Engine::Frame();
@@ -174,16 +185,7 @@ TEST_F(RenderTest, EngineCamerasDrawByDepthAndRenderTexturesHoldTheirLastPicture
 TEST_F(RenderTest, RenderTargetsDrawInPlaceAndSkipAnUnchangedPicture) {
     engine::Application::SetScreenSize(16, 16);
     auto tex = ArtKit::Box(4, 4, {255, 255, 255, 255}, {255, 255, 255, 255}, 0);
-    auto* snap = engine::Engine::CreateObject("snapshot");
-    snap->GetTransform().SetLocalPosition({100, 0, 0});
-    auto* snapCam = snap->AddComponent<engine::Camera>();
-    snapCam->SetOrthographicSize(4);
-    snapCam->SetBackgroundColor({0, 0, 0, 0});
-    auto rt = std::make_shared<engine::RenderTexture>(8, 8);
-    snapCam->SetTargetTexture(rt);
-    auto* avatar = engine::Engine::CreateObject("avatar")->AddComponent<SpriteRenderer>();
-    avatar->GetTransform().SetLocalPosition({100, 0, 0});
-    avatar->SetSprite({tex, {}, {0.5f, 0.5f}, 1, {}});
+    auto [rt, avatar, snapCam] = Snapshot(tex);
     avatar->SetColor({0, 1, 0, 0.5f});
     // The screen camera shows the render texture, one pixel a unit.
     auto* cam = engine::Engine::CreateObject("cam")->AddComponent<engine::Camera>();
