@@ -3,9 +3,13 @@
 // server's own answers to a sample session (a new player's starter farm, a
 // search, the likes, the login bonus, the manifest). Usage: make_seeds DIR
 // (DIR/player_file, DIR/server_reply, DIR/server_request), and bundles of the
-// sample content (DIR/content_bundle).
+// sample content (DIR/content_bundle), and the skeletons the content tool
+// builds with their atlas layouts (DIR/skeleton).
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
 
 #include "data/records/PlayerState.h"
 #include "data/records/Quest.h"
@@ -14,6 +18,7 @@
 #include "platform/codec/Lz4Container.h"
 #include "platform/engine/Bundle.h"
 #include "serialization/Serializer.h"
+#include "tools/content/ContentBuilder.h"
 
 namespace {
 
@@ -70,6 +75,80 @@ void BundleSeeds() {
     Write("content_bundle", "atlas", "", Str(atlas.Bytes()));
 }
 
+// The entries of a bundle file, (type, name) -> bytes, read by its layout
+// (platform/engine/Bundle.h); empty when it is not a bundle.
+std::map<std::pair<std::string, std::string>, std::string> BundleEntries(
+    const std::vector<std::uint8_t>& file) {
+    std::map<std::pair<std::string, std::string>, std::string> out;
+    std::size_t at = 0;
+    bool ok = true;
+    const auto take = [&](std::size_t n) {
+        ok = ok && n <= file.size() - at;
+        const std::size_t from = at;
+        if (ok) at += n;
+        return from;
+    };
+    const auto number = [&](std::size_t bytes) {
+        const std::size_t from = take(bytes);
+        std::uint64_t v = 0;
+        for (std::size_t i = 0; ok && i < bytes; ++i) v |= std::uint64_t{file[from + i]} << (8 * i);
+        return v;
+    };
+    const auto text = [&](std::size_t lengthBytes) {
+        const std::size_t n = number(lengthBytes);
+        const std::size_t from = take(n);
+        return ok ? std::string(file.begin() + from, file.begin() + from + n) : std::string();
+    };
+    const std::size_t magic = take(sizeof platform::engine::Bundle::kMagic);
+    if (!ok || std::memcmp(file.data() + magic, platform::engine::Bundle::kMagic,
+                           sizeof platform::engine::Bundle::kMagic) != 0)
+        return out;
+    number(4);
+    struct Range {
+        std::string type, name;
+        std::uint64_t offset, size;
+    };
+    std::vector<Range> ranges(ok ? number(4) : 0);
+    for (Range& r : ranges) {
+        r.type = text(1);
+        r.name = text(2);
+        text(4);
+        r.offset = number(8);
+        r.size = number(8);
+    }
+    for (std::uint64_t scenes = number(4); ok && scenes > 0; --scenes) text(2);
+    const std::size_t data = at;
+    for (const Range& r : ranges)
+        if (ok && r.offset <= file.size() - data && r.size <= file.size() - data - r.offset)
+            out[{r.type, r.name}] = std::string(file.begin() + data + r.offset,
+                                                file.begin() + data + r.offset + r.size);
+    return ok ? out : decltype(out){};
+}
+
+// Every skeleton of the built content with its first atlas: the layout, a
+// zero byte, the skeleton, as the skeleton target reads them.
+void SkeletonSeeds() {
+    const auto content = Tarvel::Content::BuildContent(fs::path(TARVEL_SOURCE_DIR) / "resources");
+    int n = 0;
+    for (const auto& [path, file] : content.files) {
+        if (!path.starts_with("assets/")) continue;
+        const auto entries = BundleEntries(file);
+        for (const auto& [key, body] : entries) {
+            if (key.first != "bytes") continue;
+            const auto doc = nlohmann::json::parse(body, nullptr, false);
+            if (!doc.is_object() || !doc.contains("bones")) continue;
+            std::string atlas = key.second;
+            if (const auto it = doc.find("atlases");
+                it != doc.end() && it->is_array() && !it->empty() && it->front().is_string())
+                atlas = it->front().get<std::string>();
+            const auto layout = entries.find({"atlas", atlas});
+            if (layout == entries.end()) continue;
+            Write("skeleton", "skeleton-" + std::to_string(n++), layout->second,
+                  std::string(1, '\0') + body);
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -79,6 +158,7 @@ int main(int argc, char** argv) {
     }
     out = argv[1];
     BundleSeeds();
+    SkeletonSeeds();
     fuzz::StartServer();
 
     const std::string record = Reply(8, 0, 0);  // sync: the starter farm
