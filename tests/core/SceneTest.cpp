@@ -7,6 +7,7 @@
 #include "core/audio/AudioManager.h"
 #include "foundation/Exceptions.h"
 #include "platform/audio/AudioServer.h"
+#include "platform/base/Disposable.h"
 #include "platform/engine/Bundle.h"
 #include "platform/engine/Prefs.h"
 #include "platform/engine/Scene.h"
@@ -184,8 +185,17 @@ TEST_F(SceneTest, CurtainTimings) {
     Tarvel::AudioManager::Instance();
     const auto before = OneShots().size();
     int closed = 0, opened = 0, callbacks = 0;
-    curtain.m_events.Add([&] { ++closed; });
-    curtain.open.Add([&] { ++opened; });
+    // The curtain lives for the process: its handlers of this test's locals go
+    // with the test, however it ends.
+    struct Handlers {
+        std::vector<platform::Disposable> added;
+        ~Handlers() {
+            for (const auto& d : added) d->Dispose();
+            Tarvel::SwitchScene::Instance().openCallback = nullptr;
+        }
+    } handlers;
+    handlers.added.push_back(curtain.m_events.Add([&] { ++closed; }));
+    handlers.added.push_back(curtain.open.Add([&] { ++opened; }));
     curtain.openCallback = [&] { ++callbacks; };
     bool action = false;
     const double t0 = platform::engine::Engine::Time();
@@ -214,7 +224,6 @@ TEST_F(SceneTest, CurtainTimings) {
     Pump(32);
     EXPECT_FALSE(blocks());
     EXPECT_EQ(OneShots().size(), before + 2);
-    curtain.openCallback = nullptr;
 }
 
 TEST_F(SceneTest, FadeReportsKeepOnceThenFinishAndGoes) {
