@@ -143,6 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto bundle = engine::Bundle::FromBytes(writer.Bytes(), "fuzz");
         const auto skeletonData = bundle->Load<skeleton::SkeletonData>("fuzz");
         if (skeletonData) Draw(skeletonData);
+        // The frame frees what the destroy left for it, as in the client.
+        engine::Engine::Frame();
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
