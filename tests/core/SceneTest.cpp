@@ -51,10 +51,16 @@ class SceneTest : public CoreTest {
         Pump(1);
     }
     void TearDown() override {
+        for (const auto& d : owned_) d->Dispose();
         Pump(90);  // curtains and blockers settle
         Tarvel::AudioManager::SetClipLoader(nullptr);
         CoreTest::TearDown();
     }
+    // The curtain and the sound manager live for the process: a handler of a
+    // test's locals on them goes when the test ends, however it ends.
+    void Owned(platform::Disposable d) { owned_.push_back(std::move(d)); }
+    std::vector<platform::Disposable> owned_;
+
     // Every one-shot clip the sound manager played, in order.
     static std::vector<std::string> OneShots() {
         std::vector<std::string> out;
@@ -185,17 +191,8 @@ TEST_F(SceneTest, CurtainTimings) {
     Tarvel::AudioManager::Instance();
     const auto before = OneShots().size();
     int closed = 0, opened = 0, callbacks = 0;
-    // The curtain lives for the process: its handlers of this test's locals go
-    // with the test, however it ends.
-    struct Handlers {
-        std::vector<platform::Disposable> added;
-        ~Handlers() {
-            for (const auto& d : added) d->Dispose();
-            Tarvel::SwitchScene::Instance().openCallback = nullptr;
-        }
-    } handlers;
-    handlers.added.push_back(curtain.m_events.Add([&] { ++closed; }));
-    handlers.added.push_back(curtain.open.Add([&] { ++opened; }));
+    Owned(curtain.m_events.Add([&] { ++closed; }));
+    Owned(curtain.open.Add([&] { ++opened; }));
     curtain.openCallback = [&] { ++callbacks; };
     bool action = false;
     const double t0 = platform::engine::Engine::Time();
@@ -224,6 +221,7 @@ TEST_F(SceneTest, CurtainTimings) {
     Pump(32);
     EXPECT_FALSE(blocks());
     EXPECT_EQ(OneShots().size(), before + 2);
+    curtain.openCallback = nullptr;
 }
 
 TEST_F(SceneTest, FadeReportsKeepOnceThenFinishAndGoes) {
@@ -268,9 +266,8 @@ TEST_F(SceneTest, SoundFollowsTheVolumeTopicAndKeepsTheTrack) {
     dm_->Owner->SetBgm(loud);
     EXPECT_FLOAT_EQ(audio.BgmSource().Volume(), 0.8f);
     std::vector<bool> playing;
-    audio.PlayVoice(platform::audio::AudioClip::Make("v", 0.2), 0.5f).Subscribe([&](const bool& b) {
-        playing.push_back(b);
-    });
+    Owned(audio.PlayVoice(platform::audio::AudioClip::Make("v", 0.2), 0.5f)
+              .Subscribe([&](const bool& b) { playing.push_back(b); }));
     Pump(10);
     EXPECT_THAT(playing, ::testing::ElementsAre(true, false));
     EXPECT_FLOAT_EQ(audio.voice().Volume(), 0.5f);
