@@ -1,8 +1,9 @@
 // Skeletons as a map object or a walker loads them from a downloaded bundle:
 // the input is an atlas layout, a zero byte, then the skeleton's JSON. Both go
-// into one bundle (the atlas under every name the skeleton asks for, a page texture for every small
-// page the layout names), the skeleton is loaded through the asset table as the client does, then
-// drawn by a skeleton component through every skin and animation.
+// into one bundle (the atlas under every name the skeleton asks for, a page
+// texture for every small page the layout names); the skeleton is loaded
+// through the asset table as the client does, then drawn by a skeleton
+// component through every skin and animation.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,7 +38,8 @@ using Bytes = engine::AssetBytes;
 // did not ship.
 constexpr std::int64_t kMaxPagePixels = std::int64_t{1} << 22;
 
-// The PNG of a transparent page of that size, made once.
+// The PNG of a transparent page of that size, kept for the next inputs (at
+// most 256 sizes).
 const Bytes& PagePng(std::int32_t width, std::int32_t height) {
     static std::map<std::pair<std::int32_t, std::int32_t>, Bytes> made;
     if (made.size() >= 256) made.clear();
