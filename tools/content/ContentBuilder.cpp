@@ -324,6 +324,8 @@ class Builder {
         // The picture of a player whose own has not arrived: the avatar's
         // outline on a pale ground (friend cells, the wagon's shortcuts).
         out.files["textures/Avatar/img_avatar_none.png"] = DrawPng(NoAvatarPicture(128));
+        // The particle of the farm's and the screens' effects.
+        out.files["textures/Particle/Sparkle.png"] = DrawPng(ParticlePicture(32));
         return out;
     }
 

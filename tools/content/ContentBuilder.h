@@ -37,8 +37,8 @@ std::vector<std::string> CheckContent(const BuiltContent& content,
 
 // The client's built-in art, relative to resources/: the title screen's atlas
 // ("atlases/ui/title.png", "atlases/ui/title.json"), the page dots beside the
-// frame and the white of their atlases, and the picture of a player whose
-// own has not arrived.
+// frame and the white of their atlases, the picture of a player whose own
+// has not arrived and the effects' particle.
 BuiltContent BuildTitleArt(const std::filesystem::path& resources);
 
 // tarvel-content [--resources DIR] [--out DIR] [--check] [--title-art]

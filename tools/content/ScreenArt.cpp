@@ -525,6 +525,34 @@ Picture NoAvatarPicture(int px) {
     });
 }
 
+Picture ParticlePicture(int px) {
+    Picture p;
+    p.width = p.height = px;
+    // White, for the particle system's colour: a soft glow under a
+    // four-pointed star.
+    p.paint = [px](cairo_t* cr, double x, double y) {
+        const double c = px / 2.0;
+        cairo_pattern_t* g = cairo_pattern_create_radial(x + c, y + c, 0, x + c, y + c, c);
+        cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 0.9);
+        cairo_pattern_add_color_stop_rgba(g, 0.45, 1, 1, 1, 0.35);
+        cairo_pattern_add_color_stop_rgba(g, 1, 1, 1, 1, 0);
+        cairo_set_source(cr, g);
+        cairo_rectangle(cr, x, y, px, px);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        const double r = c * 0.95, w = c * 0.2;
+        cairo_move_to(cr, x + c, y + c - r);
+        cairo_curve_to(cr, x + c + w, y + c - w, x + c + w, y + c - w, x + c + r, y + c);
+        cairo_curve_to(cr, x + c + w, y + c + w, x + c + w, y + c + w, x + c, y + c + r);
+        cairo_curve_to(cr, x + c - w, y + c + w, x + c - w, y + c + w, x + c - r, y + c);
+        cairo_curve_to(cr, x + c - w, y + c - w, x + c - w, y + c - w, x + c, y + c - r);
+        cairo_close_path(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        cairo_fill(cr);
+    };
+    return p;
+}
+
 Picture PageDotPicture(bool current) {
     Picture p;
     p.width = p.height = 24;

@@ -46,6 +46,8 @@ Picture EventPointPicture(int px);
 Picture AddSlotPicture(int px);
 // A page dot, white for the layout's tint.
 Picture PageDotPicture(bool current);
+// One particle of an effect: a white sparkle, for the particle colour.
+Picture ParticlePicture(int px);
 // A player's picture before their own arrives: a pale outline of head and
 // shoulders.
 Picture NoAvatarPicture(int px);
