@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <nlohmann/json.hpp>
 
+#include "platform/base/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Transform.h"
 
@@ -308,6 +311,16 @@ void ParticleSystem::ReadProperties(const nlohmann::json& p) {
     if (auto it = p.find("startColor"); it != p.end() && it->is_array() && it->size() == 4) {
         startColor_ = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(),
                        (*it)[3].get<float>()};
+    }
+    // The picture of one particle, a built-in texture by name; one that does
+    // not load leaves the particles plain squares.
+    if (auto it = p.find("texture"); it != p.end() && it->is_string()) {
+        try {
+            texture_ = engine::Resources::Load<engine::Texture>(it->get<std::string>());
+        } catch (const std::exception& e) {
+            engine::Log::Error("particle texture \"" + it->get<std::string>() +
+                               "\" not loaded: " + e.what());
+        }
     }
 }
 

@@ -220,10 +220,12 @@ class ParticleSystem : public Renderer {
     void SetPlayOnAwake(bool p) { playOnAwake_ = p; }
     // The picture of one particle (null: a filled square).
     void SetTexture(TextureHandle t) { texture_ = std::move(t); }
+    const TextureHandle& ParticleTexture() const { return texture_; }
     void SetSeed(std::uint32_t seed) { seed_ = seed; }
 
     void Submit(RenderList& list) override;
-    // Properties of the ones above by their names in lower camel case.
+    // Properties of the ones above by their names in lower camel case, and
+    // "texture": a built-in texture's name, the particles' picture.
     void ReadProperties(const nlohmann::json& properties) override;
 
   protected:

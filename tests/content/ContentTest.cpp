@@ -322,16 +322,17 @@ TEST_F(Content, EveryTemplateSkeletonDecodesAndDrawsAPicture) {
 }
 
 // Fruit and product pictures for the product places.
-// The title's built-in atlas is what the tool draws today (run
-// `tarvel-content --title-art` after changing its art), and names the
+// The built-in art is what the tool draws today (run `tarvel-content
+// --title-art` after changing its art), and the title's atlas names the
 // sprites the title layout uses.
 TEST_F(Content, TheShippedTitleArtIsTheDrawnOne) {
     const auto art = Tarvel::Content::BuildTitleArt(resources_);
-    for (const char* rel : {"ui/title.png", "ui/title.json"}) {
-        std::ifstream in(resources_ / "atlases" / rel, std::ios::binary);
+    EXPECT_TRUE(art.files.count("atlases/ui/frame.png") && art.files.count("atlases/ui/white.png"));
+    for (const auto& [rel, drawn] : art.files) {
+        std::ifstream in(resources_ / rel, std::ios::binary);
         const std::vector<std::uint8_t> shipped((std::istreambuf_iterator<char>(in)),
                                                 std::istreambuf_iterator<char>());
-        EXPECT_TRUE(shipped == art.files.at(rel)) << rel << " is out of date";
+        EXPECT_TRUE(shipped == drawn) << rel << " is out of date";
     }
     const Json atlas = Json::parse(std::ifstream(resources_ / "atlases/ui/title.json"));
     std::vector<std::string> names;

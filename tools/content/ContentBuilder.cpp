@@ -307,8 +307,25 @@ class Builder {
                 if (item.Code.str() == code) buildings.push_back(ItemIcon(item, 256));
         const TitleAtlas atlas = DrawTitleAtlas(buildings, "Dovo;Tarvel");
         BuiltContent out;
-        out.files["ui/title.png"] = atlas.page;
-        out.files["ui/title.json"] = Bytes(atlas.json.begin(), atlas.json.end());
+        out.files["atlases/ui/title.png"] = atlas.page;
+        out.files["atlases/ui/title.json"] = Bytes(atlas.json.begin(), atlas.json.end());
+        // The page dots of the download dialog, the home banner and the
+        // balloon, beside the frame and the white of the built-in atlases.
+        for (const char* name : {"frame", "white"}) {
+            const fs::path base = res_ / "atlases/ui" / name;
+            const Bytes json = ReadFile(base.string() + ".json");
+            const TitleAtlas dots = ExtendBuiltInAtlas(
+                ReadFile(base.string() + ".png"), std::string(json.begin(), json.end()),
+                {"img_dotP", "img_dotN"}, {PageDotPicture(true), PageDotPicture(false)});
+            out.files["atlases/ui/" + std::string(name) + ".png"] = dots.page;
+            out.files["atlases/ui/" + std::string(name) + ".json"] =
+                Bytes(dots.json.begin(), dots.json.end());
+        }
+        // The picture of a player whose own has not arrived: the avatar's
+        // outline on a pale ground (friend cells, the wagon's shortcuts).
+        out.files["textures/Avatar/img_avatar_none.png"] = DrawPng(NoAvatarPicture(128));
+        // The particle of the farm's and the screens' effects.
+        out.files["textures/Particle/Sparkle.png"] = DrawPng(ParticlePicture(32));
         return out;
     }
 
@@ -544,6 +561,12 @@ class Builder {
             names.push_back(hero);
             pictures.push_back(PortraitPicture(220, 340, ColourOf(std::string("chara/") + hero)));
         }
+        // The character profile's cards ("charadet_{code}").
+        for (const char* hero : kHeroes) {
+            names.push_back(std::string("charadet_") + hero);
+            pictures.push_back(
+                CharacterCardPicture(260, 520, ColourOf(std::string("chara/") + hero)));
+        }
         AtlasBundle("UI/Album/chara.prefab", "chara", names, pictures, kAtlas);
     }
 
@@ -606,8 +629,33 @@ class Builder {
             p.style = "wait";
             names.push_back(std::string("img_wish_") + hero);
             pictures.push_back(p);
+            // The header's affection area: the character's face.
+            names.push_back(std::string("img_albam_") + hero);
+            pictures.push_back(PortraitPicture(64, 64, ColourOf(std::string("chara/") + hero)));
         }
+        // The decoration draw's rarity marks, the header's event points and
+        // an empty wagon slot.
+        for (int stars = 1; stars <= 3; ++stars) {
+            names.push_back("img_rarity" + std::to_string(stars));
+            pictures.push_back(RarityPicture(stars));
+        }
+        names.push_back("img_event_point");
+        pictures.push_back(EventPointPicture(64));
+        names.push_back("btn_wagon_add");
+        pictures.push_back(AddSlotPicture(64));
         AtlasBundle("Item/ItemShopAvatar.prefab", "ItemShopAvatar", names, pictures, kAtlas);
+        // The flying icons of rewards and the cost icons ("UI/NewUI").
+        const std::pair<const char*, const char*> flying[] = {
+            {"icon_money", "coin"}, {"icon_jem", "gem"},        {"icon_ticket", "ticket_a"},
+            {"img_anm_exp", "exp"}, {"img_anm_heart", "heart"},
+        };
+        std::vector<std::string> icons;
+        std::vector<Picture> iconPictures;
+        for (const auto& [name, code] : flying) {
+            icons.push_back(name);
+            iconPictures.push_back(CurrencyPicture(code, 64));
+        }
+        AtlasBundle("UI/NewUI.prefab", "NewUI", icons, iconPictures, kAtlas);
     }
 
     // Common screen parts: buttons, frames, badges and currency marks.
@@ -1489,11 +1537,11 @@ int RunContentTool(const std::vector<std::string>& args) {
         if (title) {
             // The built-in title atlas, written into the resources it ships in.
             const BuiltContent art = BuildTitleArt(resources);
-            for (const auto& [rel, bytes] : art.files)
-                platform::engine::Files::WriteAtomically((resources / "atlases" / rel).string(),
-                                                         bytes);
-            std::cout << "tarvel-content: title art in " << (resources / "atlases/ui").string()
-                      << '\n';
+            for (const auto& [rel, bytes] : art.files) {
+                fs::create_directories((resources / rel).parent_path());
+                platform::engine::Files::WriteAtomically((resources / rel).string(), bytes);
+            }
+            std::cout << "tarvel-content: built-in art in " << resources.string() << '\n';
             ReleaseArt();
             return 0;
         }

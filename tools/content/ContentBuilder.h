@@ -35,8 +35,10 @@ std::size_t WriteContent(const BuiltContent& content, const std::filesystem::pat
 std::vector<std::string> CheckContent(const BuiltContent& content,
                                       const std::filesystem::path& out);
 
-// The title screen's built-in atlas: "ui/title.png" and "ui/title.json",
-// relative to resources/atlases/.
+// The client's built-in art, relative to resources/: the title screen's atlas
+// ("atlases/ui/title.png", "atlases/ui/title.json"), the page dots beside the
+// frame and the white of their atlases, the picture of a player whose own
+// has not arrived and the effects' particle.
 BuiltContent BuildTitleArt(const std::filesystem::path& resources);
 
 // tarvel-content [--resources DIR] [--out DIR] [--check] [--title-art]

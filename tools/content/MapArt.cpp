@@ -1507,6 +1507,11 @@ Picture CurrencyPicture(const std::string& code, int px) {
         } else if (code == "exp") {
             // A star for experience.
             d.Star(0, 0, 0.44, {0.45, 0.8, 0.35});
+        } else if (code == "heart") {
+            // A heart for affection, with a shine on its left lobe.
+            d.Heart(0, -0.02, 0.4, {0.95, 0.36, 0.52});
+            d.Circle(-0.17, 0.2, 0.07);
+            d.Fill({1, 0.85, 0.9}, 0.9);
         } else {
             // A ticket with notched ends and its letter.
             const Rgb c = ColourOf(code);

@@ -67,7 +67,8 @@ std::vector<std::pair<double, double>> ProductPlaces(MapKind kind, int cellsX, i
 // Whether a product has a drawing of its own (others are shown as a sack).
 bool HasGoodsDrawing(const std::string& code);
 
-// A currency's picture ("coin", "gem", "exp", "ticket_a".."ticket_d").
+// A currency's picture ("coin", "gem", "exp", "ticket_a".."ticket_d"), or the heart
+// of affection ("heart").
 Picture CurrencyPicture(const std::string& code, int px);
 
 // A product as an object's product place shows it, px pixels square; goods

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+
+#include "platform/engine/Texture.h"
 
 namespace Tarvel::Content {
 namespace {
@@ -370,6 +373,262 @@ Picture StoryBookPicture(int px) {
         Set(cr, {0.96, 0.31, 0.46});
         cairo_fill(cr);
     });
+}
+
+Picture CharacterCardPicture(int width, int height, Rgb colour) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.paint = [width, height, colour](cairo_t* cr, double x, double y) {
+        const double w = width, h = height;
+        cairo_save(cr);
+        RoundedRect(cr, x + 3, y + 3, w - 6, h - 6, 20);
+        cairo_clip_preserve(cr);
+        cairo_pattern_t* g = cairo_pattern_create_linear(x, y, x, y + h);
+        const Rgb top = Mix(colour, {1, 1, 1}, 0.8), foot = Mix(colour, {1, 1, 1}, 0.35);
+        cairo_pattern_add_color_stop_rgb(g, 0, top.r, top.g, top.b);
+        cairo_pattern_add_color_stop_rgb(g, 1, foot.r, foot.g, foot.b);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        // Soft rings behind the figure and a few sparkles about it.
+        for (int i = 3; i >= 1; --i) {
+            Ellipse(cr, x + w / 2, y + h * 0.4, w * 0.16 * i, w * 0.16 * i);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.16);
+            cairo_fill(cr);
+        }
+        for (int i = 0; i < 6; ++i) {
+            Star(cr, x + w * (0.12 + 0.15 * i), y + h * (0.08 + 0.05 * (i % 3)), 5 + i % 2 * 3);
+            cairo_set_source_rgba(cr, 1, 1, 0.9, 0.9);
+            cairo_fill(cr);
+        }
+        // The character standing in the whole card.
+        Picture figure;
+        figure.width = 100;
+        figure.height = 180;
+        figure.shape = Shape::Figure;
+        figure.fill = colour;
+        figure.style = "wait";
+        Stand(cr, figure, x + w / 2, y + h * 0.96, std::min(h * 0.86, w * 1.6));
+        cairo_restore(cr);
+        RoundedRect(cr, x + 3, y + 3, w - 6, h - 6, 20);
+        Set(cr, Mix(colour, {0.3, 0.15, 0.1}, 0.45));
+        cairo_set_line_width(cr, 5);
+        cairo_stroke(cr);
+    };
+    return p;
+}
+
+Picture RarityPicture(int stars) {
+    Picture p;
+    p.width = 120;
+    p.height = 30;
+    p.paint = [stars](cairo_t* cr, double x, double y) {
+        const Rgb band = stars >= 3   ? Rgb{0.95, 0.72, 0.2}
+                         : stars == 2 ? Rgb{0.55, 0.7, 0.92}
+                                      : Rgb{0.62, 0.8, 0.5};
+        // A ribbon with notched ends.
+        cairo_move_to(cr, x + 2, y + 3);
+        cairo_line_to(cr, x + 118, y + 3);
+        cairo_line_to(cr, x + 110, y + 15);
+        cairo_line_to(cr, x + 118, y + 27);
+        cairo_line_to(cr, x + 2, y + 27);
+        cairo_line_to(cr, x + 10, y + 15);
+        cairo_close_path(cr);
+        Set(cr, band);
+        cairo_fill_preserve(cr);
+        Set(cr, Mix(band, {0.3, 0.18, 0.08}, 0.5));
+        cairo_set_line_width(cr, 2);
+        cairo_stroke(cr);
+        for (int i = 0; i < stars; ++i) {
+            Star(cr, x + 60 + (i - (stars - 1) / 2.0) * 24, y + 15.5, 10);
+            Set(cr, {1, 0.97, 0.75});
+            cairo_fill_preserve(cr);
+            Set(cr, {0.75, 0.5, 0.12});
+            cairo_set_line_width(cr, 1.5);
+            cairo_stroke(cr);
+        }
+    };
+    return p;
+}
+
+Picture EventPointPicture(int px) {
+    return Drawn100(px, [](cairo_t* cr) {
+        // A rosette: two ribbon tails under a scalloped medal with a star.
+        for (int side : {-1, 1}) {
+            cairo_move_to(cr, 50 + side * 6, 55);
+            cairo_line_to(cr, 50 + side * 26, 96);
+            cairo_line_to(cr, 50 + side * 14, 90);
+            cairo_line_to(cr, 50 + side * 8, 98);
+            cairo_line_to(cr, 50 - side * 8, 60);
+            cairo_close_path(cr);
+        }
+        Set(cr, {0.86, 0.24, 0.4});
+        cairo_fill(cr);
+        for (int i = 0; i < 16; ++i) {
+            const double a = i * M_PI / 8;
+            Ellipse(cr, 50 + 30 * std::cos(a), 42 + 30 * std::sin(a), 9, 9);
+        }
+        Ellipse(cr, 50, 42, 32, 32);
+        Set(cr, {0.96, 0.35, 0.52});
+        cairo_fill(cr);
+        Ellipse(cr, 50, 42, 24, 24);
+        Set(cr, {1, 0.9, 0.93});
+        cairo_fill(cr);
+        Star(cr, 50, 43, 17);
+        Set(cr, {0.96, 0.35, 0.52});
+        cairo_fill(cr);
+    });
+}
+
+Picture AddSlotPicture(int px) {
+    return Drawn100(px, [](cairo_t* cr) {
+        // A round green button with a white plus.
+        Ellipse(cr, 50, 52, 44, 44);
+        Set(cr, {0.36, 0.62, 0.28});
+        cairo_fill(cr);
+        Ellipse(cr, 50, 48, 44, 44);
+        Set(cr, {0.55, 0.8, 0.42});
+        cairo_fill_preserve(cr);
+        Set(cr, {0.36, 0.62, 0.28});
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+        RoundedRect(cr, 42, 24, 16, 48, 6);
+        RoundedRect(cr, 26, 40, 48, 16, 6);
+        Set(cr, {1, 1, 1});
+        cairo_fill(cr);
+    });
+}
+
+Picture NoAvatarPicture(int px) {
+    return Drawn100(px, [](cairo_t* cr) {
+        RoundedRect(cr, 2, 2, 96, 96, 18);
+        cairo_pattern_t* g = cairo_pattern_create_linear(0, 0, 0, 100);
+        cairo_pattern_add_color_stop_rgb(g, 0, 0.86, 0.92, 0.97);
+        cairo_pattern_add_color_stop_rgb(g, 1, 0.7, 0.8, 0.9);
+        cairo_set_source(cr, g);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        // Head and shoulders, cut by the bottom edge.
+        cairo_save(cr);
+        RoundedRect(cr, 2, 2, 96, 96, 18);
+        cairo_clip(cr);
+        Ellipse(cr, 50, 104, 38, 30);
+        Ellipse(cr, 50, 44, 20, 22);
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+        cairo_fill(cr);
+        cairo_restore(cr);
+        RoundedRect(cr, 3, 3, 94, 94, 17);
+        Set(cr, {0.5, 0.62, 0.75});
+        cairo_set_line_width(cr, 3);
+        cairo_stroke(cr);
+    });
+}
+
+Picture ParticlePicture(int px) {
+    Picture p;
+    p.width = p.height = px;
+    // White, for the particle system's colour: a soft glow under a
+    // four-pointed star.
+    p.paint = [px](cairo_t* cr, double x, double y) {
+        const double c = px / 2.0;
+        cairo_pattern_t* g = cairo_pattern_create_radial(x + c, y + c, 0, x + c, y + c, c);
+        cairo_pattern_add_color_stop_rgba(g, 0, 1, 1, 1, 0.9);
+        cairo_pattern_add_color_stop_rgba(g, 0.45, 1, 1, 1, 0.35);
+        cairo_pattern_add_color_stop_rgba(g, 1, 1, 1, 1, 0);
+        cairo_set_source(cr, g);
+        cairo_rectangle(cr, x, y, px, px);
+        cairo_fill(cr);
+        cairo_pattern_destroy(g);
+        const double r = c * 0.95, w = c * 0.2;
+        cairo_move_to(cr, x + c, y + c - r);
+        cairo_curve_to(cr, x + c + w, y + c - w, x + c + w, y + c - w, x + c + r, y + c);
+        cairo_curve_to(cr, x + c + w, y + c + w, x + c + w, y + c + w, x + c, y + c + r);
+        cairo_curve_to(cr, x + c - w, y + c + w, x + c - w, y + c + w, x + c - r, y + c);
+        cairo_curve_to(cr, x + c - w, y + c - w, x + c - w, y + c - w, x + c, y + c - r);
+        cairo_close_path(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        cairo_fill(cr);
+    };
+    return p;
+}
+
+Picture PageDotPicture(bool current) {
+    Picture p;
+    p.width = p.height = 24;
+    // White, for the layout's tint: the current page a full disc, the others
+    // a ring around a faint middle.
+    p.paint = [current](cairo_t* cr, double x, double y) {
+        Ellipse(cr, x + 12, y + 12, 10, 10);
+        cairo_set_source_rgba(cr, 1, 1, 1, current ? 1.0 : 0.35);
+        cairo_fill(cr);
+        Ellipse(cr, x + 12, y + 12, current ? 10.5 : 9.5, current ? 10.5 : 9.5);
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        cairo_set_line_width(cr, current ? 1 : 2.5);
+        cairo_stroke(cr);
+    };
+    return p;
+}
+
+TitleAtlas ExtendBuiltInAtlas(const Bytes& shippedPng, const std::string& shippedJson,
+                              const std::vector<std::string>& names,
+                              const std::vector<Picture>& pictures) {
+    nlohmann::ordered_json atlas = nlohmann::ordered_json::parse(shippedJson);
+    // The shipped sprites stay where they are; pictures of the given names are
+    // drawn anew in a row to their right, a gap between them so that no
+    // sampling reaches a neighbour.
+    nlohmann::ordered_json kept = nlohmann::ordered_json::array();
+    int keepW = 0, keepH = 0;
+    for (const auto& sprite : atlas.at("sprites")) {
+        if (std::find(names.begin(), names.end(), sprite.at("name").get<std::string>()) !=
+            names.end())
+            continue;
+        keepW = std::max(keepW, sprite.at("x").get<int>() + sprite.at("width").get<int>());
+        keepH = std::max(keepH, sprite.at("y").get<int>() + sprite.at("height").get<int>());
+        kept.push_back(sprite);
+    }
+    constexpr int kGap = 4;
+    int pageW = keepW, pageH = keepH;
+    for (const Picture& p : pictures) {
+        pageW += kGap + p.width;
+        pageH = std::max(pageH, p.height);
+    }
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pageW, pageH);
+    cairo_t* cr = cairo_create(s);
+    int x = keepW;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        x += kGap;
+        DrawPicture(cr, pictures[i], x, 0);
+        kept.push_back({{"name", names[i]},
+                        {"x", x},
+                        {"y", 0},
+                        {"width", pictures[i].width},
+                        {"height", pictures[i].height}});
+        x += pictures[i].width;
+    }
+    cairo_destroy(cr);
+    Bytes drawn;
+    cairo_surface_flush(s);
+    cairo_surface_write_to_png_stream(s, Write, &drawn);
+    cairo_surface_destroy(s);
+    // The kept sprites' pixels are copied as they are (straight alpha, not
+    // through cairo's premultiplied form, which would shift faint edges).
+    const auto page = platform::engine::Texture::FromPNG(drawn);
+    const auto shipped = platform::engine::Texture::FromPNG(shippedPng);
+    if (!page || !shipped || shipped->Width() < keepW || shipped->Height() < keepH)
+        throw std::runtime_error("content: a built-in atlas page does not decode");
+    for (int y = 0; y < keepH; ++y)
+        for (int px = 0; px < keepW; ++px)
+            page->SetPixel32(px, pageH - 1 - y, shipped->GetPixel32(px, shipped->Height() - 1 - y));
+    TitleAtlas out;
+    out.page = page->EncodeToPNG();
+    std::string sprites;
+    for (const auto& sprite : kept)
+        sprites += (sprites.empty() ? "" : ",\n             ") + sprite.dump();
+    out.json = "{\"texture\": " + atlas.at("texture").dump() +
+               ", \"pixelSize\": " + atlas.value("pixelSize", nlohmann::ordered_json(1)).dump() +
+               ",\n \"sprites\": [" + sprites + "]}\n";
+    return out;
 }
 
 TitleAtlas DrawTitleAtlas(const std::vector<Picture>& buildings, const std::string& name) {

@@ -64,8 +64,13 @@ TEST_F(ObjectsTest, SampleTemplatesBuildTheirObjects) {
         std::vector<std::string> names;
         for (auto* s : o->skeletonAnimations()) names.push_back(s->Object().Name());
         EXPECT_EQ(names, c.skeletons);
-        EXPECT_EQ(made->GetComponentInChildren<platform::render::ParticleSystem>(true) != nullptr,
-                  c.particle);
+        const auto* particles =
+            made->GetComponentInChildren<platform::render::ParticleSystem>(true);
+        EXPECT_EQ(particles != nullptr, c.particle);
+        // An effect's particles are the built-in sparkle, not plain squares.
+        if (particles) {
+            EXPECT_NE(particles->ParticleTexture(), nullptr);
+        }
         Engine::Frame();  // enters the map without a placed entry
         Engine::Destroy(made);
     }
