@@ -15,12 +15,12 @@
 #include "data/CoreServices.h"
 #include "foundation/CacheKey.h"
 #include "foundation/Config.h"
+#include "foundation/DeviceFacts.h"
 #include "foundation/Exceptions.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/engine/Application.h"
-#include "platform/engine/Prefs.h"
 #include "platform/widgets/Sound.h"
 #include "serialization/Serializer.h"
 #include "serialization/Services.h"
@@ -64,7 +64,7 @@ T Decode(const std::string& file) {
     return LZ4MessagePackSerializer::Deserialize<T>(*bytes);
 }
 
-class TableServices final : public CoreServices {
+class TableServices final : public WithDeviceFacts<CoreServices> {
   public:
     Array<::Data::Level> LoadLevel() const override {
         return Decode<Array<::Data::Level>>("levels.bytes");
@@ -111,18 +111,6 @@ class TableServices final : public CoreServices {
     }
     void ApplyEffectVolume(float volume) const override {
         platform::widgets::Sound::SetEffectVolume(volume);
-    }
-
-    std::string Platform() const override { return platform::engine::Application::Platform(); }
-    std::string SystemLanguage() const override {
-        return platform::engine::Application::SystemLanguage();
-    }
-    std::string Version() const override { return platform::engine::Application::Version(); }
-    std::int32_t SettingInt(const std::string& key, std::int32_t fallback) const override {
-        return platform::engine::Prefs::GetInt(key, fallback);
-    }
-    void SetSettingInt(const std::string& key, std::int32_t value) const override {
-        platform::engine::Prefs::SetInt(key, value);
     }
 
     std::int32_t LayerNamed(std::string_view) const override { throw NoScene(); }
