@@ -15,6 +15,7 @@
 #include "data/CoreServices.h"
 #include "data/MapPiece.h"
 #include "foundation/CoreExStory.h"
+#include "foundation/DeviceFacts.h"
 #include "foundation/EngineEx.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioSource.h"
@@ -22,7 +23,6 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Layers.h"
-#include "platform/engine/Prefs.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/engine/Template.h"
@@ -49,7 +49,7 @@ using platform::engine::Template;
 
 // The rules' view of the core: MasterData's loaders, AssetManager's keys and
 // assets, the application's facts and settings, and the engine's scene.
-class MasterDataServices final : public CoreServices {
+class MasterDataServices final : public WithDeviceFacts<CoreServices> {
   public:
     Array<::Data::Level> LoadLevel() const override { return MasterData::LoadLevel(); }
     Array<::Data::Event> LoadEvents() const override { return MasterData::LoadEvents(); }
@@ -82,18 +82,6 @@ class MasterDataServices final : public CoreServices {
     std::shared_ptr<platform::audio::AudioClip> LoadAudio(std::string_view name) const override {
         return AssetManager::Load<platform::audio::AudioClip>(name, ::Data::AssetCategory::Audio,
                                                               false);
-    }
-
-    std::string Platform() const override { return platform::engine::Application::Platform(); }
-    std::string SystemLanguage() const override {
-        return platform::engine::Application::SystemLanguage();
-    }
-    std::string Version() const override { return platform::engine::Application::Version(); }
-    std::int32_t SettingInt(const std::string& key, std::int32_t fallback) const override {
-        return platform::engine::Prefs::GetInt(key, fallback);
-    }
-    void SetSettingInt(const std::string& key, std::int32_t value) const override {
-        platform::engine::Prefs::SetInt(key, value);
     }
 
     std::int32_t LayerNamed(std::string_view name) const override {

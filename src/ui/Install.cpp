@@ -136,7 +136,7 @@ void InstallDefaults() {
         auto owner = BaseUI::Own();
         return owner && owner->ExecuteExchange(row);
     };
-    auto& st = StorageServices::Get();
+    auto& st = ScreenServices::Get();
     st.ItemGem = [](const std::string& code) -> std::optional<std::int64_t> {
         if (auto item = DataManager::GetItem(code)) return item->Gem;
         return std::nullopt;
@@ -284,7 +284,7 @@ void InstallScreenHooks() {
     MapUI::MoveParticles().Stop = [] {
         if (auto* sparkle = BuilMoveParticle::Instance()) sparkle->Stop();
     };
-    StorageServices::Get().OpenWagon = &OpenFarmWagon;
+    ScreenServices::Get().OpenWagon = &OpenFarmWagon;
 }
 
 // The touch feedback lives across scene loads: it is built once, and again

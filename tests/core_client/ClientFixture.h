@@ -78,7 +78,7 @@ class ShippedClient : public ::testing::Test {
         platform::widgets::Sound::SetPlayer(nullptr);
         platform::render::SortingLayers::Reset();
         Tarvel::UI::MapUI::MoveParticles() = {};
-        Tarvel::UI::StorageServices::Get().OpenWagon = nullptr;
+        Tarvel::UI::ScreenServices::Get().OpenWagon = nullptr;
         Tarvel::Map::SetMapScreen(nullptr);
         std::error_code ec;
         fs::remove_all(root_, ec);

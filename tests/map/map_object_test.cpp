@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/DataManager.h"
 #include "data/DataExMap.h"
 #include "map/Area.h"
 #include "map/Map.h"

@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "core/DataManager.h"
 #include "data/DataExMap.h"
 #include "foundation/Util.h"
 #include "map/Area.h"

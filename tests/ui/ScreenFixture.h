@@ -49,7 +49,6 @@ class ScreenTest : public ::testing::Test {
         InstallFramework();
         engine::Prefs::DeleteAll();
         saved_ = ScreenServices::Get();
-        savedStorage_ = StorageServices::Get();
         // The screens' own services are fakes or none; the game operations of
         // the title road and the rewards, scene changes, music stops and
         // voices stay the game's own.
@@ -68,14 +67,17 @@ class ScreenTest : public ::testing::Test {
         // The game-state manager's own record, as in the game; fixtures with
         // a record of their own replace it.
         s.OwnRecord = [] { return DataManager::Instance().Owner; };
-        StorageServices::Get() = StorageServices{};
+        // No storage dialog services: the dialogs count the own record.
+        s.ItemGem = nullptr;
+        s.BuyMissing = nullptr;
+        s.CountText = nullptr;
+        s.OpenWagon = nullptr;
         BaseUI::DialogOpening() = nullptr;
     }
     void TearDown() override {
         using namespace platform;
         engine::Engine::Reset();
         ScreenServices::Get() = saved_;
-        StorageServices::Get() = savedStorage_;
         engine::Prefs::DeleteAll();
         render::RenderServer::Reset();
         widgets::InputRouter::Reset();
@@ -116,7 +118,6 @@ class ScreenTest : public ::testing::Test {
 
   private:
     ScreenServices saved_;
-    StorageServices savedStorage_;
 };
 
 }  // namespace Tarvel::UI::testing

@@ -72,7 +72,7 @@ class ClientWiringTest : public ::testing::Test {
         widgets::Sound::SetPlayer(nullptr);
         render::SortingLayers::Reset();
         MapUI::MoveParticles() = {};
-        StorageServices::Get().OpenWagon = nullptr;
+        ScreenServices::Get().OpenWagon = nullptr;
         Tarvel::Map::SetMapScreen(nullptr);
     }
     static void Reset() {
@@ -256,7 +256,7 @@ class WagonScreen : public Tarvel::Map::MapScreen {
 };
 
 TEST_F(ClientWiringTest, TheStorageDialogsWayToTheWagonOpensTheMapsWagon) {
-    auto& open = StorageServices::Get().OpenWagon;
+    auto& open = ScreenServices::Get().OpenWagon;
     ASSERT_TRUE(open);
     EXPECT_FALSE(open());  // no farm map: nothing to open
     auto screen = std::make_shared<WagonScreen>();

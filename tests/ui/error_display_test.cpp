@@ -122,7 +122,7 @@ TEST_F(ErrorDisplayTest, OtherFailuresShowTheirOwnTextWithAnEmptyTitle) {
 }
 
 TEST_F(ErrorDisplayTest, ItemShortageBuysThenRetries) {
-    auto& st = StorageServices::Get();
+    auto& st = ScreenServices::Get();
     st.ItemGem = [](const std::string& code) -> std::optional<std::int64_t> {
         if (code == "egg") return 2;
         if (code == "milk") return 5;

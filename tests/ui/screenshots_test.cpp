@@ -17,7 +17,7 @@ namespace {
 
 TEST_F(ScreenTest, ScreenshotsOfEveryDialog) {
     auto* screen = MakeScreen();
-    StorageServices::Get().CountText = [](bool silo) {
+    ScreenServices::Get().CountText = [](bool silo) {
         return std::string(silo ? "50/50" : "120/120");
     };
     struct Shot {

@@ -1,13 +1,11 @@
 #include "core/assets/AssetManager.h"
 
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
+#include "foundation/CacheKey.h"
 #include "foundation/Config.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Log.h"
@@ -16,13 +14,6 @@
 namespace Tarvel {
 
 namespace {
-
-// The development key; the same value ships in resources/config/default.json.
-constexpr std::string_view kDefaultHashKey = "TarvelDevelopmentHashKey01";
-
-std::string HashKey() {
-    return Config::Instance().GetString(AssetManager::HashKeyKey, kDefaultHashKey);
-}
 
 platform::codec::Bytes ReadAll(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -63,21 +54,7 @@ bool IsPlainRelativeName(std::string_view s) {
 }  // namespace
 
 std::string AssetManager::SignText(std::string_view text) {
-    const std::string key = HashKey();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    const unsigned char* data = reinterpret_cast<const unsigned char*>(text.data());
-    if (!HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()), data, text.size(), digest,
-              &length))
-        throw platform::InvalidOperationException("HMAC-SHA1 failed");
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(std::size_t{length} * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        out.push_back(kHex[digest[i] >> 4]);
-        out.push_back(kHex[digest[i] & 0x0f]);
-    }
-    return out;
+    return CacheKey(text);
 }
 
 std::string AssetManager::WithoutExtension(std::string_view s) {

@@ -15,6 +15,7 @@
 
 #include "core/SceneName.h"
 #include "data/records/ServerPayload.h"
+#include "foundation/CacheKey.h"
 #include "platform/base/Format.h"
 #include "platform/base/Log.h"
 #include "platform/codec/MsgPack.h"
@@ -29,12 +30,10 @@ class AssetManager {
   public:
     AssetManager() = delete;
 
-    // Configuration key of the hash key (26 printable ASCII characters; it must
-    // equal the server's). The value is a secret of the build: never logged.
-    static constexpr const char* HashKeyKey = "hashKey";
+    // Configuration key of the hash key (foundation/CacheKey.h).
+    static constexpr const char* HashKeyKey = kHashKeyKey;
 
-    // The cache key of a value: lower-case hex HMAC-SHA1 of the UTF-8 bytes of
-    // its text form ("{0}") under the configured hash key; 40 characters.
+    // The cache key of a value: CacheKey of its text form ("{0}").
     template <class T>
     static std::string Sign(const T& data) {
         return SignText(platform::Format("{0}", data));

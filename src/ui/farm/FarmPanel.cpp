@@ -30,10 +30,6 @@ SceneObject& FarmPanel::Root() const {
     return ui_.Object();
 }
 
-std::shared_ptr<::Data::User> FarmPanel::Own() {
-    return BaseUI::Own();
-}
-
 SceneObject* FarmPanel::Part(const std::string& name, const std::string& layout) {
     // A screen may carry the part in its layout or not: the panel makes it.
     if (SceneObject* o = FindOptional(Root(), name)) return o;
@@ -43,7 +39,7 @@ SceneObject* FarmPanel::Part(const std::string& name, const std::string& layout)
 }
 
 void FarmPanel::OnTopic(::Data::User::Target topic, std::function<void()> action) {
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!own || !own->ObserveProperty()) return;
     Keep(platform::engine::AddTo(own->ObserveProperty()
                                      ->AsObservable()
@@ -53,7 +49,7 @@ void FarmPanel::OnTopic(::Data::User::Target topic, std::function<void()> action
 }
 
 void FarmPanel::OnAnyTopic(std::function<void()> action) {
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!own || !own->ObserveProperty()) return;
     Keep(platform::engine::AddTo(
         own->ObserveProperty()->AsObservable().Subscribe([action](auto) { action(); }), ui_));

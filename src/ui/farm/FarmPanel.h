@@ -35,8 +35,6 @@ class FarmPanel {
     // The child of the screen's object of that name, or the layout made under
     // it (and named so) when the screen has none.
     SceneObject* Part(const std::string& name, const std::string& layout);
-    // The own record (the screens' one door to it, BaseUI::Own); may be null.
-    static std::shared_ptr<::Data::User> Own();
     // Runs the action on every change of the own record's topic (or of any
     // topic) while the screen lives.
     void OnTopic(::Data::User::Target topic, std::function<void()> action);

@@ -37,10 +37,6 @@ std::function<void()> FarmScreen::Guard(std::function<void()> action) {
     };
 }
 
-std::shared_ptr<::Data::User> FarmScreen::Owner() {
-    return Own();
-}
-
 std::shared_ptr<::Data::User> FarmScreen::Displayed() {
     return DataManager::Instance().User();
 }
@@ -54,7 +50,7 @@ std::optional<::Data::UserItem> FarmScreen::EntryOf(const std::shared_ptr<::Data
 }
 
 std::optional<::Data::UserItem> FarmScreen::OwnEntry(std::int32_t index) {
-    return EntryOf(Owner(), index);
+    return EntryOf(Own(), index);
 }
 
 }  // namespace Tarvel::UI

@@ -126,8 +126,7 @@ class FarmScreen : public BaseUI {
     void guarded(const std::function<void()>& action);
     // The action run through guarded, while the screen lives.
     std::function<void()> Guard(std::function<void()> action);
-    // The own and the displayed record.
-    static std::shared_ptr<::Data::User> Owner();
+    // The displayed record (the own one is BaseUI::Own).
     static std::shared_ptr<::Data::User> Displayed();
     // The placed entry at an index: empty without a record or for a negative
     // index, an entry of empty fields past the end of the list.

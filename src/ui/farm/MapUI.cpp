@@ -86,7 +86,7 @@ void MapUI::OnDestroy() {
 
 void MapUI::OnInit() {
     platform::RunGuarded("bg_garden", [] { PlayBgm("bg_garden"); });
-    if (auto own = Owner()) tutorial_->milestoneLevel = own->Lv().Lv;
+    if (auto own = Own()) tutorial_->milestoneLevel = own->Lv().Lv;
     buildMenu_->Init();
     balloon_->Init();
     board_->Init();
@@ -98,10 +98,10 @@ void MapUI::OnInit() {
 
     if (SelectedCategory()) buildMenu_->TriggerNav(*SelectedCategory());
 
-    auto owner = Owner();
+    auto owner = Own();
     if (owner) eventNotice(*owner);
 
-    tutorial_->tapPlease = InstantiateLayout("Animation/TapPleaseAnimation", &Object(), true);
+    tutorial_->SetTapPleaseHint(InstantiateLayout("Animation/TapPleaseAnimation", &Object(), true));
 
     if (owner && owner->TutorialCode() != ::Data::TutorialCode::Complete) {
         tutorial_->showTutorialDialog(1.4);
@@ -207,7 +207,7 @@ bool MapUI::isShopUse(Vector3 worldPos, std::int32_t index) {
                    (entry ? std::string(entry->Code) : std::string()));
         return false;
     }
-    const auto own = Owner();
+    const auto own = Own();
     if (item->IsShowLv(own ? own->Lv().Lv : 0)) return true;
     Popups().ShowToast(worldPos, *item);
     return false;
@@ -358,7 +358,7 @@ void MapUI::ReturnToTitle() {
 // ---- the intents of the panels -----------------------------------------------------
 
 SceneObject* MapUI::Nav() {
-    return buildMenu_->navView.Get();
+    return buildMenu_->NavView();
 }
 
 void MapUI::ShowNav(bool shown) {

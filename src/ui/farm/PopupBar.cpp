@@ -30,7 +30,7 @@ using platform::widgets::TweenPosition;
 
 namespace {
 ::Data::TutorialCode OwnCode() {
-    auto owner = FarmScreen::Owner();
+    auto owner = BaseUI::Own();
     return owner ? owner->TutorialCode() : ::Data::TutorialCode::Complete;
 }
 using Cells::FinishPrice;
@@ -140,7 +140,7 @@ void PopupBar::finishBuilding(std::int32_t index) {
     const std::int64_t price = FinishPrice(entry->Countdown(), item ? item->FixGem : 0);
     ui_.gemUseCall(price, ui_.Guard([this, index] {
         Log::Info("ShowStatus shop click!!!");
-        auto owner = Own();
+        auto owner = BaseUI::Own();
         if (!owner) return;
         if (auto result = owner->ExecuteAbbreviated(index)) {
             SceneObject* view = statusView.Get();
@@ -162,7 +162,7 @@ void PopupBar::finishSlot(const StatusTarget& target) {
     const std::int64_t price = FinishPrice(crafting.Countdown(), product ? product->FixGem : 0);
     ui_.gemUseCall(price, ui_.Guard([this, target] {
         Log::Info("ShowStatus craft click!!!");
-        auto owner = Own();
+        auto owner = BaseUI::Own();
         if (!owner) return;
         if (auto result =
                 owner->ExecuteAbbreviated(target.index, target.slot, target.isAll, true)) {
@@ -243,7 +243,7 @@ void PopupBar::ShowToast(Vector3 worldPos, const std::string& text) {
 void PopupBar::ShowToast(Vector3 worldPos, const ::Data::Item& item) {
     const bool removal = item.Category == ::Data::ItemCategory::Obstacle ||
                          item.Category == ::Data::ItemCategory::Tuple;
-    const auto own = Own();
+    const auto own = BaseUI::Own();
     const std::string text = platform::Format(
         removal ? "{0}はレベル{1}から除去できるよ" : "{0}はレベル{1}から利用できるよ", item.Name,
         item.GetReleaseLv(own ? own->Lv().Lv : 0));

@@ -143,7 +143,7 @@ std::optional<TutorialCode> TutorialPanel::ItemProgress(const ::Data::User& own)
 }
 
 void TutorialPanel::OnMappingChanged() {
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!own || !own->Mapping()) return;
     const int code = Code(own->TutorialCode());
     if (code < 2 || code > 25) return;
@@ -163,7 +163,7 @@ void TutorialPanel::OnMappingChanged() {
 }
 
 void TutorialPanel::OnItemChanged() {
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!own) return;
     if (auto next = ItemProgress(*own)) own->SetTutorialCode(*next);
 }
@@ -176,14 +176,14 @@ void TutorialPanel::showTutorialDialog(double delay) {
     const std::uint64_t request = ++tutorialRequest_;
     After(delay, [this, request] {
         if (request != tutorialRequest_) return;
-        if (auto own = Own()) RunTutorialStep(own->TutorialCode());
+        if (auto own = BaseUI::Own()) RunTutorialStep(own->TutorialCode());
     });
 }
 
 void TutorialPanel::RunTutorialStep(TutorialCode tutorial) {
     const int code = Code(tutorial);
     if (code < 2 || code > 27) return;
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (code == 2) {
         OpenPage(24, [this] {
             After(0.4,
@@ -210,7 +210,7 @@ void TutorialPanel::RunTutorialStep(TutorialCode tutorial) {
                 showTapPlease({-480, -330, 0}, {0, 50, 0});
                 break;
             case Then::Balloon13:
-                if (SceneObject* h = tapPlease.Get()) {
+                if (SceneObject* h = tapPlease_.Get()) {
                     h->SetActive(true);
                     if (ui_.IsBalloonShown()) showTapPlease({55, -260, 0}, {0, -90, 0});
                 }
@@ -262,7 +262,7 @@ void TutorialPanel::OnLevelUp() {
 }
 
 void TutorialPanel::LevelMilestones() {
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!own) return;
     const std::int64_t now = own->Lv().Lv;
     // A jump over level 7 still raises the tutorial to step 27 (skipping it
@@ -273,7 +273,7 @@ void TutorialPanel::LevelMilestones() {
 }
 
 void TutorialPanel::Milestone(std::int64_t level, std::function<void()> next) {
-    auto own = Own();
+    auto own = BaseUI::Own();
     auto pageThenPan = [this, next](int page, FarmTarget target) {
         OpenPage(page, [this, target, next] {
             PanTo(ui_.FindTarget(target), [this] { CentreHint(); });
@@ -348,7 +348,7 @@ void TutorialPanel::Milestone(std::int64_t level, std::function<void()> next) {
 
 void TutorialPanel::showTapPlease(Vector3 pos, Vector3 labelPos) {
     DropFinger();
-    SceneObject* hint = tapPlease.Get();
+    SceneObject* hint = tapPlease_.Get();
     if (!hint) return;
     hint->SetActive(true);
     if (SceneObject* label = Find(*hint, "Label")) label->GetTransform().SetLocalPosition(labelPos);
@@ -357,26 +357,26 @@ void TutorialPanel::showTapPlease(Vector3 pos, Vector3 labelPos) {
 
 void TutorialPanel::TutorialHelperDisabled() {
     DropFinger();
-    if (SceneObject* hint = tapPlease.Get()) {
+    if (SceneObject* hint = tapPlease_.Get()) {
         hint->SetActive(false);
         hint->GetTransform().SetLocalPosition({0, 0, 0});
     }
 }
 
 void TutorialPanel::MoveTapHint(Vector3 pos) {
-    if (SceneObject* hint = tapPlease.Get()) {
+    if (SceneObject* hint = tapPlease_.Get()) {
         hint->SetActive(true);
         hint->GetTransform().SetLocalPosition(pos);
     }
 }
 
 void TutorialPanel::HideTapHint() {
-    if (SceneObject* hint = tapPlease.Get()) hint->SetActive(false);
+    if (SceneObject* hint = tapPlease_.Get()) hint->SetActive(false);
 }
 
 void TutorialPanel::DropFinger() {
-    if (auto* f = finger.Get()) platform::engine::Engine::Destroy(f);
-    finger = nullptr;
+    if (auto* f = finger_.Get()) platform::engine::Engine::Destroy(f);
+    finger_ = nullptr;
 }
 
 void TutorialPanel::ShowBarnFinger(SceneObject* barn) {

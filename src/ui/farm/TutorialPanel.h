@@ -15,10 +15,12 @@ class TutorialPanel : public FarmPanel {
   public:
     using FarmPanel::FarmPanel;
 
-    // The tap-please hint and the finger (or put-animation) hint. Other
-    // panels reach them through the screen's hint intents only.
-    platform::engine::Ref<SceneObject> tapPlease;
-    platform::engine::Ref<SceneObject> finger;
+    // The tap-please hint and the finger (or put-animation) hint, read only.
+    // Other panels reach them through the screen's hint intents only.
+    SceneObject* TapPleaseHint() const { return tapPlease_.Get(); }
+    SceneObject* FingerHint() const { return finger_.Get(); }
+    // The tap-please hint is now this object, made by the screen.
+    void SetTapPleaseHint(SceneObject* hint) { tapPlease_ = hint; }
 
     // ---- hints -----------------------------------------------------------------
     void showTapPlease(Vector3 pos, Vector3 labelPos);
@@ -28,7 +30,7 @@ class TutorialPanel : public FarmPanel {
     void MoveTapHint(Vector3 pos);
     void HideTapHint();
     // The finger hint is now this object (null forgets the one held).
-    void ShowFinger(SceneObject* hint) { finger = hint; }
+    void ShowFinger(SceneObject* hint) { finger_ = hint; }
     void DropFinger();
     void ShowBarnFinger(SceneObject* barn);
 
@@ -51,6 +53,8 @@ class TutorialPanel : public FarmPanel {
     void OnLevelUp();
 
   private:
+    platform::engine::Ref<SceneObject> tapPlease_;
+    platform::engine::Ref<SceneObject> finger_;
     // Counts the tutorial page requests: of several code changes within the
     // page delay only the last one opens a page.
     std::uint64_t tutorialRequest_ = 0;

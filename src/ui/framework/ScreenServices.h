@@ -19,6 +19,7 @@
 #include "data/records/ServerPayload.h"
 #include "data/records/Store.h"
 #include "data/records/Story.h"
+#include "foundation/Exceptions.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/base/Clock.h"
 #include "platform/codec/MsgPack.h"
@@ -153,6 +154,17 @@ struct ScreenServices {
     std::function<std::string()> StoreUrl;
     // Makes sure the game-state manager exists (from the first screen on).
     std::function<void()> Ping;
+
+    // ---- the farm's shortage and storage dialogs ----
+    // Crystal price of one unit of an item, none when the item is unknown.
+    std::function<std::optional<std::int64_t>(const std::string&)> ItemGem;
+    // Buys the missing units of a shortage; false when refused.
+    std::function<bool(const NotItemException&)> BuyMissing;
+    // "{0}/{1}": stored units and capacity of the silo (true) or warehouse;
+    // unset, the own record's entries and capacity are counted.
+    std::function<std::string(bool silo)> CountText;
+    // Opens the wagon view when the farm has a wagon; false when none.
+    std::function<bool()> OpenWagon;
 
     static ScreenServices& Get();
     // Fills the title road's members from the game-state manager.

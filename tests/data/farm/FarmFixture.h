@@ -92,7 +92,7 @@ class FarmTest : public UserTest {
 
     void SetUp() override {
         UserTest::SetUp();
-        Tarvel::DataManager::SetItems(FarmItems());
+        Tarvel::GameState::SetItems(FarmItems());
         // Makes the process's GUID state before any test replays the random source.
         Data::NewTimeGuid();
         WriteTable("levels.bytes",

@@ -1,6 +1,6 @@
 // Completing wish-board quests: rewards, event points, affection and level-ups;
 // the decoration boosts; a character's affection members.
-#include "core/assets/AssetManager.h"
+#include "foundation/CacheKey.h"
 #include "tests/data/farm/FarmFixture.h"
 
 namespace TarvelTest {
@@ -217,7 +217,7 @@ TEST_F(AffectionTest, WithoutAReplacementTheQuestStaysAndTheErrorIsPublished) {
     try {
         std::rethrow_exception(rec.errors.front());
     } catch (const Tarvel::BadDataException& e) {
-        EXPECT_EQ(e.sign(), Tarvel::AssetManager::Sign(std::string("Mission/Solo.bytes")));
+        EXPECT_EQ(e.sign(), Tarvel::CacheKey(std::string("Mission/Solo.bytes")));
     }
     EXPECT_EQ(Progress("clear_wishboard"), 1);
     EXPECT_EQ(user->Exp(), 20);

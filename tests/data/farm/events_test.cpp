@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/MasterData.h"
+#include "data/CoreServices.h"
 #include "data/player/User.h"
 #include "platform/base/Errors.h"
 #include "platform/base/Log.h"
@@ -201,7 +201,7 @@ TEST_F(EventsTest, RewardTiersMoveOnlyTheCurrentEventsKeepPoint) {
     EXPECT_EQ(Count("corn"), 0);
 
     // Once ev_a's banner is gone ev_b is current and still gets its tier.
-    auto rows = Tarvel::MasterData::LoadEvents();
+    auto rows = Tarvel::CoreServices::Get()->LoadEvents();
     (*rows)[1].BannerTime = kNow - 1;
     WriteTable("events.bytes", rows);
     ASSERT_EQ(user->Event()->Code, "ev_b");

@@ -1,5 +1,5 @@
 // The mission board's cycle: opened, lines fulfilled, departure, renewal.
-#include "core/assets/AssetManager.h"
+#include "foundation/CacheKey.h"
 #include "tests/data/farm/FarmFixture.h"
 
 namespace TarvelTest {
@@ -21,7 +21,7 @@ Data::Quest Mission(const char* title, std::int64_t lv = 1) {
 }
 
 std::string MultiSign() {
-    return Tarvel::AssetManager::Sign(std::string("Mission/Multi.bytes"));
+    return Tarvel::CacheKey(std::string("Mission/Multi.bytes"));
 }
 
 class MissionTest : public FarmTest {
@@ -182,7 +182,7 @@ TEST_F(MissionTest, CoinsGrantedByALevelUpDuringADepartureAreKept) {
     auto coin = MakeItem("coin", Data::ItemCategory::Component);
     coin.Levels = Tarvel::MakeArray<Data::ItemLevel>({Data::ItemLevel{2, 1000}});
     rows.push_back(coin);
-    Tarvel::DataManager::SetItems(rows);
+    Tarvel::GameState::SetItems(rows);
     user->OpenMission(board);
     FulfilAll();
     user->SetExp(90);  // the mission's 40 reach level 2, which grants 1000 coins

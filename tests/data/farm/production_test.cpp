@@ -286,12 +286,12 @@ TEST_F(ProductionTest, ClearingSlotsIsForTheOwnFarmOnly) {
     const auto corn = Slot(field, 1);
     Recorder rec(*user);
 
-    Tarvel::DataManager::IsOwner = false;
+    Tarvel::GameState::IsOwner = false;
     user->CraftingClear(field);
     user->CraftingRemove(field, corn);
     EXPECT_EQ(SlotCount(field), 2u);
     EXPECT_TRUE(rec.topics.empty());
-    Tarvel::DataManager::IsOwner = true;
+    Tarvel::GameState::IsOwner = true;
 
     user->CraftingRemove(field, corn);
     EXPECT_EQ(SlotCount(field), 1u);
@@ -359,7 +359,7 @@ TEST_F(FinishNowTest, PricesWithoutDurationOrWithANegativeRateCostNothing) {
         if (row.Code == "juicer") row.FixGem = -40;
         if (row.Code == "bread") row.FixGem = -5;
     }
-    Tarvel::DataManager::SetItems(rows);
+    Tarvel::GameState::SetItems(rows);
     user->SetGem(Amount(0, 10));
 
     const auto bakery = Building(300);
@@ -384,7 +384,7 @@ TEST_F(FinishNowTest, APriceBeyondTheIntegerRangeIsRefusedUnpaid) {
     auto rows = FarmItems();
     for (auto& row : rows)
         if (row.Code == "bakery") row.FixGem = std::int64_t{1} << 40;
-    Tarvel::DataManager::SetItems(rows);
+    Tarvel::GameState::SetItems(rows);
     user->SetGem(Amount(0, 10));
     const auto index = Building(300);
     const auto before = Placed(index);

@@ -6,7 +6,7 @@ namespace {
 
 class WardrobeTest : public FarmTest {
   protected:
-    Data::Item Row(const char* code) const { return *Tarvel::DataManager::GetItem(code); }
+    Data::Item Row(const char* code) const { return *Tarvel::GameState::GetItem(code); }
 };
 
 TEST_F(WardrobeTest, NothingPendingCommitsNothing) {

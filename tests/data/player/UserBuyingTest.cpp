@@ -16,7 +16,7 @@ class UserBuyingTest : public UserTest {
         user->SetMaxSilo(1000);
         user->SetMaxWarehouse(1000);
     }
-    Data::Item Row(const char* code) { return *Tarvel::DataManager::GetItem(code); }
+    Data::Item Row(const char* code) { return *Tarvel::GameState::GetItem(code); }
     Data::Store Product(Data::StoreCategory category, const char* code, std::int64_t price,
                         std::int64_t count) {
         Data::Store s;

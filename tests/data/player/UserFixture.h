@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "core/DataManager.h"
-#include "core/assets/AssetManager.h"
+#include "data/GameState.h"
 #include "data/player/User.h"
+#include "foundation/CacheKey.h"
 #include "foundation/Config.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Random.h"
@@ -55,8 +55,7 @@ namespace fs = std::filesystem;
 // Where the game-table loaders read a table: the cached copy, named by the
 // cache key of its file name.
 inline fs::path CachedTablePath(const std::string& name) {
-    return fs::path(platform::engine::Application::TemporaryCacheFolder()) /
-           Tarvel::AssetManager::Sign(name);
+    return fs::path(platform::engine::Application::TemporaryCacheFolder()) / Tarvel::CacheKey(name);
 }
 // Writes a game table there, LZ4-compressed as the shipped tables are.
 template <class T>
@@ -203,16 +202,16 @@ class UserTest : public ::testing::Test {
         // 2024-05-01 09:00:00 UTC, a Wednesday.
         platform::Clock::Instance().SetUnixSeconds(1714554000.0);
         platform::Random::Instance().Seed(7);
-        Tarvel::DataManager::isLoad = false;
-        Tarvel::DataManager::IsOwner = true;
-        Tarvel::DataManager::SetItems(DefaultItems());
+        Tarvel::GameState::isLoad = false;
+        Tarvel::GameState::IsOwner = true;
+        Tarvel::GameState::SetItems(DefaultItems());
         user = User::Load();
     }
     void TearDown() override {
         if (user) user->Dispose();
         user.reset();
-        Tarvel::DataManager::isLoad = false;
-        Tarvel::DataManager::SetItems({});
+        Tarvel::GameState::isLoad = false;
+        Tarvel::GameState::SetItems({});
         platform::Clock::Instance().UseSystemTime();
         platform::engine::Prefs::Reload();
         platform::engine::Application::ResetSettings();

@@ -1,7 +1,7 @@
 // Level and experience on a small table set.
 #include "platform/base/Log.h"
 #include "serialization/layouts/UserLayout.h"
-#include "tests/data/player/UserFixture.h"
+#include "tests/data/player/UserLevelFixture.h"
 
 namespace TarvelTest {
 namespace {
@@ -17,32 +17,6 @@ Data::Quest SoloQuest(std::int64_t lv, const char* title) {
     q.Offer = Tarvel::MakeArray<Data::Gift>({Data::Gift{"wheat", 1, 0, 0}});
     return q;
 }
-
-class UserLevelTest : public UserTest {
-  protected:
-    void SetUp() override {
-        UserTest::SetUp();
-        WriteTable("levels.bytes",
-                   Tarvel::MakeArray<Level>(
-                       {Level{1, 0, 0, 0, 0}, Level{2, 100, 0, 1020, 0}, Level{3, 300, 0, 0, 0}}));
-        WriteTable("challenge.bytes", Tarvel::MakeArray<Data::Badge>());
-        user->SetLv(Level{1, 0, 0, 0, 0});
-        user->SetNextLv(Level{2, 100, 0, 1020, 0});
-        user->SetExp(50);
-        Data::Chapter chapter;
-        chapter.Id = 1020;
-        chapter.Category = Data::StoryCategory::MainStory;
-        chapter.ImageActor = "c01";
-        chapter.SectionId = 7;
-        WriteTable("Chapter/1020.bytes", chapter);
-    }
-    std::vector<std::int32_t> LevelUps(const Recorder& rec) const {
-        std::vector<std::int32_t> v;
-        for (const auto& p : rec.behaviors)
-            if (p.action == "LevelUp") v.push_back(p.volume);
-        return v;
-    }
-};
 
 TEST_F(UserLevelTest, OneThresholdMakesOneLevel) {
     Recorder rec(*user);
@@ -125,7 +99,7 @@ TEST_F(UserLevelTest, UnlockGrantsSkipObstaclesAndUniques) {
     auto mill = MakeItem("mill", Data::ItemCategory::Unique);
     mill.Levels = Tarvel::MakeArray<Data::ItemLevel>({Data::ItemLevel{2, 1}});
     rows.push_back(mill);
-    Tarvel::DataManager::SetItems(rows);
+    Tarvel::GameState::SetItems(rows);
     user->SetExp(120);
     EXPECT_EQ(Count("seed"), 3);
     EXPECT_EQ(user->GetItemLimit("seed"), 3);
@@ -206,22 +180,6 @@ TEST_F(UserLevelTest, UnreadableLevelTableReachesTheCaller) {
     EXPECT_EQ(user->Lv().Lv, 1);
     user->SetExp(60);  // the lock was released
     EXPECT_EQ(user->Exp(), 60);
-}
-
-// A server copy whose total passes the next threshold runs the rule on the own
-// record; its level-up record is published even while the load flag mutes the
-// topics.
-TEST_F(UserLevelTest, ServerCopyReachingTheThresholdLevelsUp) {
-    auto server = std::make_shared<User>();
-    server->SetLv(Level{1, 0, 0, 0, 0});
-    server->SetNextLv(Level{2, 100, 0, 1020, 0});
-    Data::UserFieldAccess::Exp(*server, 150);
-    Recorder rec(*user);
-    Tarvel::DataManager::Load(server->SizedByteArray(), user);
-    EXPECT_EQ(user->Lv().Lv, 2);
-    EXPECT_EQ(user->Exp(), 150);
-    EXPECT_EQ(LevelUps(rec), std::vector<std::int32_t>{2});
-    EXPECT_TRUE(rec.topics.empty());
 }
 
 }  // namespace

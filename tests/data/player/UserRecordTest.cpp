@@ -205,12 +205,12 @@ TEST_F(UserTest, FollowersAreNeverAnnounced) {
 
 TEST_F(UserTest, LoadFlagMutesTopicsUntilCleared) {
     Recorder rec(*user);
-    Tarvel::DataManager::isLoad = true;
+    Tarvel::GameState::isLoad = true;
     user->SetName("Muted");
     user->Item()->Add("x", Data::UserItem{});
     EXPECT_TRUE(rec.topics.empty());
     EXPECT_EQ(user->Name(), "Muted");
-    Tarvel::DataManager::isLoad = false;
+    Tarvel::GameState::isLoad = false;
     user->SetName("Heard");
     EXPECT_EQ(rec.topics, std::vector<Target>{Target::Name});
 }
@@ -296,10 +296,10 @@ TEST_F(UserTest, MaxSiloChangeAdvancesSpreadSiloAlsoWhileMuted) {
     b.Goal = Tarvel::MakeArray<Data::Goal>();
     user->Badges()->Add(b);
     Recorder rec(*user);
-    Tarvel::DataManager::isLoad = true;
+    Tarvel::GameState::isLoad = true;
     user->SetMaxSilo(120);
     user->SetMaxSilo(120);  // unchanged: no step
-    Tarvel::DataManager::isLoad = false;
+    Tarvel::GameState::isLoad = false;
     EXPECT_TRUE(rec.topics.empty());
     EXPECT_EQ(user->Badges()->Get(0).Progress, 1);
 }
@@ -314,9 +314,9 @@ TEST_F(UserTest, TutorialCodeLogsABehaviourRecordEvenWhenUnchanged) {
     EXPECT_TRUE(rec.behaviors[0].code.IsNull());
     EXPECT_EQ(rec.behaviors[0].volume, 3);
 
-    Tarvel::DataManager::isLoad = true;  // muted: no record
+    Tarvel::GameState::isLoad = true;  // muted: no record
     user->SetTutorialCode(Data::TutorialCode::Tutorial4);
-    Tarvel::DataManager::isLoad = false;
+    Tarvel::GameState::isLoad = false;
     EXPECT_EQ(rec.behaviors.size(), 1u);
 }
 
@@ -356,9 +356,9 @@ TEST(UserTopics, NamesReadBackFromASnapshotFileName) {
 
 TEST_F(UserTest, BehaviorPublishesWithoutCodeAlsoWhileMuted) {
     Recorder rec(*user);
-    Tarvel::DataManager::isLoad = true;
+    Tarvel::GameState::isLoad = true;
     user->Behavior("NameComplete", 0);
-    Tarvel::DataManager::isLoad = false;
+    Tarvel::GameState::isLoad = false;
     ASSERT_EQ(rec.behaviors.size(), 1u);
     EXPECT_EQ(rec.behaviors[0].action, "NameComplete");
     EXPECT_TRUE(rec.behaviors[0].code.IsNull());

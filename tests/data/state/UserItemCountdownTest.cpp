@@ -3,7 +3,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/DataManager.h"
+#include "data/GameState.h"
 #include "data/records/UserItem.h"
 #include "platform/base/Clock.h"
 
@@ -22,10 +22,10 @@ class UserItemCountdown : public ::testing::Test {
         Data::Item instant;
         instant.Code = "instant";
         instant.FixSecond = 0;
-        Tarvel::DataManager::SetItems({barn, instant});
+        Tarvel::GameState::SetItems({barn, instant});
     }
     void TearDown() override {
-        Tarvel::DataManager::SetItems({});
+        Tarvel::GameState::SetItems({});
         platform::Clock::Instance().UseSystemTime();
     }
     static Data::UserItem Placed(const char* code, std::int64_t fixTime) {

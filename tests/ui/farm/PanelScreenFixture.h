@@ -52,8 +52,8 @@ class PanelScreen : public MapUI {
             hint->SetName("TapPleaseAnimation");
             hint->SetActive(false);
         }
-        Tutorial().tapPlease = hint;
-        auto own = Owner();
+        Tutorial().SetTapPleaseHint(hint);
+        auto own = Own();
         if (own) Tutorial().milestoneLevel = own->Lv().Lv;
         BuildMenu().Init();
         Friends().Init();

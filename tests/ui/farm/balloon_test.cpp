@@ -217,14 +217,14 @@ TEST_F(RecipeDropTest, StartingADragTakesTheTutorialsHintsOff) {
     // The balloon hands its cells the screen's hint intent; each hint kind in
     // turn, as one replaces the other.
     ui->Tutorial().showTapPlease({55, -260, 0}, {0, -90, 0});
-    ASSERT_NE(ui->Tutorial().tapPlease.Get(), nullptr);
-    ASSERT_TRUE(ui->Tutorial().tapPlease->ActiveSelf());
+    ASSERT_NE(ui->Tutorial().TapPleaseHint(), nullptr);
+    ASSERT_TRUE(ui->Tutorial().TapPleaseHint()->ActiveSelf());
     Drop(false);
-    EXPECT_FALSE(ui->Tutorial().tapPlease->ActiveSelf());
+    EXPECT_FALSE(ui->Tutorial().TapPleaseHint()->ActiveSelf());
     ui->Balloon().showFingerGesture("IncubatorStartAnimation", {0, 0, 0});
-    ASSERT_NE(ui->Tutorial().finger.Get(), nullptr);
+    ASSERT_NE(ui->Tutorial().FingerHint(), nullptr);
     Drop(false);
-    EXPECT_EQ(ui->Tutorial().finger.Get(), nullptr);
+    EXPECT_EQ(ui->Tutorial().FingerHint(), nullptr);
 }
 
 TEST_F(RecipeDropTest, ShortagesAreListedInMaterialOrderAndTheirRetryRunsTheSuccess) {
@@ -330,8 +330,8 @@ TEST_F(BalloonTest, HarvestBalloonIsRefusedUnderABoardAndShowsTheTutorialFinger)
     Frames(2);
     EXPECT_TRUE(Active(ui->Object(), "Balloon_s"));
     EXPECT_EQ(Cells(*ui->Balloon().balloonSView, "Scroll/Grid").front()->Name(), "basket");
-    ASSERT_NE(ui->Tutorial().finger.Get(), nullptr);
-    EXPECT_EQ(ui->Tutorial().finger->Name(), "FieldHarvestAnimation");
+    ASSERT_NE(ui->Tutorial().FingerHint(), nullptr);
+    EXPECT_EQ(ui->Tutorial().FingerHint()->Name(), "FieldHarvestAnimation");
     // A second hint replaces the first.
     ui->Balloon().showFingerGesture("AnimalHarvestAnimation", {0, 0, 0});
     Frames(1);

@@ -79,16 +79,16 @@ TEST_F(FarmPanelsTest, MenuGatesAndThePagerWraps) {
     Settle();
     EXPECT_EQ(farm->BuildMenu().category(), C::Deco_Event);
     EXPECT_FALSE(MapUI::SelectedCategory().has_value());
-    ClickObject(farm->BuildMenu().navView.Get()->Find("CraftContent/category_ui/btn_next"));
+    ClickObject(farm->BuildMenu().NavView()->Find("CraftContent/category_ui/btn_next"));
     EXPECT_EQ(farm->BuildMenu().selectedCategoryIndex, 0);
-    ClickObject(farm->BuildMenu().navView.Get()->Find("CraftContent/category_ui/btn_prev"));
+    ClickObject(farm->BuildMenu().NavView()->Find("CraftContent/category_ui/btn_prev"));
     EXPECT_EQ(farm->BuildMenu().selectedCategoryIndex, 10);
     Frames(2);
-    EXPECT_EQ(Text(*farm->BuildMenu().navView.Get(), "CraftContent/category_ui/Label"), "期間限定");
+    EXPECT_EQ(Text(*farm->BuildMenu().NavView(), "CraftContent/category_ui/Label"), "期間限定");
     // The filter bar grows in from nothing over 0.6 s as it appears.
     farm->BuildMenu().createShopGrid(true);
     Frames(2);
-    auto* bar = farm->BuildMenu().navView.Get()->Find("CraftContent/category_ui");
+    auto* bar = farm->BuildMenu().NavView()->Find("CraftContent/category_ui");
     auto* grow = bar->GetComponent<platform::widgets::TweenScale>();
     ASSERT_NE(grow, nullptr);
     EXPECT_FLOAT_EQ(grow->Duration(), 0.6f);
@@ -103,19 +103,19 @@ TEST_F(FarmPanelsTest, DraggingAShopCellTakesTheTutorialsHintsOff) {
     auto* farm = MakeFarm();
     farm->BuildMenu().TriggerNav(C::Field);
     Settle();
-    auto* grid = farm->BuildMenu().navView.Get()->Find("CraftContent/Scroll View/UIGrid");
+    auto* grid = farm->BuildMenu().NavView()->Find("CraftContent/Scroll View/UIGrid");
     ASSERT_NE(grid, nullptr);
     auto* shop = grid->GetComponentInChildren<UI::Cells::Shop>(true);
     ASSERT_NE(shop, nullptr);
     farm->Tutorial().showTapPlease({0, 0, 0}, {0, -140, 0});
-    ASSERT_TRUE(farm->Tutorial().tapPlease->ActiveSelf());
+    ASSERT_TRUE(farm->Tutorial().TapPleaseHint()->ActiveSelf());
     shop->OnDragDropStart();
-    EXPECT_FALSE(farm->Tutorial().tapPlease->ActiveSelf());
+    EXPECT_FALSE(farm->Tutorial().TapPleaseHint()->ActiveSelf());
 }
 
 TEST_F(FarmPanelsTest, CategoryTabsPassOnlyAtTheirStepOrOnceTheMapIsOpen) {
     auto* farm = MakeFarm();
-    auto* craft = farm->BuildMenu().navView.Get()->Find("CraftContent");
+    auto* craft = farm->BuildMenu().NavView()->Find("CraftContent");
     // The craft page as its tab shows it.
     Frames(2);
     craft->SetActive(true);
@@ -135,10 +135,10 @@ TEST_F(FarmPanelsTest, CategoryTabsPassOnlyAtTheirStepOrOnceTheMapIsOpen) {
     own->SetTutorialCode(TC::Tutorial5);
     tab("Tab/Plant");
     tab("Tab/Animal");
-    EXPECT_NE(farm->Tutorial().finger.Get(), nullptr);  // its step shows the placing hint
+    EXPECT_NE(farm->Tutorial().FingerHint(), nullptr);  // its step shows the placing hint
     own->SetTutorialCode(TC::Tutorial18);
     tab("Tab/Incubator");
-    EXPECT_EQ(farm->Tutorial().finger.Get(), nullptr);
+    EXPECT_EQ(farm->Tutorial().FingerHint(), nullptr);
     EXPECT_FALSE(craft->Find("category_ui")->ActiveSelf());
     tab("Tab/Deco");
     EXPECT_TRUE(craft->Find("category_ui")->ActiveSelf());

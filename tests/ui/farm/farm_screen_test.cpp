@@ -28,8 +28,8 @@ TEST_F(FarmTest, SetUpPlaysTheGardenMusicAndHidesEveryPopUp) {
     for (const char* view :
          {"Toast", "Status", "Moved", "Balloon", "Balloon_s", "SoloBoard", "MultiBoard"})
         EXPECT_FALSE(Active(ui->Object(), view)) << view;
-    ASSERT_NE(ui->Tutorial().tapPlease.Get(), nullptr);
-    EXPECT_FALSE(ui->Tutorial().tapPlease->ActiveSelf());
+    ASSERT_NE(ui->Tutorial().TapPleaseHint(), nullptr);
+    EXPECT_FALSE(ui->Tutorial().TapPleaseHint()->ActiveSelf());
     EXPECT_EQ(log_.Count(platform::engine::LogLevel::Error), 0u);
     // The map reaches the screen through the installed seam.
     EXPECT_NE(dynamic_cast<FarmSeam*>(&Map::Screen()), nullptr);

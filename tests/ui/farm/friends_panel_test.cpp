@@ -62,7 +62,7 @@ TEST_F(FarmPanelsTest, EachTabShowsItsPageAndBoxOnTheShippedLayout) {
     ServePlayer(sakura);
     ServePlayer(mio);
     auto* farm = MakeFarm();
-    SceneObject& nav = *farm->BuildMenu().navView.Get();
+    SceneObject& nav = *farm->BuildMenu().NavView();
     Frames(1);
     EXPECT_FALSE(Visible(nav, "CraftContent"));
     EXPECT_FALSE(Visible(nav, "FriendContent"));
@@ -122,7 +122,7 @@ TEST_F(FarmPanelsTest, ASecondSearchFillsTheOneSearchCell) {
     ServePlayer(Player(2, "さくら"));
     ServePlayer(Player(4, "みお"));
     auto* farm = MakeFarm();
-    SceneObject& nav = *farm->BuildMenu().navView.Get();
+    SceneObject& nav = *farm->BuildMenu().NavView();
     Frames(1);
     SceneObject& page = *nav.Find("FriendContent");
     page.SetActive(true);
@@ -158,7 +158,7 @@ TEST_F(FarmPanelsTest, AListCellVisitsItsFarmWithTheFriendTabLeftAndTheCraftTabH
     Follow(sakura);
     ServePlayer(sakura);
     auto* farm = MakeFarm();
-    SceneObject& nav = *farm->BuildMenu().navView.Get();
+    SceneObject& nav = *farm->BuildMenu().NavView();
     Frames(1);
     Tap(nav, "Tab/btn_friend");
     Pump();
@@ -192,7 +192,7 @@ TEST_F(FarmPanelsTest, TheLikesLoadingBarFollowsTheDownload) {
             if (progress) progress(1, 4);
             finish = done;
         });
-    auto* nav = farm->BuildMenu().navView.Get();
+    auto* nav = farm->BuildMenu().NavView();
     nav->Find("Tab/btn_friend")->SetActive(true);
     Frames(1);
     nav->Find("Tab/btn_friend")->GetComponent<platform::widgets::Toggle>()->Click();

@@ -46,7 +46,7 @@ TEST_F(FarmPanelsTest, ScreenshotsOfTheFarmDialogsAndViews) {
         if (auto* e = farm->Event().eventView.Get()) e->SetActive(false);
         Settle();
     }
-    farm->BuildMenu().navView.Get()->SetActive(true);
+    farm->BuildMenu().NavView()->SetActive(true);
     farm->BuildMenu().openNav(std::nullopt);
     Settle();
     WriteShot("farm_panels_BuildMenu");

@@ -38,7 +38,7 @@ TEST_F(FarmPanelsTest, TheBareScreenAnswersForItsPanels) {
     auto* o = platform::engine::Engine::CreateObject("MapUI");
     auto* ui = o->AddComponent<MapUI>();
     Frames(2);
-    ASSERT_NE(ui->BuildMenu().navView.Get(), nullptr);
+    ASSERT_NE(ui->BuildMenu().NavView(), nullptr);
     ASSERT_NE(ui->Wagon().wagonView.Get(), nullptr);
 
     EXPECT_FALSE(ui->IsMapAction());
@@ -49,10 +49,10 @@ TEST_F(FarmPanelsTest, TheBareScreenAnswersForItsPanels) {
               platform::Format("{0}のお店", own->Name().str()));
 
     ui->Tutorial().showTapPlease({10, 20, 0}, {0, 50, 0});
-    ASSERT_NE(ui->Tutorial().tapPlease.Get(), nullptr);
-    EXPECT_TRUE(ui->Tutorial().tapPlease.Get()->ActiveSelf());
+    ASSERT_NE(ui->Tutorial().TapPleaseHint(), nullptr);
+    EXPECT_TRUE(ui->Tutorial().TapPleaseHint()->ActiveSelf());
     ui->Tutorial().TutorialHelperDisabled();
-    EXPECT_FALSE(ui->Tutorial().tapPlease.Get()->ActiveSelf());
+    EXPECT_FALSE(ui->Tutorial().TapPleaseHint()->ActiveSelf());
 }
 
 }  // namespace

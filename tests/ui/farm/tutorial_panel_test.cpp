@@ -106,7 +106,7 @@ TEST_F(FarmPanelsTest, MilestonesRunForTheLevelReachedACrossedSevenOnlyRaisesThe
     farm->GetDialog("TutorialDialog16")->Close();
     Settle();
     EXPECT_FALSE(DialogOpen(farm, "TutorialDialog48"));
-    EXPECT_TRUE(farm->BuildMenu().navView.Get()->Find("Tab/btn_friend")->ActiveSelf());
+    EXPECT_TRUE(farm->BuildMenu().NavView()->Find("Tab/btn_friend")->ActiveSelf());
 }
 
 // The friends tab's first opening loads the likes list under the loading

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../ScreenFixture.h"
+#include "core/DataManager.h"
 #include "platform/engine/SceneObject.h"
 #include "platform/rx/Subject.h"
 #include "platform/widgets/Toggle.h"

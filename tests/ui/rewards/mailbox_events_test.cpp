@@ -1,6 +1,7 @@
 // The mailbox and its present confirmation, the event reward list and the
 // event present notice.
 #include "RewardFixture.h"
+#include "core/assets/AssetManager.h"
 #include "platform/device/WebView.h"
 #include "ui/story/rewards/EventPresentDialog.h"
 #include "ui/story/rewards/MailboxDialog.h"

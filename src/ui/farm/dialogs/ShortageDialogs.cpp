@@ -12,16 +12,12 @@
 #include "ui/framework/DialogRegistry.h"
 #include "ui/framework/Find.h"
 #include "ui/framework/Lists.h"
+#include "ui/framework/ScreenServices.h"
 #include "ui/framework/cells/ItemCell.h"
 
 namespace Tarvel::UI {
 
 using platform::engine::SceneObject;
-
-StorageServices& StorageServices::Get() {
-    static StorageServices s;
-    return s;
-}
 
 void FillItemGrid(SceneObject& dialog, const Array<NotItem>& items, float iconScale) {
     SceneObject* grid = Find(dialog, "Grid");
@@ -41,7 +37,7 @@ void FillItemGrid(SceneObject& dialog, const Array<NotItem>& items, float iconSc
 void ItemErrorDialog::SetNotItemException(const NotItemException& error) {
     error_ = std::make_shared<NotItemException>(error);
     useGem_ = 0;
-    auto& s = StorageServices::Get();
+    auto& s = ScreenServices::Get();
     if (error.ItemList())
         for (const auto& line : *error.ItemList())
             if (s.ItemGem)
@@ -65,7 +61,7 @@ ShowStream ItemErrorDialog::Open(ShowKind kind, const UI::Parameter& parameter) 
 }
 
 void ItemErrorDialog::Buy() {
-    auto& s = StorageServices::Get();
+    auto& s = ScreenServices::Get();
     if (!error_ || !s.BuyMissing || !s.BuyMissing(*error_)) return;
     if (OnSubmit) {
         auto run = OnSubmit;
@@ -103,7 +99,7 @@ void StorageErrorDialog::init() {
     });
     OnClick(Object(), "Button", [this] {
         BaseDialog::Close();
-        if (auto& wagon = StorageServices::Get().OpenWagon) wagon();
+        if (auto& wagon = ScreenServices::Get().OpenWagon) wagon();
     });
 }
 

@@ -12,20 +12,6 @@
 
 namespace Tarvel::UI {
 
-// The own record as these dialogs see it; InstallServices fills it.
-struct StorageServices {
-    // Crystal price of one unit of an item, none when the item is unknown.
-    std::function<std::optional<std::int64_t>(const std::string&)> ItemGem;
-    // Buys the missing units of a shortage; false when refused.
-    std::function<bool(const NotItemException&)> BuyMissing;
-    // "{0}/{1}": stored units and capacity of the silo (true) or warehouse;
-    // unset, the own record's entries and capacity are counted.
-    std::function<std::string(bool silo)> CountText;
-    // Opens the wagon view when the farm has a wagon; false when none.
-    std::function<bool()> OpenWagon;
-    static StorageServices& Get();
-};
-
 // Fills "Grid" with one cell per line: "Components/item" cells whose
 // "Icon" label carries the code and "Count" label the count.
 void FillItemGrid(platform::engine::SceneObject& dialog, const Array<NotItem>& items,

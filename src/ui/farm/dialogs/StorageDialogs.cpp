@@ -17,6 +17,7 @@
 #include "ui/framework/Find.h"
 #include "ui/framework/Lists.h"
 #include "ui/framework/MessageDialogs.h"
+#include "ui/framework/ScreenServices.h"
 #include "ui/framework/cells/ItemCell.h"
 
 namespace Tarvel::UI {
@@ -44,7 +45,7 @@ std::int64_t MissingPrice(const ::Data::Ex& step) {
 }  // namespace
 
 std::string StorageCountText(bool silo) {
-    if (auto& count = StorageServices::Get().CountText) return count(silo);
+    if (auto& count = ScreenServices::Get().CountText) return count(silo);
     auto owner = BaseUI::Own();
     if (!owner) return {};
     // The used count is summed from the entries each time, never a stored total.

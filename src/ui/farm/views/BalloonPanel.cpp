@@ -41,7 +41,7 @@ constexpr float kPageWidth = 414;
 constexpr std::size_t kPerPage = 6;
 
 TutorialCode OwnCode() {
-    auto owner = FarmScreen::Owner();
+    auto owner = BaseUI::Own();
     return owner ? owner->TutorialCode() : TutorialCode::Complete;
 }
 
@@ -361,7 +361,7 @@ void BalloonPanel::createSlot(SceneObject* slotGrid, std::int32_t index, std::in
         const std::int64_t price =
             Cells::FinishPrice(crafting->Countdown(), product ? product->FixGem : 0);
         ui_.gemUseCall(price, ui_.Guard([this, cellRef, placed, key] {
-            auto owner = Own();
+            auto owner = BaseUI::Own();
             if (!owner) return;
             if (auto result = owner->ExecuteAbbreviated(placed, key, false, false)) {
                 SceneObject* c = cellRef.Get();

@@ -176,7 +176,7 @@ void BoardPanel::BoardOverlayDelete(MissionCategory category) {
 }
 
 void BoardPanel::OnBoardReward() {
-    auto owner = Own();
+    auto owner = BaseUI::Own();
     SceneObject* view = boardView[MissionCategory::Solo].Get();
     if (!view) return;
     SetInteractable(*view, "Detail/Positive",
@@ -186,7 +186,7 @@ void BoardPanel::OnBoardReward() {
 // ---- wish board ------------------------------------------------------------------------
 
 void BoardPanel::createQuest(std::int32_t index) {
-    auto owner = Own();
+    auto owner = BaseUI::Own();
     if (owner && owner->TutorialCode() == TutorialCode::Tutorial17)
         ui_.ShowTapHint({-400, 80, 0}, {0, -100, 0});
     boardSelected.index = index;
@@ -274,7 +274,7 @@ std::function<void()> BoardPanel::showDetail(SceneObject* cell, const ::Data::Qu
 }
 
 void BoardPanel::questDetail(SceneObject* cell, const ::Data::Quest& quest, std::int32_t key) {
-    auto owner = Own();
+    auto owner = BaseUI::Own();
     SceneObject* view = boardView[MissionCategory::Solo].Get();
     if (!owner || !view) return;
     if (owner->TutorialCode() == TutorialCode::Tutorial17)
@@ -351,7 +351,7 @@ void BoardPanel::handIn(SceneObject* cell, const ::Data::Quest& quest, std::int3
     if (SceneObject* view = boardView[MissionCategory::Solo].Get())
         EngineEx::Hide<TweenScale>(view);
     BoardOverlayDelete(MissionCategory::Solo);
-    auto owner = Own();
+    auto owner = BaseUI::Own();
     if (owner && owner->TutorialCode() == TutorialCode::Tutorial17) {
         ui_.HideHints();
         owner->SetTutorialCode(TutorialCode::Tutorial18);
@@ -359,7 +359,7 @@ void BoardPanel::handIn(SceneObject* cell, const ::Data::Quest& quest, std::int3
 }
 
 void BoardPanel::cancelQuest(SceneObject* cell, std::int32_t key) {
-    auto owner = Own();
+    auto owner = BaseUI::Own();
     SceneObject* view = boardView[MissionCategory::Solo].Get();
     if (!owner || !view || owner->TutorialCode() != TutorialCode::Complete) return;
     owner->CancelQuest(boardSelected.index, key);
@@ -397,7 +397,7 @@ void BoardPanel::showTimer(SceneObject* cell, std::int32_t key) {
 void BoardPanel::renewQuest(std::int32_t key) {
     const std::int32_t index = boardSelected.index;
     ui_.gemUseCall(1, ui_.Guard([index, key] {
-        if (auto owner = Own()) owner->ExecuteRenewQuest(index, key);
+        if (auto owner = BaseUI::Own()) owner->ExecuteRenewQuest(index, key);
     }));
 }
 
@@ -476,7 +476,7 @@ void BoardPanel::createMission(std::int32_t index) {
 
 void BoardPanel::offerDetail(SceneObject* cell, std::int32_t line, const ::Data::Gift& gift) {
     SceneObject* view = boardView[MissionCategory::Multi].Get();
-    auto owner = Own();
+    auto owner = BaseUI::Own();
     if (!view || !owner) return;
     SetText(*view, "Detail/Coin", platform::Format("{0}", gift.Coin));
     SetText(*view, "Detail/Exp", platform::Format("{0}", gift.Exp));
@@ -494,7 +494,7 @@ void BoardPanel::offerDetail(SceneObject* cell, std::int32_t line, const ::Data:
 
 void BoardPanel::deliverOffer(SceneObject* cell, std::int32_t line, const ::Data::Gift& gift,
                               bool lastItemException) {
-    auto owner = Own();
+    auto owner = BaseUI::Own();
     if (!owner) return;
     const std::int32_t index = boardSelected.index;
     try {

@@ -94,7 +94,7 @@ const CategorySearch& BuildMenuPanel::selectedCategorySearch() const {
 }
 
 C BuildMenuPanel::category() const {
-    SceneObject* craft = navView.Get() ? Find(*navView.Get(), "CraftContent") : nullptr;
+    SceneObject* craft = navView_.Get() ? Find(*navView_.Get(), "CraftContent") : nullptr;
     if (On(craft, "Tab/Plant")) return C::Field | C::Tree;
     if (On(craft, "Tab/Animal")) return C::Animal | C::Barn;
     if (On(craft, "Tab/Incubator")) return C::Incubator;
@@ -125,20 +125,20 @@ bool BuildMenuPanel::BadgeRule(const ::Data::User& own) {
 }
 
 void BuildMenuPanel::RefreshBadge() {
-    auto own = Own();
-    if (SceneObject* nav = navView.Get())
+    auto own = BaseUI::Own();
+    if (SceneObject* nav = navView_.Get())
         if (SceneObject* badge = Find(*nav, "Tab/btn_craft/Badge"))
             badge->SetActive(own && BadgeRule(*own));
 }
 
 void BuildMenuPanel::Init() {
     SceneObject* nav = Part("Nav", "Farm/Nav");
-    navView = nav;
+    navView_ = nav;
     if (!nav) return;
     nav->GetTransform().SetLocalPosition(kClosed);
     WidgetEx::AddChangeListener(
         Find(*nav, "Tab/btn_craft"), [this] { openNav(FarmScreen::SelectedCategory()); }, false);
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (SceneObject* friendTab = Find(*nav, "Tab/btn_friend"))
         friendTab->SetActive(own && own->Lv().Lv > 9);
     SceneObject* craft = Find(*nav, "CraftContent");
@@ -170,7 +170,7 @@ void BuildMenuPanel::Init() {
         WidgetEx::AddChangeListener(
             Find(*craft, rule.path),
             [this, &rule] {
-                auto own = Own();
+                auto own = BaseUI::Own();
                 const int code = CodeOf(own);
                 if (!(code == rule.gateStep || (own && own->IsMapActive()))) return;
                 ui_.HideHints();
@@ -187,25 +187,25 @@ void BuildMenuPanel::Init() {
 }
 
 bool BuildMenuPanel::IsNavOpen() const {
-    SceneObject* nav = navView.Get();
+    SceneObject* nav = navView_.Get();
     return nav && nav->GetTransform().LocalPosition().y > -400;
 }
 
 void BuildMenuPanel::TriggerNav(C c) {
     FarmScreen::SelectedCategory() = c;
-    if (SceneObject* nav = navView.Get())
+    if (SceneObject* nav = navView_.Get())
         if (auto* craft = ToggleAt(nav, "Tab/btn_craft")) craft->Set(true, true);
 }
 
 void BuildMenuPanel::openNav(std::optional<C> opCategory) {
-    SceneObject* nav = navView.Get();
+    SceneObject* nav = navView_.Get();
     if (!nav) return;
     if (ui_.IsObjectLifted()) {
         CloseNav();
         return;
     }
     if (ui_.IsMapAction()) return;
-    const int code = CodeOf(Own());
+    const int code = CodeOf(BaseUI::Own());
     if (code >= 1 && code <= 14 && code != 5 && code != 9) {
         CloseNav();
         return;
@@ -218,7 +218,7 @@ void BuildMenuPanel::openNav(std::optional<C> opCategory) {
                 ui_.HideHints();
                 if (opCategory) {
                     SceneObject* craft =
-                        navView.Get() ? Find(*navView.Get(), "CraftContent") : nullptr;
+                        navView_.Get() ? Find(*navView_.Get(), "CraftContent") : nullptr;
                     const C c = *opCategory;
                     const bool deco =
                         c == C::Deco_Default || c == C::Deco_Tarvel || c == C::Deco_Heart ||
@@ -250,8 +250,8 @@ void BuildMenuPanel::ShowTabHint(const char* layout, const std::optional<Vector3
 }
 
 void BuildMenuPanel::StepHintsAfterSlide() {
-    const int code = CodeOf(Own());
-    SceneObject* craft = navView.Get() ? Find(*navView.Get(), "CraftContent") : nullptr;
+    const int code = CodeOf(BaseUI::Own());
+    SceneObject* craft = navView_.Get() ? Find(*navView_.Get(), "CraftContent") : nullptr;
     for (const auto& rule : TabRules()) {
         for (const auto& [step, pos] : rule.hintSteps) {
             if (step != code) continue;
@@ -266,11 +266,11 @@ void BuildMenuPanel::StepHintsAfterSlide() {
 }
 
 void BuildMenuPanel::CloseNav() {
-    SceneObject* nav = navView.Get();
+    SceneObject* nav = navView_.Get();
     if (!nav) return;
     if (IsNavOpen()) {
         ui_.ShowTicketArea(false);
-        auto own = Own();
+        auto own = BaseUI::Own();
         ui_.ShowFooter(own && own->IsMapActive());
         EngineEx::Show<platform::widgets::TweenPosition>(nav, kClosed);
         ui_.HideHints();
@@ -280,7 +280,7 @@ void BuildMenuPanel::CloseNav() {
 }
 
 void BuildMenuPanel::createShopGrid(bool fadeInAnimFlg) {
-    SceneObject* nav = navView.Get();
+    SceneObject* nav = navView_.Get();
     SceneObject* craft = nav ? Find(*nav, "CraftContent") : nullptr;
     if (!craft) return;
     SceneObject* grid = Find(*craft, "Scroll View/UIGrid");
@@ -292,7 +292,7 @@ void BuildMenuPanel::createShopGrid(bool fadeInAnimFlg) {
             EngineEx::TweenTransaction(ui, Define::TweenTransactionType::TweenScaleFadeIn);
         SetText(*ui, "Label", selectedCategorySearch().Name);
     }
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (own)
         for (const auto& item : ShopItems(category(), *own))
             if (SceneObject* cell = AddListCell(grid, "Components/shop"))

@@ -24,7 +24,8 @@ class BuildMenuPanel : public FarmPanel {
   public:
     using FarmPanel::FarmPanel;
 
-    platform::engine::Ref<SceneObject> navView;
+    // The menu's Nav part, read only.
+    SceneObject* NavView() const { return navView_.Get(); }
     std::int32_t selectedCategoryIndex = 0;
 
     void Init();
@@ -47,6 +48,7 @@ class BuildMenuPanel : public FarmPanel {
                              std::function<void()> onDragStart);
 
   private:
+    platform::engine::Ref<SceneObject> navView_;
     // The tutorial's finger hint of a tab, at its place when it has one.
     void ShowTabHint(const char* layout, const std::optional<platform::engine::Vector3>& pos);
     void StepHintsAfterSlide();

@@ -44,13 +44,13 @@ void EventPanel::Init() {
     SceneObject* view = Part("Event", "Farm/Event");
     eventView = view;
     SceneObject* banner = Part("EventBanner", "Farm/EventBanner");
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (view) {
         view->SetActive(false);
         OnClick(*view, "Header/Back", [this] { hideEvent(); });
     }
     OnTopic(::Data::User::Target::Event, [this] {
-        auto own = Own();
+        auto own = BaseUI::Own();
         if (!own) return;
         BaseUI& screen = ui_;
         if (auto present = own->ExecuteEventBonus())
@@ -105,7 +105,7 @@ void EventPanel::Init() {
 }
 
 void EventPanel::EventTick() {
-    auto own = Own();
+    auto own = BaseUI::Own();
     const auto current = own ? own->Event() : std::nullopt;
     if (current) {
         const auto row = current->Data();
@@ -126,7 +126,7 @@ void EventPanel::EventTick() {
 
 void EventPanel::showEvent() {
     ui_.CloseBalloon();
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (own && own->ExecuteEvent())
         if (BaseDialog* d = ui_.GetDialog("EventTutorialDialog")) {
             d->OnClose = [this] { ui_.ChangeScene(SceneName::Story, false, SceneName::Map); };
@@ -141,7 +141,7 @@ void EventPanel::showEvent() {
 
 void EventPanel::FillEventPanel() {
     SceneObject* view = eventView.Get();
-    auto own = Own();
+    auto own = BaseUI::Own();
     const auto current = own ? own->Event() : std::nullopt;
     if (!view || !current) return;
     const auto row = current->Data();
@@ -197,7 +197,7 @@ void EventPanel::FillEventPanel() {
 
 platform::rx::Observable<platform::widgets::Tween*> EventPanel::hideEvent() {
     ui_.ShowNav(true);
-    auto own = Own();
+    auto own = BaseUI::Own();
     ui_.ShowFooter(own && own->TutorialCode() == ::Data::TutorialCode::Complete);
     SceneObject* view = eventView.Get();
     if (!view) return platform::rx::Empty<platform::widgets::Tween*>();

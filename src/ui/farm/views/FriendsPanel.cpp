@@ -81,7 +81,7 @@ void FriendsPanel::Init() {
     SceneObject* view = nav ? Find(*nav, "FriendContent") : nullptr;
     friendView = view;
     if (!view) return;
-    auto own = Own();
+    auto own = BaseUI::Own();
     // The friend page is shown while its tab is on, as the craft page is with
     // its own; the search and invitation boxes likewise with theirs.
     ShowWhileOn(*nav, "Tab/btn_friend", "FriendContent");
@@ -89,14 +89,14 @@ void FriendsPanel::Init() {
     ShowWhileOn(*view, "Tab/Search", "SearchBox");
     if (own) SetText(*view, "SearchBox/UserId", platform::Format("{0}", own->Id()));
     auto follows = [this] {
-        auto own = Own();
+        auto own = BaseUI::Own();
         if (SceneObject* v = friendView.Get(); v && own)
             SetText(*v, "followCount/count",
                     platform::Format("{0}/{1}", own->Follows() ? own->Follows()->Count() : 0,
                                      own->Lv().Follow));
     };
     auto followers = [this] {
-        auto own = Own();
+        auto own = BaseUI::Own();
         if (SceneObject* v = friendView.Get(); v && own)
             SetText(*v, "followerCount/count",
                     platform::Format("{0}", own->Followers() ? own->Followers()->Count() : 0));
@@ -119,7 +119,7 @@ void FriendsPanel::Init() {
 }
 
 void FriendsPanel::TintInviteMarks() {
-    auto own = Own();
+    auto own = BaseUI::Own();
     SceneObject* view = friendView.Get();
     SceneObject* grid = view ? Find(*view, "InviteBox/Grid") : nullptr;
     if (!own || !grid) return;
@@ -149,7 +149,7 @@ void FriendsPanel::TabOpened(std::int32_t tab) {
             }
             auto destroy = std::make_shared<std::function<void()>>();
             Progress progress = ShowLoading(*destroy);
-            const std::int64_t me = Own() ? Own()->Id() : 0;
+            const std::int64_t me = BaseUI::Own() ? BaseUI::Own()->Id() : 0;
             Keep(platform::engine::AddTo(
                 NetworkManager::Instance()
                     .Likes(std::move(progress))
@@ -183,13 +183,15 @@ void FriendsPanel::TabOpened(std::int32_t tab) {
         case 1:
             Show(view, "followCount", true);
             Show(view, "followerCount", false);
-            createFriendGrid(Own() ? Players(Own()->Follows()) : std::vector<UserPtr>{});
+            createFriendGrid(BaseUI::Own() ? Players(BaseUI::Own()->Follows())
+                                           : std::vector<UserPtr>{});
             if (hasPage16()) ui_.ShowTapHint({-530, -260, 0}, {0, 50, 0});
             return;
         case 2:
             Show(view, "followCount", false);
             Show(view, "followerCount", true);
-            createFriendGrid(Own() ? Players(Own()->Followers()) : std::vector<UserPtr>{});
+            createFriendGrid(BaseUI::Own() ? Players(BaseUI::Own()->Followers())
+                                           : std::vector<UserPtr>{});
             return;
         default:
             Show(view, "followCount", false);
@@ -310,7 +312,7 @@ void FriendsPanel::Invite(bool line) {
                                                            e.what());
                             return;
                         }
-                        auto own = Own();
+                        auto own = BaseUI::Own();
                         if (!own) return;
                         if (own->Incentive() < std::numeric_limits<std::int16_t>::max())
                             own->SetIncentive(static_cast<std::int16_t>(own->Incentive() + 1));
@@ -412,7 +414,7 @@ void FriendsPanel::LikeVisited() {
                     auto liked = NetworkManager::DecodeOther(r);
                     if (SceneObject* bar = Find(Root(), "Panel/Other"); bar && liked)
                         SetText(*bar, "Like/Label", platform::Format("{0}", liked->Like()));
-                    if (auto own = Own()) own->SetExecLike(own->ExecLike() + 1);
+                    if (auto own = BaseUI::Own()) own->SetExecLike(own->ExecLike() + 1);
                 },
                 [this, destroy](std::exception_ptr e) {
                     (*destroy)();
@@ -423,7 +425,7 @@ void FriendsPanel::LikeVisited() {
 
 void FriendsPanel::FollowVisited() {
     auto other = DataManager::Instance().Other;
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!other || !own || other->IsBot()) return;
     own->Follow(*other);
     if (SceneObject* share = Find(Root(), "Panel/Other/Title/Share"))

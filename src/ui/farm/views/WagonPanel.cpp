@@ -57,7 +57,7 @@ void WagonPanel::OpenWagon(Vector3 worldPos, std::int32_t index) {
 void WagonPanel::createWagonGrid() {
     SceneObject* view = wagonView.Get();
     auto shown = DataManager::Instance().User();
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!view || !shown || !own) return;
     if (DataManager::IsOwner) ui_.HideTapHint();
     ui_.ShowNav(false);
@@ -103,7 +103,7 @@ void WagonPanel::createWagonGrid() {
 
 void WagonPanel::WagonSlotTap(std::int32_t n, const ::Data::Wagon& slot, SceneObject* cell) {
     const bool owner = DataManager::IsOwner;
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!own) return;
     BaseUI& screen = ui_;
     if (slot.State == ::Data::WagonState::Sold && owner) {
@@ -169,7 +169,7 @@ void WagonPanel::WagonBack() {
     if (!view) return;
     if (DataManager::IsOwner) {
         ui_.ShowNav(true);
-        auto own = Own();
+        auto own = BaseUI::Own();
         ui_.ShowFooter(own && own->TutorialCode() == ::Data::TutorialCode::Complete);
         EngineEx::Hide<platform::widgets::TweenScale>(view);
         return;
@@ -178,7 +178,7 @@ void WagonPanel::WagonBack() {
 }
 
 void WagonPanel::VisitShortcut(bool right) {
-    auto own = Own();
+    auto own = BaseUI::Own();
     if (!own) return;
     const auto follows = own->Follows();
     const std::int32_t at = currentPage + (right ? 1 : 0);
@@ -199,7 +199,7 @@ void WagonPanel::VisitShortcut(bool right) {
         return;
     }
     ui_.Visit(player->Id(), [this, right] {
-        auto own = Own();
+        auto own = BaseUI::Own();
         const std::int32_t count = own && own->Follows() ? own->Follows()->Count() : 0;
         if (right) {
             currentPage += 2;
