@@ -84,8 +84,11 @@ TEST(ItemAtlas, EveryNamedPictureIsInItsAtlas) {
             const Json layout = Json::parse(text->Text());
             for (const Json& s : layout.at("sprites")) have.insert(s.at("name").get<std::string>());
         }
-        for (const std::string& sprite : sprites)
-            if (!sprite.empty()) EXPECT_TRUE(have.count(sprite)) << sprite << " in " << atlas;
+        for (const std::string& sprite : sprites) {
+            if (!sprite.empty()) {
+                EXPECT_TRUE(have.count(sprite)) << sprite << " in " << atlas;
+            }
+        }
     }
     Tarvel::Content::ReleaseArt();
 }
