@@ -49,12 +49,48 @@ inline void Over(std::uint32_t& dst, std::uint32_t t) {
           ((((t >> 8) & 255) + Div255(dg * k)) << 8) | ((t & 255) + Div255(db * k));
 }
 
+// Over() along a run of pixels, four at a time where SSE2 is there, without a
+// branch per pixel: the blend d * (255 - sa) / 255 + s gives the source where
+// it is opaque or the target is empty, a transparent source keeps the target,
+// and a channel sum past 255 carries into the next channel as Over's shifts
+// and ors do. The same bytes as Over() pixel by pixel.
+void OverRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi32(255);
+    const __m128i half = _mm_set1_epi16(128), low = _mm_set1_epi16(0xff);
+    const auto blend = [&](__m128i d, __m128i s, __m128i k) {
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, k), half);
+        t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        const __m128i sum = _mm_add_epi16(s, t);
+        return _mm_or_si128(_mm_and_si128(sum, low), _mm_slli_epi64(_mm_srli_epi16(sum, 8), 16));
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i sa = _mm_srli_epi32(s, 24);
+        __m128i k = _mm_sub_epi32(all, sa);
+        k = _mm_or_si128(k, _mm_slli_epi32(k, 16));  // in both halves of each pixel
+        const __m128i lo =
+            blend(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi32(k, k));
+        const __m128i hi =
+            blend(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi32(k, k));
+        const __m128i keep = _mm_cmpeq_epi32(sa, zero);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(dst + i),
+            _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, _mm_packus_epi16(lo, hi))));
+    }
+#endif
+    for (; i < n; ++i) Over(dst[i], src[i]);
+}
+
 // Bilinear footprint of one sample: the texel columns and rows around it
 // (clamped to the texture), and the weights as pairs (w << 16 | 256 - w) of
 // the right or lower texel's weight w, 0..256.
 struct Footprint {
     std::int32_t x0[kSpanChunk], x1[kSpanChunk], y0[kSpanChunk], y1[kSpanChunk];
     std::int32_t wx[kSpanChunk], wy[kSpanChunk];
+    std::uint32_t texel[kSpanChunk];  // the blended samples
 };
 
 inline std::int32_t WeightPair(std::int32_t w) {
@@ -266,10 +302,18 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
     const int by1 = std::min(clip.y + clip.h, static_cast<int>(std::ceil(std::min(y1, 1e6f))));
     if (bx1 <= bx0 || by1 <= by0) return;
     bounds_ = {bx0, by0, bx1 - bx0, by1 - by0};
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bounds_.w, bounds_.h);
-    cairo_surface_flush(surface_);
-    unsigned char* out = cairo_image_surface_get_data(surface_);
-    const int outStride = cairo_image_surface_get_stride(surface_);
+    // The surface is made when the first triangle reaches the clip: a mesh
+    // whose triangles all lie outside it (the farm's other grounds) costs no
+    // picture to clear and paint.
+    unsigned char* out = nullptr;
+    int outStride = 0;
+    const auto makeSurface = [&] {
+        if (surface_) return;
+        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bounds_.w, bounds_.h);
+        cairo_surface_flush(surface_);
+        out = cairo_image_surface_get_data(surface_);
+        outStride = cairo_image_surface_get_stride(surface_);
+    };
 
     Sampler sampler;
     if (texture) {
@@ -322,6 +366,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         const int tx1 = std::min(bx1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
         const int ty1 = std::min(by1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
         if (tx1 <= tx0 || ty1 <= ty0) continue;  // outside the clip
+        makeSurface();
         engine::Color col[3];
         engine::Vector2 uv[3];
         for (int k = 0; k < 3; ++k) {
@@ -414,13 +459,13 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             while (end > first && outside(end - 1)) --end;
             if (end <= first) return;
             coords.Compute(w0s + first, w1s + first, end - first, foot);
-            std::uint32_t* o = row + (x + first - bx0);
             for (int i = 0; i < end - first; ++i) {
                 const auto* r0 = texels + static_cast<std::ptrdiff_t>(foot.y0[i]) * pitch;
                 const auto* r1 = texels + static_cast<std::ptrdiff_t>(foot.y1[i]) * pitch;
-                Over(o[i], Bilinear(r0[foot.x0[i]], r0[foot.x1[i]], r1[foot.x0[i]], r1[foot.x1[i]],
-                                    foot.wx[i], foot.wy[i]));
+                foot.texel[i] = Bilinear(r0[foot.x0[i]], r0[foot.x1[i]], r1[foot.x0[i]],
+                                         r1[foot.x1[i]], foot.wx[i], foot.wy[i]);
             }
+            OverRun(row + (x + first - bx0), foot.texel, end - first);
         };
 #if defined(__SSE2__)
         if (fast) {
@@ -547,7 +592,10 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             }
         }
     }
-    cairo_surface_mark_dirty(surface_);
+    if (surface_)
+        cairo_surface_mark_dirty(surface_);
+    else
+        blank_ = true;
 }
 
 }  // namespace platform::render
