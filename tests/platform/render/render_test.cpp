@@ -404,6 +404,77 @@ TEST_F(RenderTest, DirectPathsDrawWhatCairoDraws) {
     }
 }
 
+TEST_F(RenderTest, PicturesFilledOnlyWhereTheyShowGiveTheBytesOfWholeFills) {
+    // A picture with wide transparent margins, partly transparent inside and
+    // one lone texel near a corner, placed by fractions of a pixel, scaled up
+    // and down, flipped, faded, clipped, and one wholly transparent.
+    auto pic = std::make_shared<engine::Texture>(40, 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool inside = x >= 9 && x < 31 && y >= 7 && y < 22;
+            const auto a = static_cast<std::uint8_t>(inside ? 60 + (x * 7 + y * 5) % 196 : 0);
+            pic->SetPixel32(
+                x, y, {static_cast<std::uint8_t>(x * 6), 140, static_cast<std::uint8_t>(y * 8), a});
+        }
+    pic->SetPixel32(2, 27, {250, 20, 20, 255});
+    pic->Apply();
+    auto clear = std::make_shared<engine::Texture>(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) clear->SetPixel32(x, y, {0, 0, 0, 0});
+    clear->Apply();
+    RenderList list;
+    ClipRect clip;
+    clip.rect = {-30.3f, -40, 40.6f, 80};
+    const std::int32_t clipped = list.AddClip(clip);
+    struct Place {
+        Affine2D m;
+        bool flipX, flipY;
+        float alpha;
+        std::int32_t clip;
+    };
+    const Place places[] = {
+        {Affine2D::Translation(-40.37f, 10.21f), false, false, 1, -1},
+        {Affine2D::Translation(-12.6f, -8.45f) * Affine2D::Scale(1.19f, 1.19f), true, false, 1, -1},
+        {Affine2D::Translation(25.13f, 14.9f) * Affine2D::Scale(0.43f, 0.61f), false, true, 1, -1},
+        {Affine2D::Translation(30.5f, -20.77f) * Affine2D::Scale(2.7f, 2.3f), true, true, 1, -1},
+        {Affine2D::Translation(-3.31f, 20.6f), false, false, 0.55f, -1},
+        {Affine2D::Translation(-22.71f, -25.2f) * Affine2D::Scale(1.5f, 1.5f), false, false, 1,
+         clipped},
+    };
+    std::int32_t order = 0;
+    for (const Place& p : places) {
+        DrawItem it;
+        it.key = {0, order++};
+        it.transform = p.m;
+        it.color = {1, 1, 1, p.alpha};
+        it.clip = p.clip;
+        it.shape = QuadShape{pic, {}, {-20, -15, 40, 30}, p.flipX, p.flipY, Filter::Bilinear};
+        list.Add(it);
+    }
+    DrawItem none;
+    none.key = {0, order++};
+    none.transform = Affine2D::Translation(0.5f, 0.25f);
+    none.shape = QuadShape{clear, {}, {-8, -8, 16, 16}, false, false, Filter::Bilinear};
+    list.Add(none);
+    const View v = View::Orthographic({0, 0}, 50, 160, 100);
+    auto draw = [&](bool whole) {
+        Canvas c(160, 100);
+        c.SetWholePictures(whole);
+        c.Clear({0.2f, 0.3f, 0.4f, 1});
+        c.DrawView(list, v);
+        return std::vector<std::uint8_t>(c.Data(), c.Data() + c.Stride() * 100);
+    };
+    const auto trimmed = draw(false), whole = draw(true);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differ += trimmed[i] != whole[i];
+    EXPECT_EQ(differ, 0u);
+    // The pictures are there at all.
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 3 < whole.size(); i += 4)
+        colours.insert(static_cast<std::uint32_t>(whole[i]) | (whole[i + 1] << 8));
+    EXPECT_GT(colours.size(), 200u);
+}
+
 // A full-screen picture stretched from a few texels keeps its colour up to
 // the screen's edge on every path (pixman, cairo, the turned sampler): the
 // samples past the source's edge take its edge texels.
