@@ -301,19 +301,55 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
     const int bx1 = std::min(clip.x + clip.w, static_cast<int>(std::ceil(std::min(x1, 1e6f))));
     const int by1 = std::min(clip.y + clip.h, static_cast<int>(std::ceil(std::min(y1, 1e6f))));
     if (bx1 <= bx0 || by1 <= by0) return;
-    bounds_ = {bx0, by0, bx1 - bx0, by1 - by0};
-    // The surface is made when the first triangle reaches the clip: a mesh
-    // whose triangles all lie outside it (the farm's other grounds) costs no
-    // picture to clear and paint.
-    unsigned char* out = nullptr;
-    int outStride = 0;
-    const auto makeSurface = [&] {
-        if (surface_) return;
-        surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bounds_.w, bounds_.h);
-        cairo_surface_flush(surface_);
-        out = cairo_image_surface_get_data(surface_);
-        outStride = cairo_image_surface_get_stride(surface_);
+    // Edge function of (p - e0) against (e1 - e0).
+    auto edge = [](engine::Vector2 e0, engine::Vector2 e1, float x, float y) {
+        return (e1.x - e0.x) * (y - e0.y) - (e1.y - e0.y) * (x - e0.x);
     };
+    // The pixels of the bounds a triangle's box covers. Each triangle is
+    // found within the bounds, so its pixels do not depend on the surface.
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    const auto reach = [&](engine::Vector2 a, engine::Vector2 b, engine::Vector2 c) {
+        return Box{std::max(bx0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x})))),
+                   std::max(by0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y})))),
+                   std::min(bx1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x})))),
+                   std::min(by1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))))};
+    };
+    const auto corners = [&](std::size_t t, engine::Vector2& a, engine::Vector2& b,
+                             engine::Vector2& c) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::int32_t i = tris[t + k];
+            if (i < 0 || static_cast<std::size_t>(i) >= v.size()) return false;
+        }
+        a = p[static_cast<std::size_t>(tris[t])];
+        b = p[static_cast<std::size_t>(tris[t + 1])];
+        c = p[static_cast<std::size_t>(tris[t + 2])];
+        const float area = edge(a, b, c.x, c.y);
+        return std::fabs(area) > 0 && std::isfinite(area);
+    };
+    // The surface covers the triangles that reach the clip: a mesh whose
+    // triangles all lie outside it (the farm's other grounds) makes none,
+    // and one that covers part of it no more.
+    Box used{bx1, by1, bx0, by0};
+    for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+        engine::Vector2 a, b, c;
+        if (!corners(t, a, b, c)) continue;
+        const Box box = reach(a, b, c);
+        if (box.x1 <= box.x0 || box.y1 <= box.y0) continue;
+        used = {std::min(used.x0, box.x0), std::min(used.y0, box.y0), std::max(used.x1, box.x1),
+                std::max(used.y1, box.y1)};
+    }
+    if (used.x1 <= used.x0 || used.y1 <= used.y0) {
+        blank_ = true;
+        return;
+    }
+    bounds_ = {used.x0, used.y0, used.x1 - used.x0, used.y1 - used.y0};
+    const int ox = used.x0, oy = used.y0;  // the surface's origin
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bounds_.w, bounds_.h);
+    cairo_surface_flush(surface_);
+    unsigned char* out = cairo_image_surface_get_data(surface_);
+    const int outStride = cairo_image_surface_get_stride(surface_);
 
     Sampler sampler;
     if (texture) {
@@ -337,18 +373,9 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
 
     for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
         std::int32_t idx[3] = {tris[t], tris[t + 1], tris[t + 2]};
-        bool ok = true;
-        for (auto i : idx) ok = ok && i >= 0 && static_cast<std::size_t>(i) < v.size();
-        if (!ok) continue;
-        engine::Vector2 a = p[static_cast<std::size_t>(idx[0])];
-        engine::Vector2 b = p[static_cast<std::size_t>(idx[1])];
-        engine::Vector2 c = p[static_cast<std::size_t>(idx[2])];
-        // Edge function of (p - e0) against (e1 - e0).
-        auto edge = [](engine::Vector2 e0, engine::Vector2 e1, float x, float y) {
-            return (e1.x - e0.x) * (y - e0.y) - (e1.y - e0.y) * (x - e0.x);
-        };
+        engine::Vector2 a, b, c;
+        if (!corners(t, a, b, c)) continue;
         float area = edge(a, b, c.x, c.y);
-        if (!(std::fabs(area) > 0) || !std::isfinite(area)) continue;
         if (area < 0) {  // make the winding the same for every triangle
             std::swap(b, c);
             std::swap(idx[1], idx[2]);
@@ -361,12 +388,8 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             return (dy == 0 && dx < 0) || dy > 0;
         };
         const bool tl0 = topLeft(b, c), tl1 = topLeft(c, a), tl2 = topLeft(a, b);
-        const int tx0 = std::max(bx0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
-        const int ty0 = std::max(by0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
-        const int tx1 = std::min(bx1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
-        const int ty1 = std::min(by1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
+        const auto [tx0, ty0, tx1, ty1] = reach(a, b, c);
         if (tx1 <= tx0 || ty1 <= ty0) continue;  // outside the clip
-        makeSurface();
         engine::Color col[3];
         engine::Vector2 uv[3];
         for (int k = 0; k < 3; ++k) {
@@ -439,7 +462,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             return sx1 > sx0;
         };
         auto rowAt = [&](int y) {
-            return reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y - by0) *
+            return reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y - oy) *
                                                               outStride);
         };
         // Untinted bilinear texture: composites the pixels inside all three
@@ -459,13 +482,20 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             while (end > first && outside(end - 1)) --end;
             if (end <= first) return;
             coords.Compute(w0s + first, w1s + first, end - first, foot);
+            // Four equal texels blend to themselves (the weights add up to
+            // one exactly): most of a flat-coloured ground.
             for (int i = 0; i < end - first; ++i) {
                 const auto* r0 = texels + static_cast<std::ptrdiff_t>(foot.y0[i]) * pitch;
                 const auto* r1 = texels + static_cast<std::ptrdiff_t>(foot.y1[i]) * pitch;
-                foot.texel[i] = Bilinear(r0[foot.x0[i]], r0[foot.x1[i]], r1[foot.x0[i]],
-                                         r1[foot.x1[i]], foot.wx[i], foot.wy[i]);
+                const std::uint32_t a = r0[foot.x0[i]], b = r0[foot.x1[i]], c = r1[foot.x0[i]],
+                                    d = r1[foot.x1[i]];
+                if (((a ^ b) | (a ^ c) | (a ^ d)) == 0) [[likely]] {
+                    foot.texel[i] = a;
+                    continue;
+                }
+                foot.texel[i] = Bilinear(a, b, c, d, foot.wx[i], foot.wy[i]);
             }
-            OverRun(row + (x + first - bx0), foot.texel, end - first);
+            OverRun(row + (x + first - ox), foot.texel, end - first);
         };
 #if defined(__SSE2__)
         if (fast) {
@@ -547,7 +577,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                     const std::uint32_t t =
                         sampler.Sample(uv[0].x * l0 + uv[1].x * l1 + uv[2].x * l2,
                                        uv[0].y * l0 + uv[1].y * l1 + uv[2].y * l2);
-                    Over(row[x - bx0], t);
+                    Over(row[x - ox], t);
                 }
                 continue;
             }
@@ -579,7 +609,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                     sa = f[3], sr = f[0], sg = f[1], sb = f[2];
                 }
                 if (sa == 0) continue;
-                std::uint32_t& dst = row[x - bx0];
+                std::uint32_t& dst = row[x - ox];
                 if (sa == 255 || dst == 0) {
                     dst = (sa << 24) | (sr << 16) | (sg << 8) | sb;
                     continue;
@@ -592,10 +622,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             }
         }
     }
-    if (surface_)
-        cairo_surface_mark_dirty(surface_);
-    else
-        blank_ = true;
+    cairo_surface_mark_dirty(surface_);
 }
 
 }  // namespace platform::render
