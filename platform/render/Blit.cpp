@@ -336,25 +336,6 @@ int CopyOpaqueSwapped(void* out, const void* in, int n) {
     return i;
 }
 
-PixelBox VisibleBox(cairo_surface_t* surface) {
-    const int w = cairo_image_surface_get_width(surface),
-              h = cairo_image_surface_get_height(surface);
-    const PixelRuns* runs = RunsOf(surface);
-    if (!runs) return {0, 0, w, h};
-    PixelBox box{w, h, 0, 0};
-    for (int y = 0; y < h; ++y) {
-        const std::uint32_t first = runs->rowStart[static_cast<std::size_t>(y)],
-                            end = runs->rowStart[static_cast<std::size_t>(y) + 1];
-        if (first == end) continue;
-        const Run& a = runs->runs[first];
-        const Run& b = runs->runs[end - 1];
-        box.y0 = std::min(box.y0, y), box.y1 = y + 1;
-        box.x0 = std::min(box.x0, static_cast<int>(a.x));
-        box.x1 = std::max(box.x1, static_cast<int>(b.x) + static_cast<int>(b.length));
-    }
-    return box;
-}
-
 void ForgetPixelRuns(cairo_surface_t* surface) {
     cairo_surface_set_user_data(surface, &kRunsKey, nullptr, nullptr);
 }

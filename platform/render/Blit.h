@@ -47,11 +47,6 @@ void SampleRows(cairo_surface_t* target, PixelBox box, cairo_surface_t* source,
 // pixels it copied, a multiple of four, at most n.
 int CopyOpaqueSwapped(void* out, const void* in, int n);
 
-// The box of a surface's pixels that are not fully transparent (empty when
-// none is), from the runs the direct paths keep on it; the whole surface when
-// they cannot be kept.
-PixelBox VisibleBox(cairo_surface_t* surface);
-
 // Drops what the direct paths learnt about a surface's pixels; called when
 // they are rewritten in place.
 void ForgetPixelRuns(cairo_surface_t* surface);

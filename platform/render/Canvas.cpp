@@ -164,66 +164,19 @@ std::uint8_t AlphaByte(float alpha) {
 // alpha is applied by the caller. The rectangle's own edges are smoothed;
 // samples past the surface's edge take its edge texels (pad), so a stretched
 // picture does not fade at its border.
-// The target pixels where a picture drawn OVER on the local rectangle r under
-// an axis-aligned map can sample a texel that is not transparent: past them
-// every sample is transparent and leaves the target as it is, so a clip to
-// them gives the same bytes (the rectangle's path and the sampling stay as
-// they are). The margin of two texels and a pixel covers the bilinear
-// footprint and rounding. Empty when nothing shows; nullopt when unsure.
-std::optional<detail::IntRect> VisiblePixels(cairo_t* cr, cairo_surface_t* s, const Rect& r,
-                                             const cairo_matrix_t& pm) {
-    cairo_matrix_t cm;
-    cairo_get_matrix(cr, &cm);
-    if (cm.xy != 0 || cm.yx != 0 || !(std::fabs(cm.xx) > 1e-6) || !(std::fabs(cm.yy) > 1e-6) ||
-        !(std::fabs(pm.xx) > 1e-9) || !(std::fabs(pm.yy) > 1e-9))
-        return std::nullopt;
-    const detail::PixelBox v = detail::VisibleBox(s);
-    if (v.Empty()) return detail::IntRect{0, 0, 0, 0};
-    const double mx = 2 + std::fabs(pm.xx / cm.xx), my = 2 + std::fabs(pm.yy / cm.yy);
-    // Pattern space back to the rectangle's space, then to target pixels.
-    const double ax = (v.x0 - mx - pm.x0) / pm.xx, bx = (v.x1 + mx - pm.x0) / pm.xx;
-    const double ay = (v.y0 - my - pm.y0) / pm.yy, by = (v.y1 + my - pm.y0) / pm.yy;
-    const double lx0 = std::max<double>(r.x, std::min(ax, bx));
-    const double lx1 = std::min<double>(r.x + r.width, std::max(ax, bx));
-    const double ly0 = std::max<double>(r.y, std::min(ay, by));
-    const double ly1 = std::min<double>(r.y + r.height, std::max(ay, by));
-    if (lx1 <= lx0 || ly1 <= ly0) return detail::IntRect{0, 0, 0, 0};
-    const double dx0 = cm.xx * lx0 + cm.x0, dx1 = cm.xx * lx1 + cm.x0;
-    const double dy0 = cm.yy * ly0 + cm.y0, dy1 = cm.yy * ly1 + cm.y0;
-    const double px0 = std::floor(std::min(dx0, dx1)) - 1, px1 = std::ceil(std::max(dx0, dx1)) + 1;
-    const double py0 = std::floor(std::min(dy0, dy1)) - 1, py1 = std::ceil(std::max(dy0, dy1)) + 1;
-    if (!(std::fabs(px0) < 1e6) || !(std::fabs(px1) < 1e6) || !(std::fabs(py0) < 1e6) ||
-        !(std::fabs(py1) < 1e6))
-        return std::nullopt;
-    return detail::IntRect{static_cast<int>(px0), static_cast<int>(py0),
-                           static_cast<int>(px1 - px0), static_cast<int>(py1 - py0)};
-}
-
 void FillPicture(cairo_t* cr, cairo_surface_t* s, const Rect& r, Filter filter, bool flipX,
-                 bool flipY, cairo_operator_t op, bool trim = false) {
-    cairo_matrix_t pm = PatternMatrix(r, cairo_image_surface_get_width(s),
-                                      cairo_image_surface_get_height(s), flipX, flipY);
-    const auto visible =
-        trim && op == CAIRO_OPERATOR_OVER ? VisiblePixels(cr, s, r, pm) : std::nullopt;
-    if (visible && (visible->w <= 0 || visible->h <= 0)) return;
-    cairo_save(cr);
-    if (visible) {
-        cairo_matrix_t cm;
-        cairo_get_matrix(cr, &cm);
-        cairo_identity_matrix(cr);
-        cairo_rectangle(cr, visible->x, visible->y, visible->w, visible->h);
-        cairo_clip(cr);
-        cairo_set_matrix(cr, &cm);
-    }
+                 bool flipY, cairo_operator_t op) {
     cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
     cairo_pattern_set_filter(p, ToFilter(filter));
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    cairo_matrix_t pm = PatternMatrix(r, cairo_image_surface_get_width(s),
+                                      cairo_image_surface_get_height(s), flipX, flipY);
     cairo_pattern_set_matrix(p, &pm);
     cairo_set_source(cr, p);
     cairo_set_operator(cr, op);
     cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     cairo_fill(cr);
-    cairo_restore(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
     cairo_pattern_destroy(p);
 }
 
@@ -642,7 +595,6 @@ struct Canvas::Impl {
     std::vector<std::uint64_t> tiles;
     std::vector<SeenBox> seen;
     std::vector<detail::IntRect> parts;
-    bool wholePictures = false;
 
     // Sets the clips of an item (and the viewport) on the context.
     void ApplyClips(const RenderList& list, std::int32_t clip, const View& view) {
@@ -713,14 +665,12 @@ struct Canvas::Impl {
         cairo_matrix_t cm = ToCairo(m);
         cairo_set_matrix(cr, &cm);
         if (alpha >= 1) {
-            FillPicture(cr, s, q.rect, q.filter, q.flipX, q.flipY, CAIRO_OPERATOR_OVER,
-                        !wholePictures);
+            FillPicture(cr, s, q.rect, q.filter, q.flipX, q.flipY, CAIRO_OPERATOR_OVER);
             return;
         }
         // A group of the picture's bounds keeps the fade to one multiply.
         GroupOver(m, q.rect, alpha, [&] {
-            FillPicture(cr, s, q.rect, q.filter, q.flipX, q.flipY, CAIRO_OPERATOR_OVER,
-                        !wholePictures);
+            FillPicture(cr, s, q.rect, q.filter, q.flipX, q.flipY, CAIRO_OPERATOR_OVER);
         });
     }
 
@@ -1036,10 +986,6 @@ Canvas::~Canvas() {
         }
     }
     cairo_surface_destroy(impl_->surface);
-}
-
-void Canvas::SetWholePictures(bool whole) {
-    impl_->wholePictures = whole;
 }
 
 void Canvas::Clear(Color c) {
