@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -268,6 +273,81 @@ struct Sampler {
 
 }  // namespace
 
+namespace {
+
+// Pixel buffers of rasterised meshes, kept a while when their surface goes so
+// that the next raster of the same size (the ground while the camera pans)
+// writes to pages already mapped instead of fresh ones. Bounded; the last
+// surface's owner may release it on any thread.
+class BufferPool {
+  public:
+    static BufferPool& Instance() {
+        static BufferPool* pool = new BufferPool;  // outlives every surface
+        return *pool;
+    }
+    // A zeroed buffer of that many bytes, or null.
+    unsigned char* Take(std::size_t bytes) {
+        unsigned char* b = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto it = free_.begin(); it != free_.end(); ++it)
+                if (it->first == bytes) {
+                    b = it->second;
+                    free_.erase(it);
+                    break;
+                }
+        }
+        if (!b) return static_cast<unsigned char*>(std::calloc(bytes, 1));
+        std::memset(b, 0, bytes);
+        return b;
+    }
+    void Give(unsigned char* b, std::size_t bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (free_.size() >= kKept) {
+            std::free(free_.front().second);
+            free_.erase(free_.begin());
+        }
+        free_.emplace_back(bytes, b);
+    }
+
+  private:
+    static constexpr std::size_t kKept = 2;
+    std::mutex mutex_;
+    std::vector<std::pair<std::size_t, unsigned char*>> free_;
+};
+
+struct PooledBuffer {
+    unsigned char* data;
+    std::size_t bytes;
+};
+const cairo_user_data_key_t kPooledKey{};
+
+// A transparent ARGB32 surface on a pooled buffer; cairo's own when that
+// cannot be had.
+cairo_surface_t* MakeSurface(int w, int h) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(h);
+    unsigned char* data = stride > 0 ? BufferPool::Instance().Take(bytes) : nullptr;
+    if (!data) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, w, h, stride);
+    auto* owner = new PooledBuffer{data, bytes};
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &kPooledKey, owner, [](void* p) {
+            auto* b = static_cast<PooledBuffer*>(p);
+            BufferPool::Instance().Give(b->data, b->bytes);
+            delete b;
+        }) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        BufferPool::Instance().Give(data, bytes);
+        delete owner;
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    return s;
+}
+
+}  // namespace
+
 MeshRaster::~MeshRaster() {
     if (surface_) cairo_surface_destroy(surface_);
 }
@@ -346,7 +426,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
     }
     bounds_ = {used.x0, used.y0, used.x1 - used.x0, used.y1 - used.y0};
     const int ox = used.x0, oy = used.y0;  // the surface's origin
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bounds_.w, bounds_.h);
+    surface_ = MakeSurface(bounds_.w, bounds_.h);
     cairo_surface_flush(surface_);
     unsigned char* out = cairo_image_surface_get_data(surface_);
     const int outStride = cairo_image_surface_get_stride(surface_);
