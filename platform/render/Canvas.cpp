@@ -825,15 +825,19 @@ struct Canvas::Impl {
             raster.filter = ms.filter;
             if (ms.texture) raster.texture = detail::SurfaceFor(ms.texture);
             raster.Draw(*ms.mesh, clip);
-            if (raster.Empty()) return;
-            key.surface = cairo_surface_reference(raster.Surface());
+            if (raster.Empty() && !raster.Blank()) return;
+            // A blank raster is kept without a surface: nothing to paint, the
+            // outline still drawn.
+            if (!raster.Empty()) key.surface = cairo_surface_reference(raster.Surface());
             key.origin = raster.Origin();
             hit = &TheMeshCache().Add(std::move(key));
         }
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        cairo_set_source_surface(cr, hit->surface, hit->origin.x, hit->origin.y);
-        cairo_paint_with_alpha(cr, alpha);
+        if (hit->surface) {
+            cairo_set_source_surface(cr, hit->surface, hit->origin.x, hit->origin.y);
+            cairo_paint_with_alpha(cr, alpha);
+        }
         if (ms.cellOutlineWidth > 0) {
             const auto& v = ms.mesh->vertices;
             const auto& tr = ms.mesh->triangles;

@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -49,12 +54,48 @@ inline void Over(std::uint32_t& dst, std::uint32_t t) {
           ((((t >> 8) & 255) + Div255(dg * k)) << 8) | ((t & 255) + Div255(db * k));
 }
 
+// Over() along a run of pixels, four at a time where SSE2 is there, without a
+// branch per pixel: the blend d * (255 - sa) / 255 + s gives the source where
+// it is opaque or the target is empty, a transparent source keeps the target,
+// and a channel sum past 255 carries into the next channel as Over's shifts
+// and ors do. The same bytes as Over() pixel by pixel.
+void OverRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), all = _mm_set1_epi32(255);
+    const __m128i half = _mm_set1_epi16(128), low = _mm_set1_epi16(0xff);
+    const auto blend = [&](__m128i d, __m128i s, __m128i k) {
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, k), half);
+        t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        const __m128i sum = _mm_add_epi16(s, t);
+        return _mm_or_si128(_mm_and_si128(sum, low), _mm_slli_epi64(_mm_srli_epi16(sum, 8), 16));
+    };
+    for (; i + 4 <= n; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+        const __m128i sa = _mm_srli_epi32(s, 24);
+        __m128i k = _mm_sub_epi32(all, sa);
+        k = _mm_or_si128(k, _mm_slli_epi32(k, 16));  // in both halves of each pixel
+        const __m128i lo =
+            blend(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi32(k, k));
+        const __m128i hi =
+            blend(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi32(k, k));
+        const __m128i keep = _mm_cmpeq_epi32(sa, zero);
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(dst + i),
+            _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, _mm_packus_epi16(lo, hi))));
+    }
+#endif
+    for (; i < n; ++i) Over(dst[i], src[i]);
+}
+
 // Bilinear footprint of one sample: the texel columns and rows around it
 // (clamped to the texture), and the weights as pairs (w << 16 | 256 - w) of
 // the right or lower texel's weight w, 0..256.
 struct Footprint {
     std::int32_t x0[kSpanChunk], x1[kSpanChunk], y0[kSpanChunk], y1[kSpanChunk];
     std::int32_t wx[kSpanChunk], wy[kSpanChunk];
+    std::uint32_t texel[kSpanChunk];  // the blended samples
 };
 
 inline std::int32_t WeightPair(std::int32_t w) {
@@ -232,6 +273,81 @@ struct Sampler {
 
 }  // namespace
 
+namespace {
+
+// Pixel buffers of rasterised meshes, kept a while when their surface goes so
+// that the next raster of the same size (the ground while the camera pans)
+// writes to pages already mapped instead of fresh ones. Bounded; the last
+// surface's owner may release it on any thread.
+class BufferPool {
+  public:
+    static BufferPool& Instance() {
+        static BufferPool* pool = new BufferPool;  // outlives every surface
+        return *pool;
+    }
+    // A zeroed buffer of that many bytes, or null.
+    unsigned char* Take(std::size_t bytes) {
+        unsigned char* b = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto it = free_.begin(); it != free_.end(); ++it)
+                if (it->first == bytes) {
+                    b = it->second;
+                    free_.erase(it);
+                    break;
+                }
+        }
+        if (!b) return static_cast<unsigned char*>(std::calloc(bytes, 1));
+        std::memset(b, 0, bytes);
+        return b;
+    }
+    void Give(unsigned char* b, std::size_t bytes) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (free_.size() >= kKept) {
+            std::free(free_.front().second);
+            free_.erase(free_.begin());
+        }
+        free_.emplace_back(bytes, b);
+    }
+
+  private:
+    static constexpr std::size_t kKept = 2;
+    std::mutex mutex_;
+    std::vector<std::pair<std::size_t, unsigned char*>> free_;
+};
+
+struct PooledBuffer {
+    unsigned char* data;
+    std::size_t bytes;
+};
+const cairo_user_data_key_t kPooledKey{};
+
+// A transparent ARGB32 surface on a pooled buffer; cairo's own when that
+// cannot be had.
+cairo_surface_t* MakeSurface(int w, int h) {
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, w);
+    const std::size_t bytes = static_cast<std::size_t>(stride) * static_cast<std::size_t>(h);
+    unsigned char* data = stride > 0 ? BufferPool::Instance().Take(bytes) : nullptr;
+    if (!data) return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, w, h, stride);
+    auto* owner = new PooledBuffer{data, bytes};
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(s, &kPooledKey, owner, [](void* p) {
+            auto* b = static_cast<PooledBuffer*>(p);
+            BufferPool::Instance().Give(b->data, b->bytes);
+            delete b;
+        }) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        BufferPool::Instance().Give(data, bytes);
+        delete owner;
+        return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    }
+    return s;
+}
+
+}  // namespace
+
 MeshRaster::~MeshRaster() {
     if (surface_) cairo_surface_destroy(surface_);
 }
@@ -265,8 +381,52 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
     const int bx1 = std::min(clip.x + clip.w, static_cast<int>(std::ceil(std::min(x1, 1e6f))));
     const int by1 = std::min(clip.y + clip.h, static_cast<int>(std::ceil(std::min(y1, 1e6f))));
     if (bx1 <= bx0 || by1 <= by0) return;
-    bounds_ = {bx0, by0, bx1 - bx0, by1 - by0};
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bounds_.w, bounds_.h);
+    // Edge function of (p - e0) against (e1 - e0).
+    auto edge = [](engine::Vector2 e0, engine::Vector2 e1, float x, float y) {
+        return (e1.x - e0.x) * (y - e0.y) - (e1.y - e0.y) * (x - e0.x);
+    };
+    // The pixels of the bounds a triangle's box covers. Each triangle is
+    // found within the bounds, so its pixels do not depend on the surface.
+    struct Box {
+        int x0, y0, x1, y1;
+    };
+    const auto reach = [&](engine::Vector2 a, engine::Vector2 b, engine::Vector2 c) {
+        return Box{std::max(bx0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x})))),
+                   std::max(by0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y})))),
+                   std::min(bx1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x})))),
+                   std::min(by1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))))};
+    };
+    const auto corners = [&](std::size_t t, engine::Vector2& a, engine::Vector2& b,
+                             engine::Vector2& c) {
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::int32_t i = tris[t + k];
+            if (i < 0 || static_cast<std::size_t>(i) >= v.size()) return false;
+        }
+        a = p[static_cast<std::size_t>(tris[t])];
+        b = p[static_cast<std::size_t>(tris[t + 1])];
+        c = p[static_cast<std::size_t>(tris[t + 2])];
+        const float area = edge(a, b, c.x, c.y);
+        return std::fabs(area) > 0 && std::isfinite(area);
+    };
+    // The surface covers the triangles that reach the clip: a mesh whose
+    // triangles all lie outside it (the farm's other grounds) makes none,
+    // and one that covers part of it no more.
+    Box used{bx1, by1, bx0, by0};
+    for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
+        engine::Vector2 a, b, c;
+        if (!corners(t, a, b, c)) continue;
+        const Box box = reach(a, b, c);
+        if (box.x1 <= box.x0 || box.y1 <= box.y0) continue;
+        used = {std::min(used.x0, box.x0), std::min(used.y0, box.y0), std::max(used.x1, box.x1),
+                std::max(used.y1, box.y1)};
+    }
+    if (used.x1 <= used.x0 || used.y1 <= used.y0) {
+        blank_ = true;
+        return;
+    }
+    bounds_ = {used.x0, used.y0, used.x1 - used.x0, used.y1 - used.y0};
+    const int ox = used.x0, oy = used.y0;  // the surface's origin
+    surface_ = MakeSurface(bounds_.w, bounds_.h);
     cairo_surface_flush(surface_);
     unsigned char* out = cairo_image_surface_get_data(surface_);
     const int outStride = cairo_image_surface_get_stride(surface_);
@@ -293,18 +453,9 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
 
     for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
         std::int32_t idx[3] = {tris[t], tris[t + 1], tris[t + 2]};
-        bool ok = true;
-        for (auto i : idx) ok = ok && i >= 0 && static_cast<std::size_t>(i) < v.size();
-        if (!ok) continue;
-        engine::Vector2 a = p[static_cast<std::size_t>(idx[0])];
-        engine::Vector2 b = p[static_cast<std::size_t>(idx[1])];
-        engine::Vector2 c = p[static_cast<std::size_t>(idx[2])];
-        // Edge function of (p - e0) against (e1 - e0).
-        auto edge = [](engine::Vector2 e0, engine::Vector2 e1, float x, float y) {
-            return (e1.x - e0.x) * (y - e0.y) - (e1.y - e0.y) * (x - e0.x);
-        };
+        engine::Vector2 a, b, c;
+        if (!corners(t, a, b, c)) continue;
         float area = edge(a, b, c.x, c.y);
-        if (!(std::fabs(area) > 0) || !std::isfinite(area)) continue;
         if (area < 0) {  // make the winding the same for every triangle
             std::swap(b, c);
             std::swap(idx[1], idx[2]);
@@ -317,10 +468,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             return (dy == 0 && dx < 0) || dy > 0;
         };
         const bool tl0 = topLeft(b, c), tl1 = topLeft(c, a), tl2 = topLeft(a, b);
-        const int tx0 = std::max(bx0, static_cast<int>(std::floor(std::min({a.x, b.x, c.x}))));
-        const int ty0 = std::max(by0, static_cast<int>(std::floor(std::min({a.y, b.y, c.y}))));
-        const int tx1 = std::min(bx1, static_cast<int>(std::ceil(std::max({a.x, b.x, c.x}))));
-        const int ty1 = std::min(by1, static_cast<int>(std::ceil(std::max({a.y, b.y, c.y}))));
+        const auto [tx0, ty0, tx1, ty1] = reach(a, b, c);
         if (tx1 <= tx0 || ty1 <= ty0) continue;  // outside the clip
         engine::Color col[3];
         engine::Vector2 uv[3];
@@ -394,7 +542,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             return sx1 > sx0;
         };
         auto rowAt = [&](int y) {
-            return reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y - by0) *
+            return reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y - oy) *
                                                               outStride);
         };
         // Untinted bilinear texture: composites the pixels inside all three
@@ -414,13 +562,20 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             while (end > first && outside(end - 1)) --end;
             if (end <= first) return;
             coords.Compute(w0s + first, w1s + first, end - first, foot);
-            std::uint32_t* o = row + (x + first - bx0);
+            // Four equal texels blend to themselves (the weights add up to
+            // one exactly): most of a flat-coloured ground.
             for (int i = 0; i < end - first; ++i) {
                 const auto* r0 = texels + static_cast<std::ptrdiff_t>(foot.y0[i]) * pitch;
                 const auto* r1 = texels + static_cast<std::ptrdiff_t>(foot.y1[i]) * pitch;
-                Over(o[i], Bilinear(r0[foot.x0[i]], r0[foot.x1[i]], r1[foot.x0[i]], r1[foot.x1[i]],
-                                    foot.wx[i], foot.wy[i]));
+                const std::uint32_t a = r0[foot.x0[i]], b = r0[foot.x1[i]], c = r1[foot.x0[i]],
+                                    d = r1[foot.x1[i]];
+                if (((a ^ b) | (a ^ c) | (a ^ d)) == 0) [[likely]] {
+                    foot.texel[i] = a;
+                    continue;
+                }
+                foot.texel[i] = Bilinear(a, b, c, d, foot.wx[i], foot.wy[i]);
             }
+            OverRun(row + (x + first - ox), foot.texel, end - first);
         };
 #if defined(__SSE2__)
         if (fast) {
@@ -502,7 +657,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                     const std::uint32_t t =
                         sampler.Sample(uv[0].x * l0 + uv[1].x * l1 + uv[2].x * l2,
                                        uv[0].y * l0 + uv[1].y * l1 + uv[2].y * l2);
-                    Over(row[x - bx0], t);
+                    Over(row[x - ox], t);
                 }
                 continue;
             }
@@ -534,7 +689,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                     sa = f[3], sr = f[0], sg = f[1], sb = f[2];
                 }
                 if (sa == 0) continue;
-                std::uint32_t& dst = row[x - bx0];
+                std::uint32_t& dst = row[x - ox];
                 if (sa == 255 || dst == 0) {
                     dst = (sa << 24) | (sr << 16) | (sg << 8) | sb;
                     continue;

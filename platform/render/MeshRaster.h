@@ -32,13 +32,18 @@ class MeshRaster {
     // outside the vertices are skipped and logged once.
     void Draw(const MeshData& mesh, detail::IntRect clip);
 
+    // No picture: the mesh reaches no pixel of the clip.
     bool Empty() const { return surface_ == nullptr; }
+    // Empty although the mesh's vertices span part of the clip: every
+    // triangle lies outside it (its outline may still show).
+    bool Blank() const { return blank_; }
     cairo_surface_t* Surface() const { return surface_; }
     engine::Vector2Int Origin() const { return {bounds_.x, bounds_.y}; }
 
   private:
     cairo_surface_t* surface_ = nullptr;
     detail::IntRect bounds_;
+    bool blank_ = false;
 };
 
 }  // namespace platform::render

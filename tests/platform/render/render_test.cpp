@@ -465,6 +465,34 @@ TEST_F(RenderTest, MeshTrianglesSharingAnEdgeCoverEachPixelOnce) {
     EXPECT_EQ(alphas, (std::set<std::uint32_t>{0, 128}));
 }
 
+TEST_F(RenderTest, AMeshOutsideTheClipMakesNoPictureButKeepsItsOutline) {
+    // One cell just left of the view and a degenerate triangle inside it: the
+    // vertices span the view, no triangle reaches a pixel of it, and the
+    // cell's outline reaches into it.
+    auto m = std::make_shared<MeshData>();
+    m->vertices = {{-12, 10, 0}, {-6, 6, 0}, {-0.2f, 10, 0}, {-6, 14, 0},
+                   {5, 5, 0},    {6, 6, 0},  {7, 7, 0}};
+    m->triangles = {0, 1, 2, 0, 2, 3, 4, 5, 6};
+    MeshRaster r;
+    r.Draw(*m, {0, 0, 40, 20});
+    EXPECT_TRUE(r.Empty());
+    EXPECT_TRUE(r.Blank());
+
+    // The same in world units of a view of one pixel a unit (y up).
+    auto world = std::make_shared<MeshData>(*m);
+    for (auto& v : world->vertices) v = {v.x - 20, 10 - v.y, 0};
+    RenderList list;
+    DrawItem it;
+    it.shape = MeshShape{world, nullptr, Filter::Bilinear, 6, {1, 0, 0, 1}};
+    list.Add(it);
+    Canvas canvas(40, 20);
+    canvas.Clear(Color::Black());
+    canvas.DrawView(list, View::Orthographic({0, 0}, 10, 40, 20));
+    const auto out = canvas.ToTexture();
+    EXPECT_GT(out->GetPixel32(0, 10).r, 0);  // the outline
+    EXPECT_EQ(out->GetPixel32(10, 10), (Color32{0, 0, 0, 255}));
+}
+
 TEST_F(RenderTest, PropertyBlockOverridesTheSharedMaterialAndOwnMaterialCopiesIt) {
     auto shared = std::make_shared<Material>(Shaders::kSkeletonTintBlack);
     shared->SetColor("_Black", {0.4f, 0.4f, 0.4f, 1});
@@ -781,9 +809,15 @@ TEST_F(RenderTest, AViewDrawnAgainGivesTheBytesOfAFreshCanvasFrameByFrame) {
     };
     Canvas canvas(200, 120);
     RenderList list;
-    for (int f = 0; f < 12; ++f) {
+    for (int f = 0; f < 16; ++f) {
         SCOPED_TRACE(f);
         if (f == 8) view = View::Orthographic({0.6f, 0}, 30, 200, 120), view.clear = Color::Black();
+        if (f >= 12) {
+            // Panning by fractions of a pixel, as a drag does.
+            view =
+                View::Orthographic({0.6f + 0.0137f * static_cast<float>(f - 11), 0}, 30, 200, 120);
+            view.clear = Color::Black();
+        }
         if (f == 10) {
             // Pixels changed in place, then uploaded.
             box->SetPixel32(3, 3, {255, 0, 255, 255});
