@@ -547,7 +547,7 @@ int Check(int argc, char** argv, const Options& o) {
 }
 
 // The allocator's defaults suit small, short-lived blocks; a day's memory is
-// mostly pictures of a megabyte and more that come and go with the scenes.
+// mostly pictures of megabytes that come and go with the scenes.
 // glibc raises its mmap threshold each time such a block is freed, after
 // which new pictures land in the heap between longer-lived blocks, and each
 // screenshot worker keeps an arena of its own: both hold freed pages that
@@ -556,7 +556,7 @@ int Check(int argc, char** argv, const Options& o) {
 // thread and the screenshot writers.
 void TuneAllocator() {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
     mallopt(M_ARENA_MAX, 2);
 #endif
 }
