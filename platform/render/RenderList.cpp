@@ -74,6 +74,8 @@ struct ServerState {
     std::vector<Drawable*> drawables;
     RenderList list;
     std::int64_t builtFrame = -1;
+    std::int64_t builds = 0;      // builds begun
+    std::int64_t submitting = 0;  // the build whose drawables submit now, 0 none
     bool installed = false;
     RenderServer::ViewSource viewSource;
     std::optional<engine::Color> fade;
@@ -176,6 +178,7 @@ void RenderServer::Build() {
     std::erase(s.drawables, nullptr);
     s.list.Clear();
     std::vector<std::pair<std::size_t, std::size_t>> ranges(s.drawables.size());
+    s.submitting = ++s.builds;
     for (std::size_t i = 0; i < s.drawables.size(); ++i) {
         Drawable* d = s.drawables[i];
         if (!d) continue;
@@ -189,6 +192,7 @@ void RenderServer::Build() {
         }
         ranges[i].second = s.list.Items().size();
     }
+    s.submitting = 0;
     std::vector<View> views;
     bool viewsKnown = false;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
@@ -223,6 +227,10 @@ const RenderList& RenderServer::List() {
 
 std::int64_t RenderServer::BuiltFrame() {
     return Server().builtFrame;
+}
+
+std::int64_t RenderServer::SubmittingBuild() {
+    return Server().submitting;
 }
 
 void RenderServer::Install() {

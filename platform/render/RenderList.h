@@ -81,6 +81,10 @@ class RenderServer {
     static const RenderList& List();
     // Frame number of the last build (Engine::FrameCount then), -1 before any.
     static std::int64_t BuiltFrame();
+    // While the drawables submit their items: a number of that build, new for
+    // each build (a drawable may keep lookups for the build's length); 0
+    // outside the submits.
+    static std::int64_t SubmittingBuild();
 
     // Hooks the frame end: Build, then every camera with a render texture
     // draws into it (a render texture shows what its camera drew last).

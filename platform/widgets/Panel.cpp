@@ -25,6 +25,17 @@ std::vector<Panel*> Panel::InHierarchy(engine::SceneObject& root, bool includeIn
 }
 
 std::int32_t Panel::ClipIndex(render::RenderList& list) const {
+    // While one build's drawables submit, the panels and their places stand
+    // still: the first widget's answer holds for the others.
+    const std::int64_t build = render::RenderServer::SubmittingBuild();
+    if (build != 0 && clipBuild_ == build) return clipAnswer_;
+    const std::int32_t answer = FindClipIndex(list);
+    clipBuild_ = build;
+    clipAnswer_ = answer;
+    return answer;
+}
+
+std::int32_t Panel::FindClipIndex(render::RenderList& list) const {
     const engine::SceneObject* above = Object().Parent();
     const Panel* outer = above ? above->GetComponentInParent<Panel>() : nullptr;
     const std::int32_t parent = outer ? outer->ClipIndex(list) : -1;

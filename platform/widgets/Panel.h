@@ -85,6 +85,8 @@ class Panel : public Element, public Cloneable {
     void OnDisable() override;
 
   private:
+    std::int32_t FindClipIndex(render::RenderList& list) const;
+
     float alpha_ = 1;
     std::int32_t depth_ = 0;
     Clipping clipping_ = Clipping::None;
@@ -97,6 +99,10 @@ class Panel : public Element, public Cloneable {
     std::uint32_t order_ = 0;
     mutable const render::RenderList* clipList_ = nullptr;
     mutable std::int32_t clipIndex_ = -1;
+    // The render-list build that last asked for the clip, and the answer then
+    // (the same for every widget under the panel in that build).
+    mutable std::int64_t clipBuild_ = 0;
+    mutable std::int32_t clipAnswer_ = -1;
 };
 
 }  // namespace platform::widgets

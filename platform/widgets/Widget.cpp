@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "platform/base/Errors.h"
 #include "platform/engine/SceneObject.h"
@@ -19,6 +20,29 @@ float Clamp01(float v) {
 }
 constexpr std::string_view kPivotNames[] = {
     "TopLeft", "Top", "TopRight", "Left", "Center", "Right", "BottomLeft", "Bottom", "BottomRight"};
+
+// The panel and the widget an object carries (its first of each, null for
+// none). Every widget under an object asks for them on each render-list
+// build; during the submits of one build the hierarchy stands still, so they
+// are looked up once per object and build.
+struct Carried {
+    Panel* panel = nullptr;
+    Widget* widget = nullptr;
+};
+
+Carried CarriedBy(const engine::SceneObject& o) {
+    const std::int64_t build = render::RenderServer::SubmittingBuild();
+    if (build == 0) return {o.GetComponent<Panel>(), o.GetComponent<Widget>()};
+    static std::unordered_map<const engine::SceneObject*, Carried> seen;
+    static std::int64_t seenBuild = 0;
+    if (seenBuild != build) {
+        seen.clear();
+        seenBuild = build;
+    }
+    auto [it, added] = seen.try_emplace(&o);
+    if (added) it->second = {o.GetComponent<Panel>(), o.GetComponent<Widget>()};
+    return it->second;
+}
 
 }  // namespace
 
@@ -51,15 +75,18 @@ void Widget::OnDisable() {
 }
 
 Panel* Widget::GetPanel() const {
-    return Object().GetComponentInParent<Panel>();
+    for (const engine::SceneObject* o = &Object(); o; o = o->Parent())
+        if (Panel* p = CarriedBy(*o).panel) return p;
+    return nullptr;
 }
 
 engine::Color Widget::DrawColor() const {
     engine::Color c = color_;
     for (const engine::SceneObject* o = &Object(); o; o = o->Parent()) {
-        if (const Panel* p = o->GetComponent<Panel>()) c.a *= p->Alpha();
+        const Carried carried = CarriedBy(*o);
+        if (const Panel* p = carried.panel) c.a *= p->Alpha();
         if (o != &Object())
-            if (const Widget* w = o->GetComponent<Widget>(); w && w->Enabled()) c.a *= w->Alpha();
+            if (const Widget* w = carried.widget; w && w->Enabled()) c.a *= w->Alpha();
     }
     return c;
 }

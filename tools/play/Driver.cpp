@@ -249,7 +249,9 @@ void Driver::Frame() {
         const auto until = Steady::now() + options_.networkLimit;
         while (http_->InFlight() > 0) {
             if (Steady::now() > until) throw StepFailure("the server did not answer in time");
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            // Wakes as a reply is posted; the bound covers one counted
+            // before its completion was.
+            (void)http_->WaitForCompletion(std::chrono::microseconds(200));
         }
     }
     auto& clock = platform::Clock::Instance();

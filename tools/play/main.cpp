@@ -30,6 +30,9 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -543,9 +546,25 @@ int Check(int argc, char** argv, const Options& o) {
     return 0;
 }
 
+// The allocator's defaults suit small, short-lived blocks; a day's memory is
+// mostly pictures of megabytes that come and go with the scenes.
+// glibc raises its mmap threshold each time such a block is freed, after
+// which new pictures land in the heap between longer-lived blocks, and each
+// screenshot worker keeps an arena of its own: both hold freed pages that
+// the next scene does not reuse. A fixed threshold gives large blocks back to
+// the system when they are freed, and two arenas are enough for one main
+// thread and the screenshot writers.
+void TuneAllocator() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    TuneAllocator();
     try {
         const Options o = Parse(argc, argv);
         if (!o.screens.empty()) return tarvel_play::CheckScreens(o.screens, std::cout);

@@ -8,6 +8,7 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Template.h"
+#include "platform/render/RenderList.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Panel.h"
@@ -83,6 +84,55 @@ TEST_F(ElementTest, DrawnAlphaCarriesDownFromPanelsAndWidgetsAbove) {
     EXPECT_FLOAT_EQ(label->DrawColor().r, 1.0f);
     head->SetEnabled(false);
     EXPECT_FLOAT_EQ(label->DrawColor().a, 0.4f);
+}
+
+// Within one render-list build widgets share what they find above them; the
+// next build sees the panels, their alpha and their clips as they stand then.
+TEST_F(ElementTest, EachBuildSeesThePanelsAndClipsAsTheyStandThen) {
+    auto* root = Engine::CreateObject("Root");
+    auto* outer = root->AddComponent<Panel>();
+    outer->SetAlpha(0.5f);
+    outer->SetClipping(Panel::Clipping::Rect);
+    outer->SetClipRegion({0, 0}, {100, 100});
+    auto* middle = Engine::CreateObject("Middle", root);
+    std::vector<Label*> labels;
+    for (auto* parent : {root, middle}) {
+        labels.push_back(Engine::CreateObject("Label", parent)->AddComponent<Label>());
+        labels.back()->SetText("x");
+    }
+    struct Drawn {
+        float alpha;
+        engine::Rect clip;
+    };
+    auto drawn = [&] {
+        render::RenderServer::Build();
+        const auto& list = render::RenderServer::List();
+        std::vector<Drawn> out;
+        for (const auto& item : list.Items()) {
+            EXPECT_GE(item.clip, 0);
+            if (item.clip < 0) continue;
+            out.push_back({item.color.a, list.Clips()[static_cast<std::size_t>(item.clip)].rect});
+        }
+        return out;
+    };
+    auto first = drawn();
+    ASSERT_EQ(first.size(), 2u);
+    for (const Drawn& d : first) {
+        EXPECT_FLOAT_EQ(d.alpha, 0.5f);
+        EXPECT_EQ(d.clip, (engine::Rect{-50, -50, 100, 100}));
+    }
+    outer->SetAlpha(0.25f);
+    outer->SetClipRegion({0, 0}, {40, 40});
+    auto* inner = middle->AddComponent<Panel>();
+    inner->SetAlpha(0.5f);
+    inner->SetClipping(Panel::Clipping::Rect);
+    inner->SetClipRegion({0, 0}, {20, 20});
+    auto second = drawn();
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_FLOAT_EQ(second[0].alpha, 0.25f);
+    EXPECT_EQ(second[0].clip, (engine::Rect{-20, -20, 40, 40}));
+    EXPECT_FLOAT_EQ(second[1].alpha, 0.125f);
+    EXPECT_EQ(second[1].clip, (engine::Rect{-10, -10, 20, 20}));
 }
 
 TEST_F(ElementTest, PanelViewSizeIsTheClipSizeOrTheScreen) {
