@@ -158,6 +158,8 @@ SpareFile& SpareFile::operator=(SpareFile&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
         fd_ = other.fd_;
+        size_ = other.size_;
+        named_ = other.named_;
         other.fd_ = -1;
     }
     return *this;
@@ -184,6 +186,7 @@ SpareFile SpareFile::Prepare(const std::string& folder, std::size_t size) {
         }
         done += static_cast<std::size_t>(w);
     }
+    spare.size_ = size;
 #else
     (void)folder;
     (void)size;
@@ -192,28 +195,46 @@ SpareFile SpareFile::Prepare(const std::string& folder, std::size_t size) {
 }
 
 bool SpareFile::Publish(const std::string& path, std::span<const std::uint8_t> bytes) {
-    if (fd_ < 0) return false;
-    const int fd = fd_;
-    fd_ = -1;
+    if (fd_ < 0 || named_) return false;
     bool ok = true;
     std::size_t done = 0;
     while (ok && done < bytes.size()) {
         const ssize_t w =
-            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (w < 0 && errno == EINTR) continue;
         if (w < 0)
             ok = false;
         else
             done += static_cast<std::size_t>(w);
     }
-    ok = ok && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+    // Only a shorter content cuts the file: writing past the end grew it.
+    if (ok && bytes.size() < size_) ok = ::ftruncate(fd_, static_cast<off_t>(bytes.size())) == 0;
     if (ok) {
+        size_ = bytes.size();
         // The unnamed file gets its name through its descriptor's entry.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
     }
+    if (!ok) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    named_ = true;
+    return true;
+}
+
+void SpareFile::FlushToDisk() {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    const int rc = ::fsync(fd);
+    const int error = errno;
     ::close(fd);
-    return ok;
+    if (rc != 0) {
+        errno = error;
+        throw IOException(ErrnoText("cannot flush", "a published spare file"));
+    }
 }
 
 }  // namespace platform

@@ -41,15 +41,18 @@ struct Files {
 };
 
 // An unnamed file made ready in a folder off the caller's thread, for one
-// write that should cost the caller little: it holds zeros of about the size
-// to come in the page cache, so writing into it copies bytes into pages that
-// exist, and Publish then gives it its name. It leaves nothing behind when the
+// write that should cost the caller little: it holds zeros of the size to come
+// in the page cache, so writing into it copies bytes into pages that exist,
+// and Publish then gives it its name. It leaves nothing behind when the
 // process dies first. Linux only (O_TMPFILE); elsewhere Prepare gives an empty
 // one and the caller writes the usual way.
 class SpareFile {
   public:
     SpareFile() = default;
-    SpareFile(SpareFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    SpareFile(SpareFile&& other) noexcept
+        : fd_(other.fd_), size_(other.size_), named_(other.named_) {
+        other.fd_ = -1;
+    }
     SpareFile& operator=(SpareFile&& other) noexcept;
     SpareFile(const SpareFile&) = delete;
     SpareFile& operator=(const SpareFile&) = delete;
@@ -60,11 +63,19 @@ class SpareFile {
     bool Valid() const { return fd_ >= 0; }
     // Writes bytes as the whole content and names the file path, in the folder
     // it was made in. False on any failure and when path exists (the caller
-    // then writes the usual way); either way the spare is used up.
+    // then writes the usual way; the spare is used up). On success the file
+    // stays open here, so that FlushToDisk needs no open and the close runs on
+    // the thread that flushes or lets go of it.
     bool Publish(const std::string& path, std::span<const std::uint8_t> bytes);
+    bool Published() const { return fd_ >= 0 && named_; }
+    // Flushes the published file to the disk and closes it; an IOException
+    // when the flush fails.
+    void FlushToDisk();
 
   private:
     int fd_ = -1;
+    std::size_t size_ = 0;  // the file's length
+    bool named_ = false;
 };
 
 }  // namespace platform

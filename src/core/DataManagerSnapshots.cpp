@@ -54,7 +54,7 @@ bool SnapshotWriter::Write(const std::string& path, const Bytes& bytes) {
     }
     std::lock_guard lock(mu_);
     ++written_;
-    queue_.push_back(path);
+    queue_.push_back({path, std::move(spare)});
     spareFolder_ = std::filesystem::path(path).parent_path().string();
     spareSize_ = bytes.size();
     Schedule();
@@ -77,21 +77,26 @@ void SnapshotWriter::Schedule() {
 void SnapshotWriter::DrainLocked(std::unique_lock<std::mutex>& lock) {
     draining_ = true;
     while (!queue_.empty()) {
-        std::deque<std::string> work;
+        std::deque<Pending> work;
         work.swap(queue_);
         lock.unlock();
         std::uint64_t flushed = 0;
         std::set<std::string> folders;
-        for (const auto& path : work) {
+        for (auto& [path, file] : work) {
             try {
-                // A file already uploaded and deleted needs no flush.
-                if (platform::engine::Files::FlushToDisk(path)) ++flushed;
+                if (file.Published()) {
+                    file.FlushToDisk();
+                    ++flushed;
+                } else if (platform::engine::Files::FlushToDisk(path)) {
+                    ++flushed;  // a file already uploaded and deleted needs no flush
+                }
             } catch (const std::exception& e) {
                 platform::engine::Log::Error(std::string("cannot flush a change snapshot: ") +
                                              e.what());
             }
             folders.insert(std::filesystem::path(path).parent_path().string());
         }
+        work.clear();  // the descriptors are closed here, off the main thread
         // The renames, once for each folder.
         for (const auto& folder : folders) platform::engine::Files::FlushFolderToDisk(folder);
         lock.lock();
@@ -100,8 +105,9 @@ void SnapshotWriter::DrainLocked(std::unique_lock<std::mutex>& lock) {
         flushed_.notify_all();
         if (!spare_.Valid() && spareSupported_ && !spareFolder_.empty()) {
             const std::string folder = spareFolder_;
-            // Room for a record grown a little.
-            const std::size_t size = spareSize_ + spareSize_ / 8 + 4096;
+            // The size of the last record: the next one is most often the
+            // same size, so the write neither grows nor cuts the file.
+            const std::size_t size = spareSize_;
             lock.unlock();
             platform::SpareFile made = platform::SpareFile::Prepare(folder, size);
             lock.lock();

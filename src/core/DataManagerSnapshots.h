@@ -7,7 +7,8 @@
 // needs, runs later on the worker pool; a reader that needs the files flushed
 // (a pause, the end of life) asks Drain. After each flush the worker makes the
 // next file ready (a spare of the last size, its pages in the cache), so the
-// main thread's write only copies the bytes and names the file.
+// main thread's write only copies the bytes and names the file; the worker
+// flushes and closes it through the descriptor the write used.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -66,7 +67,13 @@ class SnapshotWriter : public std::enable_shared_from_this<SnapshotWriter> {
 
     mutable std::mutex mu_;
     std::condition_variable flushed_;
-    std::deque<std::string> queue_;
+    // A file written and not flushed yet: the spare it was written into, held
+    // open for the flush, or only its path.
+    struct Pending {
+        std::string path;
+        platform::SpareFile file;
+    };
+    std::deque<Pending> queue_;
     std::uint64_t written_ = 0;
     std::uint64_t done_ = 0;  // flushed or dropped
     std::uint64_t flushedCount_ = 0;

@@ -94,6 +94,25 @@ TEST_F(CoreTest, APauseFlushesTheSnapshotsToTheDisk) {
     EXPECT_TRUE(fs::exists(::Data::User::UserPath()));
 }
 
+// Each write after the first goes into a spare file the size of the one before:
+// a shorter record must cut it, a longer one grow it, and neither may keep
+// bytes of the record before.
+TEST_F(CoreTest, ASnapshotShorterOrLongerThanTheOneBeforeHoldsExactlyItsRecord) {
+    const std::string texts[] = {std::string(3000, 'a'), "b", std::string(6000, 'c'), "d"};
+    double at = 1700000100.0;
+    for (const auto& text : texts) {
+        dm_->WaitForSnapshots();  // the worker makes the next spare after its flush
+        for (const auto& e : fs::directory_iterator(DataManager::updatePath()))
+            fs::remove(e.path());
+        platform::Clock::Instance().SetUnixSeconds(at += 1.0);
+        dm_->Owner->SetMessage(text);
+        const auto files = FilesNow();
+        ASSERT_EQ(files.size(), 1u) << text.size();
+        EXPECT_EQ(ReadAll(DataManager::updatePath() + "/" + files[0]), dm_->Owner->SizedByteArray())
+            << text.size();
+    }
+}
+
 // ---- a kill in the middle of a burst -------------------------------------------
 
 constexpr const char* kChildFolder = "TARVEL_SNAPSHOT_BURST_FOLDER";
