@@ -19,6 +19,7 @@
 #include "data/player/User.h"
 #include "foundation/Util.h"
 #include "map/Map.h"
+#include "map/actors/Snapshot.h"
 #include "map/objects/MapObject.h"
 #include "platform/base/Clock.h"
 #include "platform/device/Notifications.h"
@@ -33,6 +34,7 @@
 #include "platform/render/Canvas.h"
 #include "platform/render/RenderList.h"
 #include "platform/rx/Scheduler.h"
+#include "platform/skeleton/SkeletonAnimation.h"
 #include "platform/widgets/BoxCollider.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/InputField.h"
@@ -677,7 +679,8 @@ void Driver::Measure(const Step& step) {
 // them: the registration (the server gives the starting farm), then one
 // upload of their whole record, which carries the level reached with its
 // experience, under the topic that changed, Wagon (a level alone makes no
-// upload, as on a device). With "follow"
+// upload, as on a device), and their avatar's picture where the scene has a
+// snapshot camera. With "follow"
 // the own player looks them up by id and follows them.
 void Driver::SeedPlayer(const Step& step) {
     using Tarvel::HttpMethod;
@@ -716,6 +719,10 @@ void Driver::SeedPlayer(const Step& step) {
             throw StepFailure(seed.name + " cannot follow the own player");
     }
     call("users/update/Wagon", HttpMethod::POST, player->SizedByteArray(), player->UUID().str());
+    // Their picture, sent as the wardrobe sends the own one, so that friend
+    // cells and wagon shortcuts download it.
+    const std::vector<std::uint8_t> picture = AvatarPicture(*player);
+    if (!picture.empty()) call("users/capture", HttpMethod::POST, picture, player->UUID().str());
     if (seed.follow) {
         const auto found =
             NetworkManager::DecodeOther(call("users/search/" + std::to_string(player->Id()),
@@ -727,7 +734,26 @@ void Driver::SeedPlayer(const Step& step) {
         *options_.progress << "      seeded: player " << player->Id() << " \"" << seed.name
                            << "\", level " << player->Lv().Lv << ", " << seed.wagon.size()
                            << " goods on sale" << (seed.follow ? ", followed" : "")
-                           << (seed.followsMe ? ", following" : "") << '\n';
+                           << (seed.followsMe ? ", following" : "")
+                           << (picture.empty() ? "" : ", picture sent") << '\n';
+}
+
+std::vector<std::uint8_t> Driver::AvatarPicture(const ::Data::User& player) {
+    auto* snapshot = MapObjects::Snapshot::Instance();
+    if (!snapshot) return {};
+    auto* skeleton =
+        snapshot->Object().GetComponentInChildren<platform::skeleton::SkeletonAnimation>(true);
+    const auto& data = skeleton ? skeleton->GetSkeletonData() : nullptr;
+    if (!data || data->Atlases().empty() || !data->Atlases().front()) return {};
+    auto& atlas = *data->Atlases().front();
+    // The camera draws the repainted atlas at the next frame; the own avatar
+    // is painted back afterwards.
+    player.Avatar().Load(atlas);
+    Frame();
+    std::vector<std::uint8_t> png = snapshot->Capture();
+    if (const auto own = Tarvel::DataManager::Instance().Owner) own->Avatar().Load(atlas);
+    Frame();
+    return png;
 }
 
 // The own player as one who played on: the seed's names, level and wagon goods

@@ -35,6 +35,10 @@ namespace platform::net {
 class HttpClient;
 }
 
+namespace Data {
+class User;
+}
+
 namespace tarvel_play {
 
 // A step that does not pass.
@@ -186,6 +190,9 @@ class Driver {
     void BuildFarm(const Step& step);
     void Measure(const Step& step);
     void SeedPlayer(const Step& step);
+    // The player's avatar as the running scene's snapshot camera draws it (the
+    // wardrobe's picture), PNG bytes; empty when the scene has no snapshot.
+    std::vector<std::uint8_t> AvatarPicture(const ::Data::User& player);
     void OwnPlayer(const Step& step);
     template <class T>
     void Await(const Step& step, const platform::rx::Observable<T>& o);
