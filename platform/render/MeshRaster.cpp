@@ -468,7 +468,9 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             return (dy == 0 && dx < 0) || dy > 0;
         };
         const bool tl0 = topLeft(b, c), tl1 = topLeft(c, a), tl2 = topLeft(a, b);
-        const auto [tx0, ty0, tx1, ty1] = reach(a, b, c);
+        // Plain names, not a structured binding: the row lambdas below capture them.
+        const Box box = reach(a, b, c);
+        const int tx0 = box.x0, ty0 = box.y0, tx1 = box.x1, ty1 = box.y1;
         if (tx1 <= tx0 || ty1 <= ty0) continue;  // outside the clip
         engine::Color col[3];
         engine::Vector2 uv[3];

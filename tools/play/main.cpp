@@ -556,8 +556,9 @@ int Check(int argc, char** argv, const Options& o) {
 // thread and the screenshot writers.
 void TuneAllocator() {
 #if defined(__GLIBC__)
-    mallopt(M_MMAP_THRESHOLD, 4 << 20);
-    mallopt(M_ARENA_MAX, 2);
+    // Called first thing in main, before any thread starts.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);  // NOLINT(concurrency-mt-unsafe)
+    mallopt(M_ARENA_MAX, 2);             // NOLINT(concurrency-mt-unsafe)
 #endif
 }
 
