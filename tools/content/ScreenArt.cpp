@@ -221,6 +221,15 @@ Picture Drawn100(int px, void (*draw)(cairo_t*)) {
     return p;
 }
 
+// A card's dark brown-tinted rim, inset from its edge.
+void CardRim(cairo_t* cr, double x, double y, double w, double h, double inset, double radius,
+             Rgb colour, double width) {
+    RoundedRect(cr, x + inset, y + inset, w - 2 * inset, h - 2 * inset, radius);
+    Set(cr, Mix(colour, {0.3, 0.15, 0.1}, 0.45));
+    cairo_set_line_width(cr, width);
+    cairo_stroke(cr);
+}
+
 }  // namespace
 
 Picture BannerPicture(int width, int height, Rgb light, Rgb deep, std::vector<Picture> subjects) {
@@ -266,10 +275,7 @@ Picture BannerPicture(int width, int height, Rgb light, Rgb deep, std::vector<Pi
             Stand(cr, subjects[i], sx, y + h - 10, size);
         }
         cairo_restore(cr);
-        RoundedRect(cr, x + 2, y + 2, w - 4, h - 4, 17);
-        Set(cr, Mix(deep, {0.3, 0.15, 0.1}, 0.45));
-        cairo_set_line_width(cr, 4);
-        cairo_stroke(cr);
+        CardRim(cr, x, y, w, h, 2, 17, deep, 4);
     };
     return p;
 }
@@ -411,10 +417,7 @@ Picture CharacterCardPicture(int width, int height, Rgb colour) {
         figure.style = "wait";
         Stand(cr, figure, x + w / 2, y + h * 0.96, std::min(h * 0.86, w * 1.6));
         cairo_restore(cr);
-        RoundedRect(cr, x + 3, y + 3, w - 6, h - 6, 20);
-        Set(cr, Mix(colour, {0.3, 0.15, 0.1}, 0.45));
-        cairo_set_line_width(cr, 5);
-        cairo_stroke(cr);
+        CardRim(cr, x, y, w, h, 3, 20, colour, 5);
     };
     return p;
 }
