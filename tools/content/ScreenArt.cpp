@@ -221,6 +221,13 @@ Picture Drawn100(int px, void (*draw)(cairo_t*)) {
     return p;
 }
 
+// A filled disc of one colour.
+void FillDisc(cairo_t* cr, double x, double y, double r, Rgb colour) {
+    Ellipse(cr, x, y, r, r);
+    Set(cr, colour);
+    cairo_fill(cr);
+}
+
 // A card's dark brown-tinted rim, inset from its edge.
 void CardRim(cairo_t* cr, double x, double y, double w, double h, double inset, double radius,
              Rgb colour, double width) {
@@ -472,12 +479,8 @@ Picture EventPointPicture(int px) {
             const double a = i * M_PI / 8;
             Ellipse(cr, 50 + 30 * std::cos(a), 42 + 30 * std::sin(a), 9, 9);
         }
-        Ellipse(cr, 50, 42, 32, 32);
-        Set(cr, {0.96, 0.35, 0.52});
-        cairo_fill(cr);
-        Ellipse(cr, 50, 42, 24, 24);
-        Set(cr, {1, 0.9, 0.93});
-        cairo_fill(cr);
+        FillDisc(cr, 50, 42, 32, {0.96, 0.35, 0.52});
+        FillDisc(cr, 50, 42, 24, {1, 0.9, 0.93});
         Star(cr, 50, 43, 17);
         Set(cr, {0.96, 0.35, 0.52});
         cairo_fill(cr);
@@ -487,9 +490,7 @@ Picture EventPointPicture(int px) {
 Picture AddSlotPicture(int px) {
     return Drawn100(px, [](cairo_t* cr) {
         // A round green button with a white plus.
-        Ellipse(cr, 50, 52, 44, 44);
-        Set(cr, {0.36, 0.62, 0.28});
-        cairo_fill(cr);
+        FillDisc(cr, 50, 52, 44, {0.36, 0.62, 0.28});
         Ellipse(cr, 50, 48, 44, 44);
         Set(cr, {0.55, 0.8, 0.42});
         cairo_fill_preserve(cr);
