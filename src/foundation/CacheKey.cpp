@@ -33,4 +33,23 @@ std::string CacheKey(std::string_view text) {
     return out;
 }
 
+bool IsPlainRelativeName(std::string_view s) {
+    if (s.empty()) return false;
+    std::size_t start = 0;
+    while (start <= s.size()) {
+        const std::size_t slash = s.find('/', start);
+        const std::size_t end = slash == std::string_view::npos ? s.size() : slash;
+        const std::string_view segment = s.substr(start, end - start);
+        if (segment.empty() || segment == "." || segment == "..") return false;
+        for (const char c : segment) {
+            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                            (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+            if (!ok) return false;
+        }
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return true;
+}
+
 }  // namespace Tarvel

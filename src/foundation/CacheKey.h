@@ -14,4 +14,10 @@ inline constexpr const char* kHashKeyKey = "hashKey";
 
 std::string CacheKey(std::string_view text);
 
+// Logical names reach the built-in folder as relative paths: codes from game
+// tables and other players' records take part in them, so only plain relative
+// names of letters, digits, '_', '-' and '.' per segment (no "." or "..") are
+// looked up there.
+bool IsPlainRelativeName(std::string_view s);
+
 }  // namespace Tarvel

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "data/CoreServices.h"
@@ -39,9 +38,7 @@ std::optional<platform::codec::Bytes> TableBytes(const std::string& file) {
     if (!fs::is_regular_file(path, ec)) {
         // Codes from the tables take part in the names: only plain relative
         // names reach the built-in folder.
-        static const std::regex plain(
-            R"(([A-Za-z0-9_-][A-Za-z0-9_.-]*/)*[A-Za-z0-9_-][A-Za-z0-9_.-]*)");
-        if (!std::regex_match(file, plain) || file.find("..") != std::string::npos) {
+        if (!IsPlainRelativeName(file)) {
             platform::engine::Log::Error("no table file " + file);
             return std::nullopt;
         }

@@ -29,28 +29,6 @@ bool IsFile(const std::filesystem::path& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-// Logical names reach the built-in folder as relative paths: codes from game
-// tables and other players' records take part in them, so only plain relative
-// names of letters, digits, '_', '-' and '.' per segment are looked up there.
-bool IsPlainRelativeName(std::string_view s) {
-    if (s.empty()) return false;
-    std::size_t start = 0;
-    while (start <= s.size()) {
-        const std::size_t slash = s.find('/', start);
-        const std::size_t end = slash == std::string_view::npos ? s.size() : slash;
-        const std::string_view segment = s.substr(start, end - start);
-        if (segment.empty() || segment == "." || segment == "..") return false;
-        for (const char c : segment) {
-            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                            (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
-            if (!ok) return false;
-        }
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string AssetManager::SignText(std::string_view text) {
