@@ -12,6 +12,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "platform/base/Log.h"
 
@@ -215,6 +218,121 @@ inline std::uint32_t Bilinear(std::uint32_t a, std::uint32_t b, std::uint32_t c,
                                       (((ag >> 16) & 255u) << 8) | (((ag >> 48) & 255u) << 24));
 #endif
 }
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARVEL_RASTER_AVX2 1
+// Floors f, clamps it and the next texel to 0..last and gives the weight
+// pair of the next texel (SpanCoords::Compute's split, eight lanes).
+__attribute__((target("avx2"))) inline void Split8(__m256 f, __m256 last, __m256i* first,
+                                                   __m256i* second, __m256i* weight) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    __m256i t = _mm256_cvttps_epi32(f);
+    t = _mm256_add_epi32(t,
+                         _mm256_castps_si256(_mm256_cmp_ps(f, _mm256_cvtepi32_ps(t), _CMP_LT_OQ)));
+    const __m256 whole = _mm256_cvtepi32_ps(t);
+    *first = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(whole, zero), last));
+    *second =
+        _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_add_ps(whole, one), zero), last));
+    const __m256i w =
+        _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(f, whole), _mm256_set1_ps(256.0f)));
+    *weight =
+        _mm256_or_si256(_mm256_slli_epi32(w, 16), _mm256_sub_epi32(_mm256_set1_epi32(256), w));
+}
+
+// OverRun's blend of 16-bit channels: d * f / 255 + s, a carry moved on as
+// its shifts do.
+__attribute__((target("avx2"))) inline void Blend8(__m256i d, __m256i s, __m256i f, __m256i* out) {
+    __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d, f), _mm256_set1_epi16(128));
+    t = _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), 8);
+    const __m256i sum = _mm256_add_epi16(s, t);
+    *out = _mm256_or_si256(_mm256_and_si256(sum, _mm256_set1_epi16(0xff)),
+                           _mm256_slli_epi64(_mm256_srli_epi16(sum, 8), 16));
+}
+
+// Eight pixels of a run at a time where the processor has AVX2 (checked at
+// run time, so the build still runs on any x86-64): the texture coordinates,
+// the four texels of each footprint and the composite, lane by lane the same
+// operations in the same order as SpanCoords::Compute, Bilinear and OverRun,
+// so the same bytes. FMA stays off: a fused multiply-add would round
+// differently. Returns how many pixels it drew, a multiple of eight.
+__attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std::uint32_t* texels,
+                                                 std::ptrdiff_t pitch, const float* w0,
+                                                 const float* w1, int n, std::uint32_t* dst) {
+    if (n < 8 || pitch > (1 << 15)) return 0;
+    const __m256 inv = _mm256_set1_ps(k.inv), one = _mm256_set1_ps(1.0f),
+                 half = _mm256_set1_ps(0.5f), lo = _mm256_set1_ps(-1.0f);
+    const __m256 U0 = _mm256_set1_ps(k.u0), U1 = _mm256_set1_ps(k.u1), U2 = _mm256_set1_ps(k.u2);
+    const __m256 V0 = _mm256_set1_ps(k.v0), V1 = _mm256_set1_ps(k.v1), V2 = _mm256_set1_ps(k.v2);
+    const __m256 fw = _mm256_set1_ps(k.fw), fh = _mm256_set1_ps(k.fh);
+    const __m256 lastX = _mm256_set1_ps(k.fw - 1), lastY = _mm256_set1_ps(k.fh - 1);
+    const __m256i rowPitch = _mm256_set1_epi32(static_cast<int>(pitch));
+    const __m256i izero = _mm256_setzero_si256(), all = _mm256_set1_epi32(255);
+    const int* base = reinterpret_cast<const int*>(texels);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256 l0 = _mm256_mul_ps(_mm256_loadu_ps(w0 + i), inv);
+        const __m256 l1 = _mm256_mul_ps(_mm256_loadu_ps(w1 + i), inv);
+        const __m256 l2 = _mm256_sub_ps(_mm256_sub_ps(one, l0), l1);
+        const __m256 u = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(U0, l0), _mm256_mul_ps(U1, l1)),
+                                       _mm256_mul_ps(U2, l2));
+        const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(V0, l0), _mm256_mul_ps(V1, l1)),
+                                       _mm256_mul_ps(V2, l2));
+        const __m256 px = _mm256_mul_ps(u, fw), py = _mm256_mul_ps(_mm256_sub_ps(one, v), fh);
+        // max before min: a NaN coordinate becomes -1, as in ClampCoord.
+        const __m256 fx = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(px, half), lo), fw);
+        const __m256 fy = _mm256_min_ps(_mm256_max_ps(_mm256_sub_ps(py, half), lo), fh);
+        __m256i x0, x1, wx, y0, y1, wy;
+        Split8(fx, lastX, &x0, &x1, &wx);
+        Split8(fy, lastY, &y0, &y1, &wy);
+        const __m256i r0 = _mm256_mullo_epi32(y0, rowPitch), r1 = _mm256_mullo_epi32(y1, rowPitch);
+        const __m256i a = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x0), 4);
+        const __m256i b = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x1), 4);
+        const __m256i c = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x0), 4);
+        const __m256i d = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x1), 4);
+        const __m256i same =
+            _mm256_and_si256(_mm256_cmpeq_epi32(a, b),
+                             _mm256_and_si256(_mm256_cmpeq_epi32(a, c), _mm256_cmpeq_epi32(a, d)));
+        __m256i src = a;
+        if (_mm256_movemask_epi8(same) != -1) {
+            // Some footprints mix texels: those are blended one by one.
+            alignas(32) std::uint32_t ta[8], tb[8], tc[8], td[8], px8[8];
+            alignas(32) std::int32_t pwx[8], pwy[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ta), a);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(tb), b);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(tc), c);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(td), d);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(pwx), wx);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(pwy), wy);
+            for (int j = 0; j < 8; ++j)
+                px8[j] = ((ta[j] ^ tb[j]) | (ta[j] ^ tc[j]) | (ta[j] ^ td[j])) == 0
+                             ? ta[j]
+                             : Bilinear(ta[j], tb[j], tc[j], td[j], pwx[j], pwy[j]);
+            src = _mm256_load_si256(reinterpret_cast<const __m256i*>(px8));
+        }
+        // Over, as OverRun does it four pixels at a time.
+        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i sa = _mm256_srli_epi32(src, 24);
+        __m256i f = _mm256_sub_epi32(all, sa);
+        f = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
+        __m256i lo16, hi16;
+        Blend8(_mm256_unpacklo_epi8(dp, izero), _mm256_unpacklo_epi8(src, izero),
+               _mm256_unpacklo_epi32(f, f), &lo16);
+        Blend8(_mm256_unpackhi_epi8(dp, izero), _mm256_unpackhi_epi8(src, izero),
+               _mm256_unpackhi_epi32(f, f), &hi16);
+        const __m256i keep = _mm256_cmpeq_epi32(sa, izero);
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(dst + i),
+            _mm256_or_si256(_mm256_and_si256(keep, dp),
+                            _mm256_andnot_si256(keep, _mm256_packus_epi16(lo16, hi16))));
+    }
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
 
 struct Sampler {
     const unsigned char* data = nullptr;
@@ -563,6 +681,14 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             while (first < end && outside(first)) ++first;
             while (end > first && outside(end - 1)) --end;
             if (end <= first) return;
+            int done = 0;
+#if defined(TARVEL_RASTER_AVX2)
+            if (HasAvx2())
+                done = BlendRunAvx2(coords, texels, pitch, w0s + first, w1s + first, end - first,
+                                    row + (x + first - ox));
+            first += done;
+            if (end <= first) return;
+#endif
             coords.Compute(w0s + first, w1s + first, end - first, foot);
             // Four equal texels blend to themselves (the weights add up to
             // one exactly): most of a flat-coloured ground.
