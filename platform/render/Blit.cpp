@@ -336,8 +336,51 @@ int CopyOpaqueSwapped(void* out, const void* in, int n) {
     return i;
 }
 
+namespace {
+const cairo_user_data_key_t kFlatKey{};
+}  // namespace
+
+const std::uint32_t* FlatFootprints(cairo_surface_t* s) {
+    using Map = std::vector<std::uint32_t>;  // empty: none for this surface
+    if (auto* m = static_cast<const Map*>(cairo_surface_get_user_data(s, &kFlatKey)))
+        return m->empty() ? nullptr : m->data();
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    auto map = std::make_unique<Map>();
+    // Bounded: the maps are as large as their surfaces.
+    if (w > 0 && h > 0 && w * h <= 512 * 512) {
+        cairo_surface_flush(s);
+        const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s));
+        const std::ptrdiff_t stride = cairo_image_surface_get_stride(s) / 4;
+        map->resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (int y = 0; y < h && !map->empty(); ++y) {
+            const std::uint32_t* row = data + y * stride;
+            const std::uint32_t* below = data + std::min(y + 1, h - 1) * stride;
+            for (int x = 0; x < w; ++x) {
+                const int right = std::min(x + 1, w - 1);
+                const std::uint32_t p = row[x];
+                if (p == kMixedFootprint) {
+                    map->clear();
+                    break;
+                }
+                (*map)[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
+                       static_cast<std::size_t>(x)] =
+                    p == row[right] && p == below[x] && p == below[right] ? p : kMixedFootprint;
+            }
+        }
+    }
+    Map* raw = map.release();
+    if (cairo_surface_set_user_data(s, &kFlatKey, raw, [](void* p) {
+            delete static_cast<Map*>(p);
+        }) != CAIRO_STATUS_SUCCESS) {
+        delete raw;
+        return nullptr;
+    }
+    return raw->empty() ? nullptr : raw->data();
+}
+
 void ForgetPixelRuns(cairo_surface_t* surface) {
     cairo_surface_set_user_data(surface, &kRunsKey, nullptr, nullptr);
+    cairo_surface_set_user_data(surface, &kFlatKey, nullptr, nullptr);
 }
 
 }  // namespace platform::render::detail

@@ -47,6 +47,17 @@ void SampleRows(cairo_surface_t* target, PixelBox box, cairo_surface_t* source,
 // pixels it copied, a multiple of four, at most n.
 int CopyOpaqueSwapped(void* out, const void* in, int n);
 
+// Marks a texel of FlatFootprints whose bilinear footprint mixes colours; no
+// premultiplied pixel has colour without alpha.
+inline constexpr std::uint32_t kMixedFootprint = 1;
+
+// For each texel (i, j) of a small surface (width entries a row): its colour
+// when it equals its right, lower and lower-right neighbours (clamped to the
+// edge), so that a bilinear sample there is that colour whatever its weights;
+// kMixedFootprint otherwise. Null for large surfaces or one that holds that
+// word. Kept on the surface until its pixels change (ForgetPixelRuns).
+const std::uint32_t* FlatFootprints(cairo_surface_t* surface);
+
 // Drops what the direct paths learnt about a surface's pixels; called when
 // they are rewritten in place.
 void ForgetPixelRuns(cairo_surface_t* surface);

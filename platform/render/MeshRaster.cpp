@@ -17,6 +17,7 @@
 #endif
 
 #include "platform/base/Log.h"
+#include "platform/render/Blit.h"
 
 namespace platform::render {
 
@@ -256,8 +257,9 @@ __attribute__((target("avx2"))) inline void Blend8(__m256i d, __m256i s, __m256i
 // so the same bytes. FMA stays off: a fused multiply-add would round
 // differently. Returns how many pixels it drew, a multiple of eight.
 __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std::uint32_t* texels,
-                                                 std::ptrdiff_t pitch, const float* w0,
-                                                 const float* w1, int n, std::uint32_t* dst) {
+                                                 std::ptrdiff_t pitch, const std::uint32_t* flat,
+                                                 const float* w0, const float* w1, int n,
+                                                 std::uint32_t* dst) {
     if (n < 8 || pitch > (1 << 15)) return 0;
     const __m256 inv = _mm256_set1_ps(k.inv), one = _mm256_set1_ps(1.0f),
                  half = _mm256_set1_ps(0.5f), lo = _mm256_set1_ps(-1.0f);
@@ -266,6 +268,8 @@ __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std:
     const __m256 fw = _mm256_set1_ps(k.fw), fh = _mm256_set1_ps(k.fh);
     const __m256 lastX = _mm256_set1_ps(k.fw - 1), lastY = _mm256_set1_ps(k.fh - 1);
     const __m256i rowPitch = _mm256_set1_epi32(static_cast<int>(pitch));
+    const __m256i flatPitch = _mm256_set1_epi32(static_cast<int>(k.fw));
+    const __m256i mixed = _mm256_set1_epi32(static_cast<int>(detail::kMixedFootprint));
     const __m256i izero = _mm256_setzero_si256(), all = _mm256_set1_epi32(255);
     const int* base = reinterpret_cast<const int*>(texels);
     int i = 0;
@@ -284,30 +288,43 @@ __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std:
         __m256i x0, x1, wx, y0, y1, wy;
         Split8(fx, lastX, &x0, &x1, &wx);
         Split8(fy, lastY, &y0, &y1, &wy);
-        const __m256i r0 = _mm256_mullo_epi32(y0, rowPitch), r1 = _mm256_mullo_epi32(y1, rowPitch);
-        const __m256i a = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x0), 4);
-        const __m256i b = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x1), 4);
-        const __m256i c = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x0), 4);
-        const __m256i d = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x1), 4);
-        const __m256i same =
-            _mm256_and_si256(_mm256_cmpeq_epi32(a, b),
-                             _mm256_and_si256(_mm256_cmpeq_epi32(a, c), _mm256_cmpeq_epi32(a, d)));
-        __m256i src = a;
-        if (_mm256_movemask_epi8(same) != -1) {
-            // Some footprints mix texels: those are blended one by one.
-            alignas(32) std::uint32_t ta[8], tb[8], tc[8], td[8], px8[8];
-            alignas(32) std::int32_t pwx[8], pwy[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(ta), a);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(tb), b);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(tc), c);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(td), d);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(pwx), wx);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(pwy), wy);
-            for (int j = 0; j < 8; ++j)
-                px8[j] = ((ta[j] ^ tb[j]) | (ta[j] ^ tc[j]) | (ta[j] ^ td[j])) == 0
-                             ? ta[j]
-                             : Bilinear(ta[j], tb[j], tc[j], td[j], pwx[j], pwy[j]);
-            src = _mm256_load_si256(reinterpret_cast<const __m256i*>(px8));
+        // Most footprints are one colour: with the flat map one gather tells
+        // which, and the texels are gathered only when some lane mixes.
+        __m256i src = izero;
+        bool mixes = true;
+        if (flat) {
+            src =
+                _mm256_i32gather_epi32(reinterpret_cast<const int*>(flat),
+                                       _mm256_add_epi32(_mm256_mullo_epi32(y0, flatPitch), x0), 4);
+            mixes = _mm256_movemask_epi8(_mm256_cmpeq_epi32(src, mixed)) != 0;
+        }
+        if (mixes) {
+            const __m256i r0 = _mm256_mullo_epi32(y0, rowPitch),
+                          r1 = _mm256_mullo_epi32(y1, rowPitch);
+            const __m256i a = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x0), 4);
+            const __m256i b = _mm256_i32gather_epi32(base, _mm256_add_epi32(r0, x1), 4);
+            const __m256i c = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x0), 4);
+            const __m256i d = _mm256_i32gather_epi32(base, _mm256_add_epi32(r1, x1), 4);
+            const __m256i same = _mm256_and_si256(
+                _mm256_cmpeq_epi32(a, b),
+                _mm256_and_si256(_mm256_cmpeq_epi32(a, c), _mm256_cmpeq_epi32(a, d)));
+            src = a;
+            if (_mm256_movemask_epi8(same) != -1) {
+                // Some footprints mix texels: those are blended one by one.
+                alignas(32) std::uint32_t ta[8], tb[8], tc[8], td[8], px8[8];
+                alignas(32) std::int32_t pwx[8], pwy[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(ta), a);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(tb), b);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(tc), c);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(td), d);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(pwx), wx);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(pwy), wy);
+                for (int j = 0; j < 8; ++j)
+                    px8[j] = ((ta[j] ^ tb[j]) | (ta[j] ^ tc[j]) | (ta[j] ^ td[j])) == 0
+                                 ? ta[j]
+                                 : Bilinear(ta[j], tb[j], tc[j], td[j], pwx[j], pwy[j]);
+                src = _mm256_load_si256(reinterpret_cast<const __m256i*>(px8));
+            }
         }
         // Over, as OverRun does it four pixels at a time.
         const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
@@ -561,6 +578,9 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
     const int texW = sampler.w, texH = sampler.h;
     const auto* texels = reinterpret_cast<const std::uint32_t*>(sampler.data);
     const std::ptrdiff_t pitch = sampler.stride / 4;
+#if defined(TARVEL_RASTER_AVX2)
+    const std::uint32_t* flat = texture && HasAvx2() ? detail::FlatFootprints(texture) : nullptr;
+#endif
     float w0s[kSpanChunk], w1s[kSpanChunk], w2s[kSpanChunk];
 #if defined(__SSE2__)
     float rowW[3][4][kSpanChunk];  // edge, row of four, pixel
@@ -684,8 +704,8 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
             int done = 0;
 #if defined(TARVEL_RASTER_AVX2)
             if (HasAvx2())
-                done = BlendRunAvx2(coords, texels, pitch, w0s + first, w1s + first, end - first,
-                                    row + (x + first - ox));
+                done = BlendRunAvx2(coords, texels, pitch, flat, w0s + first, w1s + first,
+                                    end - first, row + (x + first - ox));
             first += done;
             if (end <= first) return;
 #endif

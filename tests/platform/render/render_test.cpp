@@ -672,6 +672,7 @@ TEST(MeshRasterTest, SpanSamplingMatchesPerPixelSampling) {
         float uvLo, uvHi;
         detail::IntRect clip;
         bool grid = false;
+        int patch = 1;  // texels a side of one colour
     };
     const Case cases[] = {
         {"magnified", 8, 6, 20, 40, 0, 1, {0, 0, 200, 200}},
@@ -680,6 +681,8 @@ TEST(MeshRasterTest, SpanSamplingMatchesPerPixelSampling) {
         {"clipped", 32, 16, 10, 20, 0, 1, {37, 21, 90, 70}},
         {"one texel", 1, 1, 10, 20, 0, 1, {0, 0, 200, 200}},
         {"tiles on pixel centres", 64, 32, 1, 1, 0, 1, {0, 0, 200, 200}, true},
+        // Runs of one-colour footprints broken by blended ones at the patches' edges.
+        {"flat patches", 48, 24, 10, 20, 0, 1, {0, 0, 200, 200}, false, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -689,6 +692,12 @@ TEST(MeshRasterTest, SpanSamplingMatchesPerPixelSampling) {
         const int stride = cairo_image_surface_get_stride(tex);
         for (int y = 0; y < c.texH; ++y)
             for (int x = 0; x < c.texW; ++x) {
+                auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+                if (x % c.patch != 0 || y % c.patch != 0) {
+                    row[x] = reinterpret_cast<std::uint32_t*>(data + (y - y % c.patch) *
+                                                                         stride)[x - x % c.patch];
+                    continue;
+                }
                 // Premultiplied: opaque, clear and half-clear texels.
                 const std::uint32_t a = std::array<std::uint32_t, 4>{255, 0, 128, 255}[rng() % 4];
                 auto channel = [&] {
