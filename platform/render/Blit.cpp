@@ -378,9 +378,39 @@ const std::uint32_t* FlatFootprints(cairo_surface_t* s) {
     return raw->empty() ? nullptr : raw->data();
 }
 
+namespace {
+const cairo_user_data_key_t kShownKey{};
+}  // namespace
+
+PixelBox ShownPixels(cairo_surface_t* s) {
+    if (auto* b = static_cast<const PixelBox*>(cairo_surface_get_user_data(s, &kShownKey)))
+        return *b;
+    cairo_surface_flush(s);
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s));
+    const std::ptrdiff_t stride = cairo_image_surface_get_stride(s) / 4;
+    PixelBox box{w, h, 0, 0};
+    for (int y = 0; y < h; ++y) {
+        const std::uint32_t* row = data + y * stride;
+        int x0 = 0, x1 = w;
+        while (x0 < w && row[x0] == 0) ++x0;
+        if (x0 == w) continue;
+        while (row[x1 - 1] == 0) --x1;
+        box = {std::min(box.x0, x0), std::min(box.y0, y), std::max(box.x1, x1), y + 1};
+    }
+    if (box.Empty()) box = {};
+    auto* kept = new PixelBox(box);
+    if (cairo_surface_set_user_data(s, &kShownKey, kept, [](void* p) {
+            delete static_cast<PixelBox*>(p);
+        }) != CAIRO_STATUS_SUCCESS)
+        delete kept;
+    return box;
+}
+
 void ForgetPixelRuns(cairo_surface_t* surface) {
     cairo_surface_set_user_data(surface, &kRunsKey, nullptr, nullptr);
     cairo_surface_set_user_data(surface, &kFlatKey, nullptr, nullptr);
+    cairo_surface_set_user_data(surface, &kShownKey, nullptr, nullptr);
 }
 
 }  // namespace platform::render::detail

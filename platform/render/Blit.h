@@ -58,6 +58,11 @@ inline constexpr std::uint32_t kMixedFootprint = 1;
 // word. Kept on the surface until its pixels change (ForgetPixelRuns).
 const std::uint32_t* FlatFootprints(cairo_surface_t* surface);
 
+// The box of a surface's pixels that are not all zero (source pixels, top
+// origin); empty when every pixel is. Kept on the surface until its pixels
+// change (ForgetPixelRuns).
+PixelBox ShownPixels(cairo_surface_t* surface);
+
 // Drops what the direct paths learnt about a surface's pixels; called when
 // they are rewritten in place.
 void ForgetPixelRuns(cairo_surface_t* surface);

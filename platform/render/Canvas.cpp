@@ -160,12 +160,11 @@ std::uint8_t AlphaByte(float alpha) {
     return engine::Texture::ToByte(alpha);
 }
 
-// Paints `surface` on the local rectangle (in the context's user space);
-// alpha is applied by the caller. The rectangle's own edges are smoothed;
-// samples past the surface's edge take its edge texels (pad), so a stretched
-// picture does not fade at its border.
-void FillPicture(cairo_t* cr, cairo_surface_t* s, const Rect& r, Filter filter, bool flipX,
-                 bool flipY, cairo_operator_t op) {
+// Sets `surface` shown on the local rectangle (in the context's user space)
+// as the source. Samples past the surface's edge take its edge texels (pad),
+// so a stretched picture does not fade at its border.
+void SetPictureSource(cairo_t* cr, cairo_surface_t* s, const Rect& r, Filter filter, bool flipX,
+                      bool flipY) {
     cairo_pattern_t* p = cairo_pattern_create_for_surface(s);
     cairo_pattern_set_filter(p, ToFilter(filter));
     cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
@@ -173,11 +172,106 @@ void FillPicture(cairo_t* cr, cairo_surface_t* s, const Rect& r, Filter filter, 
                                       cairo_image_surface_get_height(s), flipX, flipY);
     cairo_pattern_set_matrix(p, &pm);
     cairo_set_source(cr, p);
+    cairo_pattern_destroy(p);
+}
+
+// Paints `surface` on the local rectangle (in the context's user space);
+// alpha is applied by the caller. The rectangle's own edges are smoothed.
+void FillPicture(cairo_t* cr, cairo_surface_t* s, const Rect& r, Filter filter, bool flipX,
+                 bool flipY, cairo_operator_t op) {
+    SetPictureSource(cr, s, r, filter, flipX, flipY);
     cairo_set_operator(cr, op);
     cairo_rectangle(cr, r.x, r.y, r.width, r.height);
     cairo_fill(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-    cairo_pattern_destroy(p);
+}
+
+// cairo keeps path points on a grid of 1/256 pixel, rounded to the nearest.
+std::int64_t ToGrid(double v) {
+    return static_cast<std::int64_t>(std::nearbyint(v * 256.0));
+}
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// FillPicture OVER for an axis-aligned picture under the map m (the
+// context's), inside a clip that is the rectangle `clip` of whole pixels,
+// leaving out the rows and columns at its sides whose samples are all
+// transparent (they would leave the target as it is). cairo places the
+// pattern by the centre of the pixels the fill covers, so the path keeps
+// that box: the part that shows, plus a 1/256-pixel square in each corner
+// left out (whose pixels' samples are transparent). The same bytes as
+// FillPicture; false (nothing drawn) where nothing can be left out.
+bool FillShownPart(cairo_t* cr, cairo_surface_t* s, const Rect& r, const Affine2D& m,
+                   detail::IntRect clip, Filter filter, bool flipX, bool flipY) {
+    const cairo_matrix_t cm = ToCairo(m);
+    if (cm.xy != 0 || cm.yx != 0) return false;
+    const double rx = r.x, ry = r.y, rw = r.width, rh = r.height;
+    // The corners as cairo_rectangle leaves them: the first one mapped, then
+    // each side added as a mapped distance.
+    const double ux = (cm.xx * rx + cm.xy * ry) + cm.x0, uy = (cm.yx * rx + cm.yy * ry) + cm.y0;
+    const double dx = cm.xx * rw + cm.xy * 0.0, dy = cm.yx * 0.0 + cm.yy * rh;
+    for (double v : {ux, uy, dx, dy})
+        if (!(std::fabs(v) < 1e6)) return false;
+    const std::int64_t gx0 = ToGrid(ux), gy0 = ToGrid(uy);
+    const std::int64_t gx1 = gx0 + ToGrid(dx), gy1 = gy0 + ToGrid(dy);
+    // Whole-pixel rectangles take another path in cairo.
+    if (gx0 % 256 == 0 && gx1 % 256 == 0 && gy0 % 256 == 0 && gy1 % 256 == 0) return false;
+    const std::int64_t l = std::max<std::int64_t>(std::min(gx0, gx1), clip.x * 256LL);
+    const std::int64_t rr = std::min<std::int64_t>(std::max(gx0, gx1), (clip.x + clip.w) * 256LL);
+    const std::int64_t t = std::max<std::int64_t>(std::min(gy0, gy1), clip.y * 256LL);
+    const std::int64_t b = std::min<std::int64_t>(std::max(gy0, gy1), (clip.y + clip.h) * 256LL);
+    if (l >= rr || t >= b) return false;
+    const detail::PixelBox shown = detail::ShownPixels(s);
+    if (shown.Empty()) return false;
+    // The pixels the fill covers.
+    const auto ex0 = FloorDiv(l, 256), ex1 = -FloorDiv(-rr, 256);
+    const auto ey0 = FloorDiv(t, 256), ey1 = -FloorDiv(-b, 256);
+    const int sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+    const cairo_matrix_t ts = TargetToSource(m, r, sw, sh, flipX, flipY);
+    // A pixel's bilinear or nearest texels all lie outside the shown box
+    // (past the surface's edge they are its edge texels), with room for the
+    // rounding of the sampler's own arithmetic.
+    const auto clear = [](double at, int size, int lo, int hi) {
+        constexpr double kSlack = 1e-3;
+        const auto tap = [size](double f) {
+            return static_cast<int>(std::clamp(f, 0.0, static_cast<double>(size - 1)));
+        };
+        const double up = std::floor(at + kSlack - 0.5), down = std::floor(at - kSlack - 0.5);
+        return tap(std::floor(at + kSlack)) < lo && tap(up + 1) < lo
+                   ? true
+                   : tap(down) >= hi && tap(std::floor(at - kSlack)) >= hi;
+    };
+    const auto column = [&](std::int64_t x) {
+        return clear(ts.xx * (static_cast<double>(x) + 0.5) + ts.x0, sw, shown.x0, shown.x1);
+    };
+    const auto row = [&](std::int64_t y) {
+        return clear(ts.yy * (static_cast<double>(y) + 0.5) + ts.y0, sh, shown.y0, shown.y1);
+    };
+    std::int64_t kl = 0, kr = 0, kt = 0, kb = 0;
+    while (ex0 + kl < ex1 && column(ex0 + kl)) ++kl;
+    if (ex0 + kl == ex1) return true;  // nothing shows
+    while (column(ex1 - 1 - kr)) ++kr;
+    while (ey0 + kt < ey1 && row(ey0 + kt)) ++kt;
+    if (ey0 + kt == ey1) return true;
+    while (row(ey1 - 1 - kb)) ++kb;
+    if (kl + kr + kt + kb == 0) return false;
+    const std::int64_t pl = kl > 0 ? (ex0 + kl) * 256 : l, pr = kr > 0 ? (ex1 - kr) * 256 : rr;
+    const std::int64_t pt = kt > 0 ? (ey0 + kt) * 256 : t, pb = kb > 0 ? (ey1 - kb) * 256 : b;
+    SetPictureSource(cr, s, r, filter, flipX, flipY);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    const auto box = [cr](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+        cairo_rectangle(cr, static_cast<double>(x0) / 256, static_cast<double>(y0) / 256,
+                        static_cast<double>(x1 - x0) / 256, static_cast<double>(y1 - y0) / 256);
+    };
+    box(pl, pt, pr, pb);
+    if (kl > 0 || kt > 0) box(l, t, l + 1, t + 1);
+    if (kr > 0 || kb > 0) box(rr - 1, b - 1, rr, b);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_fill(cr);
+    return true;
 }
 
 // The nine patches of a nine-slice, added (ADD) into a transparent surface so
@@ -586,6 +680,7 @@ struct Canvas::Impl {
     // are laid out as for the whole view, so the part gets the same bytes.
     bool partial = false;
     detail::IntRect whole;
+    bool wholePictures = false;  // SetWholePictures
     // The item being drawn, for laying out its pictures as the whole view.
     const RenderList* itemList = nullptr;
     const View* itemView = nullptr;
@@ -665,6 +760,9 @@ struct Canvas::Impl {
         cairo_matrix_t cm = ToCairo(m);
         cairo_set_matrix(cr, &cm);
         if (alpha >= 1) {
+            if (item.clip < 0 && !wholePictures &&
+                FillShownPart(cr, s, q.rect, m, ClipBounds(), q.filter, q.flipX, q.flipY))
+                return;
             FillPicture(cr, s, q.rect, q.filter, q.flipX, q.flipY, CAIRO_OPERATOR_OVER);
             return;
         }
@@ -986,6 +1084,10 @@ Canvas::~Canvas() {
         }
     }
     cairo_surface_destroy(impl_->surface);
+}
+
+void Canvas::SetWholePictures(bool whole) {
+    impl_->wholePictures = whole;
 }
 
 void Canvas::Clear(Color c) {

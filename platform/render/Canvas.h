@@ -26,6 +26,11 @@ class Canvas {
     std::int32_t Width() const { return width_; }
     std::int32_t Height() const { return height_; }
 
+    // Pictures drawn through cairo are filled only where they can show a
+    // texel that is not transparent; true fills their whole rectangles
+    // instead (slower, the same pixels).
+    void SetWholePictures(bool whole);
+
     void Clear(engine::Color color);
     // Replaces the pixels with a texture's of the same size (an
     // ArgumentException else).

@@ -404,6 +404,77 @@ TEST_F(RenderTest, DirectPathsDrawWhatCairoDraws) {
     }
 }
 
+TEST_F(RenderTest, PicturesFilledOnlyWhereTheyShowGiveTheBytesOfWholeFills) {
+    // Pictures with transparent margins of every width (one wholly
+    // transparent, one with a lone texel near a corner), placed all over a
+    // screen-sized canvas by fractions of a pixel, scaled up and down,
+    // flipped, faded, clipped and cut by the canvas's edge: cairo places a
+    // pattern by the box it fills, so a fill that left out more than the
+    // transparent parts would move the samples.
+    std::mt19937 rng(11);
+    auto uniform = [&](float lo, float hi) {
+        return std::uniform_real_distribution<float>(lo, hi)(rng);
+    };
+    std::vector<TextureHandle> pictures;
+    for (int k = 0; k < 6; ++k) {
+        const int w = 12 + static_cast<int>(rng() % 60), h = 12 + static_cast<int>(rng() % 60);
+        const int l = static_cast<int>(rng() % (w / 2)), r = static_cast<int>(rng() % (w / 2));
+        const int t = static_cast<int>(rng() % (h / 2)), b = static_cast<int>(rng() % (h / 2));
+        auto pic = std::make_shared<engine::Texture>(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const bool inside = k != 0 && x >= l && x < w - r && y >= b && y < h - t;
+                const auto a = static_cast<std::uint8_t>(inside ? 40 + rng() % 216 : 0);
+                pic->SetPixel32(x, y,
+                                {static_cast<std::uint8_t>(rng()), static_cast<std::uint8_t>(rng()),
+                                 static_cast<std::uint8_t>(rng()), a});
+            }
+        if (k == 1) pic->SetPixel32(1, h - 2, {250, 20, 20, 255});
+        pic->Apply();
+        pictures.push_back(pic);
+    }
+    RenderList list;
+    ClipRect clip;
+    clip.rect = {-300.3f, -200, 400.6f, 300};
+    const std::int32_t clipped = list.AddClip(clip);
+    std::int32_t order = 0;
+    for (int i = 0; i < 160; ++i) {
+        DrawItem it;
+        it.key = {0, order++};
+        const float scale = i % 5 == 0 ? 1.0f : uniform(0.4f, 2.8f);
+        it.transform = Affine2D::Translation(uniform(-700, 700), uniform(-420, 420)) *
+                       Affine2D::Scale(scale * uniform(0.8f, 1.2f), scale);
+        it.color = {1, 1, 1, i % 17 == 0 ? 0.55f : 1.0f};
+        it.clip = i % 23 == 0 ? clipped : -1;
+        const TextureHandle& pic = pictures[rng() % pictures.size()];
+        const float w = static_cast<float>(pic->Width()), h = static_cast<float>(pic->Height());
+        it.shape = QuadShape{pic,
+                             {},
+                             {-w / 2, -h / 2, w, h},
+                             rng() % 2 == 0,
+                             rng() % 2 == 0,
+                             i % 7 == 0 ? Filter::Nearest : Filter::Bilinear};
+        list.Add(it);
+    }
+    const View v = View::Orthographic({0.37f, -0.21f}, 375, 1334, 750);
+    auto draw = [&](bool whole) {
+        Canvas c(1334, 750);
+        c.SetWholePictures(whole);
+        c.Clear({0.2f, 0.3f, 0.4f, 1});
+        c.DrawView(list, v);
+        return std::vector<std::uint8_t>(c.Data(), c.Data() + c.Stride() * 750);
+    };
+    const auto trimmed = draw(false), whole = draw(true);
+    std::size_t differ = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i) differ += trimmed[i] != whole[i];
+    EXPECT_EQ(differ, 0u);
+    // The pictures are there at all.
+    std::set<std::uint32_t> colours;
+    for (std::size_t i = 0; i + 3 < whole.size(); i += 4)
+        colours.insert(static_cast<std::uint32_t>(whole[i]) | (whole[i + 1] << 8));
+    EXPECT_GT(colours.size(), 2000u);
+}
+
 // A full-screen picture stretched from a few texels keeps its colour up to
 // the screen's edge on every path (pixman, cairo, the turned sampler): the
 // samples past the source's edge take its edge texels.
