@@ -208,6 +208,9 @@ Driver::Driver(DriverOptions options, std::shared_ptr<platform::net::HttpClient>
     });
     // The frame-end hook (the render-list build) is timed apart from the
     // frame, since drawing a screenshot uses the list it built.
+    // The screen is drawn only for a picture: a render target's camera draws
+    // when that picture (or anything else) reads the target.
+    platform::render::Capture::DrawTargetsWhenRead(true);
     previousFrameEndHook_ = Engine::SetFrameEndHook(nullptr);
     if (previousFrameEndHook_)
         Engine::SetFrameEndHook([this] {
@@ -223,6 +226,7 @@ Driver::~Driver() {
         shotDone_.wait(lock, [&] { return shotsInFlight_ == 0; });
     }
     if (previousFrameEndHook_) Engine::SetFrameEndHook(previousFrameEndHook_);
+    platform::render::Capture::DrawTargetsWhenRead(false);
     platform::widgets::InputRouter::SetScreenMapping(nullptr);
 }
 
