@@ -100,8 +100,8 @@ struct LastDraw {
     std::int64_t uploads = -1;  // the target's upload count after that draw
     View view;                  // without its target
     std::vector<SeenItem> items;
-    // A draw that waits for a reader: the list of its frame (null: none waits).
-    std::shared_ptr<const RenderList> pending;
+    // The items wait to be drawn until something reads the target.
+    bool pending = false;
 };
 
 std::unordered_map<const engine::Texture*, LastDraw>& LastDraws() {
@@ -112,18 +112,31 @@ std::unordered_map<const engine::Texture*, LastDraw>& LastDraws() {
 bool g_drawWhenRead = false;
 std::size_t g_pendingDraws = 0;
 
-// The waiting draw of that entry, now, as its frame would have drawn it.
+// The waiting draw of that entry, now, as its frame would have drawn it: the
+// items it saw, in their order, each with its chain of clips. (What it left
+// out lies well outside the viewport and draws nothing there.)
 void DrawPending(LastDraw& l) {
     if (!l.pending) return;
-    const std::shared_ptr<const RenderList> list = std::move(l.pending);
-    l.pending = nullptr;
+    l.pending = false;
     --g_pendingDraws;
     View v = l.view;
     v.target = l.target.lock();
     if (!v.target) return;
+    RenderList list;
+    for (const SeenItem& s : l.items) {
+        std::int32_t clip = -1;
+        for (auto c = s.clips.rbegin(); c != s.clips.rend(); ++c) {
+            ClipRect outer = *c;
+            outer.parent = clip;
+            clip = list.AddClip(outer);
+        }
+        DrawItem item = s.item;
+        item.clip = clip;
+        list.Add(std::move(item));
+    }
     {
         Canvas canvas(v.target);
-        canvas.DrawView(*list, v);
+        canvas.DrawView(list, v);
     }
     // Handing the surface back counted an upload of its own: the picture is
     // still the one the entry describes.
@@ -240,7 +253,7 @@ void Capture::RenderTargets() {
         if (l.pending) {
             // The waiting picture was never read and the next one replaces it,
             // as a camera's clear does.
-            l.pending = nullptr;
+            l.pending = false;
             --g_pendingDraws;
         }
         l.target = v.target;
@@ -248,10 +261,10 @@ void Capture::RenderTargets() {
         l.view.target = nullptr;
         l.items = std::move(seen);
         if (wait) {
-            l.pending = detail::BuiltList();
-            ++g_pendingDraws;
             const engine::Texture* key = v.target.get();
             detail::TargetPending(v.target, [key] { detail::DrawPendingTarget(key); });
+            l.pending = true;
+            ++g_pendingDraws;
         } else {
             Camera(v);
         }

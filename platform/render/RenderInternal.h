@@ -3,10 +3,8 @@
 #include <cairo.h>
 
 #include <functional>
-#include <memory>
 
 #include "platform/render/Draw.h"
-#include "platform/render/RenderList.h"
 #include "platform/render/View.h"
 
 namespace platform::render::detail {
@@ -32,8 +30,6 @@ void TargetPending(const TextureHandle& target, std::function<void()> draw);
 // Runs the waiting draw of that target, if it has one (before its surface is
 // read).
 void DrawPendingTarget(const engine::Texture* target);
-// The list of the last build, shared.
-std::shared_ptr<const RenderList> BuiltList();
 // An item's bounds on a view's target, in pixels (its shape's box; text
 // glyphs may reach a little beyond).
 engine::Rect PixelBounds(const View& view, const DrawItem& item);

@@ -72,10 +72,7 @@ std::vector<std::string>& LayerNames() {
 
 struct ServerState {
     std::vector<Drawable*> drawables;
-    // Shared: a render target whose draw waits for a reader keeps the list of
-    // its frame. A list no one else holds is cleared and refilled in place.
-    std::shared_ptr<RenderList> list = std::make_shared<RenderList>();
-    std::shared_ptr<RenderList> spare;
+    RenderList list;
     std::int64_t builtFrame = -1;
     std::int64_t builds = 0;      // builds begun
     std::int64_t submitting = 0;  // the build whose drawables submit now, 0 none
@@ -179,28 +176,21 @@ engine::Rect detail::PixelBounds(const View& view, const DrawItem& item) {
 void RenderServer::Build() {
     auto& s = Server();
     std::erase(s.drawables, nullptr);
-    if (s.list.use_count() > 1) {
-        std::swap(s.list, s.spare);
-        if (!s.list || s.list.use_count() > 1) s.list = std::make_shared<RenderList>();
-    }
-    // A spare no one holds any more keeps its storage, not its pictures.
-    if (s.spare && s.spare.use_count() == 1) s.spare->Clear();
-    RenderList& list = *s.list;
-    list.Clear();
+    s.list.Clear();
     std::vector<std::pair<std::size_t, std::size_t>> ranges(s.drawables.size());
     s.submitting = ++s.builds;
     for (std::size_t i = 0; i < s.drawables.size(); ++i) {
         Drawable* d = s.drawables[i];
         if (!d) continue;
-        ranges[i].first = list.Items().size();
+        ranges[i].first = s.list.Items().size();
         try {
-            d->Submit(list);
+            d->Submit(s.list);
         } catch (const std::exception& e) {
             engine::Log::Error(std::string("Exception in a drawable's Submit: ") + e.what());
         } catch (...) {
             engine::Log::Error("Unknown exception in a drawable's Submit");
         }
-        ranges[i].second = list.Items().size();
+        ranges[i].second = s.list.Items().size();
     }
     s.submitting = 0;
     std::vector<View> views;
@@ -212,7 +202,7 @@ void RenderServer::Build() {
         bool visible = false;
         for (std::size_t k = ranges[i].first; k < ranges[i].second && !visible; ++k)
             for (const View& v : views)
-                if (Sees(v, list.Items()[k])) {
+                if (Sees(v, s.list.Items()[k])) {
                     visible = true;
                     break;
                 }
@@ -226,16 +216,12 @@ void RenderServer::Build() {
     if (s.fade && s.fade->a > 0) {
         const auto w = static_cast<float>(engine::Application::ScreenWidth());
         const auto h = static_cast<float>(engine::Application::ScreenHeight());
-        list.AddGui({s.fadeDepth, {-10, -10, w + 20, h + 20}, *s.fade, nullptr});
+        s.list.AddGui({s.fadeDepth, {-10, -10, w + 20, h + 20}, *s.fade, nullptr});
     }
     s.builtFrame = engine::Engine::FrameCount();
 }
 
 const RenderList& RenderServer::List() {
-    return *Server().list;
-}
-
-std::shared_ptr<const RenderList> detail::BuiltList() {
     return Server().list;
 }
 
@@ -292,8 +278,7 @@ std::optional<engine::Color> RenderServer::FadeOverlay() {
 void RenderServer::Reset() {
     auto& s = Server();
     s.drawables.clear();
-    s.list->Clear();
-    s.spare.reset();
+    s.list.Clear();
     s.builtFrame = -1;
     s.viewSource = nullptr;
     s.fade.reset();
