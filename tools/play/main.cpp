@@ -421,8 +421,8 @@ int Play(const Options& o) {
         "play: real time split: frames %.1f s, render lists %.1f s, drawing %.1f s, PNG "
         "encoding %.1f s, the rest (server replies, steps) %.1f s\n",
         split.frames, split.renderList, split.draw, split.png,
-        std::max(0.0, figures.realSeconds - split.frames - split.renderList - split.draw -
-                          split.png));
+        std::max(0.0,
+                 figures.realSeconds - split.frames - split.renderList - split.draw - split.png));
     nlohmann::json sceneMemory = nlohmann::json::array();
     std::string sizes;
     for (const auto& m : figures.sceneMemory) {
