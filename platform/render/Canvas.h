@@ -80,6 +80,11 @@ class Capture {
     // that view and everything it would draw are the same as at its last draw
     // and nothing else changed the texture since.
     static void RenderTargets();
+    // With true, RenderTargets leaves such a target's new picture undrawn
+    // until something reads it (a camera or the screen that shows it, its
+    // pixels): the same picture, drawn from the list and view of its frame,
+    // for a host that does not draw every frame. False draws what waits.
+    static void DrawTargetsWhenRead(bool wait);
 
     // PNG file of a texture, written atomically (temporary file and rename);
     // an IOException when it cannot be written. Encoded for speed (zlib level

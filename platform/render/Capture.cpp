@@ -100,11 +100,57 @@ struct LastDraw {
     std::int64_t uploads = -1;  // the target's upload count after that draw
     View view;                  // without its target
     std::vector<SeenItem> items;
+    // The items wait to be drawn until something reads the target.
+    bool pending = false;
 };
 
 std::unordered_map<const engine::Texture*, LastDraw>& LastDraws() {
     static std::unordered_map<const engine::Texture*, LastDraw> draws;
     return draws;
+}
+
+bool g_drawWhenRead = false;
+std::size_t g_pendingDraws = 0;
+
+// The waiting draw of that entry, now, as its frame would have drawn it: the
+// items it saw, in their order, each with its chain of clips. (What it left
+// out lies well outside the viewport and draws nothing there.)
+void DrawPending(LastDraw& l) {
+    if (!l.pending) return;
+    l.pending = false;
+    --g_pendingDraws;
+    View v = l.view;
+    v.target = l.target.lock();
+    if (!v.target) return;
+    RenderList list;
+    for (const SeenItem& s : l.items) {
+        std::int32_t clip = -1;
+        for (auto c = s.clips.rbegin(); c != s.clips.rend(); ++c) {
+            ClipRect outer = *c;
+            outer.parent = clip;
+            clip = list.AddClip(outer);
+        }
+        DrawItem item = s.item;
+        item.clip = clip;
+        list.Add(std::move(item));
+    }
+    {
+        Canvas canvas(v.target);
+        canvas.DrawView(list, v);
+    }
+    // Handing the surface back counted an upload of its own: the picture is
+    // still the one the entry describes.
+    l.uploads = v.target->UploadCount();
+}
+
+// Whether a view's items show another render target's picture (drawn then in
+// the order of the cameras, so such a target is not left waiting).
+bool ShowsATarget(const std::vector<SeenItem>& items,
+                  const std::unordered_map<const engine::Texture*, int>& targets) {
+    for (const SeenItem& s : items)
+        if (const TextureHandle* t = TextureOf(s.item.shape); t && *t && targets.contains(t->get()))
+            return true;
+    return false;
 }
 
 // Whether an item may show on a view: its bounds, widened by their own size
@@ -180,14 +226,21 @@ void Capture::RenderTargets() {
     for (const View& v : views)
         if (v.target) ++viewsOf[v.target.get()];
     auto& last = LastDraws();
-    std::erase_if(last, [](const auto& e) { return e.second.target.expired(); });
+    std::erase_if(last, [](const auto& e) {
+        if (!e.second.target.expired()) return false;
+        if (e.second.pending) --g_pendingDraws;
+        return true;
+    });
     const RenderList& list = CurrentList();
     for (const View& v : views) {
         if (!v.target) continue;
         // A camera that draws over what is there, or shares its target, draws
         // every frame: its picture builds on the last one.
         if (!v.clear || viewsOf[v.target.get()] != 1) {
-            last.erase(v.target.get());
+            if (auto it = last.find(v.target.get()); it != last.end()) {
+                DrawPending(it->second);
+                last.erase(it);
+            }
             Camera(v);
             continue;
         }
@@ -196,17 +249,44 @@ void Capture::RenderTargets() {
         if (l.target.lock() == v.target && l.uploads == v.target->UploadCount() &&
             SameView(l.view, v) && SameDrawing(l.items, seen))
             continue;
-        Camera(v);
+        const bool wait = g_drawWhenRead && !ShowsATarget(seen, viewsOf);
+        if (l.pending) {
+            // The waiting picture was never read and the next one replaces it,
+            // as a camera's clear does.
+            l.pending = false;
+            --g_pendingDraws;
+        }
         l.target = v.target;
-        l.uploads = v.target->UploadCount();
         l.view = v;
         l.view.target = nullptr;
         l.items = std::move(seen);
+        if (wait) {
+            const engine::Texture* key = v.target.get();
+            detail::TargetPending(v.target, [key] { detail::DrawPendingTarget(key); });
+            l.pending = true;
+            ++g_pendingDraws;
+        } else {
+            Camera(v);
+        }
+        l.uploads = v.target->UploadCount();
     }
+}
+
+void Capture::DrawTargetsWhenRead(bool wait) {
+    g_drawWhenRead = wait;
+    if (wait) return;
+    for (auto& [texture, l] : LastDraws()) DrawPending(l);
+}
+
+void detail::DrawPendingTarget(const engine::Texture* target) {
+    if (g_pendingDraws == 0) return;
+    auto& last = LastDraws();
+    if (auto it = last.find(target); it != last.end()) DrawPending(it->second);
 }
 
 void detail::ForgetLastDraws() {
     LastDraws().clear();
+    g_pendingDraws = 0;
 }
 
 void Capture::WritePng(const engine::Texture& texture, const std::string& path) {

@@ -2,6 +2,8 @@
 // Internals shared by the renderer's own sources.
 #include <cairo.h>
 
+#include <functional>
+
 #include "platform/render/Draw.h"
 #include "platform/render/View.h"
 
@@ -21,6 +23,13 @@ void Unpremultiply(const std::uint8_t* data, int stride, int width, int height,
 // hands it back: the surface is the picture from then on, and the texture's
 // pixels follow from it only when they are read.
 void TargetDrawn(const TextureHandle& target);
+// A render target whose camera's draw waits for a reader
+// (Capture::DrawTargetsWhenRead): the surface stays as it was, the texture
+// counts an upload, and reading its pixels runs draw first.
+void TargetPending(const TextureHandle& target, std::function<void()> draw);
+// Runs the waiting draw of that target, if it has one (before its surface is
+// read).
+void DrawPendingTarget(const engine::Texture* target);
 // An item's bounds on a view's target, in pixels (its shape's box; text
 // glyphs may reach a little beyond).
 engine::Rect PixelBounds(const View& view, const DrawItem& item);

@@ -157,11 +157,15 @@ engine::Rect ShapeBounds(const Shape& shape) {
         shape);
 }
 
-bool Sees(const View& v, const DrawItem& item) {
+// Whether a view draws the item inside its viewport. The item's local bounds
+// are worked out on the first view that draws its pass and layer, and kept
+// for the others (a mesh's take a walk over its vertices).
+bool Sees(const View& v, const DrawItem& item, std::optional<engine::Rect>& local) {
     if ((item.pass == Pass::World && !v.drawWorld) || (item.pass == Pass::Ui && !v.drawUi))
         return false;
     if (item.layer < 0 || item.layer > 31 || !(v.cullingMask & (1u << item.layer))) return false;
-    const engine::Rect b = detail::PixelBounds(v, item);
+    if (!local) local = ShapeBounds(item.shape);
+    const engine::Rect b = (v.worldToPixel * item.transform).MapBounds(*local);
     const engine::Rect& vp = v.viewport;
     return b.x + b.width > vp.x && b.x < vp.x + vp.width && b.y + b.height > vp.y &&
            b.y < vp.y + vp.height;
@@ -200,12 +204,14 @@ void RenderServer::Build() {
         if (!d || !d->WantsVisibility()) continue;
         if (!viewsKnown) views = Views(), viewsKnown = true;
         bool visible = false;
-        for (std::size_t k = ranges[i].first; k < ranges[i].second && !visible; ++k)
+        for (std::size_t k = ranges[i].first; k < ranges[i].second && !visible; ++k) {
+            std::optional<engine::Rect> local;
             for (const View& v : views)
-                if (Sees(v, s.list.Items()[k])) {
+                if (Sees(v, s.list.Items()[k], local)) {
                     visible = true;
                     break;
                 }
+        }
         try {
             d->OnVisibilityChecked(visible);
         } catch (const std::exception& e) {

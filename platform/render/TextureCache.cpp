@@ -124,6 +124,8 @@ void ConvertTexture(const engine::Texture& t, cairo_surface_t* s) {
 
 cairo_surface_t* SurfaceFor(const TextureHandle& texture) {
     if (!texture) return nullptr;
+    // A render target's waiting draw comes first: the surface is its picture.
+    if (texture->HasPendingPixels()) DrawPendingTarget(texture.get());
     auto& c = TheCache();
     Entry& e = c.entries[texture.get()];
     const bool stale = e.texture.lock() != texture;  // address reused by a new texture
@@ -161,6 +163,23 @@ void TargetDrawn(const TextureHandle& target) {
                       cairo_image_surface_get_stride(held.get()), w, h, rgba.data());
     });
     // The surface holds this upload already.
+    TheCache().entries[target.get()].uploads = target->UploadCount();
+}
+
+void TargetPending(const TextureHandle& target, std::function<void()> draw) {
+    // The camera would start from the target's pixels as they are now.
+    cairo_surface_t* s = SurfaceFor(target);
+    if (!s) return;
+    std::shared_ptr<cairo_surface_t> held(cairo_surface_reference(s), cairo_surface_destroy);
+    const int w = target->Width(), h = target->Height();
+    target->SetPendingPixels(
+        [held = std::move(held), w, h, draw = std::move(draw)](std::span<std::uint8_t> rgba) {
+            draw();
+            cairo_surface_flush(held.get());
+            Unpremultiply(cairo_image_surface_get_data(held.get()),
+                          cairo_image_surface_get_stride(held.get()), w, h, rgba.data());
+        });
+    // The surface stands for this upload: the draw goes into it.
     TheCache().entries[target.get()].uploads = target->UploadCount();
 }
 

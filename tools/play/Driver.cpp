@@ -208,6 +208,9 @@ Driver::Driver(DriverOptions options, std::shared_ptr<platform::net::HttpClient>
     });
     // The frame-end hook (the render-list build) is timed apart from the
     // frame, since drawing a screenshot uses the list it built.
+    // The screen is drawn only for a picture: a render target's camera draws
+    // when that picture (or anything else) reads the target.
+    platform::render::Capture::DrawTargetsWhenRead(true);
     previousFrameEndHook_ = Engine::SetFrameEndHook(nullptr);
     if (previousFrameEndHook_)
         Engine::SetFrameEndHook([this] {
@@ -223,6 +226,7 @@ Driver::~Driver() {
         shotDone_.wait(lock, [&] { return shotsInFlight_ == 0; });
     }
     if (previousFrameEndHook_) Engine::SetFrameEndHook(previousFrameEndHook_);
+    platform::render::Capture::DrawTargetsWhenRead(false);
     platform::widgets::InputRouter::SetScreenMapping(nullptr);
 }
 
@@ -260,6 +264,7 @@ void Driver::Frame() {
     clock.AdvanceSeconds(1.0 / kFrameRate);
     g_nowMillis = static_cast<std::int64_t>(std::llround(clock.UnixSeconds() * 1000));
     lastHookSeconds_ = 0;
+    ReleaseSpentCanvases();
     const auto start = Steady::now();
     Engine::Frame();
     lastFrameSeconds_ = Since(start) - lastHookSeconds_;
@@ -991,30 +996,34 @@ void Driver::RunStep(const Step& step) {
 
 // The screen: the cameras' world passes (the farm map), then the screens'
 // widgets, which live in design pixels around the origin.
-std::shared_ptr<platform::engine::Texture> Driver::Screen(double* drawSeconds,
-                                                          double* copySeconds) {
+std::unique_ptr<platform::render::Canvas> Driver::Screen(double* drawSeconds) {
     using namespace platform::render;
     const auto start = Steady::now();
     if (RenderServer::BuiltFrame() != Engine::FrameCount()) RenderServer::Build();
     const auto w = platform::engine::Application::ScreenWidth();
     const auto h = platform::engine::Application::ScreenHeight();
-    Canvas canvas(w, h);
-    canvas.Clear(platform::engine::Color::Black());
+    auto canvas = std::make_unique<Canvas>(w, h);
+    canvas->Clear(platform::engine::Color::Black());
     for (View v : RenderServer::Views()) {
         if (v.target) continue;
         v.drawUi = false;
-        canvas.DrawView(RenderServer::List(), v);
+        canvas->DrawView(RenderServer::List(), v);
     }
     View ui = View::Orthographic({0, 0}, static_cast<float>(h) / 2, w, h);
     ui.drawWorld = false;
     ui.depth = 1000;
-    canvas.DrawView(RenderServer::List(), ui);
-    canvas.DrawGui(RenderServer::List());
+    canvas->DrawView(RenderServer::List(), ui);
+    canvas->DrawGui(RenderServer::List());
     if (drawSeconds) *drawSeconds = Since(start);
-    const auto copy = Steady::now();
-    auto texture = canvas.ToTexture();
-    if (copySeconds) *copySeconds = Since(copy);
-    return texture;
+    return canvas;
+}
+
+void Driver::ReleaseSpentCanvases() {
+    std::vector<std::shared_ptr<platform::render::Canvas>> spent;
+    {
+        std::lock_guard lock(shotMu_);
+        spent.swap(spentCanvases_);
+    }
 }
 
 void Driver::WaitForCurtain() {
@@ -1037,10 +1046,10 @@ void Driver::WriteShot(const Step& step) {
     const auto build = Steady::now();
     platform::render::RenderServer::Build();
     split_.renderList += Since(build);
-    double draw = 0, copy = 0;
-    const auto screen = Screen(&draw, &copy);
+    double draw = 0;
+    std::shared_ptr<platform::render::Canvas> screen = Screen(&draw);
     split_.draw += draw;
-    split_.copyOut += copy;
+    ReleaseSpentCanvases();
     const auto t = Steady::now();
     {
         std::unique_lock lock(shotMu_);
@@ -1048,14 +1057,22 @@ void Driver::WriteShot(const Step& step) {
         ++shotsInFlight_;
     }
     if (!shotWriters_) shotWriters_ = std::make_unique<platform::rx::ThreadPool>(3);
-    shotWriters_->Schedule([this, screen, path = (options_.out / file).string()] {
+    // The encoder thread copies the picture out of the canvas, as the canvas
+    // is no one else's from here.
+    shotWriters_->Schedule([this, screen, path = (options_.out / file).string()]() mutable {
         std::string error;
         try {
-            platform::render::Capture::WritePng(*screen, path);
+            const auto picture = screen->ToTexture();
+            {
+                std::lock_guard lock(shotMu_);
+                spentCanvases_.push_back(std::move(screen));
+            }
+            platform::render::Capture::WritePng(*picture, path);
         } catch (const std::exception& e) {
             error = path + ": " + e.what();
         }
         std::lock_guard lock(shotMu_);
+        if (screen) spentCanvases_.push_back(std::move(screen));
         if (shotError_.empty()) shotError_ = error;
         --shotsInFlight_;
         shotDone_.notify_all();
@@ -1100,6 +1117,10 @@ void Driver::WaitForShots() {
     const auto t = Steady::now();
     std::unique_lock lock(shotMu_);
     shotDone_.wait(lock, [&] { return shotsInFlight_ == 0; });
+    std::vector<std::shared_ptr<platform::render::Canvas>> spent;
+    spent.swap(spentCanvases_);
+    lock.unlock();
+    spent.clear();
     split_.png += Since(t);
     if (!shotError_.empty()) throw StepFailure("a screenshot was not written: " + shotError_);
 }

@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/net/Http.h"
+#include "platform/render/Canvas.h"
 #include "platform/rx/Observable.h"
 #include "platform/rx/Scheduler.h"
 #include "tools/play/FarmScene.h"
@@ -69,14 +70,14 @@ std::string GameClock(double seconds);
 
 // Where the real time of a run went, in seconds: the engine's frames without
 // the render-list build at their end, that build (with the cameras that draw
-// into textures), the screenshots' drawing, their copy out of the canvas and
-// their PNG encoding. The rest is the driver's own waiting (the server's
-// replies) and the steps' work outside frames.
+// into textures), the screenshots' drawing and the wait for a free encoder
+// thread (the copy out of the canvas and the PNG encoding run on those). The
+// rest is the driver's own waiting (the server's replies) and the steps' work
+// outside frames.
 struct TimeSplit {
     double frames = 0;
     double renderList = 0;
     double draw = 0;
-    double copyOut = 0;
     double png = 0;
 };
 
@@ -176,9 +177,8 @@ class Driver {
     void WaitForCurtain();
     static constexpr double kCurtainWaitSeconds = 10;
     // Draws the screen (building the render list first unless this frame's is
-    // current); the copy out of the canvas is timed apart when asked.
-    std::shared_ptr<platform::engine::Texture> Screen(double* drawSeconds = nullptr,
-                                                      double* copySeconds = nullptr);
+    // current) into a canvas of its own.
+    std::unique_ptr<platform::render::Canvas> Screen(double* drawSeconds = nullptr);
     void WriteIndex(const std::string& title);
     // Waits for the pictures handed to the encoder threads; the first one
     // that could not be written fails the run.
@@ -209,6 +209,10 @@ class Driver {
     std::condition_variable shotDone_;
     int shotsInFlight_ = 0;
     std::string shotError_;
+    // Canvases the encoder threads are done with, let go of on this thread
+    // (what they drew may hold the last references to textures and fonts).
+    std::vector<std::shared_ptr<platform::render::Canvas>> spentCanvases_;
+    void ReleaseSpentCanvases();
     // Last, so that its threads end before what they use.
     std::unique_ptr<platform::rx::ThreadPool> shotWriters_;
     std::string title_;

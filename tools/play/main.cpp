@@ -418,11 +418,11 @@ int Play(const Options& o) {
         static_cast<long long>(figures.shots), o.out.string().c_str());
     const auto& split = figures.split;
     std::printf(
-        "play: real time split: frames %.1f s, render lists %.1f s, drawing %.1f s, copy out "
-        "%.1f s, PNG encoding %.1f s, the rest (server replies, steps) %.1f s\n",
-        split.frames, split.renderList, split.draw, split.copyOut, split.png,
-        std::max(0.0, figures.realSeconds - split.frames - split.renderList - split.draw -
-                          split.copyOut - split.png));
+        "play: real time split: frames %.1f s, render lists %.1f s, drawing %.1f s, PNG "
+        "encoding %.1f s, the rest (server replies, steps) %.1f s\n",
+        split.frames, split.renderList, split.draw, split.png,
+        std::max(0.0,
+                 figures.realSeconds - split.frames - split.renderList - split.draw - split.png));
     nlohmann::json sceneMemory = nlohmann::json::array();
     std::string sizes;
     for (const auto& m : figures.sceneMemory) {
@@ -444,7 +444,6 @@ int Play(const Options& o) {
                            {{"frames", split.frames},
                             {"render_lists", split.renderList},
                             {"draw", split.draw},
-                            {"copy_out", split.copyOut},
                             {"png", split.png}}}}
                .dump(2)
         << '\n';

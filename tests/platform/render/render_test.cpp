@@ -236,6 +236,70 @@ TEST_F(RenderTest, RenderTargetsDrawInPlaceAndSkipAnUnchangedPicture) {
     EXPECT_GT(rt->Color().GetPixel32(6, 4).a, 128);
 }
 
+// Left to its reader, a render target's camera draws when the target is read
+// (the screen that shows it, its pixels), and the picture is the one of the
+// frame that would have drawn it, whatever moved since.
+TEST_F(RenderTest, RenderTargetsLeftToTheirReaderShowThePictureOfTheirFrame) {
+    engine::Application::SetScreenSize(16, 16);
+    auto tex = ArtKit::Box(4, 4, {255, 255, 255, 255}, {255, 255, 255, 255}, 0);
+    auto [rt, avatar, snapCam] = Snapshot(tex);
+    avatar->SetColor({0, 1, 0, 0.5f});
+    auto* cam = engine::Engine::CreateObject("cam")->AddComponent<engine::Camera>();
+    cam->SetOrthographicSize(8);
+    cam->SetBackgroundColor({0, 0, 1, 1});
+    auto* shown = engine::Engine::CreateObject("shown")->AddComponent<SpriteRenderer>();
+    shown->SetSprite({rt->ColorTexture(), {}, {0.5f, 0.5f}, 1, {}});
+    Capture::DrawTargetsWhenRead(true);
+    struct Restore {
+        ~Restore() { Capture::DrawTargetsWhenRead(false); }
+    } restore;
+    const auto picture = [&] {
+        Canvas reference(8, 8);
+        reference.DrawView(RenderServer::List(), View::FromCamera(*snapCam));
+        return reference.ToTexture();
+    };
+
+    // Frames no one reads, then the screen shows the last one's picture.
+    for (float x : {99.0f, 101.0f, 102.0f}) {
+        avatar->GetTransform().SetLocalPosition({x, 0, 0});
+        engine::Engine::Frame();
+    }
+    auto expected = picture();
+    const auto uploads = rt->Color().UploadCount();
+    // It moves after the frame and the list is built again: the target still
+    // shows where it stood when its frame ended.
+    avatar->GetTransform().SetLocalPosition({98, 0, 0});
+    RenderServer::Build();
+    const auto screen = Capture::Screen();
+    EXPECT_EQ(At(*screen, 10, 8), (Color32{0, 128, 127, 255}));
+    EXPECT_EQ(At(*screen, 5, 8), (Color32{0, 0, 255, 255}));
+    EXPECT_EQ(rt->Color().Data(), expected->Data());
+
+    // Read by its pixels first (a snapshot's ReadPixels): the same.
+    engine::Engine::Frame();
+    expected = picture();
+    EXPECT_GT(rt->Color().UploadCount(), uploads);
+    engine::RenderTexture::SetActive(rt);
+    engine::Texture read(8, 8);
+    engine::RenderTexture::ReadPixels(read, 0, 0, 8, 8);
+    engine::RenderTexture::SetActive(nullptr);
+    EXPECT_EQ(read.Data(), expected->Data());
+    EXPECT_EQ(At(*Capture::Screen(), 5, 8), (Color32{0, 128, 127, 255}));
+
+    // Nothing changed: no new picture, and none waits.
+    const auto still = rt->Color().UploadCount();
+    engine::Engine::Frame();
+    EXPECT_EQ(rt->Color().UploadCount(), still);
+    // A waiting picture is drawn when the waiting ends.
+    avatar->GetTransform().SetLocalPosition({101, 0, 0});
+    engine::Engine::Frame();
+    expected = picture();
+    Capture::DrawTargetsWhenRead(false);
+    avatar->GetTransform().SetLocalPosition({98, 0, 0});
+    RenderServer::Build();
+    EXPECT_EQ(rt->Color().Data(), expected->Data());
+}
+
 TEST_F(RenderTest, FadeOverlayCoversTheScreenAndGoesAway) {
     engine::Application::SetScreenSize(20, 10);
     RenderServer::SetViewSource([] {
