@@ -149,7 +149,10 @@ struct Transfer {
     static constexpr std::size_t kLargestBlock = 4 << 20;
 
     std::size_t Received() const { return response.body.size() + blockBytes; }
-    void Append(const char* data, std::size_t n) {
+    void Append(const char* text, std::size_t n) {
+        // As bytes of the body's own type: a range of char into a vector of
+        // uint8_t is copied byte by byte, of the same type with one memmove.
+        const auto* data = reinterpret_cast<const std::uint8_t*>(text);
         auto& body = response.body;
         if (blocks.empty() && body.capacity() - body.size() >= n) {
             body.insert(body.end(), data, data + n);
@@ -258,6 +261,9 @@ struct HttpClient::Impl {
     std::atomic<std::size_t> inFlight{0};
 
     std::map<CURL*, std::unique_ptr<Transfer>> running;  // network thread only
+    // Easy handles of finished transfers, reset and kept for the next ones, so
+    // that a request does not pay for a handle and its buffers of its own.
+    std::vector<CURL*> spare;  // network thread only
 
     // Completions posted to the main thread, for WaitForCompletion.
     std::mutex postedMu;
@@ -271,7 +277,13 @@ struct HttpClient::Impl {
 
     // Network thread: sets up the easy handle; false when curl refuses.
     bool Prepare(Transfer& t) {
-        CURL* e = curl_easy_init();
+        CURL* e = nullptr;
+        if (!spare.empty()) {
+            e = spare.back();
+            spare.pop_back();
+        } else {
+            e = curl_easy_init();
+        }
         if (!e) return false;
         t.easy = e;
         const HttpRequest& r = t.request;
@@ -367,7 +379,21 @@ struct HttpClient::Impl {
         return ok;
     }
 
+    // Network thread, with the handle out of the multi: every option of the
+    // finished request is dropped before the handle waits for the next one.
+    void KeepSpare(Transfer& t) {
+        if (!t.easy) return;
+        if (spare.size() < settings.maxIdleConnections) {
+            curl_easy_reset(t.easy);
+            spare.push_back(t.easy);
+        } else {
+            curl_easy_cleanup(t.easy);
+        }
+        t.easy = nullptr;
+    }
+
     void Complete(std::unique_ptr<Transfer> t, HttpResponse response) {
+        KeepSpare(*t);
         t->call->Finish(std::move(response));
         inFlight.fetch_sub(1);
         Posted();
@@ -530,6 +556,7 @@ HttpClient::~HttpClient() {
     impl_->thread.join();
     impl_->running.clear();
     curl_multi_cleanup(impl_->multi);
+    for (CURL* e : impl_->spare) curl_easy_cleanup(e);
 }
 
 std::shared_ptr<HttpCall> HttpClient::Send(HttpRequest request, HttpCompletion onComplete,
