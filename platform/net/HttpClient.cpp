@@ -307,6 +307,9 @@ struct HttpClient::Impl {
             set(curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Transfer::OnSslContext));
             set(curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &t));
         }
+        // A kept handle would otherwise resume an earlier TLS session on a new
+        // connection, and a resumed session shows no certificate to check.
+        set(curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L));
         set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
         if (!settings.caBundlePem.empty()) {
             curl_blob blob{const_cast<char*>(settings.caBundlePem.data()),
