@@ -1,6 +1,9 @@
 #include "platform/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -149,7 +153,10 @@ struct Transfer {
     static constexpr std::size_t kLargestBlock = 4 << 20;
 
     std::size_t Received() const { return response.body.size() + blockBytes; }
-    void Append(const char* data, std::size_t n) {
+    void Append(const char* text, std::size_t n) {
+        // As bytes of the body's own type: a range of char into a vector of
+        // uint8_t is copied byte by byte, of the same type with one memmove.
+        const auto* data = reinterpret_cast<const std::uint8_t*>(text);
         auto& body = response.body;
         if (blocks.empty() && body.capacity() - body.size() >= n) {
             body.insert(body.end(), data, data + n);
@@ -258,20 +265,62 @@ struct HttpClient::Impl {
     std::atomic<std::size_t> inFlight{0};
 
     std::map<CURL*, std::unique_ptr<Transfer>> running;  // network thread only
+    // Easy handles of finished transfers, reset and kept for the next ones, so
+    // that a request does not pay for a handle and its buffers of its own.
+    std::vector<CURL*> spare;  // network thread only
+    bool unannounced = false;  // network thread: completions posted, not announced yet
 
     // Completions posted to the main thread, for WaitForCompletion.
     std::mutex postedMu;
     std::condition_variable postedCv;
     std::uint64_t posted = 0, seen = 0;
 
+    // The network thread waits on curl's sockets and this counter; a request
+    // handed over, an abort or the close adds to it.
+    int wakeFd = -1;
+    std::atomic<bool> handedOver{false};
+    // What curl waits for on each of its sockets, and when it next wants to be
+    // called without any (network thread only).
+    std::map<curl_socket_t, int> sockets;
+    std::optional<std::chrono::steady_clock::time_point> due;
+
+    void Signal() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto n = ::write(wakeFd, &one, sizeof one);
+    }
     void Wake() {
         std::lock_guard lock(mu);
-        if (multi && !stopping) curl_multi_wakeup(multi);
+        if (!stopping) Signal();
+    }
+
+    static int OnSocket(CURL*, curl_socket_t s, int what, void* user, void*) {
+        auto* impl = static_cast<Impl*>(user);
+        if (what == CURL_POLL_REMOVE) {
+            impl->sockets.erase(s);
+        } else {
+            impl->sockets[s] = what;
+        }
+        return 0;
+    }
+    static int OnTimer(CURLM*, long ms, void* user) {
+        auto* impl = static_cast<Impl*>(user);
+        if (ms < 0) {
+            impl->due.reset();
+        } else {
+            impl->due = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        }
+        return 0;
     }
 
     // Network thread: sets up the easy handle; false when curl refuses.
     bool Prepare(Transfer& t) {
-        CURL* e = curl_easy_init();
+        CURL* e = nullptr;
+        if (!spare.empty()) {
+            e = spare.back();
+            spare.pop_back();
+        } else {
+            e = curl_easy_init();
+        }
         if (!e) return false;
         t.easy = e;
         const HttpRequest& r = t.request;
@@ -295,6 +344,9 @@ struct HttpClient::Impl {
             set(curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, &Transfer::OnSslContext));
             set(curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &t));
         }
+        // A kept handle would otherwise resume an earlier TLS session on a new
+        // connection, and a resumed session shows no certificate to check.
+        set(curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L));
         set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
         if (!settings.caBundlePem.empty()) {
             curl_blob blob{const_cast<char*>(settings.caBundlePem.data()),
@@ -367,9 +419,30 @@ struct HttpClient::Impl {
         return ok;
     }
 
+    // Network thread, with the handle out of the multi: every option of the
+    // finished request is dropped before the handle waits for the next one.
+    void KeepSpare(Transfer& t) {
+        if (!t.easy) return;
+        if (spare.size() < settings.maxIdleConnections) {
+            curl_easy_reset(t.easy);
+            spare.push_back(t.easy);
+        } else {
+            curl_easy_cleanup(t.easy);
+        }
+        t.easy = nullptr;
+    }
+
     void Complete(std::unique_ptr<Transfer> t, HttpResponse response) {
+        KeepSpare(*t);
         t->call->Finish(std::move(response));
         inFlight.fetch_sub(1);
+        unannounced = true;
+    }
+
+    // Network thread: one wake-up for the completions posted since the last.
+    void Announce() {
+        if (!unannounced) return;
+        unannounced = false;
         Posted();
     }
 
@@ -451,59 +524,119 @@ struct HttpClient::Impl {
                curl_multi_add_handle(multi, t.easy) == CURLM_OK;
     }
 
-    void Run() {
-        for (;;) {
-            std::deque<std::unique_ptr<Transfer>> added;
-            bool stop;
-            {
-                std::lock_guard lock(mu);
-                added.swap(incoming);
-                stop = stopping;
+    // Starts what the main thread handed over and ends what it aborted; false
+    // once the client closes (everything left then ends as Aborted).
+    bool TakeOver() {
+        std::deque<std::unique_ptr<Transfer>> added;
+        bool stop;
+        {
+            std::lock_guard lock(mu);
+            added.swap(incoming);
+            stop = stopping;
+            handedOver.store(false);
+        }
+        for (auto& t : added) {
+            if (stop || t->call->AbortRequested()) {
+                Complete(std::move(t), HttpResponse::Failed(HttpState::Aborted, "aborted"));
+                continue;
             }
-            for (auto& t : added) {
-                if (stop || t->call->AbortRequested()) {
-                    Complete(std::move(t), HttpResponse::Failed(HttpState::Aborted, "aborted"));
-                    continue;
-                }
-                if (!Prepare(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
-                    Complete(
-                        std::move(t),
-                        HttpResponse::Failed(HttpState::Error, "the request could not be started"));
-                    continue;
-                }
-                CURL* key = t->easy;
-                running.emplace(key, std::move(t));
+            if (!Prepare(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
+                Complete(std::move(t), HttpResponse::Failed(HttpState::Error,
+                                                            "the request could not be started"));
+                continue;
             }
-            // Aborted transfers leave at once, even when no byte moves.
-            for (auto it = running.begin(); it != running.end();) {
-                if (stop || it->second->call->AbortRequested()) {
-                    curl_multi_remove_handle(multi, it->first);
-                    auto t = std::move(it->second);
-                    it = running.erase(it);
-                    Complete(std::move(t), HttpResponse::Failed(HttpState::Aborted, "aborted"));
-                } else {
-                    ++it;
-                }
-            }
-            if (stop) return;
-
-            int stillRunning = 0;
-            curl_multi_perform(multi, &stillRunning);
-            int queued = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-                if (msg->msg != CURLMSG_DONE) continue;
-                CURL* easy = msg->easy_handle;
-                const CURLcode code = msg->data.result;
-                auto it = running.find(easy);
-                curl_multi_remove_handle(multi, easy);
-                if (it == running.end()) continue;
-                if (RetryOnFreshConnection(*it->second, code)) continue;
+            CURL* key = t->easy;
+            running.emplace(key, std::move(t));
+        }
+        // Aborted transfers leave at once, even when no byte moves.
+        for (auto it = running.begin(); it != running.end();) {
+            if (stop || it->second->call->AbortRequested()) {
+                curl_multi_remove_handle(multi, it->first);
                 auto t = std::move(it->second);
-                running.erase(it);
-                HttpResponse r = Outcome(*t, code);
-                Complete(std::move(t), std::move(r));
+                it = running.erase(it);
+                Complete(std::move(t), HttpResponse::Failed(HttpState::Aborted, "aborted"));
+            } else {
+                ++it;
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        Announce();
+        return !stop;
+    }
+
+    // Posts the transfers curl has finished.
+    void TakeFinished() {
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* easy = msg->easy_handle;
+            const CURLcode code = msg->data.result;
+            auto it = running.find(easy);
+            curl_multi_remove_handle(multi, easy);
+            if (it == running.end()) continue;
+            if (RetryOnFreshConnection(*it->second, code)) continue;
+            auto t = std::move(it->second);
+            running.erase(it);
+            HttpResponse r = Outcome(*t, code);
+            Complete(std::move(t), std::move(r));
+        }
+        Announce();
+    }
+
+    void Act(curl_socket_t socket, int events) {
+        int stillRunning = 0;
+        curl_multi_socket_action(multi, socket, events, &stillRunning);
+        TakeFinished();
+    }
+
+    // Runs curl's timer when it is due (a transfer just added starts there).
+    void ActIfDue() {
+        while (due && *due <= std::chrono::steady_clock::now()) {
+            due.reset();
+            Act(CURL_SOCKET_TIMEOUT, 0);
+        }
+    }
+
+    // One socket at a time, so that a request the main thread hands over
+    // while others are being read starts after the socket at hand, not after
+    // all of them.
+    void Run() {
+        std::vector<pollfd> fds;
+        for (;;) {
+            if (!TakeOver()) return;
+            ActIfDue();
+            fds.clear();
+            fds.push_back({wakeFd, POLLIN, 0});
+            for (const auto& [socket, what] : sockets) {
+                short events = 0;
+                if (what & CURL_POLL_IN) events |= POLLIN;
+                if (what & CURL_POLL_OUT) events |= POLLOUT;
+                fds.push_back({socket, events, 0});
+            }
+            int timeout = 1000;
+            if (due) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                    *due - std::chrono::steady_clock::now());
+                timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1000));
+            }
+            if (::poll(fds.data(), fds.size(), timeout) < 0) continue;
+            if (fds[0].revents & POLLIN) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const auto n = ::read(wakeFd, &count, sizeof count);
+            }
+            for (std::size_t i = 1; i < fds.size(); ++i) {
+                const short got = fds[i].revents;
+                if (got == 0) continue;
+                int events = 0;
+                if (got & (POLLIN | POLLHUP)) events |= CURL_CSELECT_IN;
+                if (got & POLLOUT) events |= CURL_CSELECT_OUT;
+                if (got & (POLLERR | POLLNVAL)) events |= CURL_CSELECT_ERR;
+                Act(fds[i].fd, events);
+                if (handedOver.load()) {
+                    if (!TakeOver()) return;
+                    ActIfDue();
+                }
+            }
+            ActIfDue();
         }
     }
 };
@@ -512,6 +645,11 @@ HttpClient::HttpClient(HttpClientSettings settings) : impl_(std::make_unique<Imp
     GlobalInit();
     impl_->settings = std::move(settings);
     impl_->multi = curl_multi_init();
+    impl_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    curl_multi_setopt(impl_->multi, CURLMOPT_SOCKETFUNCTION, &Impl::OnSocket);
+    curl_multi_setopt(impl_->multi, CURLMOPT_SOCKETDATA, impl_.get());
+    curl_multi_setopt(impl_->multi, CURLMOPT_TIMERFUNCTION, &Impl::OnTimer);
+    curl_multi_setopt(impl_->multi, CURLMOPT_TIMERDATA, impl_.get());
     if (impl_->settings.maxConnectionsPerHost > 0) {
         curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS,
                           static_cast<long>(impl_->settings.maxConnectionsPerHost));
@@ -525,11 +663,13 @@ HttpClient::~HttpClient() {
     {
         std::lock_guard lock(impl_->mu);
         impl_->stopping = true;
-        curl_multi_wakeup(impl_->multi);
+        impl_->Signal();
     }
     impl_->thread.join();
     impl_->running.clear();
     curl_multi_cleanup(impl_->multi);
+    for (CURL* e : impl_->spare) curl_easy_cleanup(e);
+    ::close(impl_->wakeFd);
 }
 
 std::shared_ptr<HttpCall> HttpClient::Send(HttpRequest request, HttpCompletion onComplete,
@@ -546,7 +686,8 @@ std::shared_ptr<HttpCall> HttpClient::Send(HttpRequest request, HttpCompletion o
         if (!impl->stopping) {
             impl->inFlight.fetch_add(1);
             impl->incoming.push_back(std::move(t));
-            curl_multi_wakeup(impl->multi);
+            impl->handedOver.store(true);
+            impl->Signal();
             return call;
         }
     }

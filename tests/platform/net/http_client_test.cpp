@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/net/CertificateVerifier.h"
 #include "platform/net/HttpClient.h"
 #include "platform/rx/Dispatcher.h"
 #include "tests/platform/net/LoopbackHttps.h"
@@ -188,6 +189,31 @@ TEST_F(HttpClientTest, KeepAliveReusesTheConnection) {
     closing.keepAlive = false;
     Fetch(closing);
     EXPECT_NE(Get(servers_->good.Url("/port")).BodyText(), first);
+}
+
+// Counts the connections it was asked about.
+class CountingVerifier final : public ICertificateVerifier {
+  public:
+    bool IsValid(const PeerCertificates& peer) const override {
+        if (peer.chainValid && peer.hostValid) ++asked;
+        return true;
+    }
+    mutable std::atomic<int> asked{0};
+};
+
+// Each new connection shows its certificate to the check, also when the
+// request before it (on the same kept handle) had one to the same server: no
+// TLS session is taken up again without one.
+TEST_F(HttpClientTest, EveryNewConnectionConsultsTheVerifier) {
+    const auto installed = DefaultCertificateVerifier();
+    auto counting = std::make_shared<CountingVerifier>();
+    SetDefaultCertificateVerifier(counting);
+    HttpRequest closing;
+    closing.url = servers_->good.Url("/hello");
+    closing.keepAlive = false;
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(Fetch(closing).IsSuccess());
+    EXPECT_EQ(counting->asked.load(), 3);
+    SetDefaultCertificateVerifier(installed);
 }
 
 // A TLS peer that keeps a connection after its first reply and, like a server
