@@ -1,5 +1,6 @@
 #include "platform/codec/MsgPack.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <limits>
@@ -11,34 +12,6 @@ namespace platform::codec {
 
 namespace {
 
-// A format byte followed by the n big-endian bytes of v, appended at once.
-template <std::size_t N>
-void PutTagged(Bytes& b, std::uint8_t format, std::uint64_t v) {
-    std::uint8_t out[N + 1];
-    out[0] = format;
-    for (std::size_t i = 0; i < N; ++i)
-        out[1 + i] = static_cast<std::uint8_t>(v >> (8 * (N - 1 - i)));
-    b.insert(b.end(), out, out + N + 1);
-}
-
-void PutBE16(Bytes& b, std::uint16_t v) {
-    const std::uint8_t out[2] = {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-    b.insert(b.end(), out, out + 2);
-}
-
-void PutBE32(Bytes& b, std::uint32_t v) {
-    const std::uint8_t out[4] = {static_cast<std::uint8_t>(v >> 24),
-                                 static_cast<std::uint8_t>(v >> 16),
-                                 static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
-    b.insert(b.end(), out, out + 4);
-}
-
-std::uint32_t CheckedLength(std::size_t n, const char* what) {
-    if (n > std::numeric_limits<std::uint32_t>::max())
-        throw ArgumentOutOfRangeException(what, std::string(what) + " is too long for MessagePack");
-    return static_cast<std::uint32_t>(n);
-}
-
 std::string Hex(std::uint8_t b) {
     static const char* digits = "0123456789ABCDEF";
     return std::string("0x") + digits[b >> 4] + digits[b & 15];
@@ -48,155 +21,19 @@ std::string Hex(std::uint8_t b) {
 
 // ---- Writer ----
 
-void Writer::WriteNil() {
-    buf_.push_back(0xC0);
+void Writer::Grow(std::size_t n) {
+    const std::size_t used = size();
+    const std::size_t limit = buf_.max_size();
+    if (n > limit - used)
+        throw ArgumentOutOfRangeException("bytes", "MessagePack output too large");
+    // Twice the room so far (a reserved capacity in one step), at least 256 bytes.
+    const std::size_t twice = buf_.size() < limit / 2 ? 2 * buf_.size() : limit;
+    buf_.resize(std::max({used + n, twice, buf_.capacity(), std::size_t{256}}));
+    Attach(used);
 }
 
-void Writer::WriteBool(bool v) {
-    buf_.push_back(v ? 0xC3 : 0xC2);
-}
-
-void Writer::WriteInt(std::int64_t v) {
-    if (v >= 0) {
-        WriteUInt(static_cast<std::uint64_t>(v));
-    } else if (v >= -32) {
-        buf_.push_back(static_cast<std::uint8_t>(v));
-    } else if (v >= std::numeric_limits<std::int8_t>::min()) {
-        PutTagged<1>(buf_, 0xD0, static_cast<std::uint64_t>(v));
-    } else if (v >= std::numeric_limits<std::int16_t>::min()) {
-        PutTagged<2>(buf_, 0xD1, static_cast<std::uint64_t>(v));
-    } else if (v >= std::numeric_limits<std::int32_t>::min()) {
-        PutTagged<4>(buf_, 0xD2, static_cast<std::uint64_t>(v));
-    } else {
-        PutTagged<8>(buf_, 0xD3, static_cast<std::uint64_t>(v));
-    }
-}
-
-void Writer::WriteUInt(std::uint64_t v) {
-    if (v <= 0x7F) {
-        buf_.push_back(static_cast<std::uint8_t>(v));
-    } else if (v <= 0xFF) {
-        PutTagged<1>(buf_, 0xCC, v);
-    } else if (v <= 0xFFFF) {
-        PutTagged<2>(buf_, 0xCD, v);
-    } else if (v <= 0xFFFFFFFFu) {
-        PutTagged<4>(buf_, 0xCE, v);
-    } else {
-        PutTagged<8>(buf_, 0xCF, v);
-    }
-}
-
-void Writer::WriteFloat(float v) {
-    PutTagged<4>(buf_, 0xCA, std::bit_cast<std::uint32_t>(v));
-}
-
-void Writer::WriteDouble(double v) {
-    PutTagged<8>(buf_, 0xCB, std::bit_cast<std::uint64_t>(v));
-}
-
-void Writer::WriteString(std::string_view s) {
-    const std::uint32_t n = CheckedLength(s.size(), "string");
-    if (n <= 31) {
-        buf_.push_back(static_cast<std::uint8_t>(0xA0 | n));
-    } else if (n <= 0xFF) {
-        buf_.push_back(0xD9);
-        buf_.push_back(static_cast<std::uint8_t>(n));
-    } else if (n <= 0xFFFF) {
-        buf_.push_back(0xDA);
-        PutBE16(buf_, static_cast<std::uint16_t>(n));
-    } else {
-        buf_.push_back(0xDB);
-        PutBE32(buf_, n);
-    }
-    // Bytes, not chars: one copy of the whole text.
-    const auto* text = reinterpret_cast<const std::uint8_t*>(s.data());
-    buf_.insert(buf_.end(), text, text + s.size());
-}
-
-void Writer::WriteBinary(ByteView b) {
-    const std::uint32_t n = CheckedLength(b.size(), "binary");
-    if (n <= 0xFF) {
-        buf_.push_back(0xC4);
-        buf_.push_back(static_cast<std::uint8_t>(n));
-    } else if (n <= 0xFFFF) {
-        buf_.push_back(0xC5);
-        PutBE16(buf_, static_cast<std::uint16_t>(n));
-    } else {
-        buf_.push_back(0xC6);
-        PutBE32(buf_, n);
-    }
-    WriteRaw(b);
-}
-
-void Writer::WriteArrayHeader(std::uint32_t n) {
-    if (n <= 15) {
-        buf_.push_back(static_cast<std::uint8_t>(0x90 | n));
-    } else if (n <= 0xFFFF) {
-        buf_.push_back(0xDC);
-        PutBE16(buf_, static_cast<std::uint16_t>(n));
-    } else {
-        buf_.push_back(0xDD);
-        PutBE32(buf_, n);
-    }
-}
-
-void Writer::WriteMapHeader(std::uint32_t n) {
-    if (n <= 15) {
-        buf_.push_back(static_cast<std::uint8_t>(0x80 | n));
-    } else if (n <= 0xFFFF) {
-        buf_.push_back(0xDE);
-        PutBE16(buf_, static_cast<std::uint16_t>(n));
-    } else {
-        buf_.push_back(0xDF);
-        PutBE32(buf_, n);
-    }
-}
-
-void Writer::WriteExtHeader(std::int8_t type, std::uint32_t length) {
-    switch (length) {
-        case 1:
-            buf_.push_back(0xD4);
-            break;
-        case 2:
-            buf_.push_back(0xD5);
-            break;
-        case 4:
-            buf_.push_back(0xD6);
-            break;
-        case 8:
-            buf_.push_back(0xD7);
-            break;
-        case 16:
-            buf_.push_back(0xD8);
-            break;
-        default:
-            if (length <= 0xFF) {
-                buf_.push_back(0xC7);
-                buf_.push_back(static_cast<std::uint8_t>(length));
-            } else if (length <= 0xFFFF) {
-                buf_.push_back(0xC8);
-                PutBE16(buf_, static_cast<std::uint16_t>(length));
-            } else {
-                buf_.push_back(0xC9);
-                PutBE32(buf_, length);
-            }
-    }
-    buf_.push_back(static_cast<std::uint8_t>(type));
-}
-
-void Writer::WriteExt32Header(std::int8_t type, std::uint32_t length) {
-    buf_.push_back(0xC9);
-    PutBE32(buf_, length);
-    buf_.push_back(static_cast<std::uint8_t>(type));
-}
-
-void Writer::WriteInt32Fixed(std::int32_t v) {
-    buf_.push_back(0xD2);
-    PutBE32(buf_, static_cast<std::uint32_t>(v));
-}
-
-void Writer::WriteRaw(ByteView raw) {
-    buf_.insert(buf_.end(), raw.begin(), raw.end());
+void Writer::ThrowTooLong(const char* what) {
+    throw ArgumentOutOfRangeException(what, std::string(what) + " is too long for MessagePack");
 }
 
 // ---- Reader ----

@@ -11,9 +11,11 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::codec {
@@ -41,45 +43,244 @@ class SizeEstimate {
     std::atomic<std::size_t> last_{0};
 };
 
+// Writes into a buffer of initialised bytes through a cursor: each write
+// checks the room left once and stores its bytes with memcpy; the buffer grows
+// geometrically. The vector's size is the room written so far or reserved, cut
+// to the content by buffer() and Take().
 class Writer {
   public:
-    Writer() = default;
-    explicit Writer(std::size_t reserve) { buf_.reserve(reserve); }
+    Writer() { Attach(0); }
+    explicit Writer(std::size_t reserve) {
+        buf_.reserve(reserve);
+        Attach(0);
+    }
     // Writes after the content of `buffer`, in its storage.
-    explicit Writer(Bytes&& buffer) : buf_(std::move(buffer)) {}
+    explicit Writer(Bytes&& buffer) : buf_(std::move(buffer)) { Attach(buf_.size()); }
+    // Writes from the start of `scratch`, in its storage. Its bytes are
+    // overwritten rather than cleared first, so a buffer kept from the last
+    // encoding of a value is used again without filling it.
+    static Writer Reusing(Bytes&& scratch) {
+        Writer w;
+        w.buf_ = std::move(scratch);
+        w.Attach(0);
+        return w;
+    }
+    // The vector's storage moves with it, so the cursor stays valid.
+    Writer(Writer&& other) noexcept
+        : buf_(std::move(other.buf_)), cur_(other.cur_), end_(other.end_) {
+        other.Reset();
+    }
+    Writer& operator=(Writer&& other) noexcept {
+        if (this != &other) {
+            buf_ = std::move(other.buf_);
+            cur_ = other.cur_;
+            end_ = other.end_;
+            other.Reset();
+        }
+        return *this;
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
 
-    void WriteNil();
-    void WriteBool(bool v);
-    void WriteInt(std::int64_t v);    // shortest signed/unsigned form of the value
-    void WriteUInt(std::uint64_t v);  // shortest unsigned form
-    void WriteFloat(float v);         // 0xCA
-    void WriteDouble(double v);       // 0xCB
-    void WriteString(std::string_view s);
-    void WriteBinary(ByteView b);
-    void WriteArrayHeader(std::uint32_t n);
-    void WriteMapHeader(std::uint32_t n);
-    void WriteExtHeader(std::int8_t type, std::uint32_t length);
+    [[gnu::always_inline]] void WriteNil() { Put(0xC0); }
+    [[gnu::always_inline]] void WriteBool(bool v) { Put(v ? 0xC3 : 0xC2); }
+    // Shortest signed/unsigned form of the value.
+    [[gnu::always_inline]] void WriteInt(std::int64_t v) {
+        if (v >= 0) return WriteUInt(static_cast<std::uint64_t>(v));
+        std::uint8_t* p = Room(9);
+        if (v >= -32) {
+            p[0] = static_cast<std::uint8_t>(v);
+            cur_ = p + 1;
+        } else if (v >= -128) {
+            Tagged<std::uint8_t>(p, 0xD0, static_cast<std::uint8_t>(v));
+        } else if (v >= -32768) {
+            Tagged<std::uint16_t>(p, 0xD1, static_cast<std::uint16_t>(v));
+        } else if (v >= -2147483647 - 1) {
+            Tagged<std::uint32_t>(p, 0xD2, static_cast<std::uint32_t>(v));
+        } else {
+            Tagged<std::uint64_t>(p, 0xD3, static_cast<std::uint64_t>(v));
+        }
+    }
+    // Shortest unsigned form.
+    [[gnu::always_inline]] void WriteUInt(std::uint64_t v) {
+        std::uint8_t* p = Room(9);
+        if (v <= 0x7F) {
+            p[0] = static_cast<std::uint8_t>(v);
+            cur_ = p + 1;
+        } else if (v <= 0xFF) {
+            Tagged<std::uint8_t>(p, 0xCC, static_cast<std::uint8_t>(v));
+        } else if (v <= 0xFFFF) {
+            Tagged<std::uint16_t>(p, 0xCD, static_cast<std::uint16_t>(v));
+        } else if (v <= 0xFFFFFFFFu) {
+            Tagged<std::uint32_t>(p, 0xCE, static_cast<std::uint32_t>(v));
+        } else {
+            Tagged<std::uint64_t>(p, 0xCF, v);
+        }
+    }
+    [[gnu::always_inline]] void WriteFloat(float v) {  // 0xCA
+        Tagged<std::uint32_t>(Room(5), 0xCA, std::bit_cast<std::uint32_t>(v));
+    }
+    [[gnu::always_inline]] void WriteDouble(double v) {  // 0xCB
+        Tagged<std::uint64_t>(Room(9), 0xCB, std::bit_cast<std::uint64_t>(v));
+    }
+    [[gnu::always_inline]] void WriteString(std::string_view s) {
+        const std::size_t n = s.size();
+        if (n > 0xFFFFFFFFu) [[unlikely]]
+            ThrowTooLong("string");
+        std::uint8_t* p = Room(5 + n);
+        if (n <= 31) {
+            p[0] = static_cast<std::uint8_t>(0xA0 | n);
+            cur_ = p + 1;
+        } else if (n <= 0xFF) {
+            Tagged<std::uint8_t>(p, 0xD9, static_cast<std::uint8_t>(n));
+        } else if (n <= 0xFFFF) {
+            Tagged<std::uint16_t>(p, 0xDA, static_cast<std::uint16_t>(n));
+        } else {
+            Tagged<std::uint32_t>(p, 0xDB, static_cast<std::uint32_t>(n));
+        }
+        Copy(s.data(), n);
+    }
+    void WriteBinary(ByteView b) {
+        const std::size_t n = b.size();
+        if (n > 0xFFFFFFFFu) [[unlikely]]
+            ThrowTooLong("binary");
+        std::uint8_t* p = Room(5 + n);
+        if (n <= 0xFF) {
+            Tagged<std::uint8_t>(p, 0xC4, static_cast<std::uint8_t>(n));
+        } else if (n <= 0xFFFF) {
+            Tagged<std::uint16_t>(p, 0xC5, static_cast<std::uint16_t>(n));
+        } else {
+            Tagged<std::uint32_t>(p, 0xC6, static_cast<std::uint32_t>(n));
+        }
+        Copy(b.data(), n);
+    }
+    [[gnu::always_inline]] void WriteArrayHeader(std::uint32_t n) { Header(n, 0x90, 0xDC); }
+    [[gnu::always_inline]] void WriteMapHeader(std::uint32_t n) { Header(n, 0x80, 0xDE); }
+    void WriteExtHeader(std::int8_t type, std::uint32_t length) {
+        std::uint8_t* p = Room(6);
+        switch (length) {
+            case 1:
+            case 2:
+            case 4:
+            case 8:
+            case 16:
+                // fixext 1..16: 0xD4..0xD8
+                p[0] = static_cast<std::uint8_t>(0xD4 + std::countr_zero(length));
+                cur_ = p + 1;
+                break;
+            default:
+                if (length <= 0xFF)
+                    Tagged<std::uint8_t>(p, 0xC7, static_cast<std::uint8_t>(length));
+                else if (length <= 0xFFFF)
+                    Tagged<std::uint16_t>(p, 0xC8, static_cast<std::uint16_t>(length));
+                else
+                    Tagged<std::uint32_t>(p, 0xC9, length);
+        }
+        *cur_++ = static_cast<std::uint8_t>(type);
+    }
     // Always the 6-byte ext 32 form, whatever the length (the LZ4 container).
-    void WriteExt32Header(std::int8_t type, std::uint32_t length);
+    void WriteExt32Header(std::int8_t type, std::uint32_t length) {
+        Tagged<std::uint32_t>(Room(6), 0xC9, length);
+        *cur_++ = static_cast<std::uint8_t>(type);
+    }
     // Always the 5-byte int 32 form (0xD2), whatever the value.
-    void WriteInt32Fixed(std::int32_t v);
-    void WriteRaw(ByteView raw);
+    void WriteInt32Fixed(std::int32_t v) {
+        Tagged<std::uint32_t>(Room(5), 0xD2, static_cast<std::uint32_t>(v));
+    }
+    [[gnu::always_inline]] void WriteRaw(ByteView raw) {
+        Room(raw.size());
+        Copy(raw.data(), raw.size());
+    }
 
-    Bytes& buffer() { return buf_; }
-    const Bytes& buffer() const { return buf_; }
-    std::size_t size() const { return buf_.size(); }
-    Bytes Take() { return std::move(buf_); }
+    // The content written so far.
+    const Bytes& buffer() const {
+        Trim();
+        return buf_;
+    }
+    std::size_t size() const { return static_cast<std::size_t>(cur_ - buf_.data()); }
+    Bytes Take() {
+        Trim();
+        Bytes out = std::move(buf_);
+        Reset();
+        return out;
+    }
     // The same, teaching the estimate this encoding's size; a buffer that a
     // far larger estimate left mostly empty is cut down to its content.
     Bytes Take(SizeEstimate& estimate) {
+        Trim();
         estimate.Learn(buf_.size());
         if (buf_.capacity() > (std::size_t{64} << 10) && buf_.capacity() / 4 > buf_.size())
             buf_.shrink_to_fit();
-        return std::move(buf_);
+        Bytes out = std::move(buf_);
+        Reset();
+        return out;
     }
 
   private:
-    Bytes buf_;
+    // The cursor at `used` bytes into the buffer, the room up to its size.
+    void Attach(std::size_t used) {
+        cur_ = buf_.data() + used;
+        end_ = buf_.data() + buf_.size();
+    }
+    // Empty, after its buffer was moved out.
+    void Reset() {
+        buf_.clear();
+        Attach(0);
+    }
+    // The cursor, with room for n more bytes after it.
+    [[gnu::always_inline]] std::uint8_t* Room(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - cur_) < n) [[unlikely]]
+            Grow(n);
+        return cur_;
+    }
+    void Grow(std::size_t n);
+    [[gnu::always_inline]] void Put(std::uint8_t byte) {
+        *Room(1) = byte;
+        ++cur_;
+    }
+    // Cuts the vector down to the content; the room after it is made again
+    // by the next write that needs it.
+    void Trim() const {
+        buf_.resize(size());
+        end_ = cur_;
+    }
+    [[gnu::always_inline]] void Copy(const void* from, std::size_t n) {
+        // memcpy wants a valid source even for no bytes; an empty view may have none.
+        if (n != 0) std::memcpy(cur_, from, n);
+        cur_ += n;
+    }
+    // A format byte and the big-endian bytes of v at p; the cursor after them.
+    template <class U>
+    [[gnu::always_inline]] void Tagged(std::uint8_t* p, std::uint8_t format, U v) {
+        p[0] = format;
+        if constexpr (sizeof(U) > 1 && std::endian::native == std::endian::little) {
+            if constexpr (sizeof(U) == 2)
+                v = __builtin_bswap16(v);
+            else if constexpr (sizeof(U) == 4)
+                v = __builtin_bswap32(v);
+            else
+                v = __builtin_bswap64(v);
+        }
+        std::memcpy(p + 1, &v, sizeof v);
+        cur_ = p + 1 + sizeof v;
+    }
+    // fixarray/fixmap up to 15, else the 16- or 32-bit form (wide16, wide16 + 1).
+    [[gnu::always_inline]] void Header(std::uint32_t n, std::uint8_t fix, std::uint8_t wide16) {
+        std::uint8_t* p = Room(5);
+        if (n <= 15) {
+            p[0] = static_cast<std::uint8_t>(fix | n);
+            cur_ = p + 1;
+        } else if (n <= 0xFFFF) {
+            Tagged<std::uint16_t>(p, wide16, static_cast<std::uint16_t>(n));
+        } else {
+            Tagged<std::uint32_t>(p, static_cast<std::uint8_t>(wide16 + 1), n);
+        }
+    }
+    [[noreturn, gnu::cold, gnu::noinline]] static void ThrowTooLong(const char* what);
+
+    mutable Bytes buf_;
+    std::uint8_t* cur_ = nullptr;
+    mutable std::uint8_t* end_ = nullptr;
 };
 
 class Reader {

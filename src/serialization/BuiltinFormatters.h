@@ -92,10 +92,13 @@ inline constexpr bool kIsBuiltinKind =
 
 // ---- Formatters ----
 
-// Reads a T with the formatter the resolver handed out (defined below).
+// Reads or writes a T with the formatter the resolver handed out (defined below).
 template <class T>
 inline T ReadWith(const IMessagePackFormatter<T>& formatter, platform::codec::Reader& r,
                   IFormatterResolver& resolver);
+template <class T>
+inline void WriteWith(const IMessagePackFormatter<T>& formatter, platform::codec::Writer& w,
+                      const T& value, IFormatterResolver& resolver);
 
 template <class T>
 class ScalarFormatter final : public IMessagePackFormatter<T> {
@@ -171,7 +174,7 @@ class ArrayFormatter final : public IMessagePackFormatter<Array<U>> {
             const std::vector<U>& items = *v;
             const std::size_t n = items.size();
             w.WriteArrayHeader(static_cast<std::uint32_t>(n));
-            for (std::size_t i = 0; i < n; ++i) element.Serialize(w, items[i], resolver);
+            for (std::size_t i = 0; i < n; ++i) WriteWith<U>(element, w, items[i], resolver);
         }
     }
     Array<U> Deserialize(platform::codec::Reader& r, IFormatterResolver& resolver) const override {
@@ -206,7 +209,7 @@ class OptionalFormatter final : public IMessagePackFormatter<std::optional<U>> {
         if (!v)
             w.WriteNil();
         else
-            resolver.GetFormatterWithVerify<U>().Serialize(w, *v, resolver);
+            WriteWith<U>(resolver.GetFormatterWithVerify<U>(), w, *v, resolver);
     }
     std::optional<U> Deserialize(platform::codec::Reader& r,
                                  IFormatterResolver& resolver) const override {
@@ -268,7 +271,7 @@ const IFormatterBase* BuiltinFormatterOf() {
 }
 
 // When the formatter is the serialiser's own formatter of T (a final class), it
-// is called directly, so the read can be inlined.
+// is called directly, so the read or write can be inlined.
 template <class T>
 [[gnu::always_inline]] inline T ReadWith(const IMessagePackFormatter<T>& formatter,
                                          platform::codec::Reader& r, IFormatterResolver& resolver) {
@@ -277,6 +280,17 @@ template <class T>
             return static_cast<const BuiltinFormatter<T>&>(formatter).Deserialize(r, resolver);
     }
     return formatter.Deserialize(r, resolver);
+}
+
+template <class T>
+[[gnu::always_inline]] inline void WriteWith(const IMessagePackFormatter<T>& formatter,
+                                             platform::codec::Writer& w, const T& value,
+                                             IFormatterResolver& resolver) {
+    if constexpr (kIsBuiltinKind<T>) {
+        if (static_cast<const IFormatterBase*>(&formatter) == BuiltinFormatterOf<T>())
+            return static_cast<const BuiltinFormatter<T>&>(formatter).Serialize(w, value, resolver);
+    }
+    formatter.Serialize(w, value, resolver);
 }
 
 }  // namespace Tarvel::Formatters

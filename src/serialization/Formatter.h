@@ -117,26 +117,40 @@ class IFormatterResolver {
     const IMessagePackFormatter<T>* GetFormatter();
     // The formatter of T; FormatterNotRegisteredException when there is none.
     template <class T>
-    const IMessagePackFormatter<T>& GetFormatterWithVerify() {
+    [[gnu::always_inline]] const IMessagePackFormatter<T>& GetFormatterWithVerify() {
         const IMessagePackFormatter<T>* f = GetFormatter<T>();
-        if (!f) throw FormatterNotRegisteredException(typeid(T));
+        if (!f) [[unlikely]]
+            ThrowNotRegistered(typeid(T));
         return *f;
     }
 
   private:
+    [[noreturn, gnu::cold, gnu::noinline]] static void ThrowNotRegistered(std::type_index type) {
+        throw FormatterNotRegisteredException(type);
+    }
+    // The first lookup of T: the resolver's own search, then the cache.
+    template <class T>
+    [[gnu::noinline]] const IMessagePackFormatter<T>* Resolve(std::size_t slot);
+
     static constexpr std::size_t kSlots = 1024;
     using Slot = std::atomic<const void*>;
     std::unique_ptr<Slot[]> slots_;
 };
 
 template <class T>
-const IMessagePackFormatter<T>* IFormatterResolver::GetFormatter() {
+[[gnu::always_inline]] inline const IMessagePackFormatter<T>* IFormatterResolver::GetFormatter() {
     const std::size_t slot = detail::TypeSlot<T>();
-    if (slot < kSlots) {
+    if (slot < kSlots) [[likely]] {
         const void* cached = slots_[slot].load(std::memory_order_acquire);
-        if (cached == &detail::kNoFormatter) return nullptr;
-        if (cached) return static_cast<const IMessagePackFormatter<T>*>(cached);
+        if (cached && cached != &detail::kNoFormatter) [[likely]]
+            return static_cast<const IMessagePackFormatter<T>*>(cached);
+        if (cached) return nullptr;
     }
+    return Resolve<T>(slot);
+}
+
+template <class T>
+const IMessagePackFormatter<T>* IFormatterResolver::Resolve(std::size_t slot) {
     const IFormatterBase* found =
         GetFormatterFor(FormatterRequest{typeid(T), &BuiltinFormatterOf<T>});
     const auto* typed = dynamic_cast<const IMessagePackFormatter<T>*>(found);

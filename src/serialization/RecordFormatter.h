@@ -65,12 +65,37 @@ struct HasCreateForDecode<R, std::void_t<decltype(R::CreateForDecode())>> : std:
 
 // Writes or reads one member value: scalars directly, the rest through the resolver.
 template <class V>
-void WriteMember(platform::codec::Writer& w, const V& v, IFormatterResolver& resolver) {
+[[gnu::always_inline]] inline void WriteMember(platform::codec::Writer& w, const V& v,
+                                               IFormatterResolver& resolver) {
     if constexpr (kIsScalar<V>)
         WriteScalar<V>(w, v);
     else
-        resolver.GetFormatterWithVerify<V>().Serialize(w, v, resolver);
+        WriteWith<V>(resolver.GetFormatterWithVerify<V>(), w, v, resolver);
 }
+
+// Writes many values of V (a collection's elements) with one formatter lookup.
+template <class V>
+class MemberWriter {
+  public:
+    explicit MemberWriter(IFormatterResolver& resolver)
+        : resolver_(resolver), formatter_(Lookup(resolver)) {}
+    [[gnu::always_inline]] void operator()(platform::codec::Writer& w, const V& v) const {
+        if constexpr (kIsScalar<V>)
+            WriteScalar<V>(w, v);
+        else
+            WriteWith<V>(*formatter_, w, v, resolver_);
+    }
+
+  private:
+    static const IMessagePackFormatter<V>* Lookup(IFormatterResolver& resolver) {
+        if constexpr (kIsScalar<V>)
+            return nullptr;
+        else
+            return &resolver.GetFormatterWithVerify<V>();
+    }
+    IFormatterResolver& resolver_;
+    const IMessagePackFormatter<V>* formatter_;
+};
 
 template <class V>
 [[gnu::always_inline]] inline V ReadMember(platform::codec::Reader& r,
@@ -217,7 +242,7 @@ class RecordFormatter : public IMessagePackFormatter<typename RecordTraits<T>::V
     template <std::size_t I>
     void WriteEntry(platform::codec::Writer& w, const Record& record,
                     IFormatterResolver& resolver) const {
-        w.WriteRaw(stringByteKeys_[I]);
+        w.WriteRaw(kEncodedKey<I>);
         using V = std::decay_t<typename Entry<I>::Value>;
         const auto& entry = std::get<I>(Layout<Record>::kFields);
         WriteMember<V>(w, entry.Get(record), resolver);

@@ -45,7 +45,8 @@ class SelectableListFormatter final
         }
         const std::int32_t n = value->Count();
         w.WriteArrayHeader(static_cast<std::uint32_t>(n));
-        for (const T& item : *value) Formatters::WriteMember<T>(w, item, resolver);
+        const Formatters::MemberWriter<T> write(resolver);
+        for (const T& item : *value) write(w, item);
     }
 
     Value Deserialize(platform::codec::Reader& r,
@@ -75,9 +76,11 @@ class SelectableDictionaryFormatter final
             return;
         }
         w.WriteMapHeader(static_cast<std::uint32_t>(value->Count()));
+        const Formatters::MemberWriter<K> writeKey(resolver);
+        const Formatters::MemberWriter<V> writeValue(resolver);
         for (const auto& pair : *value) {
-            Formatters::WriteMember<K>(w, pair.Key, resolver);
-            Formatters::WriteMember<V>(w, pair.Value, resolver);
+            writeKey(w, pair.Key);
+            writeValue(w, pair.Value);
         }
     }
 

@@ -34,11 +34,11 @@ class MessagePackSerializer {
         resolver.GetFormatterWithVerify<T>().Serialize(writer, value, resolver);
         return writer.Take(estimate);
     }
-    // The same into `out`: its content is replaced, its capacity kept.
+    // The same into `out`: its content is replaced, its storage used again
+    // (its bytes overwritten in place).
     template <class T>
     static void SerializeInto(const T& value, Bytes& out) {
-        out.clear();
-        platform::codec::Writer writer(std::move(out));
+        auto writer = platform::codec::Writer::Reusing(std::move(out));
         try {
             DefaultResolver().GetFormatterWithVerify<T>().Serialize(writer, value,
                                                                     DefaultResolver());

@@ -8,6 +8,7 @@
 #include "platform/widgets/Sound.h"
 
 #include <fstream>
+#include <limits>
 
 #include "platform/base/Log.h"
 #include "platform/codec/Base64.h"
@@ -260,6 +261,33 @@ Bytes WithValue(const User& u, const std::string& key, const Bytes& raw) {
 
 class UserLayoutTest : public UserTest {};
 
+const std::string kStoredFullRecord =
+    "3gAooklkTaRVVUlEpnV1aWQtMaROYW1lpEhhbmGoTmlja05hbWWrRmxvd2VyIHNob3CnTWVzc2FnZaVoZWxsb6hC"
+    "aXJ0aGRheaoyMDAwLTAxLTAyqUluY2VudGl2Zf2nTWF4U2lsb8yWrE1heFdhcmVob3VzZcygrU1haW5DaGFwdGVy"
+    "SWTNA/ysVHV0b3JpYWxDb2RlEqJMdoWiTHYEo0V4cM0BkKZGb2xsb3cCqUNoYXB0ZXJJZM0D/KxNaXNzaW9uQ291"
+    "bnQDpk5leHRMdoWiTHYFo0V4cM0DhKZGb2xsb3cDqUNoYXB0ZXJJZM0EBqxNaXNzaW9uQ291bnQEpENvaW6CqFB1"
+    "cmNoYXNlDKtOb25QdXJjaGFzZSKjR2VtgqhQdXJjaGFzZQWrTm9uUHVyY2hhc2UGp1RpY2tldHOUgqhQdXJjaGFz"
+    "ZQGrTm9uUHVyY2hhc2UAgqhQdXJjaGFzZQCrTm9uUHVyY2hhc2UCgqhQdXJjaGFzZQOrTm9uUHVyY2hhc2UDgqhQ"
+    "dXJjaGFzZQCrTm9uUHVyY2hhc2UArlRhcmdldEhlcm9Db2Rlo2MwMaNFeHDNAiumQmFkZ2VzkYmiSWTAokx2AKRD"
+    "b2Rlomx2pE5hbWXAqFByb2dyZXNzBKRXZWVrwKVMaW1pdACkR29hbJClSW5kZXgApkF2YXRhcouiSWTApEhhaXKm"
+    "aGFpcl9hpEZhY2XApURyZXNzwKRTa2luwKNIYXTAqE5lY2tsYWNlwKdHbGFzc2VzwKdFYXJyaW5nwKRIYW5kwKNC"
+    "YWfApEl0ZW2BpXdoZWF0i6JJZKJpMaRDb2RlpXdoZWF0pUNvdW50B6VMaW1pdAKoUG9zaXRpb26gp0ZpeFRpbWUA"
+    "rk9wZXJhdGlvbkNvdW50AKVTdGF0ZQCpSXNEZWxldGVkwqlDcmFmdGluZ3PArFNhdmVDYXRlZ29yeQCmT3B0aW9u"
+    "gaNQYXmDoklkom8xpENvZGWjUGF5pEZsYWfDpkV2ZW50c4GiZXaEoklkomUxpENvZGWiZXalUG9pbnQKqUtlZXBQ"
+    "b2ludAWmUmVhZGVygc0D/IeiSWSicjGoQ2F0ZWdvcnkBpENvZGWjYzAxqVNlY3Rpb25JZAGpQ2hhcHRlcklkzQP8"
+    "pVN0aWxsoKVDb3VudAKnUHJlc2VudJGHoklkonAxpVRpdGxloXSrRGVzY3JpcHRpb26hZKRDb2Rlo2dlbaVDb3Vu"
+    "dAWlU3RhdGUAq0NyZWF0ZWRUaW1lY6VXYWdvbpGGoklkoncxpENvZGWjZWdnpUNvdW50A6RDb2luCqtDcmVhdGVk"
+    "VGltZWSlU3RhdGUBp01hcHBpbmeRi6JJZKJtMaRDb2RlpWZpZWxkpUNvdW50AKVMaW1pdACoUG9zaXRpb26lMXgy"
+    "eDCnRml4VGltZTKuT3BlcmF0aW9uQ291bnQBpVN0YXRlA6lJc0RlbGV0ZWTDqUNyYWZ0aW5nc5GFoklkonMxqVNl"
+    "cmlhbGl6ZcCnRml4VGltZQmlU3RhdGUBqUlzQm9va2luZ8OsU2F2ZUNhdGVnb3J5AKpDaGFyYWN0ZXJzgaNjMDGE"
+    "oklkomgxpENvZGWjYzAxpExvdmUeokx2AqdGb2xsb3dzkYOiSWSiZjGsRnJpZW5kVXNlcklkBalTZXJpYWxpemWk"
+    "QUFBQalGb2xsb3dlcnORg6JJZKJmMqxGcmllbmRVc2VySWQGqVNlcmlhbGl6ZcCqRXh0ZW5kQ29kZaVFWFQtMaRM"
+    "aWtlCKhFeGVjTGlrZQmlVm9pY2WCpEZsYWfDplZvbHVtZco+gAAAolNlgqRGbGFnw6ZWb2x1bWXKP0AAAKNCZ22C"
+    "pEZsYWfDplZvbHVtZco/AAAApUlzQm90w61MYXN0TG9naW5UaW1lzmYyBJCoUGxhdGZvcm2nQW5kcm9pZKhMYW5n"
+    "dWFnZahKYXBhbmVzZQ==";
+constexpr std::size_t kStoredWideSize = 268252;
+constexpr std::uint64_t kStoredWideHash = 16652533109994216381ull;
+
 TEST_F(UserLayoutTest, MapOfFortyKeysInKeyOrder) {
     const User fresh;
     const Bytes bytes = fresh.SizedByteArray();
@@ -419,6 +447,66 @@ TEST_F(UserLayoutTest, JsonRoundTrip) {
     EXPECT_EQ(json["Reader"].begin().key(), "1020");
     const auto back = Tarvel::Formatters::FromJson<UserPtr>(json);
     ExpectSameKeys(*full, *back);
+}
+
+// FullRecord with placed objects whose values take every integer width of
+// both signs and every string form, one empty and one absent list.
+UserPtr WideRecord() {
+    auto u = FullRecord();
+    const std::int64_t values[] = {
+        0,   1,   127,  128,  255,    256,    65535,       65536,       4294967295, 4294967296, -1,
+        -32, -33, -128, -129, -32768, -32769, -2147483648, -2147483649, INT64_MIN,  INT64_MAX};
+    const std::size_t lengths[] = {0, 1, 31, 32, 255, 256, 65535, 65536};
+    std::int32_t n = 0;
+    for (const std::int64_t v : values) {
+        Data::UserItem placed;
+        placed.Id = std::string(lengths[n % 8], static_cast<char>('a' + n % 26));
+        placed.Code = "obj" + std::to_string(n);
+        placed.Count = v;
+        placed.Limit = -v / 3;
+        placed.FixTime = v;
+        placed.OperationCount = v ^ 0x55;
+        placed.State = static_cast<std::int32_t>(v >> 3);
+        placed.IsDeleted = n % 2 == 0;
+        if (n % 3 == 0)
+            placed.Craftings = Tarvel::MakeArray<Data::UserCrafting>(
+                {Data::UserCrafting{"s", "c2xvdA==", v, n, true},
+                 Data::UserCrafting{Tarvel::String(), Tarvel::String(), -v, -n, false}});
+        else if (n % 3 == 1)
+            placed.Craftings = Tarvel::MakeArray<Data::UserCrafting>();
+        u->Mapping()->Add(placed);
+        ++n;
+    }
+    u->SetOption(std::make_shared<User::OptionDictionary>());
+    u->SetFollows(nullptr);
+    u->SetVoice(Data::Audio{-1.5e-7f});
+    return u;
+}
+
+// 64-bit FNV-1a of the bytes: a fixed record's encoding is compared by it.
+std::uint64_t Fnv1a(const Bytes& bytes) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const std::uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+// The player file and every snapshot hold these bytes, and the server reads
+// them: the encoding of a fixed record never changes.
+TEST_F(UserLayoutTest, FixedRecordsEncodeToTheStoredBytes) {
+    const Bytes full = FullRecord()->SizedByteArray();
+    EXPECT_EQ(platform::codec::Base64Encode(full), kStoredFullRecord);
+    const Bytes wide = WideRecord()->SizedByteArray();
+    EXPECT_EQ(wide.size(), kStoredWideSize);
+    EXPECT_EQ(Fnv1a(wide), kStoredWideHash);
+
+    // Into a buffer used before, larger and smaller, the same bytes.
+    Bytes reused(wide.size() + 4096, 0xEE);
+    FullRecord()->SizedByteArrayInto(reused);
+    EXPECT_EQ(reused, full);
+    WideRecord()->SizedByteArrayInto(reused);
+    EXPECT_EQ(reused, wide);
+    FullRecord()->SizedByteArrayInto(reused);
+    EXPECT_EQ(reused, full);
 }
 
 // Records of other players never keep their account codes.
