@@ -40,6 +40,29 @@ std::shared_ptr<const std::vector<std::uint8_t>> Pack(const std::vector<std::uin
     return std::make_shared<const std::vector<std::uint8_t>>(out.begin(), out.begin() + n);
 }
 
+// The pixels of a packed picture; null when the block does not unpack to
+// exactly that size.
+Texture::SharedPixels Unpack(const std::vector<std::uint8_t>& packed, std::size_t size) {
+    std::vector<std::uint8_t> pixels(size);
+    const int n = LZ4_decompress_safe(reinterpret_cast<const char*>(packed.data()),
+                                      reinterpret_cast<char*>(pixels.data()),
+                                      static_cast<int>(packed.size()), static_cast<int>(size));
+    if (n < 0 || static_cast<std::size_t>(n) != size) return nullptr;
+    return std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
+}
+
+// A texture of the pixels that can let them go and unpack them again.
+std::shared_ptr<Texture> Restorable(std::int32_t width, std::int32_t height,
+                                    Texture::SharedPixels pixels,
+                                    std::shared_ptr<const std::vector<std::uint8_t>> packed) {
+    Texture::PixelSource again;
+    if (packed)
+        again = [packed = std::move(packed), size = PixelBytes(width, height)] {
+            return Unpack(*packed, size);
+        };
+    return Texture::FromShared(width, height, std::move(pixels), std::move(again));
+}
+
 }  // namespace
 
 DecodedPictures::Key DecodedPictures::KeyOf(std::span<const std::uint8_t> png) {
@@ -56,54 +79,49 @@ std::shared_ptr<Texture> DecodedPictures::Get(std::span<const std::uint8_t> png)
                                      [&](const Entry& e) { return e.key == key; });
         if (it != entries_.end()) {
             entries_.splice(entries_.begin(), entries_, it);
+            packed = it->packed;
             if (auto live = it->live.lock()) {
                 ++counts_.shared;
-                return Texture::FromShared(it->width, it->height, std::move(live));
+                return Restorable(it->width, it->height, std::move(live), std::move(packed));
             }
-            packed = it->packed;
             width = it->width;
             height = it->height;
         }
     }
-    if (packed) {
-        std::vector<std::uint8_t> pixels(PixelBytes(width, height));
-        const int n = LZ4_decompress_safe(
-            reinterpret_cast<const char*>(packed->data()), reinterpret_cast<char*>(pixels.data()),
-            static_cast<int>(packed->size()), static_cast<int>(pixels.size()));
-        // Anything but the exact size decodes the PNG instead.
-        if (n >= 0 && static_cast<std::size_t>(n) == pixels.size()) {
-            auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
-            std::lock_guard lock(mu_);
-            ++counts_.unpacked;
-            for (auto& e : entries_)
-                if (e.key == key && e.live.expired()) e.live = shared;
-            return Texture::FromShared(width, height, std::move(shared));
-        }
+    // Anything but the exact size decodes the PNG instead.
+    if (auto pixels = packed ? Unpack(*packed, PixelBytes(width, height)) : nullptr) {
+        std::lock_guard lock(mu_);
+        ++counts_.unpacked;
+        for (auto& e : entries_)
+            if (e.key == key && e.live.expired()) e.live = pixels;
+        return Restorable(width, height, std::move(pixels), std::move(packed));
     }
-    auto t = Texture::FromPNG(png);
-    Keep(key, *t, t->SharePixels());
-    return t;
+    const auto decoded = Texture::FromPNG(png);
+    auto pixels = decoded->SharePixels();
+    return Restorable(decoded->Width(), decoded->Height(), pixels,
+                      Keep(key, decoded->Width(), decoded->Height(), pixels));
 }
 
-void DecodedPictures::Keep(const Key& key, const Texture& t, const Texture::SharedPixels& pixels) {
+std::shared_ptr<const std::vector<std::uint8_t>> DecodedPictures::Keep(
+    const Key& key, std::int32_t width, std::int32_t height, const Texture::SharedPixels& pixels) {
     auto packed = Pack(*pixels);
-    if (packed && packed->size() > maxPackedBytes_) packed.reset();
     std::lock_guard lock(mu_);
     ++counts_.decoded;
     auto it = std::find_if(entries_.begin(), entries_.end(),
                            [&](const Entry& e) { return e.key == key; });
     if (it == entries_.end()) {
-        entries_.push_front({key, t.Width(), t.Height(), pixels, nullptr});
+        entries_.push_front({key, width, height, pixels, nullptr});
         it = entries_.begin();
     } else {
         entries_.splice(entries_.begin(), entries_, it);
         if (it->live.expired()) it->live = pixels;
     }
-    if (!it->packed && packed) {
+    if (!it->packed && packed && packed->size() <= maxPackedBytes_) {
         packedBytes_ += packed->size();
-        it->packed = std::move(packed);
+        it->packed = packed;
     }
     Trim();
+    return packed;
 }
 
 void DecodedPictures::Trim() {

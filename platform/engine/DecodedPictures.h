@@ -9,7 +9,9 @@
 // stays packed with LZ4, a small fraction of its pixel bytes that unpacks many
 // times faster than PNG inflates; the least recently used packed pictures go
 // first beyond the bound on their packed bytes. Unpacked pixels are byte for
-// byte the decoded ones. Safe to call from any thread.
+// byte the decoded ones. A texture it makes keeps the packed form too, so that
+// it can let its pixels go while only a renderer's copy of them is read
+// (Texture::ReleasePixels). Safe to call from any thread.
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -61,8 +63,11 @@ class DecodedPictures {
     };
 
     static Key KeyOf(std::span<const std::uint8_t> png);
-    // Keeps the packed form of freshly decoded pixels, within the bound.
-    void Keep(const Key& key, const Texture& t, const Texture::SharedPixels& pixels);
+    // Packs freshly decoded pixels and keeps them, within the bound; returns
+    // the packed form (null when LZ4 cannot take them).
+    std::shared_ptr<const std::vector<std::uint8_t>> Keep(const Key& key, std::int32_t width,
+                                                          std::int32_t height,
+                                                          const Texture::SharedPixels& pixels);
     void Trim();
 
     const std::uint64_t maxPackedBytes_;

@@ -85,6 +85,43 @@ TEST(DecodedPicturesTest, PackedPicturesStayWithinTheBoundLeastRecentlyUsedFirst
     EXPECT_EQ(none.Stats().pictures, 0u);
 }
 
+TEST(DecodedPicturesTest, ATextureLetsItsPixelsGoUntilTheyAreReadAgain) {
+    DecodedPictures pictures(1u << 20);
+    const auto png = Picture(24, 20, 5);
+    const auto decoded = Texture::FromPNG(png)->Data();
+    for (const bool unpacked : {false, true}) {
+        SCOPED_TRACE(unpacked ? "unpacked" : "decoded");
+        auto t = pictures.Get(png);
+        t->SetName("page");
+        EXPECT_EQ(t->ReleasePixels(), decoded.size());
+        EXPECT_TRUE(t->PixelsReleased());
+        EXPECT_EQ(t->ReleasePixels(), 0u);
+        // A copy made meanwhile, each read and each write make them again.
+        const Texture copy(*t);
+        EXPECT_EQ(t->Data(), decoded);
+        EXPECT_FALSE(t->PixelsReleased());
+        EXPECT_EQ(copy.GetPixel32(3, 4), t->GetPixel32(3, 4));
+        EXPECT_EQ(t->ReleasePixels(), decoded.size());
+        EXPECT_EQ(t->GetPixels32().size(), decoded.size() / 4);
+        t->ReleasePixels();
+        EXPECT_EQ(t->EncodeToPNG(), Texture::FromPNG(png)->EncodeToPNG());
+        t->ReleasePixels();
+        t->SetPixel32(0, 0, {9, 9, 9, 9});
+        EXPECT_EQ(t->GetPixel32(1, 0), (Color32{decoded[4], decoded[5], decoded[6], decoded[7]}));
+        // Written pixels stay.
+        EXPECT_EQ(t->ReleasePixels(), 0u);
+        EXPECT_EQ(t->GetPixel32(0, 0), (Color32{9, 9, 9, 9}));
+    }
+    EXPECT_EQ(pictures.Stats().decoded, 1u);
+    // Textures made otherwise keep their pixels.
+    Texture plain(2, 2);
+    EXPECT_EQ(plain.ReleasePixels(), 0u);
+    EXPECT_EQ(Texture::FromPNG(png)->ReleasePixels(), 0u);
+    auto shared =
+        Texture::FromShared(24, 20, std::make_shared<const std::vector<std::uint8_t>>(decoded));
+    EXPECT_EQ(shared->ReleasePixels(), 0u);
+}
+
 TEST(DecodedPicturesTest, PicturesAreToldApartByTheirBytesAndBadDataIsRefused) {
     DecodedPictures pictures(1u << 20);
     // The same size and header, other pixels.
