@@ -308,8 +308,12 @@ AssetBytes ReadAssetFile(const fs::path& file, std::uintmax_t maxBytes) {
     if (size > maxBytes) throw IOException("'" + file.string() + "' is too large");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw IOException("'" + file.string() + "' cannot be opened");
-    AssetBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the size found above; a file that shrank meanwhile gives
+    // what it still holds.
+    AssetBytes bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     if (in.bad()) throw IOException("'" + file.string() + "' cannot be read");
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
 }
 
