@@ -1,15 +1,14 @@
 #include "platform/engine/Resources.h"
 
 #include <algorithm>
-#include <cstring>
 #include <fstream>
 #include <iterator>
-#include <list>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "platform/base/Errors.h"
 #include "platform/base/Log.h"
+#include "platform/engine/DecodedPictures.h"
 #include "platform/engine/JsonParse.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/Texture.h"
@@ -96,77 +95,6 @@ nlohmann::json ParseBoundedJson(std::span<const std::uint8_t> bytes, const std::
     }
 }
 
-// The pixels of textures decoded from PNG entries, kept a while after their
-// scene let them go, so that a scene loaded again (a return to the farm)
-// makes its textures from them instead of decoding its pictures again. Each
-// load still gets a texture of its own; the pixels are shared until a
-// texture writes them (it then copies them), so pixels in use take no more
-// memory. An entry is known by two hashes of the PNG bytes and their length,
-// never by an address; the least recently used go first beyond kMaxBytes.
-class DecodedTextures {
-  public:
-    static constexpr std::uint64_t kMaxBytes = 16u << 20;
-
-    std::shared_ptr<Texture> Get(std::span<const std::uint8_t> png) {
-        const Key key{Hash(png, 0xcbf29ce484222325ULL), Hash(png, 0x84222325cbf29ce4ULL),
-                      png.size()};
-        {
-            std::lock_guard lock(mu_);
-            for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-                if (!(it->key == key)) continue;
-                entries_.splice(entries_.begin(), entries_, it);
-                return Texture::FromShared(it->width, it->height, it->pixels);
-            }
-        }
-        auto t = Texture::FromPNG(png);
-        const std::uint64_t bytes = std::uint64_t(t->Width()) * std::uint64_t(t->Height()) * 4;
-        if (bytes > kMaxBytes) return t;
-        std::lock_guard lock(mu_);
-        entries_.push_front({key, t->Width(), t->Height(), t->SharePixels(), bytes});
-        bytes_ += bytes;
-        while (bytes_ > kMaxBytes) {
-            bytes_ -= entries_.back().bytes;
-            entries_.pop_back();
-        }
-        return t;
-    }
-
-  private:
-    struct Key {
-        std::uint64_t hash, check;
-        std::size_t size;
-        bool operator==(const Key&) const = default;
-    };
-    struct Entry {
-        Key key;
-        std::int32_t width, height;
-        Texture::SharedPixels pixels;
-        std::uint64_t bytes;
-    };
-    // FNV-1a over eight bytes at a time, then the tail; two seeds make two
-    // independent hashes of 64 bits.
-    static std::uint64_t Hash(std::span<const std::uint8_t> b, std::uint64_t seed) {
-        std::uint64_t h = seed;
-        std::size_t i = 0;
-        for (; i + 8 <= b.size(); i += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, b.data() + i, 8);
-            h = (h ^ w) * 0x100000001b3ULL;
-            h ^= h >> 29;
-        }
-        for (; i < b.size(); ++i) h = (h ^ b[i]) * 0x100000001b3ULL;
-        return h;
-    }
-    std::mutex mu_;
-    std::list<Entry> entries_;
-    std::uint64_t bytes_ = 0;
-};
-
-DecodedTextures& TheDecodedTextures() {
-    static DecodedTextures cache;
-    return cache;
-}
-
 void RegisterBuiltInTypes(TypeRegistry& r) {
     auto add = [&r](std::type_index t, std::vector<std::string> types,
                     AssetTypes::ErasedDecoder d) {
@@ -180,7 +108,7 @@ void RegisterBuiltInTypes(TypeRegistry& r) {
         return std::const_pointer_cast<Template>(Template::FromJson(j, a.name));
     });
     add(typeid(Texture), {"texture"}, [](const AssetData& a) -> std::shared_ptr<void> {
-        auto t = TheDecodedTextures().Get(a.bytes);
+        auto t = DecodedPictures::Shared().Get(a.bytes);
         t->SetName(AssetNames::LastSegment(a.name));
         return t;
     });
@@ -380,8 +308,12 @@ AssetBytes ReadAssetFile(const fs::path& file, std::uintmax_t maxBytes) {
     if (size > maxBytes) throw IOException("'" + file.string() + "' is too large");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw IOException("'" + file.string() + "' cannot be opened");
-    AssetBytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // One read of the size found above; a file that shrank meanwhile gives
+    // what it still holds.
+    AssetBytes bytes(static_cast<std::size_t>(size));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
     if (in.bad()) throw IOException("'" + file.string() + "' cannot be read");
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
 }
 

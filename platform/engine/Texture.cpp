@@ -119,6 +119,7 @@ Texture::Texture(const Texture& other)
       name_(other.name_),
       data_((other.Settle(), other.data_)),
       shared_(other.shared_),
+      again_(other.again_),
       uploads_(other.uploads_) {}
 
 Texture& Texture::operator=(const Texture& other) {
@@ -129,6 +130,7 @@ Texture& Texture::operator=(const Texture& other) {
         name_ = other.name_;
         data_ = other.data_;
         shared_ = other.shared_;
+        again_ = other.again_;
         pending_ = nullptr;
         uploads_ = other.uploads_;
     }
@@ -149,7 +151,7 @@ void Texture::TakePending() const {
 }
 
 std::shared_ptr<Texture> Texture::FromShared(std::int32_t width, std::int32_t height,
-                                             SharedPixels rgba) {
+                                             SharedPixels rgba, PixelSource again) {
     CheckSize(width, height);
     if (!rgba ||
         rgba->size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
@@ -160,16 +162,34 @@ std::shared_ptr<Texture> Texture::FromShared(std::int32_t width, std::int32_t he
     t->data_.clear();
     t->data_.shrink_to_fit();
     t->shared_ = std::move(rgba);
+    t->again_ = std::move(again);
     return t;
 }
 
 Texture::SharedPixels Texture::SharePixels() {
     Settle();
+    if (PixelsReleased()) Restore();
     if (!shared_) {
         shared_ = std::make_shared<const std::vector<std::uint8_t>>(std::move(data_));
         data_ = {};
     }
     return shared_;
+}
+
+std::size_t Texture::ReleasePixels() {
+    if (!shared_ || !again_ || pending_) return 0;
+    const std::size_t bytes = shared_->size();
+    shared_.reset();
+    return bytes;
+}
+
+void Texture::Restore() const {
+    auto pixels = again_();
+    if (!pixels ||
+        pixels->size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4)
+        throw InvalidOperationException("The pixels of texture '" + name_ +
+                                        "' cannot be made again");
+    shared_ = std::move(pixels);
 }
 
 std::size_t Texture::Offset(std::int32_t x, std::int32_t y) const {
@@ -224,7 +244,7 @@ std::vector<Color32> Texture::GetPixels32() const {
 }
 
 void Texture::SetPixels32(const std::vector<Color32>& pixels) {
-    if (pixels.size() * 4 != Pixels().size())
+    if (pixels.size() != static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_))
         throw ArgumentException("Pixel count does not match the texture size", "pixels");
     pending_ = nullptr;  // every pixel is replaced
     Own();
@@ -309,6 +329,7 @@ void Texture::LoadPNG(std::span<const std::uint8_t> png, std::int32_t maxSide) {
     height_ = h;
     data_ = std::move(pixels);
     shared_.reset();
+    again_ = nullptr;
     pending_ = nullptr;
 }
 

@@ -58,12 +58,22 @@ class Texture {
     // Pixels that several textures read (decoded once): a texture of them
     // copies them the first time it is written.
     using SharedPixels = std::shared_ptr<const std::vector<std::uint8_t>>;
+    // Makes the same pixels again, byte for byte (a picture's packed copy).
+    using PixelSource = std::function<SharedPixels()>;
     // A texture of width x height RGBA pixels (rows from the bottom); a
-    // buffer of another size is an ArgumentException.
+    // buffer of another size is an ArgumentException. With a source, the
+    // texture may let its pixels go until they are read (ReleasePixels).
     static std::shared_ptr<Texture> FromShared(std::int32_t width, std::int32_t height,
-                                               SharedPixels rgba);
+                                               SharedPixels rgba, PixelSource again = {});
     // This texture's pixels as a shared buffer (they stay its pixels).
     SharedPixels SharePixels();
+
+    // For a reader that keeps the pixels in a form of its own (the renderer):
+    // lets this texture's pixels go while its source can make them again
+    // exactly, that is while it has one and nothing wrote them; the next read
+    // or write makes them again. Returns the bytes let go, 0 when they stay.
+    std::size_t ReleasePixels();
+    bool PixelsReleased() const { return !shared_ && again_; }
 
     // A renderer that draws into this texture (a render target) keeps what it
     // drew in its own form and hands the pixels over only when they are read:
@@ -105,13 +115,20 @@ class Texture {
         if (pending_) TakePending();
     }
     void TakePending() const;
-    const std::vector<std::uint8_t>& Pixels() const { return shared_ ? *shared_ : data_; }
-    // Copies shared pixels into this texture's own before a write.
+    const std::vector<std::uint8_t>& Pixels() const {
+        if (PixelsReleased()) Restore();
+        return shared_ ? *shared_ : data_;
+    }
+    void Restore() const;
+    // Copies shared pixels into this texture's own before a write; written
+    // pixels have no source any more.
     void Own() const {
+        if (PixelsReleased()) Restore();
         if (shared_) {
             data_ = *shared_;
             shared_.reset();
         }
+        again_ = nullptr;
     }
 
     std::int32_t width_;
@@ -119,6 +136,7 @@ class Texture {
     std::string name_;
     mutable std::vector<std::uint8_t> data_;
     mutable SharedPixels shared_;  // when set, the pixels (data_ is empty)
+    mutable PixelSource again_;    // when set, makes shared_ again
     mutable PixelFill pending_;
     std::int64_t uploads_ = 0;
 };

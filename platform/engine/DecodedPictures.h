@@ -1,0 +1,80 @@
+#pragma once
+// The pixels of pictures decoded from PNG bytes, kept so that a picture loaded
+// again (a return to the farm, a chapter played twice) is not inflated again.
+//
+// A picture is known by two hashes of its PNG bytes and their length, never by
+// an address. Each load gets a texture of its own; while any texture still
+// reads a picture's pixels, a later load shares them (a texture copies them
+// the first time it is written). Once the last one lets them go, the picture
+// stays packed with LZ4, a small fraction of its pixel bytes that unpacks many
+// times faster than PNG inflates; the least recently used packed pictures go
+// first beyond the bound on their packed bytes. Unpacked pixels are byte for
+// byte the decoded ones. A texture it makes keeps the packed form too, so that
+// it can let its pixels go while only a renderer's copy of them is read
+// (Texture::ReleasePixels). Safe to call from any thread.
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+#include "platform/engine/Texture.h"
+
+namespace platform::engine {
+
+class DecodedPictures {
+  public:
+    explicit DecodedPictures(std::uint64_t maxPackedBytes) : maxPackedBytes_(maxPackedBytes) {}
+    DecodedPictures(const DecodedPictures&) = delete;
+    DecodedPictures& operator=(const DecodedPictures&) = delete;
+
+    // A new texture of the picture; bad PNG data is a FormatException (as
+    // Texture::FromPNG says).
+    std::shared_ptr<Texture> Get(std::span<const std::uint8_t> png);
+
+    struct Counts {
+        std::uint64_t decoded = 0;   // PNG decodes
+        std::uint64_t unpacked = 0;  // loads made from the packed pixels
+        std::uint64_t shared = 0;    // loads that shared pixels still in use
+        std::uint64_t packedBytes = 0;
+        std::size_t pictures = 0;  // pictures known (packed or in use)
+    };
+    Counts Stats() const;
+    // Forgets every picture (textures keep their pixels).
+    void Clear();
+
+    // The one the asset sources decode their textures through.
+    static DecodedPictures& Shared();
+    static constexpr std::uint64_t kSharedMaxPackedBytes = 24u << 20;
+
+  private:
+    struct Key {
+        std::uint64_t hash, check;
+        std::size_t size;
+        bool operator==(const Key&) const = default;
+    };
+    struct Entry {
+        Key key;
+        std::int32_t width, height;
+        std::weak_ptr<const std::vector<std::uint8_t>> live;
+        std::shared_ptr<const std::vector<std::uint8_t>> packed;  // null: not kept
+    };
+
+    static Key KeyOf(std::span<const std::uint8_t> png);
+    // Packs freshly decoded pixels and keeps them, within the bound; returns
+    // the packed form (null when LZ4 cannot take them).
+    std::shared_ptr<const std::vector<std::uint8_t>> Keep(const Key& key, std::int32_t width,
+                                                          std::int32_t height,
+                                                          const Texture::SharedPixels& pixels);
+    void Trim();
+
+    const std::uint64_t maxPackedBytes_;
+    mutable std::mutex mu_;
+    std::list<Entry> entries_;  // most recently used first
+    std::uint64_t packedBytes_ = 0;
+    Counts counts_;
+};
+
+}  // namespace platform::engine
