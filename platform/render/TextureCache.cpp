@@ -141,6 +141,9 @@ cairo_surface_t* SurfaceFor(const TextureHandle& texture) {
             c.grown = true;
         }
         ConvertTexture(*texture, e.surface);
+        // The surface is what the renderer reads from now on; a decoded
+        // picture's own pixels can go until someone reads them again.
+        texture->ReleasePixels();
         e.texture = texture;
         e.uploads = texture->UploadCount();
         e.width = texture->Width();
