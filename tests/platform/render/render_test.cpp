@@ -68,6 +68,16 @@ class RenderTest : public ::testing::Test {
         avatar->SetSprite({tex, {}, {0.5f, 0.5f}, 1, {}});
         return {rt, avatar, snapCam};
     }
+    // A 16 x 16 screen whose camera shows the render texture over blue, one
+    // pixel a unit.
+    static void ShowOnScreen(const std::shared_ptr<engine::RenderTexture>& rt) {
+        engine::Application::SetScreenSize(16, 16);
+        auto* cam = engine::Engine::CreateObject("cam")->AddComponent<engine::Camera>();
+        cam->SetOrthographicSize(8);
+        cam->SetBackgroundColor({0, 0, 1, 1});
+        auto* shown = engine::Engine::CreateObject("shown")->AddComponent<SpriteRenderer>();
+        shown->SetSprite({rt->ColorTexture(), {}, {0.5f, 0.5f}, 1, {}});
+    }
     static Color32 At(const engine::Texture& t, int x, int yFromTop) {
         return t.GetPixel32(x, t.Height() - 1 - yFromTop);
     }
@@ -183,16 +193,10 @@ TEST_F(RenderTest, EngineCamerasDrawByDepthAndRenderTexturesHoldTheirLastPicture
 // from there, its pixels read the same as a copy out would give, and its
 // camera is left alone while nothing it draws changes.
 TEST_F(RenderTest, RenderTargetsDrawInPlaceAndSkipAnUnchangedPicture) {
-    engine::Application::SetScreenSize(16, 16);
     auto tex = ArtKit::Box(4, 4, {255, 255, 255, 255}, {255, 255, 255, 255}, 0);
     auto [rt, avatar, snapCam] = Snapshot(tex);
     avatar->SetColor({0, 1, 0, 0.5f});
-    // The screen camera shows the render texture, one pixel a unit.
-    auto* cam = engine::Engine::CreateObject("cam")->AddComponent<engine::Camera>();
-    cam->SetOrthographicSize(8);
-    cam->SetBackgroundColor({0, 0, 1, 1});
-    auto* shown = engine::Engine::CreateObject("shown")->AddComponent<SpriteRenderer>();
-    shown->SetSprite({rt->ColorTexture(), {}, {0.5f, 0.5f}, 1, {}});
+    ShowOnScreen(rt);
 
     engine::Engine::Frame();
     const auto uploads = rt->Color().UploadCount();
@@ -240,15 +244,10 @@ TEST_F(RenderTest, RenderTargetsDrawInPlaceAndSkipAnUnchangedPicture) {
 // (the screen that shows it, its pixels), and the picture is the one of the
 // frame that would have drawn it, whatever moved since.
 TEST_F(RenderTest, RenderTargetsLeftToTheirReaderShowThePictureOfTheirFrame) {
-    engine::Application::SetScreenSize(16, 16);
     auto tex = ArtKit::Box(4, 4, {255, 255, 255, 255}, {255, 255, 255, 255}, 0);
     auto [rt, avatar, snapCam] = Snapshot(tex);
     avatar->SetColor({0, 1, 0, 0.5f});
-    auto* cam = engine::Engine::CreateObject("cam")->AddComponent<engine::Camera>();
-    cam->SetOrthographicSize(8);
-    cam->SetBackgroundColor({0, 0, 1, 1});
-    auto* shown = engine::Engine::CreateObject("shown")->AddComponent<SpriteRenderer>();
-    shown->SetSprite({rt->ColorTexture(), {}, {0.5f, 0.5f}, 1, {}});
+    ShowOnScreen(rt);
     Capture::DrawTargetsWhenRead(true);
     struct Restore {
         ~Restore() { Capture::DrawTargetsWhenRead(false); }
