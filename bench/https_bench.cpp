@@ -6,12 +6,21 @@
 // a process) in the same run. Prints min / median / max of our time / theirs
 // over interleaved rounds at the end.
 //
-// Our client's completions arrive through the main-thread dispatcher; the loop
-// here waits for the client to post one and ticks at once, as a main loop that
-// is not bound to a frame rate would, so that the figure is the transport's and
-// not the frame pacing's. Each completion hands the next request over.
+// All rows do the same work: one server, a fresh client with no open
+// connection each round, the same trusted root, peer and host verification on,
+// 20 connections opened and kept for the round. Each benchmark runs one round
+// untimed first (the server's threads, the allocator's arenas), then times ten.
+//
+// Our client is handed all 500 requests at once and runs 20 of them at a time
+// (maxParallelRequests): its network thread starts the next one as one ends,
+// as the libcurl loop below gives its easy handle the next file, so neither
+// waits on a round trip through its caller. Completions arrive through the
+// main-thread dispatcher; the loop here waits for the client to post one and
+// ticks at once, as a main loop that is not bound to a frame rate would, so
+// that the figure is the transport's and not the frame pacing's.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <time.h>
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -75,21 +84,20 @@ double RunOurs() {
     Fixture& f = Shared();
     HttpClientSettings settings;
     settings.caBundlePem = f.ca.Root().certificatePem;
+    settings.maxParallelRequests = kParallel;
     static std::int64_t frame = 0;
     const auto start = std::chrono::steady_clock::now();
     // A fresh client each round, as curl starts with no open connection.
     HttpClient client(settings);
-    int next = 0, done = 0, failed = 0;
-    std::function<void()> sendNext = [&] {
+    int done = 0, failed = 0;
+    for (int i = 0; i < kFiles; ++i) {
         HttpRequest r;
-        r.url = f.Url(next++);
+        r.url = f.Url(i);
         client.Send(std::move(r), [&](const HttpResponse& res) {
             ++done;
             if (!res.IsSuccess() || res.body.size() != kFileSize) ++failed;
-            if (next < kFiles) sendNext();
         });
-    };
-    for (int i = 0; i < kParallel; ++i) sendNext();
+    }
     while (done < kFiles) {
         client.WaitForCompletion(std::chrono::milliseconds(100));
         platform::rx::MainThreadDispatcher::Instance().Tick(++frame);
@@ -143,6 +151,8 @@ double RunCurlMulti() {
         curl_easy_setopt(slot.easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(slot.easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(slot.easy, CURLOPT_CAINFO_BLOB, &blob);
+        // As ours: no TLS session resumed, every connection shows its certificate.
+        curl_easy_setopt(slot.easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
         curl_easy_setopt(slot.easy, CURLOPT_TCP_KEEPALIVE, 1L);
         curl_easy_setopt(slot.easy, CURLOPT_WRITEFUNCTION, static_cast<curl_write_callback>(+keep));
         curl_easy_setopt(slot.easy, CURLOPT_WRITEDATA, &slot.body);
@@ -177,10 +187,23 @@ double RunCurlMulti() {
     return failed > 0 ? -1 : seconds;
 }
 
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 template <double (*Run)()>
 void BM_Downloads(benchmark::State& state) {
+    if (Run() < 0) {
+        state.SkipWithError("downloads failed (is the curl command installed?)");
+        return;
+    }
+    double cpu = 0;
     for (auto _ : state) {
+        const double cpuStart = ProcessCpuSeconds();
         const double seconds = Run();
+        cpu += ProcessCpuSeconds() - cpuStart;
         if (seconds < 0) {
             state.SkipWithError("downloads failed (is the curl command installed?)");
             break;
@@ -188,23 +211,27 @@ void BM_Downloads(benchmark::State& state) {
         state.SetIterationTime(seconds);
     }
     state.SetBytesProcessed(state.iterations() * kFiles * static_cast<std::int64_t>(kFileSize));
+    // The whole process's CPU a round, the server's included: the server's
+    // share is the same in every row, so the difference is the clients'.
+    state.counters["process_cpu_ms"] =
+        1e3 * cpu / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
 BENCHMARK_TEMPLATE(BM_Downloads, RunOurs)
     ->Name("OurClient")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(10);
 BENCHMARK_TEMPLATE(BM_Downloads, RunCurlMulti)
     ->Name("CurlMultiInProcess")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(10);
 BENCHMARK_TEMPLATE(BM_Downloads, RunCurl)
     ->Name("CurlTool")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(10);
 
 struct Spread {
     double min, median, max;
@@ -217,20 +244,29 @@ Spread SpreadOf(std::vector<double> v) {
 }  // namespace
 
 // With --ratios only the interleaved rounds run; otherwise the benchmarks first.
+// --rounds=N sets their number (0: none, for a profile of one benchmark).
 int main(int argc, char** argv) {
     bool ratiosOnly = false;
-    for (int i = 1; i < argc; ++i)
-        if (std::string_view(argv[i]) == "--ratios") ratiosOnly = true;
+    int rounds = 9;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--ratios") ratiosOnly = true;
+        if (arg.starts_with("--rounds=")) rounds = std::atoi(argv[i] + 9);
+    }
+    const int kRounds = rounds;
     curl_global_init(CURL_GLOBAL_DEFAULT);
     if (!ratiosOnly) {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
     }
+    if (kRounds <= 0) {
+        curl_global_cleanup();
+        return 0;
+    }
     // The ratios come from rounds that run the three one after the other, the
     // first one moved along from round to round, so that a change in the
     // machine's load falls on all alike.
-    constexpr int kRounds = 9;
     double (*const runs[3])() = {RunOurs, RunCurlMulti, RunCurl};
     std::vector<double> times[3];
     for (int round = 0; round < kRounds; ++round)

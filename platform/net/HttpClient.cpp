@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/net/CertificateVerifier.h"
@@ -61,13 +62,58 @@ bool HasLineBreak(const std::string& s) {
 
 }  // namespace
 
+// Body buffers of delivered replies that their completion left in place, kept
+// for the next replies: a body then lands in memory already mapped (and likely
+// still in the cache) instead of a fresh allocation each time. Bounded: only
+// buffers up to kLargest, at most kHeldBytes of them in all. Thread-safe.
+class BodyPool {
+  public:
+    static constexpr std::size_t kLargest = std::size_t{256} << 10;
+    static constexpr std::size_t kHeldBytes = std::size_t{2} << 20;
+
+    // An empty buffer with room for n bytes.
+    HttpBody Take(std::size_t n) {
+        HttpBody out;
+        {
+            std::lock_guard lock(mu_);
+            for (auto it = free_.rbegin(); it != free_.rend(); ++it) {
+                if (it->capacity() < n) continue;
+                held_ -= it->capacity();
+                out = std::move(*it);
+                free_.erase(std::next(it).base());
+                break;
+            }
+        }
+        out.clear();
+        out.reserve(n);
+        return out;
+    }
+    // Keeps the buffer when there is room for it; its bytes are never read again.
+    void Give(HttpBody&& body) {
+        const std::size_t size = body.capacity();
+        if (size == 0 || size > kLargest) return;
+        HttpBody kept = std::move(body);
+        std::lock_guard lock(mu_);
+        if (held_ + size > kHeldBytes) return;  // freed outside the lock
+        held_ += size;
+        free_.push_back(std::move(kept));
+    }
+
+  private:
+    std::mutex mu_;
+    std::vector<HttpBody> free_;
+    std::size_t held_ = 0;
+};
+
 // One request as both the caller and the network thread see it.
 class ClientCall final : public HttpCall, public std::enable_shared_from_this<ClientCall> {
   public:
-    ClientCall(HttpCompletion onComplete, HttpProgress onProgress, std::function<void()> wake)
+    ClientCall(HttpCompletion onComplete, HttpProgress onProgress, std::function<void()> wake,
+               std::shared_ptr<BodyPool> bodies)
         : onComplete_(std::move(onComplete)),
           onProgress_(std::move(onProgress)),
-          wake_(std::move(wake)) {}
+          wake_(std::move(wake)),
+          bodies_(std::move(bodies)) {}
 
     void Abort() override {
         if (completed_.load() || abortRequested_.exchange(true)) return;
@@ -94,6 +140,8 @@ class ClientCall final : public HttpCall, public std::enable_shared_from_this<Cl
             self->onProgress_ = nullptr;
             self->done_.store(true);
             if (done) rx::RunGuarded("http completion", [&] { done(std::move(response)); });
+            // A body the completion did not take goes back for a later reply.
+            if (self->bodies_) self->bodies_->Give(std::move(response.body));
         });
     }
 
@@ -122,6 +170,7 @@ class ClientCall final : public HttpCall, public std::enable_shared_from_this<Cl
     HttpProgress onProgress_;    // main thread only, once posted
     std::mutex wakeMu_;
     std::function<void()> wake_;
+    std::shared_ptr<BodyPool> bodies_;
     std::atomic<bool> abortRequested_{false};
     std::atomic<bool> completed_{false};
     std::atomic<bool> done_{false};
@@ -137,6 +186,7 @@ constexpr unsigned long long kReserveLimit = 16ull << 20;
 // A transfer owned by the network thread.
 struct Transfer {
     std::shared_ptr<ClientCall> call;
+    std::shared_ptr<BodyPool> bodies;
     HttpRequest request;
     CURL* easy = nullptr;
     curl_slist* headerList = nullptr;
@@ -236,8 +286,14 @@ struct Transfer {
                     t->tooLarge = true;
                     return 0;  // refused before any of the body arrives
                 }
-                if (announced > 0 && announced <= kReserveLimit)
-                    t->response.body.reserve(announced);
+                if (announced > 0 && announced <= kReserveLimit) {
+                    auto& body = t->response.body;
+                    if (body.empty() && body.capacity() < announced && t->bodies) {
+                        body = t->bodies->Take(announced);
+                    } else {
+                        body.reserve(announced);
+                    }
+                }
             }
         }
         return n;
@@ -265,9 +321,12 @@ struct HttpClient::Impl {
     std::atomic<std::size_t> inFlight{0};
 
     std::map<CURL*, std::unique_ptr<Transfer>> running;  // network thread only
+    // Handed over beyond maxParallelRequests, in the order sent (network thread).
+    std::deque<std::unique_ptr<Transfer>> waiting;
     // Easy handles of finished transfers, reset and kept for the next ones, so
     // that a request does not pay for a handle and its buffers of its own.
     std::vector<CURL*> spare;  // network thread only
+    std::shared_ptr<BodyPool> bodies = std::make_shared<BodyPool>();
     bool unannounced = false;  // network thread: completions posted, not announced yet
 
     // Completions posted to the main thread, for WaitForCompletion.
@@ -279,6 +338,7 @@ struct HttpClient::Impl {
     // handed over, an abort or the close adds to it.
     int wakeFd = -1;
     std::atomic<bool> handedOver{false};
+    bool abortAsked = false;  // under mu: an abort since the last look
     // What curl waits for on each of its sockets, and when it next wants to be
     // called without any (network thread only).
     std::map<curl_socket_t, int> sockets;
@@ -288,8 +348,10 @@ struct HttpClient::Impl {
         const std::uint64_t one = 1;
         [[maybe_unused]] const auto n = ::write(wakeFd, &one, sizeof one);
     }
+    // A call asks to be aborted.
     void Wake() {
         std::lock_guard lock(mu);
+        abortAsked = true;
         if (!stopping) Signal();
     }
 
@@ -439,7 +501,8 @@ struct HttpClient::Impl {
         unannounced = true;
     }
 
-    // Network thread: one wake-up for the completions posted since the last.
+    // Network thread: one wake-up for the completions posted since the last
+    // (once a pass over the sockets, before the thread waits again).
     void Announce() {
         if (!unannounced) return;
         unannounced = false;
@@ -524,22 +587,12 @@ struct HttpClient::Impl {
                curl_multi_add_handle(multi, t.easy) == CURLM_OK;
     }
 
-    // Starts what the main thread handed over and ends what it aborted; false
-    // once the client closes (everything left then ends as Aborted).
-    bool TakeOver() {
-        std::deque<std::unique_ptr<Transfer>> added;
-        bool stop;
-        {
-            std::lock_guard lock(mu);
-            added.swap(incoming);
-            stop = stopping;
-            handedOver.store(false);
-        }
-        for (auto& t : added) {
-            if (stop || t->call->AbortRequested()) {
-                Complete(std::move(t), HttpResponse::Failed(HttpState::Aborted, "aborted"));
-                continue;
-            }
+    // Starts waiting transfers while there is room for them.
+    void StartWaiting() {
+        const std::size_t cap = settings.maxParallelRequests;
+        while (!waiting.empty() && (cap == 0 || running.size() < cap)) {
+            auto t = std::move(waiting.front());
+            waiting.pop_front();
             if (!Prepare(*t) || curl_multi_add_handle(multi, t->easy) != CURLM_OK) {
                 Complete(std::move(t), HttpResponse::Failed(HttpState::Error,
                                                             "the request could not be started"));
@@ -548,7 +601,40 @@ struct HttpClient::Impl {
             CURL* key = t->easy;
             running.emplace(key, std::move(t));
         }
-        // Aborted transfers leave at once, even when no byte moves.
+    }
+
+    // Starts what the main thread handed over and ends what it aborted; false
+    // once the client closes (everything left then ends as Aborted).
+    bool TakeOver() {
+        std::deque<std::unique_ptr<Transfer>> added;
+        bool stop, aborts;
+        {
+            std::lock_guard lock(mu);
+            added.swap(incoming);
+            stop = stopping;
+            aborts = std::exchange(abortAsked, false);
+            handedOver.store(false);
+        }
+        for (auto& t : added) waiting.push_back(std::move(t));
+        // Aborted transfers leave at once, even when no byte moves (or none
+        // has started); the lists are only looked through after an abort.
+        if (stop || aborts) EndAborted(stop);
+        StartWaiting();
+        Announce();
+        return !stop;
+    }
+
+    // Ends the aborted transfers, or every one once the client closes.
+    void EndAborted(bool stop) {
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            if (stop || (*it)->call->AbortRequested()) {
+                auto t = std::move(*it);
+                it = waiting.erase(it);
+                Complete(std::move(t), HttpResponse::Failed(HttpState::Aborted, "aborted"));
+            } else {
+                ++it;
+            }
+        }
         for (auto it = running.begin(); it != running.end();) {
             if (stop || it->second->call->AbortRequested()) {
                 curl_multi_remove_handle(multi, it->first);
@@ -559,8 +645,6 @@ struct HttpClient::Impl {
                 ++it;
             }
         }
-        Announce();
-        return !stop;
     }
 
     // Posts the transfers curl has finished.
@@ -579,7 +663,7 @@ struct HttpClient::Impl {
             HttpResponse r = Outcome(*t, code);
             Complete(std::move(t), std::move(r));
         }
-        Announce();
+        StartWaiting();
     }
 
     void Act(curl_socket_t socket, int events) {
@@ -618,6 +702,8 @@ struct HttpClient::Impl {
                     *due - std::chrono::steady_clock::now());
                 timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1000));
             }
+            // One wake-up of the main thread for what this pass finished.
+            Announce();
             if (::poll(fds.data(), fds.size(), timeout) < 0) continue;
             if (fds[0].revents & POLLIN) {
                 std::uint64_t count = 0;
@@ -675,10 +761,11 @@ HttpClient::~HttpClient() {
 std::shared_ptr<HttpCall> HttpClient::Send(HttpRequest request, HttpCompletion onComplete,
                                            HttpProgress onProgress) {
     Impl* impl = impl_.get();
-    auto call = std::make_shared<ClientCall>(std::move(onComplete), std::move(onProgress),
-                                             [impl] { impl->Wake(); });
+    auto call = std::make_shared<ClientCall>(
+        std::move(onComplete), std::move(onProgress), [impl] { impl->Wake(); }, impl->bodies);
     auto t = std::make_unique<Transfer>();
     t->call = call;
+    t->bodies = impl->bodies;
     t->request = std::move(request);
     t->maxReplyBytes = impl->settings.maxReplyBytes;
     {

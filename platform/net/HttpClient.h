@@ -28,6 +28,10 @@ struct HttpClientSettings {
     bool allowPlainHttp = false;
     // Connections open at once to one host; 0 leaves it unlimited.
     std::size_t maxConnectionsPerHost = 0;
+    // Requests running at once; those sent beyond it wait in the order sent
+    // and the network thread starts the next as one ends, without a round trip
+    // through the caller. 0 leaves it unlimited.
+    std::size_t maxParallelRequests = 0;
     // Idle connections kept for reuse.
     std::size_t maxIdleConnections = 32;
     // The largest reply body taken in; a larger one (announced or arriving)

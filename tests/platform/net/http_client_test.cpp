@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/net/CertificateVerifier.h"
 #include "platform/net/HttpClient.h"
@@ -31,6 +34,7 @@ struct Servers {
     LoopbackHttpsServer unknownCa{otherCa.IssueLoopback(), 2};
     std::atomic<bool> stopping{false};
     std::atomic<int> targetHits{0};
+    std::atomic<int> heldNow{0}, heldMost{0}, heldHits{0};
 
     Servers() {
         auto& s = good.Server();
@@ -77,6 +81,23 @@ struct Servers {
         s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             for (int i = 0; i < 100 && !stopping.load(); ++i) std::this_thread::sleep_for(10ms);
             res.set_content("late", "text/plain");
+        });
+        // Holds each request a while and records how many were held at once.
+        s.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+            ++heldHits;
+            const int now = ++heldNow;
+            for (int most = heldMost.load();
+                 now > most && !heldMost.compare_exchange_weak(most, now);) {
+            }
+            std::this_thread::sleep_for(30ms);
+            --heldNow;
+            res.set_content("held", "text/plain");
+        });
+        // A body of that many bytes, all of one letter picked by the size.
+        s.Get(R"(/sized/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            const std::size_t n = std::stoul(req.matches[1]);
+            res.set_content(std::string(n, static_cast<char>('a' + n % 26)),
+                            "application/octet-stream");
         });
         s.Get("/redirect",
               [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/target"); });
@@ -343,6 +364,61 @@ TEST_F(HttpClientTest, TwentyParallelRequestsTwiceAllComplete) {
     }
     EXPECT_EQ(ok, 2 * kBatch);
     EXPECT_EQ(client_->InFlight(), 0u);
+}
+
+TEST_F(HttpClientTest, RequestsBeyondTheParallelLimitWaitTheirTurn) {
+    HttpClientSettings settings;
+    settings.caBundlePem = servers_->ca.Root().certificatePem;
+    settings.maxParallelRequests = 2;
+    client_ = std::make_unique<HttpClient>(settings);
+    servers_->heldMost = 0;
+    servers_->heldHits = 0;
+    std::vector<int> order;
+    int ok = 0;
+    std::vector<std::shared_ptr<HttpCall>> calls;
+    for (int i = 0; i < 6; ++i) {
+        HttpRequest r;
+        r.url = servers_->good.Url("/held");
+        calls.push_back(client_->Send(r, [&, i](const HttpResponse& res) {
+            order.push_back(i);
+            ok += res.IsSuccess() && res.BodyText() == "held";
+        }));
+    }
+    // The last one is still waiting: aborting it ends it without a request.
+    calls.back()->Abort();
+    TickUntil([&] { return order.size() == 6; });
+    EXPECT_EQ(ok, 5);
+    EXPECT_EQ(order.front(), 5);  // aborted while it waited
+    EXPECT_EQ(servers_->heldMost.load(), 2);
+    EXPECT_EQ(servers_->heldHits.load(), 5);
+    EXPECT_EQ(client_->InFlight(), 0u);
+}
+
+TEST_F(HttpClientTest, BodiesOfLaterRepliesAreTheirOwnWhateverCameBefore) {
+    // Larger, smaller, equal and larger again, one after the other; every
+    // other completion moves its body away, the rest leave it in place.
+    const std::size_t sizes[] = {200000, 5000, 5000, 1, 65536, 262144, 300000, 17, 5000};
+    std::vector<HttpBody> taken;
+    bool take = false;
+    for (const std::size_t n : sizes) {
+        take = !take;
+        HttpRequest r;
+        r.url = servers_->good.Url("/sized/" + std::to_string(n));
+        bool done = false;
+        client_->Send(r, [&](HttpResponse&& res) {
+            done = true;
+            taken.push_back(take ? std::move(res.body) : res.body);
+        });
+        TickUntil([&] { return done; });
+        const HttpBody& body = taken.back();
+        ASSERT_EQ(body.size(), n);
+        EXPECT_EQ(std::count(body.begin(), body.end(), static_cast<std::uint8_t>('a' + n % 26)),
+                  static_cast<std::ptrdiff_t>(n))
+            << n;
+    }
+    // The bodies moved away stay as they were.
+    EXPECT_EQ(taken.front().size(), sizes[0]);
+    EXPECT_EQ(taken.front().front(), static_cast<std::uint8_t>('a' + sizes[0] % 26));
 }
 
 TEST_F(HttpClientTest, WaitForCompletionWakesOnAPostedReplyThatTheTickDelivers) {
