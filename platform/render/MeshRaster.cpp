@@ -93,6 +93,61 @@ void OverRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
     for (; i < n; ++i) Over(dst[i], src[i]);
 }
 
+}  // namespace
+
+// A mesh rastered straight onto a target. Painting the mesh's own picture b
+// (OVER, unfaded) onto a target pixel d gives b where b is opaque and
+// Over(d, b) elsewhere: pixman's OVER rounds as Over does, and a valid
+// premultiplied b never carries. A picture pixel is the Over of its writes in
+// order, from transparent. So an opaque write sets the target pixel whatever
+// came before, a write onto a pixel an opaque write reached blends onto it,
+// and half-clear writes before any opaque one gather in a record (the
+// target's pixel kept there, the record's number in the target meanwhile)
+// that Finish blends onto the target. A byte per target pixel tells which;
+// its tags change with each raster, so it needs no clearing.
+struct detail::MeshOnto {
+    struct Gathered {
+        std::ptrdiff_t at;
+        std::uint32_t under, picture;
+    };
+    std::uint32_t* pixels = nullptr;
+    std::ptrdiff_t stride = 0;      // bytes
+    std::uint8_t* state = nullptr;  // one a pixel, the pixels' pitch
+    std::uint8_t opaque = 0, gathered = 0;
+    std::vector<Gathered>* records = nullptr;
+
+    std::uint8_t* StateOf(const std::uint32_t* p) const { return state + (p - pixels); }
+
+    void Put(std::uint32_t* p, std::uint32_t s) {
+        const std::uint32_t sa = s >> 24;
+        if (sa == 0) return;
+        std::uint8_t& st = *StateOf(p);
+        if (sa == 255) {
+            *p = s, st = opaque;
+        } else if (st == opaque) {
+            Over(*p, s);
+        } else if (st == gathered) {
+            Gathered& r = (*records)[*p];
+            Over(r.picture, s);
+            if ((r.picture >> 24) == 255) *p = r.picture, st = opaque;
+        } else {
+            records->push_back({p - pixels, *p, s});
+            *p = static_cast<std::uint32_t>(records->size() - 1);
+            st = gathered;
+        }
+    }
+    void Finish() {
+        for (const Gathered& r : *records)
+            if (state[r.at] == gathered) {
+                std::uint32_t d = r.under;
+                Over(d, r.picture);
+                pixels[r.at] = d;
+            }
+    }
+};
+
+namespace {
+
 // Bilinear footprint of one sample: the texel columns and rows around it
 // (clamped to the texture), and the weights as pairs (w << 16 | 256 - w) of
 // the right or lower texel's weight w, 0..256.
@@ -259,7 +314,7 @@ __attribute__((target("avx2"))) inline void Blend8(__m256i d, __m256i s, __m256i
 __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std::uint32_t* texels,
                                                  std::ptrdiff_t pitch, const std::uint32_t* flat,
                                                  const float* w0, const float* w1, int n,
-                                                 std::uint32_t* dst) {
+                                                 std::uint32_t* dst, detail::MeshOnto* onto) {
     if (n < 8 || pitch > (1 << 15)) return 0;
     const __m256 inv = _mm256_set1_ps(k.inv), one = _mm256_set1_ps(1.0f),
                  half = _mm256_set1_ps(0.5f), lo = _mm256_set1_ps(-1.0f);
@@ -325,6 +380,20 @@ __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std:
                                  : Bilinear(ta[j], tb[j], tc[j], td[j], pwx[j], pwy[j]);
                 src = _mm256_load_si256(reinterpret_cast<const __m256i*>(px8));
             }
+        }
+        if (onto) {
+            // Onto a target: opaque groups (most of a ground) are stored as
+            // they are, the rest written pixel by pixel.
+            const __m256i alpha = _mm256_srli_epi32(src, 24);
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, all)) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), src);
+                std::memset(onto->StateOf(dst + i), onto->opaque, 8);
+            } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, izero)) != -1) {
+                alignas(32) std::uint32_t px[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(px), src);
+                for (int j = 0; j < 8; ++j) onto->Put(dst + i + j, px[j]);
+            }
+            continue;
         }
         // Over, as OverRun does it four pixels at a time.
         const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
@@ -487,7 +556,81 @@ MeshRaster::~MeshRaster() {
     if (surface_) cairo_surface_destroy(surface_);
 }
 
+namespace {
+
+// Tint and vertex colour as 0..255 factors (alpha scales all four).
+void Factors(const engine::Color& tint, const engine::Color& vc, std::uint32_t f[4]) {
+    const float va = std::clamp(vc.a, 0.0f, 1.0f);
+    f[0] = static_cast<std::uint32_t>(
+        std::lround(std::clamp(tint.r * vc.r * va, 0.0f, 1.0f) * 255.0f));
+    f[1] = static_cast<std::uint32_t>(
+        std::lround(std::clamp(tint.g * vc.g * va, 0.0f, 1.0f) * 255.0f));
+    f[2] = static_cast<std::uint32_t>(
+        std::lround(std::clamp(tint.b * vc.b * va, 0.0f, 1.0f) * 255.0f));
+    f[3] = static_cast<std::uint32_t>(std::lround(va * 255.0f));
+}
+
+std::uint32_t ColorByte(float c) {
+    return static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+}
+
+// What DrawOnto keeps between rasters on one thread: the pixel tags and the
+// gathered records.
+struct OntoScratch {
+    std::vector<std::uint8_t> state;
+    std::uint8_t generation = 0;
+    std::vector<detail::MeshOnto::Gathered> records;
+};
+
+}  // namespace
+
 void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
+    Raster(mesh, clip, nullptr);
+}
+
+bool MeshRaster::CanDrawOnto(const MeshData& mesh) const {
+    if (!texture) return false;
+    std::uint32_t f[4];
+    Factors(tint, engine::Color::White(), f);
+    if (f[0] != 255 || f[1] != 255 || f[2] != 255 || f[3] != 255) return false;
+    if (twoColor && (ColorByte(black.r) | ColorByte(black.g) | ColorByte(black.b)) != 0)
+        return false;
+    if (mesh.colors.size() == mesh.vertices.size())
+        for (const auto& c : mesh.colors)
+            if (c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255) return false;
+    return true;
+}
+
+void MeshRaster::DrawOnto(const MeshData& mesh, detail::IntRect clip, cairo_surface_t* target) {
+    const int tw = cairo_image_surface_get_width(target),
+              th = cairo_image_surface_get_height(target);
+    const int x0 = std::max(clip.x, 0), y0 = std::max(clip.y, 0);
+    const int x1 = std::min(clip.x + clip.w, tw), y1 = std::min(clip.y + clip.h, th);
+    clip = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    cairo_surface_flush(target);
+    const std::ptrdiff_t pitch = cairo_image_surface_get_stride(target) / 4;
+    static thread_local OntoScratch scratch;
+    const auto size = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(th);
+    if (scratch.state.size() != size) scratch.state.assign(size, 0), scratch.generation = 0;
+    if (++scratch.generation > 127) {
+        std::fill(scratch.state.begin(), scratch.state.end(), 0);
+        scratch.generation = 1;
+    }
+    scratch.records.clear();
+    detail::MeshOnto onto;
+    onto.pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
+    onto.stride = cairo_image_surface_get_stride(target);
+    onto.state = scratch.state.data();
+    onto.opaque = static_cast<std::uint8_t>(2 * scratch.generation);
+    onto.gathered = static_cast<std::uint8_t>(2 * scratch.generation + 1);
+    onto.records = &scratch.records;
+    Raster(mesh, clip, &onto);
+    if (!onTarget_) return;
+    onto.Finish();
+    cairo_surface_mark_dirty_rectangle(target, bounds_.x, bounds_.y, bounds_.w, bounds_.h);
+}
+
+void MeshRaster::Raster(const MeshData& mesh, detail::IntRect clip, detail::MeshOnto* onto) {
     const auto& v = mesh.vertices;
     const auto& tris = mesh.triangles;
     std::vector<engine::Vector2> p(v.size());
@@ -560,11 +703,21 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         return;
     }
     bounds_ = {used.x0, used.y0, used.x1 - used.x0, used.y1 - used.y0};
-    const int ox = used.x0, oy = used.y0;  // the surface's origin
-    surface_ = MakeSurface(bounds_.w, bounds_.h);
-    cairo_surface_flush(surface_);
-    unsigned char* out = cairo_image_surface_get_data(surface_);
-    const int outStride = cairo_image_surface_get_stride(surface_);
+    // The written pixels' origin: the surface's, or the target's own.
+    int ox = 0, oy = 0;
+    unsigned char* out = nullptr;
+    std::ptrdiff_t outStride = 0;
+    if (onto) {
+        onTarget_ = true;
+        out = reinterpret_cast<unsigned char*>(onto->pixels);
+        outStride = onto->stride;
+    } else {
+        ox = used.x0, oy = used.y0;
+        surface_ = MakeSurface(bounds_.w, bounds_.h);
+        cairo_surface_flush(surface_);
+        out = cairo_image_surface_get_data(surface_);
+        outStride = cairo_image_surface_get_stride(surface_);
+    }
 
     Sampler sampler;
     if (texture) {
@@ -588,6 +741,14 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
     Footprint foot;
     const bool hasUv = mesh.uv.size() == v.size();
     const bool hasColors = mesh.colors.size() == v.size();
+
+    // A source pixel composited onto the picture, or onto the target.
+    const auto write = [onto](std::uint32_t* p, std::uint32_t s) {
+        if (onto)
+            onto->Put(p, s);
+        else
+            Over(*p, s);
+    };
 
     for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
         std::int32_t idx[3] = {tris[t], tris[t + 1], tris[t + 2]};
@@ -628,23 +789,9 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         const float inv = 1 / area;
         const float dw0x = -(c.y - b.y), dw1x = -(a.y - c.y), dw2x = -(b.y - a.y);
         const bool sameColor = col[0] == col[1] && col[1] == col[2];
-        // Tint and vertex colour as 0..255 factors (alpha scales all four).
-        auto factors = [&](const engine::Color& vc, std::uint32_t f[4]) {
-            const float va = std::clamp(vc.a, 0.0f, 1.0f);
-            f[0] = static_cast<std::uint32_t>(
-                std::lround(std::clamp(tint.r * vc.r * va, 0.0f, 1.0f) * 255.0f));
-            f[1] = static_cast<std::uint32_t>(
-                std::lround(std::clamp(tint.g * vc.g * va, 0.0f, 1.0f) * 255.0f));
-            f[2] = static_cast<std::uint32_t>(
-                std::lround(std::clamp(tint.b * vc.b * va, 0.0f, 1.0f) * 255.0f));
-            f[3] = static_cast<std::uint32_t>(std::lround(va * 255.0f));
-        };
         std::uint32_t fixedF[4];
-        factors(col[0], fixedF);
-        const std::uint32_t dk[3] = {
-            static_cast<std::uint32_t>(std::lround(std::clamp(black.r, 0.0f, 1.0f) * 255.0f)),
-            static_cast<std::uint32_t>(std::lround(std::clamp(black.g, 0.0f, 1.0f) * 255.0f)),
-            static_cast<std::uint32_t>(std::lround(std::clamp(black.b, 0.0f, 1.0f) * 255.0f))};
+        Factors(tint, col[0], fixedF);
+        const std::uint32_t dk[3] = {ColorByte(black.r), ColorByte(black.g), ColorByte(black.b)};
         const bool plain = texture && sameColor && fixedF[0] == 255 && fixedF[1] == 255 &&
                            fixedF[2] == 255 && fixedF[3] == 255 &&
                            (!twoColor || (dk[0] == 0 && dk[1] == 0 && dk[2] == 0));
@@ -705,7 +852,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
 #if defined(TARVEL_RASTER_AVX2)
             if (HasAvx2())
                 done = BlendRunAvx2(coords, texels, pitch, flat, w0s + first, w1s + first,
-                                    end - first, row + (x + first - ox));
+                                    end - first, row + (x + first - ox), onto);
             first += done;
             if (end <= first) return;
 #endif
@@ -723,7 +870,11 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                 }
                 foot.texel[i] = Bilinear(a, b, c, d, foot.wx[i], foot.wy[i]);
             }
-            OverRun(row + (x + first - ox), foot.texel, end - first);
+            if (onto)
+                for (int i = 0; i < end - first; ++i)
+                    onto->Put(row + (x + first - ox + i), foot.texel[i]);
+            else
+                OverRun(row + (x + first - ox), foot.texel, end - first);
         };
 #if defined(__SSE2__)
         if (fast) {
@@ -805,7 +956,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                     const std::uint32_t t =
                         sampler.Sample(uv[0].x * l0 + uv[1].x * l1 + uv[2].x * l2,
                                        uv[0].y * l0 + uv[1].y * l1 + uv[2].y * l2);
-                    Over(row[x - ox], t);
+                    write(row + (x - ox), t);
                 }
                 continue;
             }
@@ -814,7 +965,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                 if ((w0 == 0 && !tl0) || (w1 == 0 && !tl1) || (w2 == 0 && !tl2)) continue;
                 const float l0 = w0 * inv, l1 = w1 * inv, l2 = 1 - l0 - l1;
                 std::uint32_t f[4] = {fixedF[0], fixedF[1], fixedF[2], fixedF[3]};
-                if (!sameColor) factors(col[0] * l0 + col[1] * l1 + col[2] * l2, f);
+                if (!sameColor) Factors(tint, col[0] * l0 + col[1] * l1 + col[2] * l2, f);
                 std::uint32_t sa, sr, sg, sb;
                 if (texture) {
                     const std::uint32_t t =
@@ -836,21 +987,11 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                 } else {
                     sa = f[3], sr = f[0], sg = f[1], sb = f[2];
                 }
-                if (sa == 0) continue;
-                std::uint32_t& dst = row[x - ox];
-                if (sa == 255 || dst == 0) {
-                    dst = (sa << 24) | (sr << 16) | (sg << 8) | sb;
-                    continue;
-                }
-                const std::uint32_t k = 255 - sa;
-                const std::uint32_t da = dst >> 24, dr = (dst >> 16) & 255, dg = (dst >> 8) & 255,
-                                    db = dst & 255;
-                dst = ((sa + Div255(da * k)) << 24) | ((sr + Div255(dr * k)) << 16) |
-                      ((sg + Div255(dg * k)) << 8) | (sb + Div255(db * k));
+                write(row + (x - ox), (sa << 24) | (sr << 16) | (sg << 8) | sb);
             }
         }
     }
-    cairo_surface_mark_dirty(surface_);
+    if (surface_) cairo_surface_mark_dirty(surface_);
 }
 
 }  // namespace platform::render
