@@ -314,8 +314,9 @@ __attribute__((target("avx2"))) inline void Blend8(__m256i d, __m256i s, __m256i
 __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std::uint32_t* texels,
                                                  std::ptrdiff_t pitch, const std::uint32_t* flat,
                                                  const float* w0, const float* w1, int n,
-                                                 std::uint32_t* dst, detail::MeshOnto* onto) {
-    if (n < 8 || pitch > (1 << 15)) return 0;
+                                                 int readable, std::uint32_t* dst,
+                                                 detail::MeshOnto* onto) {
+    if (pitch > (1 << 15)) return 0;
     const __m256 inv = _mm256_set1_ps(k.inv), one = _mm256_set1_ps(1.0f),
                  half = _mm256_set1_ps(0.5f), lo = _mm256_set1_ps(-1.0f);
     const __m256 U0 = _mm256_set1_ps(k.u0), U1 = _mm256_set1_ps(k.u1), U2 = _mm256_set1_ps(k.u2);
@@ -328,7 +329,15 @@ __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std:
     const __m256i izero = _mm256_setzero_si256(), all = _mm256_set1_epi32(255);
     const int* base = reinterpret_cast<const int*>(texels);
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    // The last pixels, fewer than eight, as a group whose lanes past the run
+    // are left alone: the edge functions there are readable (any finite
+    // values: the coordinates are clamped to the texture).
+    const int whole = n / 8 * 8, tail = n - whole;
+    const bool last = tail > 0 && readable - whole >= 8;
+    const __m256i keepLanes =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(tail), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    for (; i < whole || (last && i == whole); i += 8) {
+        const bool part = i == whole;
         const __m256 l0 = _mm256_mul_ps(_mm256_loadu_ps(w0 + i), inv);
         const __m256 l1 = _mm256_mul_ps(_mm256_loadu_ps(w1 + i), inv);
         const __m256 l2 = _mm256_sub_ps(_mm256_sub_ps(one, l0), l1);
@@ -384,19 +393,27 @@ __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std:
         if (onto) {
             // Onto a target: opaque groups (most of a ground) are stored as
             // they are, the rest written pixel by pixel.
+            const int count = part ? tail : 8;
+            const int lanes = (1 << (count * 4)) - 1;  // a nibble a pixel
             const __m256i alpha = _mm256_srli_epi32(src, 24);
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, all)) == -1) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), src);
-                std::memset(onto->StateOf(dst + i), onto->opaque, 8);
-            } else if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, izero)) != -1) {
+            const int opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, all));
+            if ((opaque & lanes) == lanes) {
+                if (part)
+                    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), keepLanes, src);
+                else
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), src);
+                std::memset(onto->StateOf(dst + i), onto->opaque, static_cast<std::size_t>(count));
+            } else if ((_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, izero)) & lanes) != lanes) {
                 alignas(32) std::uint32_t px[8];
                 _mm256_store_si256(reinterpret_cast<__m256i*>(px), src);
-                for (int j = 0; j < 8; ++j) onto->Put(dst + i + j, px[j]);
+                for (int j = 0; j < count; ++j) onto->Put(dst + i + j, px[j]);
             }
             continue;
         }
         // Over, as OverRun does it four pixels at a time.
-        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i dp =
+            part ? _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), keepLanes)
+                 : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
         const __m256i sa = _mm256_srli_epi32(src, 24);
         __m256i f = _mm256_sub_epi32(all, sa);
         f = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
@@ -406,12 +423,14 @@ __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std:
         Blend8(_mm256_unpackhi_epi8(dp, izero), _mm256_unpackhi_epi8(src, izero),
                _mm256_unpackhi_epi32(f, f), &hi16);
         const __m256i keep = _mm256_cmpeq_epi32(sa, izero);
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(dst + i),
-            _mm256_or_si256(_mm256_and_si256(keep, dp),
-                            _mm256_andnot_si256(keep, _mm256_packus_epi16(lo16, hi16))));
+        const __m256i out = _mm256_or_si256(
+            _mm256_and_si256(keep, dp), _mm256_andnot_si256(keep, _mm256_packus_epi16(lo16, hi16)));
+        if (part)
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), keepLanes, out);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
     }
-    return i;
+    return last ? n : whole;
 }
 
 bool HasAvx2() {
@@ -734,9 +753,10 @@ void MeshRaster::Raster(const MeshData& mesh, detail::IntRect clip, detail::Mesh
 #if defined(TARVEL_RASTER_AVX2)
     const std::uint32_t* flat = texture && HasAvx2() ? detail::FlatFootprints(texture) : nullptr;
 #endif
-    float w0s[kSpanChunk], w1s[kSpanChunk], w2s[kSpanChunk];
+    // Zeroed once: a run's last group reads past the run's end.
+    float w0s[kSpanChunk] = {}, w1s[kSpanChunk] = {}, w2s[kSpanChunk] = {};
 #if defined(__SSE2__)
-    float rowW[3][4][kSpanChunk];  // edge, row of four, pixel
+    float rowW[3][4][kSpanChunk] = {};  // edge, row of four, pixel
 #endif
     Footprint foot;
     const bool hasUv = mesh.uv.size() == v.size();
@@ -838,8 +858,10 @@ void MeshRaster::Raster(const MeshData& mesh, detail::IntRect clip, detail::Mesh
         // pixels are one run: its ends are found from both sides, then its
         // texture coordinates are found a few at a time and its texels
         // blended and composited.
-        auto blendRun = [&](std::uint32_t* row, int x, int n, const float* w0s, const float* w1s,
-                            const float* w2s) {
+        // Past n, the edge function arrays hold readable values up to
+        // `readable` (they end there).
+        auto blendRun = [&](std::uint32_t* row, int x, int n, int readable, const float* w0s,
+                            const float* w1s, const float* w2s) {
             auto outside = [&](int i) {
                 return (tl0 ? w0s[i] < 0 : w0s[i] <= 0) || (tl1 ? w1s[i] < 0 : w1s[i] <= 0) ||
                        (tl2 ? w2s[i] < 0 : w2s[i] <= 0);
@@ -852,7 +874,7 @@ void MeshRaster::Raster(const MeshData& mesh, detail::IntRect clip, detail::Mesh
 #if defined(TARVEL_RASTER_AVX2)
             if (HasAvx2())
                 done = BlendRunAvx2(coords, texels, pitch, flat, w0s + first, w1s + first,
-                                    end - first, row + (x + first - ox), onto);
+                                    end - first, readable - first, row + (x + first - ox), onto);
             first += done;
             if (end <= first) return;
 #endif
@@ -919,8 +941,8 @@ void MeshRaster::Raster(const MeshData& mesh, detail::IntRect clip, detail::Mesh
                     for (int r = 0; r < 4; ++r) {
                         const int lo = std::max(s0[r], x), hi = std::min(s1[r], x + n);
                         if (hi > lo)
-                            blendRun(rowAt(y + r), lo, hi - lo, &rowW[0][r][lo - x],
-                                     &rowW[1][r][lo - x], &rowW[2][r][lo - x]);
+                            blendRun(rowAt(y + r), lo, hi - lo, kSpanChunk - (lo - x),
+                                     &rowW[0][r][lo - x], &rowW[1][r][lo - x], &rowW[2][r][lo - x]);
                     }
                     x += n;
                 }
@@ -942,7 +964,7 @@ void MeshRaster::Raster(const MeshData& mesh, detail::IntRect clip, detail::Mesh
                     const int n = std::min(kSpanChunk, sx1 - x);
                     for (int i = 0; i < n; ++i, w0 += dw0x, w1 += dw1x, w2 += dw2x)
                         w0s[i] = w0, w1s[i] = w1, w2s[i] = w2;
-                    blendRun(row, x, n, w0s, w1s, w2s);
+                    blendRun(row, x, n, kSpanChunk, w0s, w1s, w2s);
                     x += n;
                 }
                 continue;
