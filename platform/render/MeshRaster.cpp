@@ -630,7 +630,9 @@ void MeshRaster::DrawOnto(const MeshData& mesh, detail::IntRect clip, cairo_surf
     const std::ptrdiff_t pitch = cairo_image_surface_get_stride(target) / 4;
     static thread_local OntoScratch scratch;
     const auto size = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(th);
-    if (scratch.state.size() != size) scratch.state.assign(size, 0), scratch.generation = 0;
+    // Kept at the largest target's size: the tags of earlier rasters, on any
+    // target, never equal this one's.
+    if (scratch.state.size() < size) scratch.state.assign(size, 0), scratch.generation = 0;
     if (++scratch.generation > 127) {
         std::fill(scratch.state.begin(), scratch.state.end(), 0);
         scratch.generation = 1;
