@@ -295,6 +295,34 @@ __attribute__((target("avx2"))) inline void Split8(__m256 f, __m256 last, __m256
         _mm256_or_si256(_mm256_slli_epi32(w, 16), _mm256_sub_epi32(_mm256_set1_epi32(256), w));
 }
 
+// One channel of eight pixels, in the low byte of each lane.
+__attribute__((target("avx2"))) inline __m256i Channel8(__m256i p, __m128i shift, __m256i low) {
+    return _mm256_and_si256(_mm256_srl_epi32(p, shift), low);
+}
+
+// Bilinear on eight lanes: per channel, each texel beside its right
+// neighbour in 16-bit halves so a row blend is one multiply-add, then the
+// column blend in 32 bits (at most 255 * 256 * 256) shifted by 16: exactly
+// Bilinear's sum, lane by lane. Four equal texels give themselves.
+__attribute__((target("avx2"))) inline __m256i Bilinear8(__m256i a, __m256i b, __m256i c, __m256i d,
+                                                         __m256i wx, __m256i wy) {
+    const __m256i low = _mm256_set1_epi32(255);
+    const __m256i up = _mm256_and_si256(wy, _mm256_set1_epi32(0xffff)),
+                  down = _mm256_srli_epi32(wy, 16);
+    __m256i out = _mm256_setzero_si256();
+    for (int shift = 0; shift < 32; shift += 8) {
+        const __m128i by = _mm_cvtsi32_si128(shift);
+        const __m256i top = _mm256_madd_epi16(
+            _mm256_or_si256(Channel8(a, by, low), _mm256_slli_epi32(Channel8(b, by, low), 16)), wx);
+        const __m256i bottom = _mm256_madd_epi16(
+            _mm256_or_si256(Channel8(c, by, low), _mm256_slli_epi32(Channel8(d, by, low), 16)), wx);
+        const __m256i sum = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(top, up), _mm256_mullo_epi32(bottom, down)), 16);
+        out = _mm256_or_si256(out, _mm256_sll_epi32(sum, by));
+    }
+    return out;
+}
+
 // OverRun's blend of 16-bit channels: d * f / 255 + s, a carry moved on as
 // its shifts do.
 __attribute__((target("avx2"))) inline void Blend8(__m256i d, __m256i s, __m256i f, __m256i* out) {
@@ -373,22 +401,9 @@ __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std:
                 _mm256_cmpeq_epi32(a, b),
                 _mm256_and_si256(_mm256_cmpeq_epi32(a, c), _mm256_cmpeq_epi32(a, d)));
             src = a;
-            if (_mm256_movemask_epi8(same) != -1) {
-                // Some footprints mix texels: those are blended one by one.
-                alignas(32) std::uint32_t ta[8], tb[8], tc[8], td[8], px8[8];
-                alignas(32) std::int32_t pwx[8], pwy[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(ta), a);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(tb), b);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(tc), c);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(td), d);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(pwx), wx);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(pwy), wy);
-                for (int j = 0; j < 8; ++j)
-                    px8[j] = ((ta[j] ^ tb[j]) | (ta[j] ^ tc[j]) | (ta[j] ^ td[j])) == 0
-                                 ? ta[j]
-                                 : Bilinear(ta[j], tb[j], tc[j], td[j], pwx[j], pwy[j]);
-                src = _mm256_load_si256(reinterpret_cast<const __m256i*>(px8));
-            }
+            // Some footprints mix texels: all eight are blended (an equal
+            // four blends to itself).
+            if (_mm256_movemask_epi8(same) != -1) src = Bilinear8(a, b, c, d, wx, wy);
         }
         if (onto) {
             // Onto a target: opaque groups (most of a ground) are stored as
