@@ -409,7 +409,7 @@ __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std:
             // Onto a target: opaque groups (most of a ground) are stored as
             // they are, the rest written pixel by pixel.
             const int count = part ? tail : 8;
-            const int lanes = (1 << (count * 4)) - 1;  // a nibble a pixel
+            const int lanes = count == 8 ? -1 : (1 << (count * 4)) - 1;  // a nibble a pixel
             const __m256i alpha = _mm256_srli_epi32(src, 24);
             const int opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, all));
             if ((opaque & lanes) == lanes) {
