@@ -96,6 +96,9 @@ struct MeshCacheEntry {
     detail::IntRect clip;
     cairo_surface_t* surface = nullptr;
     engine::Vector2Int origin;
+    // Rastered straight onto the target, no picture kept: drawn the same
+    // again, it is rastered into a picture and kept.
+    bool onTarget = false;
 };
 
 class MeshCache {
@@ -120,6 +123,13 @@ class MeshCache {
             return &entries_.front();
         }
         return nullptr;
+    }
+    void Replace(const MeshCacheEntry* old, MeshCacheEntry entry) {
+        for (auto& e : entries_)
+            if (&e == old) {
+                if (e.surface) cairo_surface_destroy(e.surface);
+                e = std::move(entry);
+            }
     }
     const MeshCacheEntry& Add(MeshCacheEntry entry) {
         if (entries_.size() >= kEntries) {
@@ -914,7 +924,7 @@ struct Canvas::Impl {
         key.filter = ms.filter;
         key.clip = clip;
         const MeshCacheEntry* hit = TheMeshCache().Find(key);
-        if (!hit) {
+        if (!hit || hit->onTarget) {
             MeshRaster raster;
             raster.transform = m;
             raster.tint = key.tint;
@@ -922,17 +932,35 @@ struct Canvas::Impl {
             raster.black = item.black;
             raster.filter = ms.filter;
             if (ms.texture) raster.texture = detail::SurfaceFor(ms.texture);
-            raster.Draw(*ms.mesh, clip);
+            // Drawn for the first time (the ground while the camera pans), an
+            // unfaded mesh inside a clip of whole pixels goes straight onto
+            // the target, without a picture to clear and paint.
+            const auto box = itemList && itemView
+                                 ? PixelClip(*itemList, itemClip, *itemView, viewport)
+                                 : std::nullopt;
+            const bool onto = !hit && !partial && alpha >= 1 && box && box->x0 == clip.x &&
+                              box->y0 == clip.y && box->x1 == clip.x + clip.w &&
+                              box->y1 == clip.y + clip.h &&
+                              cairo_image_surface_get_format(surface) == CAIRO_FORMAT_ARGB32 &&
+                              raster.CanDrawOnto(*ms.mesh);
+            if (onto)
+                raster.DrawOnto(*ms.mesh, clip, surface);
+            else
+                raster.Draw(*ms.mesh, clip);
             if (raster.Empty() && !raster.Blank()) return;
             // A blank raster is kept without a surface: nothing to paint, the
             // outline still drawn.
-            if (!raster.Empty()) key.surface = cairo_surface_reference(raster.Surface());
+            if (raster.Surface()) key.surface = cairo_surface_reference(raster.Surface());
             key.origin = raster.Origin();
-            hit = &TheMeshCache().Add(std::move(key));
+            key.onTarget = raster.OnTarget();
+            if (hit)
+                TheMeshCache().Replace(hit, std::move(key));
+            else
+                hit = &TheMeshCache().Add(std::move(key));
         }
         cairo_save(cr);
         cairo_identity_matrix(cr);
-        if (hit->surface) {
+        if (hit->surface && !hit->onTarget) {
             cairo_set_source_surface(cr, hit->surface, hit->origin.x, hit->origin.y);
             cairo_paint_with_alpha(cr, alpha);
         }

@@ -93,6 +93,61 @@ void OverRun(std::uint32_t* dst, const std::uint32_t* src, int n) {
     for (; i < n; ++i) Over(dst[i], src[i]);
 }
 
+}  // namespace
+
+// A mesh rastered straight onto a target. Painting the mesh's own picture b
+// (OVER, unfaded) onto a target pixel d gives b where b is opaque and
+// Over(d, b) elsewhere: pixman's OVER rounds as Over does, and a valid
+// premultiplied b never carries. A picture pixel is the Over of its writes in
+// order, from transparent. So an opaque write sets the target pixel whatever
+// came before, a write onto a pixel an opaque write reached blends onto it,
+// and half-clear writes before any opaque one gather in a record (the
+// target's pixel kept there, the record's number in the target meanwhile)
+// that Finish blends onto the target. A byte per target pixel tells which;
+// its tags change with each raster, so it needs no clearing.
+struct detail::MeshOnto {
+    struct Gathered {
+        std::ptrdiff_t at;
+        std::uint32_t under, picture;
+    };
+    std::uint32_t* pixels = nullptr;
+    std::ptrdiff_t stride = 0;      // bytes
+    std::uint8_t* state = nullptr;  // one a pixel, the pixels' pitch
+    std::uint8_t opaque = 0, gathered = 0;
+    std::vector<Gathered>* records = nullptr;
+
+    std::uint8_t* StateOf(const std::uint32_t* p) const { return state + (p - pixels); }
+
+    void Put(std::uint32_t* p, std::uint32_t s) {
+        const std::uint32_t sa = s >> 24;
+        if (sa == 0) return;
+        std::uint8_t& st = *StateOf(p);
+        if (sa == 255) {
+            *p = s, st = opaque;
+        } else if (st == opaque) {
+            Over(*p, s);
+        } else if (st == gathered) {
+            Gathered& r = (*records)[*p];
+            Over(r.picture, s);
+            if ((r.picture >> 24) == 255) *p = r.picture, st = opaque;
+        } else {
+            records->push_back({p - pixels, *p, s});
+            *p = static_cast<std::uint32_t>(records->size() - 1);
+            st = gathered;
+        }
+    }
+    void Finish() {
+        for (const Gathered& r : *records)
+            if (state[r.at] == gathered) {
+                std::uint32_t d = r.under;
+                Over(d, r.picture);
+                pixels[r.at] = d;
+            }
+    }
+};
+
+namespace {
+
 // Bilinear footprint of one sample: the texel columns and rows around it
 // (clamped to the texture), and the weights as pairs (w << 16 | 256 - w) of
 // the right or lower texel's weight w, 0..256.
@@ -240,6 +295,34 @@ __attribute__((target("avx2"))) inline void Split8(__m256 f, __m256 last, __m256
         _mm256_or_si256(_mm256_slli_epi32(w, 16), _mm256_sub_epi32(_mm256_set1_epi32(256), w));
 }
 
+// One channel of eight pixels, in the low byte of each lane.
+__attribute__((target("avx2"))) inline __m256i Channel8(__m256i p, __m128i shift, __m256i low) {
+    return _mm256_and_si256(_mm256_srl_epi32(p, shift), low);
+}
+
+// Bilinear on eight lanes: per channel, each texel beside its right
+// neighbour in 16-bit halves so a row blend is one multiply-add, then the
+// column blend in 32 bits (at most 255 * 256 * 256) shifted by 16: exactly
+// Bilinear's sum, lane by lane. Four equal texels give themselves.
+__attribute__((target("avx2"))) inline __m256i Bilinear8(__m256i a, __m256i b, __m256i c, __m256i d,
+                                                         __m256i wx, __m256i wy) {
+    const __m256i low = _mm256_set1_epi32(255);
+    const __m256i up = _mm256_and_si256(wy, _mm256_set1_epi32(0xffff)),
+                  down = _mm256_srli_epi32(wy, 16);
+    __m256i out = _mm256_setzero_si256();
+    for (int shift = 0; shift < 32; shift += 8) {
+        const __m128i by = _mm_cvtsi32_si128(shift);
+        const __m256i top = _mm256_madd_epi16(
+            _mm256_or_si256(Channel8(a, by, low), _mm256_slli_epi32(Channel8(b, by, low), 16)), wx);
+        const __m256i bottom = _mm256_madd_epi16(
+            _mm256_or_si256(Channel8(c, by, low), _mm256_slli_epi32(Channel8(d, by, low), 16)), wx);
+        const __m256i sum = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(top, up), _mm256_mullo_epi32(bottom, down)), 16);
+        out = _mm256_or_si256(out, _mm256_sll_epi32(sum, by));
+    }
+    return out;
+}
+
 // OverRun's blend of 16-bit channels: d * f / 255 + s, a carry moved on as
 // its shifts do.
 __attribute__((target("avx2"))) inline void Blend8(__m256i d, __m256i s, __m256i f, __m256i* out) {
@@ -259,8 +342,9 @@ __attribute__((target("avx2"))) inline void Blend8(__m256i d, __m256i s, __m256i
 __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std::uint32_t* texels,
                                                  std::ptrdiff_t pitch, const std::uint32_t* flat,
                                                  const float* w0, const float* w1, int n,
-                                                 std::uint32_t* dst) {
-    if (n < 8 || pitch > (1 << 15)) return 0;
+                                                 int readable, std::uint32_t* dst,
+                                                 detail::MeshOnto* onto) {
+    if (pitch > (1 << 15)) return 0;
     const __m256 inv = _mm256_set1_ps(k.inv), one = _mm256_set1_ps(1.0f),
                  half = _mm256_set1_ps(0.5f), lo = _mm256_set1_ps(-1.0f);
     const __m256 U0 = _mm256_set1_ps(k.u0), U1 = _mm256_set1_ps(k.u1), U2 = _mm256_set1_ps(k.u2);
@@ -273,7 +357,15 @@ __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std:
     const __m256i izero = _mm256_setzero_si256(), all = _mm256_set1_epi32(255);
     const int* base = reinterpret_cast<const int*>(texels);
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    // The last pixels, fewer than eight, as a group whose lanes past the run
+    // are left alone: the edge functions there are readable (any finite
+    // values: the coordinates are clamped to the texture).
+    const int whole = n / 8 * 8, tail = n - whole;
+    const bool last = tail > 0 && readable - whole >= 8;
+    const __m256i keepLanes =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(tail), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    for (; i < whole || (last && i == whole); i += 8) {
+        const bool part = i == whole;
         const __m256 l0 = _mm256_mul_ps(_mm256_loadu_ps(w0 + i), inv);
         const __m256 l1 = _mm256_mul_ps(_mm256_loadu_ps(w1 + i), inv);
         const __m256 l2 = _mm256_sub_ps(_mm256_sub_ps(one, l0), l1);
@@ -309,25 +401,34 @@ __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std:
                 _mm256_cmpeq_epi32(a, b),
                 _mm256_and_si256(_mm256_cmpeq_epi32(a, c), _mm256_cmpeq_epi32(a, d)));
             src = a;
-            if (_mm256_movemask_epi8(same) != -1) {
-                // Some footprints mix texels: those are blended one by one.
-                alignas(32) std::uint32_t ta[8], tb[8], tc[8], td[8], px8[8];
-                alignas(32) std::int32_t pwx[8], pwy[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(ta), a);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(tb), b);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(tc), c);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(td), d);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(pwx), wx);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(pwy), wy);
-                for (int j = 0; j < 8; ++j)
-                    px8[j] = ((ta[j] ^ tb[j]) | (ta[j] ^ tc[j]) | (ta[j] ^ td[j])) == 0
-                                 ? ta[j]
-                                 : Bilinear(ta[j], tb[j], tc[j], td[j], pwx[j], pwy[j]);
-                src = _mm256_load_si256(reinterpret_cast<const __m256i*>(px8));
+            // Some footprints mix texels: all eight are blended (an equal
+            // four blends to itself).
+            if (_mm256_movemask_epi8(same) != -1) src = Bilinear8(a, b, c, d, wx, wy);
+        }
+        if (onto) {
+            // Onto a target: opaque groups (most of a ground) are stored as
+            // they are, the rest written pixel by pixel.
+            const int count = part ? tail : 8;
+            const int lanes = count == 8 ? -1 : (1 << (count * 4)) - 1;  // a nibble a pixel
+            const __m256i alpha = _mm256_srli_epi32(src, 24);
+            const int opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, all));
+            if ((opaque & lanes) == lanes) {
+                if (part)
+                    _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), keepLanes, src);
+                else
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), src);
+                std::memset(onto->StateOf(dst + i), onto->opaque, static_cast<std::size_t>(count));
+            } else if ((_mm256_movemask_epi8(_mm256_cmpeq_epi32(alpha, izero)) & lanes) != lanes) {
+                alignas(32) std::uint32_t px[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(px), src);
+                for (int j = 0; j < count; ++j) onto->Put(dst + i + j, px[j]);
             }
+            continue;
         }
         // Over, as OverRun does it four pixels at a time.
-        const __m256i dp = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+        const __m256i dp =
+            part ? _mm256_maskload_epi32(reinterpret_cast<const int*>(dst + i), keepLanes)
+                 : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
         const __m256i sa = _mm256_srli_epi32(src, 24);
         __m256i f = _mm256_sub_epi32(all, sa);
         f = _mm256_or_si256(f, _mm256_slli_epi32(f, 16));
@@ -337,12 +438,14 @@ __attribute__((target("avx2"))) int BlendRunAvx2(const SpanCoords& k, const std:
         Blend8(_mm256_unpackhi_epi8(dp, izero), _mm256_unpackhi_epi8(src, izero),
                _mm256_unpackhi_epi32(f, f), &hi16);
         const __m256i keep = _mm256_cmpeq_epi32(sa, izero);
-        _mm256_storeu_si256(
-            reinterpret_cast<__m256i*>(dst + i),
-            _mm256_or_si256(_mm256_and_si256(keep, dp),
-                            _mm256_andnot_si256(keep, _mm256_packus_epi16(lo16, hi16))));
+        const __m256i out = _mm256_or_si256(
+            _mm256_and_si256(keep, dp), _mm256_andnot_si256(keep, _mm256_packus_epi16(lo16, hi16)));
+        if (part)
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(dst + i), keepLanes, out);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), out);
     }
-    return i;
+    return last ? n : whole;
 }
 
 bool HasAvx2() {
@@ -487,7 +590,83 @@ MeshRaster::~MeshRaster() {
     if (surface_) cairo_surface_destroy(surface_);
 }
 
+namespace {
+
+// Tint and vertex colour as 0..255 factors (alpha scales all four).
+void Factors(const engine::Color& tint, const engine::Color& vc, std::uint32_t f[4]) {
+    const float va = std::clamp(vc.a, 0.0f, 1.0f);
+    f[0] = static_cast<std::uint32_t>(
+        std::lround(std::clamp(tint.r * vc.r * va, 0.0f, 1.0f) * 255.0f));
+    f[1] = static_cast<std::uint32_t>(
+        std::lround(std::clamp(tint.g * vc.g * va, 0.0f, 1.0f) * 255.0f));
+    f[2] = static_cast<std::uint32_t>(
+        std::lround(std::clamp(tint.b * vc.b * va, 0.0f, 1.0f) * 255.0f));
+    f[3] = static_cast<std::uint32_t>(std::lround(va * 255.0f));
+}
+
+std::uint32_t ColorByte(float c) {
+    return static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f));
+}
+
+// What DrawOnto keeps between rasters on one thread: the pixel tags and the
+// gathered records.
+struct OntoScratch {
+    std::vector<std::uint8_t> state;
+    std::uint8_t generation = 0;
+    std::vector<detail::MeshOnto::Gathered> records;
+};
+
+}  // namespace
+
 void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
+    Raster(mesh, clip, nullptr);
+}
+
+bool MeshRaster::CanDrawOnto(const MeshData& mesh) const {
+    if (!texture) return false;
+    std::uint32_t f[4];
+    Factors(tint, engine::Color::White(), f);
+    if (f[0] != 255 || f[1] != 255 || f[2] != 255 || f[3] != 255) return false;
+    if (twoColor && (ColorByte(black.r) | ColorByte(black.g) | ColorByte(black.b)) != 0)
+        return false;
+    if (mesh.colors.size() == mesh.vertices.size())
+        for (const auto& c : mesh.colors)
+            if (c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255) return false;
+    return true;
+}
+
+void MeshRaster::DrawOnto(const MeshData& mesh, detail::IntRect clip, cairo_surface_t* target) {
+    const int tw = cairo_image_surface_get_width(target),
+              th = cairo_image_surface_get_height(target);
+    const int x0 = std::max(clip.x, 0), y0 = std::max(clip.y, 0);
+    const int x1 = std::min(clip.x + clip.w, tw), y1 = std::min(clip.y + clip.h, th);
+    clip = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+    cairo_surface_flush(target);
+    const std::ptrdiff_t pitch = cairo_image_surface_get_stride(target) / 4;
+    static thread_local OntoScratch scratch;
+    const auto size = static_cast<std::size_t>(pitch) * static_cast<std::size_t>(th);
+    // Kept at the largest target's size: the tags of earlier rasters, on any
+    // target, never equal this one's.
+    if (scratch.state.size() < size) scratch.state.assign(size, 0), scratch.generation = 0;
+    if (++scratch.generation > 127) {
+        std::fill(scratch.state.begin(), scratch.state.end(), 0);
+        scratch.generation = 1;
+    }
+    scratch.records.clear();
+    detail::MeshOnto onto;
+    onto.pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(target));
+    onto.stride = cairo_image_surface_get_stride(target);
+    onto.state = scratch.state.data();
+    onto.opaque = static_cast<std::uint8_t>(2 * scratch.generation);
+    onto.gathered = static_cast<std::uint8_t>(2 * scratch.generation + 1);
+    onto.records = &scratch.records;
+    Raster(mesh, clip, &onto);
+    if (!onTarget_) return;
+    onto.Finish();
+    cairo_surface_mark_dirty_rectangle(target, bounds_.x, bounds_.y, bounds_.w, bounds_.h);
+}
+
+void MeshRaster::Raster(const MeshData& mesh, detail::IntRect clip, detail::MeshOnto* onto) {
     const auto& v = mesh.vertices;
     const auto& tris = mesh.triangles;
     std::vector<engine::Vector2> p(v.size());
@@ -560,11 +739,21 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         return;
     }
     bounds_ = {used.x0, used.y0, used.x1 - used.x0, used.y1 - used.y0};
-    const int ox = used.x0, oy = used.y0;  // the surface's origin
-    surface_ = MakeSurface(bounds_.w, bounds_.h);
-    cairo_surface_flush(surface_);
-    unsigned char* out = cairo_image_surface_get_data(surface_);
-    const int outStride = cairo_image_surface_get_stride(surface_);
+    // The written pixels' origin: the surface's, or the target's own.
+    int ox = 0, oy = 0;
+    unsigned char* out = nullptr;
+    std::ptrdiff_t outStride = 0;
+    if (onto) {
+        onTarget_ = true;
+        out = reinterpret_cast<unsigned char*>(onto->pixels);
+        outStride = onto->stride;
+    } else {
+        ox = used.x0, oy = used.y0;
+        surface_ = MakeSurface(bounds_.w, bounds_.h);
+        cairo_surface_flush(surface_);
+        out = cairo_image_surface_get_data(surface_);
+        outStride = cairo_image_surface_get_stride(surface_);
+    }
 
     Sampler sampler;
     if (texture) {
@@ -581,13 +770,22 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
 #if defined(TARVEL_RASTER_AVX2)
     const std::uint32_t* flat = texture && HasAvx2() ? detail::FlatFootprints(texture) : nullptr;
 #endif
-    float w0s[kSpanChunk], w1s[kSpanChunk], w2s[kSpanChunk];
+    // Zeroed once: a run's last group reads past the run's end.
+    float w0s[kSpanChunk] = {}, w1s[kSpanChunk] = {}, w2s[kSpanChunk] = {};
 #if defined(__SSE2__)
-    float rowW[3][4][kSpanChunk];  // edge, row of four, pixel
+    float rowW[3][4][kSpanChunk] = {};  // edge, row of four, pixel
 #endif
     Footprint foot;
     const bool hasUv = mesh.uv.size() == v.size();
     const bool hasColors = mesh.colors.size() == v.size();
+
+    // A source pixel composited onto the picture, or onto the target.
+    const auto write = [onto](std::uint32_t* p, std::uint32_t s) {
+        if (onto)
+            onto->Put(p, s);
+        else
+            Over(*p, s);
+    };
 
     for (std::size_t t = 0; t + 2 < tris.size(); t += 3) {
         std::int32_t idx[3] = {tris[t], tris[t + 1], tris[t + 2]};
@@ -628,23 +826,9 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         const float inv = 1 / area;
         const float dw0x = -(c.y - b.y), dw1x = -(a.y - c.y), dw2x = -(b.y - a.y);
         const bool sameColor = col[0] == col[1] && col[1] == col[2];
-        // Tint and vertex colour as 0..255 factors (alpha scales all four).
-        auto factors = [&](const engine::Color& vc, std::uint32_t f[4]) {
-            const float va = std::clamp(vc.a, 0.0f, 1.0f);
-            f[0] = static_cast<std::uint32_t>(
-                std::lround(std::clamp(tint.r * vc.r * va, 0.0f, 1.0f) * 255.0f));
-            f[1] = static_cast<std::uint32_t>(
-                std::lround(std::clamp(tint.g * vc.g * va, 0.0f, 1.0f) * 255.0f));
-            f[2] = static_cast<std::uint32_t>(
-                std::lround(std::clamp(tint.b * vc.b * va, 0.0f, 1.0f) * 255.0f));
-            f[3] = static_cast<std::uint32_t>(std::lround(va * 255.0f));
-        };
         std::uint32_t fixedF[4];
-        factors(col[0], fixedF);
-        const std::uint32_t dk[3] = {
-            static_cast<std::uint32_t>(std::lround(std::clamp(black.r, 0.0f, 1.0f) * 255.0f)),
-            static_cast<std::uint32_t>(std::lround(std::clamp(black.g, 0.0f, 1.0f) * 255.0f)),
-            static_cast<std::uint32_t>(std::lround(std::clamp(black.b, 0.0f, 1.0f) * 255.0f))};
+        Factors(tint, col[0], fixedF);
+        const std::uint32_t dk[3] = {ColorByte(black.r), ColorByte(black.g), ColorByte(black.b)};
         const bool plain = texture && sameColor && fixedF[0] == 255 && fixedF[1] == 255 &&
                            fixedF[2] == 255 && fixedF[3] == 255 &&
                            (!twoColor || (dk[0] == 0 && dk[1] == 0 && dk[2] == 0));
@@ -691,8 +875,10 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
         // pixels are one run: its ends are found from both sides, then its
         // texture coordinates are found a few at a time and its texels
         // blended and composited.
-        auto blendRun = [&](std::uint32_t* row, int x, int n, const float* w0s, const float* w1s,
-                            const float* w2s) {
+        // Past n, the edge function arrays hold readable values up to
+        // `readable` (they end there).
+        auto blendRun = [&](std::uint32_t* row, int x, int n, int readable, const float* w0s,
+                            const float* w1s, const float* w2s) {
             auto outside = [&](int i) {
                 return (tl0 ? w0s[i] < 0 : w0s[i] <= 0) || (tl1 ? w1s[i] < 0 : w1s[i] <= 0) ||
                        (tl2 ? w2s[i] < 0 : w2s[i] <= 0);
@@ -705,7 +891,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
 #if defined(TARVEL_RASTER_AVX2)
             if (HasAvx2())
                 done = BlendRunAvx2(coords, texels, pitch, flat, w0s + first, w1s + first,
-                                    end - first, row + (x + first - ox));
+                                    end - first, readable - first, row + (x + first - ox), onto);
             first += done;
             if (end <= first) return;
 #endif
@@ -723,7 +909,11 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                 }
                 foot.texel[i] = Bilinear(a, b, c, d, foot.wx[i], foot.wy[i]);
             }
-            OverRun(row + (x + first - ox), foot.texel, end - first);
+            if (onto)
+                for (int i = 0; i < end - first; ++i)
+                    onto->Put(row + (x + first - ox + i), foot.texel[i]);
+            else
+                OverRun(row + (x + first - ox), foot.texel, end - first);
         };
 #if defined(__SSE2__)
         if (fast) {
@@ -768,8 +958,8 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                     for (int r = 0; r < 4; ++r) {
                         const int lo = std::max(s0[r], x), hi = std::min(s1[r], x + n);
                         if (hi > lo)
-                            blendRun(rowAt(y + r), lo, hi - lo, &rowW[0][r][lo - x],
-                                     &rowW[1][r][lo - x], &rowW[2][r][lo - x]);
+                            blendRun(rowAt(y + r), lo, hi - lo, kSpanChunk - (lo - x),
+                                     &rowW[0][r][lo - x], &rowW[1][r][lo - x], &rowW[2][r][lo - x]);
                     }
                     x += n;
                 }
@@ -791,7 +981,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                     const int n = std::min(kSpanChunk, sx1 - x);
                     for (int i = 0; i < n; ++i, w0 += dw0x, w1 += dw1x, w2 += dw2x)
                         w0s[i] = w0, w1s[i] = w1, w2s[i] = w2;
-                    blendRun(row, x, n, w0s, w1s, w2s);
+                    blendRun(row, x, n, kSpanChunk, w0s, w1s, w2s);
                     x += n;
                 }
                 continue;
@@ -805,7 +995,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                     const std::uint32_t t =
                         sampler.Sample(uv[0].x * l0 + uv[1].x * l1 + uv[2].x * l2,
                                        uv[0].y * l0 + uv[1].y * l1 + uv[2].y * l2);
-                    Over(row[x - ox], t);
+                    write(row + (x - ox), t);
                 }
                 continue;
             }
@@ -814,7 +1004,7 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                 if ((w0 == 0 && !tl0) || (w1 == 0 && !tl1) || (w2 == 0 && !tl2)) continue;
                 const float l0 = w0 * inv, l1 = w1 * inv, l2 = 1 - l0 - l1;
                 std::uint32_t f[4] = {fixedF[0], fixedF[1], fixedF[2], fixedF[3]};
-                if (!sameColor) factors(col[0] * l0 + col[1] * l1 + col[2] * l2, f);
+                if (!sameColor) Factors(tint, col[0] * l0 + col[1] * l1 + col[2] * l2, f);
                 std::uint32_t sa, sr, sg, sb;
                 if (texture) {
                     const std::uint32_t t =
@@ -836,21 +1026,11 @@ void MeshRaster::Draw(const MeshData& mesh, detail::IntRect clip) {
                 } else {
                     sa = f[3], sr = f[0], sg = f[1], sb = f[2];
                 }
-                if (sa == 0) continue;
-                std::uint32_t& dst = row[x - ox];
-                if (sa == 255 || dst == 0) {
-                    dst = (sa << 24) | (sr << 16) | (sg << 8) | sb;
-                    continue;
-                }
-                const std::uint32_t k = 255 - sa;
-                const std::uint32_t da = dst >> 24, dr = (dst >> 16) & 255, dg = (dst >> 8) & 255,
-                                    db = dst & 255;
-                dst = ((sa + Div255(da * k)) << 24) | ((sr + Div255(dr * k)) << 16) |
-                      ((sg + Div255(dg * k)) << 8) | (sb + Div255(db * k));
+                write(row + (x - ox), (sa << 24) | (sr << 16) | (sg << 8) | sb);
             }
         }
     }
-    cairo_surface_mark_dirty(surface_);
+    if (surface_) cairo_surface_mark_dirty(surface_);
 }
 
 }  // namespace platform::render

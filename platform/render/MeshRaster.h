@@ -11,6 +11,10 @@
 
 namespace platform::render {
 
+namespace detail {
+struct MeshOnto;
+}  // namespace detail
+
 class MeshRaster {
   public:
     MeshRaster() = default;
@@ -32,8 +36,20 @@ class MeshRaster {
     // outside the vertices are skipped and logged once.
     void Draw(const MeshData& mesh, detail::IntRect clip);
 
+    // Whether DrawOnto takes this mesh: an untinted texture and no vertex
+    // colours but opaque white, so every sample is a valid premultiplied
+    // texel blend.
+    bool CanDrawOnto(const MeshData& mesh) const;
+    // Rasterises straight onto an ARGB32 target inside the clip (a box of
+    // whole pixels within it): each pixel ends with the bytes that painting
+    // Draw's picture over it (OVER, unfaded) gives, with no picture between.
+    // Leaves no Surface(); Empty() and Blank() tell as after Draw.
+    void DrawOnto(const MeshData& mesh, detail::IntRect clip, cairo_surface_t* target);
+    // DrawOnto wrote the mesh's pixels onto its target.
+    bool OnTarget() const { return onTarget_; }
+
     // No picture: the mesh reaches no pixel of the clip.
-    bool Empty() const { return surface_ == nullptr; }
+    bool Empty() const { return surface_ == nullptr && !onTarget_; }
     // Empty although the mesh's vertices span part of the clip: every
     // triangle lies outside it (its outline may still show).
     bool Blank() const { return blank_; }
@@ -41,9 +57,12 @@ class MeshRaster {
     engine::Vector2Int Origin() const { return {bounds_.x, bounds_.y}; }
 
   private:
+    void Raster(const MeshData& mesh, detail::IntRect clip, detail::MeshOnto* onto);
+
     cairo_surface_t* surface_ = nullptr;
     detail::IntRect bounds_;
     bool blank_ = false;
+    bool onTarget_ = false;
 };
 
 }  // namespace platform::render

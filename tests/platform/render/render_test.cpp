@@ -791,10 +791,12 @@ TEST(MeshRasterTest, BilinearBlendKeepsChannelsApart) {
 namespace {
 
 // Sampling a run of pixels at a time gives exactly the pixels of sampling each
-// pixel on its own: meshes turned, stretched and shrunk at fractional
+// pixel on its own, and rastering straight onto a target the bytes of the
+// picture painted onto it: meshes turned, stretched and shrunk at fractional
 // positions, uv past the texture's edges (clamped), overlapping half-clear
-// triangles (composited) and a clip cutting through them.
-TEST(MeshRasterTest, SpanSamplingMatchesPerPixelSampling) {
+// triangles (composited) and a clip cutting through them, over opaque,
+// half-clear and clear target pixels.
+TEST(MeshRasterTest, SpanSamplingAndDrawingOntoATargetMatchPerPixelSampling) {
     std::mt19937 rng(7);
     auto uniform = [&](float lo, float hi) {
         return std::uniform_real_distribution<float>(lo, hi)(rng);
@@ -887,6 +889,63 @@ TEST(MeshRasterTest, SpanSamplingMatchesPerPixelSampling) {
         for (std::size_t i = 0; i < pixels.size(); ++i)
             if (spans[i] != pixels[i] && differ++ == 0) first = i;
         EXPECT_EQ(differ, 0u) << "first at pixel " << first;
+
+        // A target of premultiplied pixels, opaque, half-clear and clear.
+        cairo_surface_t* under = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200);
+        cairo_surface_flush(under);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const std::uint32_t a =
+                    std::array<std::uint32_t, 3>{255, 90, 0}[(x / 7 + y / 5) % 3];
+                const std::uint32_t g = a * static_cast<std::uint32_t>(x + y) / 400;
+                reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(under) +
+                                                 y * cairo_image_surface_get_stride(under))[x] =
+                    (a << 24) | (g << 16) | ((a - g) << 8) | (a / 3);
+            }
+        cairo_surface_mark_dirty(under);
+        auto copyOf = [](cairo_surface_t* from) {
+            cairo_surface_t* to = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 200, 200);
+            cairo_t* cr = cairo_create(to);
+            cairo_set_source_surface(cr, from, 0, 0);
+            cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            return to;
+        };
+        for (const bool perPixel : {false, true}) {
+            SCOPED_TRACE(perPixel ? "onto, per pixel" : "onto, spans");
+            MeshRaster picture, onto;
+            for (MeshRaster* r : {&picture, &onto}) {
+                r->transform = place;
+                r->texture = tex;
+                r->perPixelSampling = perPixel;
+            }
+            ASSERT_TRUE(onto.CanDrawOnto(m));
+            cairo_surface_t* painted = copyOf(under);
+            picture.Draw(m, c.clip);
+            ASSERT_FALSE(picture.Empty());
+            cairo_t* cr = cairo_create(painted);
+            cairo_rectangle(cr, c.clip.x, c.clip.y, c.clip.w, c.clip.h);
+            cairo_clip(cr);
+            cairo_set_source_surface(cr, picture.Surface(), picture.Origin().x, picture.Origin().y);
+            cairo_paint(cr);
+            cairo_destroy(cr);
+            cairo_surface_flush(painted);
+            cairo_surface_t* direct = copyOf(under);
+            onto.DrawOnto(m, c.clip, direct);
+            EXPECT_TRUE(onto.OnTarget());
+            EXPECT_EQ(onto.Surface(), nullptr);
+            std::size_t off = 0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 200; ++x)
+                    if (PixelAt(direct, x, y) != PixelAt(painted, x, y) && off++ == 0)
+                        ADD_FAILURE() << "first at " << x << "," << y << ": " << std::hex
+                                      << PixelAt(direct, x, y) << " for " << PixelAt(painted, x, y);
+            EXPECT_EQ(off, 0u);
+            cairo_surface_destroy(direct);
+            cairo_surface_destroy(painted);
+        }
+        cairo_surface_destroy(under);
         cairo_surface_destroy(tex);
     }
 }
