@@ -277,35 +277,34 @@ Observable<DataManager::Unit> DataManager::userUpload() {
     // Every snapshot of a change made before this call is in the folder
     // already: the changes made so far are all in this upload.
     const std::string folder = updatePath();
-    platform::rx::Scheduler::WorkerPool().Schedule(
-        [this, folder, id, send, finish, writer = snapshots] {
-            auto list = std::make_shared<std::vector<Snapshot>>(ListSnapshots(folder));
-            if (id <= 0) {
-                DeleteFiles(*list);
-                OnMain([finish] { finish(nullptr); });
-                return;
-            }
-            if (list->empty()) {
-                OnMain([finish] { finish(nullptr); });
-                return;
-            }
-            platform::codec::Bytes body;
-            try {
-                auto newest = ReadFile(list->back().path);
-                // The record is about this size: the next encodings (the merge of
-                // the sync reply's among them) find their buffers ready.
-                writer->Warm(newest.size());
-                body = WithoutFollowers(std::move(newest));
-            } catch (...) {
-                body.clear();
-            }
-            // An empty snapshot is replaced by the record itself, encoded on the
-            // main thread, where the record lives.
-            OnMain([this, list, body = std::move(body), send]() mutable {
-                if (body.empty() && Owner) body = WithoutFollowers(Owner->SizedByteArray());
-                send(list, std::move(body));
-            });
+    platform::rx::Scheduler::WorkerPool().Schedule([this, folder, id, send, finish] {
+        auto list = std::make_shared<std::vector<Snapshot>>(ListSnapshots(folder));
+        if (id <= 0) {
+            DeleteFiles(*list);
+            OnMain([finish] { finish(nullptr); });
+            return;
+        }
+        if (list->empty()) {
+            OnMain([finish] { finish(nullptr); });
+            return;
+        }
+        platform::codec::Bytes body;
+        try {
+            auto newest = ReadFile(list->back().path);
+            // The record is about this size: the next encodings (the merge of
+            // the sync reply's among them) find their buffers ready.
+            snapshots->Warm(newest.size());
+            body = WithoutFollowers(std::move(newest));
+        } catch (...) {
+            body.clear();
+        }
+        // An empty snapshot is replaced by the record itself, encoded on the
+        // main thread, where the record lives.
+        OnMain([this, list, body = std::move(body), send]() mutable {
+            if (body.empty() && Owner) body = WithoutFollowers(Owner->SizedByteArray());
+            send(list, std::move(body));
         });
+    });
     return Held(subject);
 }
 
@@ -374,44 +373,43 @@ void DataManager::SyncTick() {
             auto bytes = snapshots->Encode(
                 [&r](platform::codec::Bytes& out) { out.assign(r.Bytes.begin(), r.Bytes.end()); });
             if (!bytes) return saveUnmerged();
-            platform::rx::Scheduler::WorkerPool().Schedule([this, generation, saveUnmerged,
-                                                            bytes = std::move(bytes),
-                                                            writer = snapshots]() mutable {
-                std::shared_ptr<::Data::User> server;
-                try {
-                    server = ::Data::User::Deserialize(*bytes, false);
-                    // The merge's snapshot is an encoding of about this size.
-                    writer->Warm(bytes->size());
-                    bytes.reset();
-                } catch (const std::exception& e) {
-                    platform::engine::Log::Error(std::string("sync reply: ") + e.what());
-                    saveUnmerged();
-                    return;
-                }
-                if (!server) {
-                    saveUnmerged();
-                    return;
-                }
-                OnMain([this, generation, server]() mutable {
-                    if (generation == syncGeneration) {
-                        // The followers snapshot is encoded in this frame
-                        // and written in the next one.
-                        mergeWritesNextFrame = true;
-                        try {
-                            MergeSync(*server);
-                        } catch (...) {
-                            mergeWritesNextFrame = false;
-                            throw;
-                        }
-                        mergeWritesNextFrame = false;
+            platform::rx::Scheduler::WorkerPool().Schedule(
+                [this, generation, saveUnmerged, bytes = std::move(bytes)]() mutable {
+                    std::shared_ptr<::Data::User> server;
+                    try {
+                        server = ::Data::User::Deserialize(*bytes, false);
+                        // The merge's snapshot is an encoding of about this size.
+                        snapshots->Warm(bytes->size());
+                        bytes.reset();
+                    } catch (const std::exception& e) {
+                        platform::engine::Log::Error(std::string("sync reply: ") + e.what());
+                        saveUnmerged();
+                        return;
                     }
-                    if (saveDue) SaveOwnerInBackground();
-                    // The copy is freed on a worker: a large farm's record takes
-                    // a good part of a frame to free.
-                    platform::rx::Scheduler::WorkerPool().Schedule(
-                        [done = std::move(server)]() mutable { done.reset(); });
+                    if (!server) {
+                        saveUnmerged();
+                        return;
+                    }
+                    OnMain([this, generation, server]() mutable {
+                        if (generation == syncGeneration) {
+                            // The followers snapshot is encoded in this frame
+                            // and written in the next one.
+                            mergeWritesNextFrame = true;
+                            try {
+                                MergeSync(*server);
+                            } catch (...) {
+                                mergeWritesNextFrame = false;
+                                throw;
+                            }
+                            mergeWritesNextFrame = false;
+                        }
+                        if (saveDue) SaveOwnerInBackground();
+                        // The copy is freed on a worker: a large farm's record takes
+                        // a good part of a frame to free.
+                        platform::rx::Scheduler::WorkerPool().Schedule(
+                            [done = std::move(server)]() mutable { done.reset(); });
+                    });
                 });
-            });
         },
         [this, saveUnmerged](std::exception_ptr e) {
             saveUnmerged();

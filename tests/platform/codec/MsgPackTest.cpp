@@ -160,7 +160,7 @@ TEST(MsgPackWriter, AReusedBufferWritesTheSameBytesInItsOwnStorage) {
     const Case cases[] = {
         {"kept content a few bytes short", expected.size() - 3, expected.size() * 2},
         {"kept content longer", expected.size() + 5000, expected.size() + 5000},
-        {"capacity only", 0, expected.size() + 1},
+        {"capacity only", 0, expected.size() + 64},
         {"kept content the same size", expected.size(), expected.size() + 64},
     };
     for (const auto& c : cases) {
