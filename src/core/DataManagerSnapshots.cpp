@@ -78,7 +78,25 @@ void SnapshotWriter::WriteKept() {
     for (const auto& [path, bytes] : kept) Write(path, *bytes);
 }
 
-void SnapshotWriter::Warm(std::size_t size) {
+void SnapshotWriter::Warm(std::size_t size, const std::string& folder) {
+    // Only a head start: what fails here is done by the write itself.
+    try {
+        WarmBuffers(size);
+        {
+            std::lock_guard lock(mu_);
+            if (spare_.Valid() || !spareSupported_ || folder.empty()) return;
+        }
+        platform::SpareFile made = platform::SpareFile::Prepare(folder, size);
+        std::lock_guard lock(mu_);
+        if (!made.Valid())
+            spareSupported_ = false;
+        else if (!spare_.Valid())
+            spare_ = std::move(made);
+    } catch (const std::exception&) {
+    }
+}
+
+void SnapshotWriter::WarmBuffers(std::size_t size) {
     constexpr std::size_t kKept = 2;  // the bound of the free buffers
     const std::size_t room = size + size / 8 + 64;
     std::size_t missing = kKept;

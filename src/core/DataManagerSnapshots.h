@@ -47,9 +47,10 @@ class SnapshotWriter : public std::enable_shared_from_this<SnapshotWriter> {
     void WriteNextFrame(const std::string& path, Encoding bytes);
     // Any thread: makes the free buffers (two at most) hold room for `size`
     // bytes with their pages touched, so that the next encodings of a record
-    // of that size neither grow a buffer nor fault fresh pages in. Runs on the
-    // calling thread: meant for a worker that learnt the size.
-    void Warm(std::size_t size);
+    // of that size neither grow a buffer nor fault fresh pages in, and makes
+    // the next file ready in `folder` when none is. Runs on the calling
+    // thread: meant for a worker that learnt the size.
+    void Warm(std::size_t size, const std::string& folder);
 
     // Flushes every file written so far to the disk, on the calling thread
     // when no worker has taken them yet, else by waiting for the worker; false
@@ -66,6 +67,7 @@ class SnapshotWriter : public std::enable_shared_from_this<SnapshotWriter> {
     void Schedule();
     // Writes the snapshots kept for the next frame (main thread).
     void WriteKept();
+    void WarmBuffers(std::size_t size);
     // Flushes queued files until none is left (the lock is released while
     // flushing).
     void DrainLocked(std::unique_lock<std::mutex>& lock);

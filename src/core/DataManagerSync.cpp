@@ -293,7 +293,7 @@ Observable<DataManager::Unit> DataManager::userUpload() {
             auto newest = ReadFile(list->back().path);
             // The record is about this size: the next encodings (the merge of
             // the sync reply's among them) find their buffers ready.
-            snapshots->Warm(newest.size());
+            snapshots->Warm(newest.size(), folder);
             body = WithoutFollowers(std::move(newest));
         } catch (...) {
             body.clear();
@@ -373,43 +373,44 @@ void DataManager::SyncTick() {
             auto bytes = snapshots->Encode(
                 [&r](platform::codec::Bytes& out) { out.assign(r.Bytes.begin(), r.Bytes.end()); });
             if (!bytes) return saveUnmerged();
-            platform::rx::Scheduler::WorkerPool().Schedule(
-                [this, generation, saveUnmerged, bytes = std::move(bytes)]() mutable {
-                    std::shared_ptr<::Data::User> server;
-                    try {
-                        server = ::Data::User::Deserialize(*bytes, false);
-                        // The merge's snapshot is an encoding of about this size.
-                        snapshots->Warm(bytes->size());
-                        bytes.reset();
-                    } catch (const std::exception& e) {
-                        platform::engine::Log::Error(std::string("sync reply: ") + e.what());
-                        saveUnmerged();
-                        return;
-                    }
-                    if (!server) {
-                        saveUnmerged();
-                        return;
-                    }
-                    OnMain([this, generation, server]() mutable {
-                        if (generation == syncGeneration) {
-                            // The followers snapshot is encoded in this frame
-                            // and written in the next one.
-                            mergeWritesNextFrame = true;
-                            try {
-                                MergeSync(*server);
-                            } catch (...) {
-                                mergeWritesNextFrame = false;
-                                throw;
-                            }
+            platform::rx::Scheduler::WorkerPool().Schedule([this, generation, saveUnmerged,
+                                                            bytes = std::move(bytes),
+                                                            folder = updatePath()]() mutable {
+                std::shared_ptr<::Data::User> server;
+                try {
+                    server = ::Data::User::Deserialize(*bytes, false);
+                } catch (const std::exception& e) {
+                    platform::engine::Log::Error(std::string("sync reply: ") + e.what());
+                    saveUnmerged();
+                    return;
+                }
+                if (!server) {
+                    saveUnmerged();
+                    return;
+                }
+                // The merge's snapshot is an encoding of about this size.
+                snapshots->Warm(bytes->size(), folder);
+                bytes.reset();
+                OnMain([this, generation, server]() mutable {
+                    if (generation == syncGeneration) {
+                        // The followers snapshot is encoded in this frame
+                        // and written in the next one.
+                        mergeWritesNextFrame = true;
+                        try {
+                            MergeSync(*server);
+                        } catch (...) {
                             mergeWritesNextFrame = false;
+                            throw;
                         }
-                        if (saveDue) SaveOwnerInBackground();
-                        // The copy is freed on a worker: a large farm's record takes
-                        // a good part of a frame to free.
-                        platform::rx::Scheduler::WorkerPool().Schedule(
-                            [done = std::move(server)]() mutable { done.reset(); });
-                    });
+                        mergeWritesNextFrame = false;
+                    }
+                    if (saveDue) SaveOwnerInBackground();
+                    // The copy is freed on a worker: a large farm's record takes
+                    // a good part of a frame to free.
+                    platform::rx::Scheduler::WorkerPool().Schedule(
+                        [done = std::move(server)]() mutable { done.reset(); });
                 });
+            });
         },
         [this, saveUnmerged](std::exception_ptr e) {
             saveUnmerged();
