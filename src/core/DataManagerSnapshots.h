@@ -52,11 +52,13 @@ class SnapshotWriter : public std::enable_shared_from_this<SnapshotWriter> {
     // thread: meant for a worker that learnt the size.
     void Warm(std::size_t size, const std::string& folder);
 
-    // Flushes every file written so far to the disk, on the calling thread
+    // Main thread: writes the snapshots kept for the next frame, then flushes
+    // every file written so far to the disk, on the calling thread
     // when no worker has taken them yet, else by waiting for the worker; false
     // when that takes longer than the time-out.
     bool Drain(std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    // Drops the flushes not yet started and waits for the one running.
+    // Drops the kept snapshots and the flushes not yet started, and waits for
+    // the flush running.
     void Discard();
 
     // Files written and flushed so far (for tests and benchmarks).
