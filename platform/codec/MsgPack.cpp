@@ -26,9 +26,18 @@ void Writer::Grow(std::size_t n) {
     const std::size_t limit = buf_.max_size();
     if (n > limit - used)
         throw ArgumentOutOfRangeException("bytes", "MessagePack output too large");
-    // Twice the room so far (a reserved capacity in one step), at least 256 bytes.
-    const std::size_t twice = buf_.size() < limit / 2 ? 2 * buf_.size() : limit;
-    buf_.resize(std::max({used + n, twice, buf_.capacity(), std::size_t{256}}));
+    if (n <= buf_.capacity() - used) {
+        // Within the capacity (a reserved or reused buffer) the room grows by
+        // an eighth of the content at a time: resize fills what it adds with
+        // zeros, and filling the whole capacity would cost a buffer kept from
+        // the last encoding a pass over all of it at the last few bytes.
+        const std::size_t step = std::max({n, used / 8, std::size_t{4096}});
+        buf_.resize(std::min(buf_.capacity(), used + step));
+    } else {
+        // Twice the room so far, at least 256 bytes.
+        const std::size_t twice = buf_.size() < limit / 2 ? 2 * buf_.size() : limit;
+        buf_.resize(std::max({used + n, twice, std::size_t{256}}));
+    }
     Attach(used);
 }
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #include "core/MasterData.h"
 #include "core/assets/AssetManager.h"
 #include "core/net/ObservableHttp.h"
+#include "foundation/Config.h"
 #include "foundation/Define.h"
 #include "foundation/Util.h"
 #include "platform/base/Clock.h"
@@ -136,7 +138,32 @@ std::vector<std::string> DataManager::ProcessedKeys() const {
 // ---- device data --------------------------------------------------------------
 
 std::string DataManager::updatePath() {
-    return platform::Format("{0}/{1}", Util::PersistentDataPath(), AssetManager::Sign("update"));
+    auto resolve = [] {
+        return platform::Format("{0}/{1}", Util::PersistentDataPath(),
+                                AssetManager::Sign("update"));
+    };
+    // Resolving the folder and signing the name take a good part of a tenth of
+    // a millisecond, at every snapshot: the path is kept for the folder and the
+    // key it was made from (a relative folder depends on the working folder too,
+    // and is resolved each time).
+    const std::string folder = platform::engine::Application::PrivateFilesFolder();
+    if (!fs::path(folder).is_absolute()) return resolve();
+    const Config& config = Config::Instance();
+    const std::string key = config.Contains(AssetManager::HashKeyKey)
+                                ? "=" + config.GetString(AssetManager::HashKeyKey, "")
+                                : std::string();
+    static std::mutex mu;
+    static std::string keptFolder, keptKey, keptPath;
+    {
+        std::lock_guard lock(mu);
+        if (!keptPath.empty() && keptFolder == folder && keptKey == key) return keptPath;
+    }
+    std::string path = resolve();
+    std::lock_guard lock(mu);
+    keptFolder = folder;
+    keptKey = key;
+    keptPath = path;
+    return path;
 }
 
 void DataManager::CacheClear() {

@@ -125,7 +125,8 @@ class DataManager : public Singleton<DataManager> {
     // ---- snapshots, upload, sync (the own record) ----------------------------
     // Writes one change snapshot of the own record for the topic, stamped now:
     // the record is encoded and the file written before this returns (only its
-    // flush to the disk runs on a worker).
+    // flush to the disk runs on a worker; the followers snapshot of a sync
+    // reply's merge is written at the next frame).
     void WriteSnapshot(::Data::User::Target topic);
     // Flushes every snapshot written so far to the disk; false on time-out.
     bool WaitForSnapshots(std::chrono::milliseconds timeout = std::chrono::seconds(30));
@@ -257,6 +258,9 @@ class DataManager : public Singleton<DataManager> {
     std::uint64_t saveWritten = 0;  // under saveMu
     // A sync tick's save waits for the next encoding of the record (main thread).
     bool saveDue = false;
+    // While a sync reply is merged: its followers snapshot (the first snapshot
+    // of the merge) is written at the next frame.
+    bool mergeWritesNextFrame = false;
     // Sync replies: a reply decoded after a newer tick started is dropped.
     std::uint64_t syncGeneration = 0;
     mutable std::mutex processedMu;

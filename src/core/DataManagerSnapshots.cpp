@@ -8,6 +8,7 @@
 
 #include "platform/base/Files.h"
 #include "platform/base/Log.h"
+#include "platform/rx/Dispatcher.h"
 #include "platform/rx/Scheduler.h"
 
 namespace Tarvel {
@@ -59,6 +60,75 @@ bool SnapshotWriter::Write(const std::string& path, const Bytes& bytes) {
     spareSize_ = bytes.size();
     Schedule();
     return true;
+}
+
+void SnapshotWriter::WriteNextFrame(const std::string& path, Encoding bytes) {
+    if (!bytes) return;
+    kept_.emplace_back(path, std::move(bytes));
+    if (kept_.size() > 1) return;  // the frame's write is asked for already
+    auto& d = platform::rx::MainThreadDispatcher::Instance();
+    d.ScheduleAtFrame(d.FrameCount() + 1, [weak = weak_from_this()] {
+        if (const auto self = weak.lock()) self->WriteKept();
+    });
+}
+
+void SnapshotWriter::WriteKept() {
+    auto kept = std::move(kept_);
+    kept_.clear();
+    for (const auto& [path, bytes] : kept) Write(path, *bytes);
+}
+
+void SnapshotWriter::Warm(std::size_t size, const std::string& folder) {
+    // Only a head start: what fails here is done by the write itself.
+    try {
+        WarmBuffers(size);
+        {
+            std::lock_guard lock(mu_);
+            if (spare_.Valid() || !spareSupported_ || folder.empty()) return;
+        }
+        platform::SpareFile made = platform::SpareFile::Prepare(folder, size);
+        std::lock_guard lock(mu_);
+        if (!made.Valid())
+            spareSupported_ = false;
+        else if (!spare_.Valid())
+            spare_ = std::move(made);
+    } catch (const std::exception&) {
+    }
+}
+
+void SnapshotWriter::WarmBuffers(std::size_t size) {
+    constexpr std::size_t kKept = 2;  // the bound of the free buffers
+    const std::size_t room = size + size / 8 + 64;
+    std::size_t missing = kKept;
+    {
+        std::lock_guard lock(pool_->mu);
+        for (const auto& b : pool_->free)
+            if (missing > 0 && b->capacity() >= room) --missing;
+    }
+    std::vector<std::unique_ptr<Bytes>> made;
+    for (std::size_t i = 0; i < missing; ++i) {
+        auto b = std::make_unique<Bytes>();
+        b->resize(room);  // writes every byte: the pages are in from here on
+        b->clear();
+        made.push_back(std::move(b));
+    }
+    std::vector<std::unique_ptr<Bytes>> small;  // freed after the lock
+    std::lock_guard lock(pool_->mu);
+    auto& free = pool_->free;
+    for (auto it = free.begin(); it != free.end() && !made.empty();) {
+        if ((*it)->capacity() >= room) {
+            ++it;
+            continue;
+        }
+        small.push_back(std::move(*it));
+        *it = std::move(made.back());
+        made.pop_back();
+        ++it;
+    }
+    while (!made.empty() && free.size() < kKept) {
+        free.push_back(std::move(made.back()));
+        made.pop_back();
+    }
 }
 
 void SnapshotWriter::Schedule() {
@@ -122,6 +192,7 @@ void SnapshotWriter::DrainLocked(std::unique_lock<std::mutex>& lock) {
 }
 
 bool SnapshotWriter::Drain(std::chrono::milliseconds timeout) {
+    WriteKept();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::unique_lock lock(mu_);
     const std::uint64_t target = written_;
@@ -137,6 +208,7 @@ bool SnapshotWriter::Drain(std::chrono::milliseconds timeout) {
 }
 
 void SnapshotWriter::Discard() {
+    kept_.clear();
     std::unique_lock lock(mu_);
     done_ += queue_.size();
     queue_.clear();

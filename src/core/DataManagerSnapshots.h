@@ -31,7 +31,8 @@ class SnapshotWriter : public std::enable_shared_from_this<SnapshotWriter> {
     using Encoder = std::function<void(Bytes&)>;
 
     // Main thread: the record as `encode` writes it into a buffer of this
-    // writer. The buffer is used again once nobody holds the encoding. Null
+    // writer (or other bytes of its size, such as a sync reply on its way to a
+    // worker). The buffer is used again once nobody holds the encoding. Null
     // when the encoding failed (logged: the record keeps the change, and the
     // next snapshot, which holds the whole record, carries it).
     Encoding Encode(const Encoder& encode);
@@ -39,12 +40,25 @@ class SnapshotWriter : public std::enable_shared_from_this<SnapshotWriter> {
     // over it) and queues its flush to the disk. False when the write failed
     // (logged, as above).
     bool Write(const std::string& path, const Bytes& bytes);
+    // Main thread: the same write at the next frame, for a snapshot that holds
+    // no change of the player's (the merge of a sync reply, which the server
+    // sends again), so that its encoding and its write fall in two frames.
+    // Drain writes it at once, Discard drops it.
+    void WriteNextFrame(const std::string& path, Encoding bytes);
+    // Any thread: makes the free buffers (two at most) hold room for `size`
+    // bytes with their pages touched, so that the next encodings of a record
+    // of that size neither grow a buffer nor fault fresh pages in, and makes
+    // the next file ready in `folder` when none is. Runs on the calling
+    // thread: meant for a worker that learnt the size.
+    void Warm(std::size_t size, const std::string& folder);
 
-    // Flushes every file written so far to the disk, on the calling thread
+    // Main thread: writes the snapshots kept for the next frame, then flushes
+    // every file written so far to the disk, on the calling thread
     // when no worker has taken them yet, else by waiting for the worker; false
     // when that takes longer than the time-out.
     bool Drain(std::chrono::milliseconds timeout = std::chrono::seconds(30));
-    // Drops the flushes not yet started and waits for the one running.
+    // Drops the kept snapshots and the flushes not yet started, and waits for
+    // the flush running.
     void Discard();
 
     // Files written and flushed so far (for tests and benchmarks).
@@ -53,6 +67,9 @@ class SnapshotWriter : public std::enable_shared_from_this<SnapshotWriter> {
 
   private:
     void Schedule();
+    // Writes the snapshots kept for the next frame (main thread).
+    void WriteKept();
+    void WarmBuffers(std::size_t size);
     // Flushes queued files until none is left (the lock is released while
     // flushing).
     void DrainLocked(std::unique_lock<std::mutex>& lock);
@@ -64,6 +81,8 @@ class SnapshotWriter : public std::enable_shared_from_this<SnapshotWriter> {
         std::vector<std::unique_ptr<Bytes>> free;
     };
     std::shared_ptr<Pool> pool_ = std::make_shared<Pool>();
+    // The snapshots to write at the next frame, oldest first (main thread).
+    std::vector<std::pair<std::string, Encoding>> kept_;
 
     mutable std::mutex mu_;
     std::condition_variable flushed_;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/DataManager.h"
@@ -145,9 +146,15 @@ void DataManager::WriteSnapshot(Target topic) {
     const std::string path = platform::Format("{0}/{1}_{2}.bin", updatePath(),
                                               NetworkManager::UtcTicks(), TopicName(topic));
     // Written before the change's caller goes on: a process killed right after
-    // it loses nothing. Only the flush to the disk runs on a worker.
-    if (const auto bytes = EncodeOwner()) {
-        snapshots->Write(path, *bytes);
+    // it loses nothing. Only the flush to the disk runs on a worker. The
+    // followers a sync reply brings are the one exception: the server sends
+    // them again, so their snapshot is written at the next frame.
+    const bool nextFrame = topic == Target::Followers && std::exchange(mergeWritesNextFrame, false);
+    if (auto bytes = EncodeOwner()) {
+        if (nextFrame)
+            snapshots->WriteNextFrame(path, bytes);
+        else
+            snapshots->Write(path, *bytes);
         // The sync tick's save shares the first encoding after the tick.
         if (saveDue) SaveOwnerInBackground(bytes);
     }
@@ -283,7 +290,11 @@ Observable<DataManager::Unit> DataManager::userUpload() {
         }
         platform::codec::Bytes body;
         try {
-            body = WithoutFollowers(ReadFile(list->back().path));
+            auto newest = ReadFile(list->back().path);
+            // The record is about this size: the next encodings (the merge of
+            // the sync reply's among them) find their buffers ready.
+            snapshots->Warm(newest.size(), folder);
+            body = WithoutFollowers(std::move(newest));
         } catch (...) {
             body.clear();
         }
@@ -356,29 +367,50 @@ void DataManager::SyncTick() {
         [this, generation, saveUnmerged](const HTTPResponse& r) {
             // The reply is decoded on a worker (a fresh record, shared with no
             // one) and merged on the main thread, unless a newer tick began.
-            platform::rx::Scheduler::WorkerPool().Schedule(
-                [this, generation, saveUnmerged, bytes = r.Bytes] {
-                    std::shared_ptr<::Data::User> server;
-                    try {
-                        server = ::Data::User::Deserialize(bytes, false);
-                    } catch (const std::exception& e) {
-                        platform::engine::Log::Error(std::string("sync reply: ") + e.what());
-                        saveUnmerged();
-                        return;
+            // Its bytes go there in a buffer of the snapshot writer, used again
+            // from one tick to the next: a copy into fresh pages of the size of
+            // the record costs the main thread a good part of a frame.
+            auto bytes = snapshots->Encode(
+                [&r](platform::codec::Bytes& out) { out.assign(r.Bytes.begin(), r.Bytes.end()); });
+            if (!bytes) return saveUnmerged();
+            platform::rx::Scheduler::WorkerPool().Schedule([this, generation, saveUnmerged,
+                                                            bytes = std::move(bytes),
+                                                            folder = updatePath()]() mutable {
+                std::shared_ptr<::Data::User> server;
+                try {
+                    server = ::Data::User::Deserialize(*bytes, false);
+                } catch (const std::exception& e) {
+                    platform::engine::Log::Error(std::string("sync reply: ") + e.what());
+                    saveUnmerged();
+                    return;
+                }
+                if (!server) {
+                    saveUnmerged();
+                    return;
+                }
+                // The merge's snapshot is an encoding of about this size.
+                snapshots->Warm(bytes->size(), folder);
+                bytes.reset();
+                OnMain([this, generation, server]() mutable {
+                    if (generation == syncGeneration) {
+                        // The followers snapshot is encoded in this frame
+                        // and written in the next one.
+                        mergeWritesNextFrame = true;
+                        try {
+                            MergeSync(*server);
+                        } catch (...) {
+                            mergeWritesNextFrame = false;
+                            throw;
+                        }
+                        mergeWritesNextFrame = false;
                     }
-                    if (!server) {
-                        saveUnmerged();
-                        return;
-                    }
-                    OnMain([this, generation, server]() mutable {
-                        if (generation == syncGeneration) MergeSync(*server);
-                        if (saveDue) SaveOwnerInBackground();
-                        // The copy is freed on a worker: a large farm's record takes
-                        // a good part of a frame to free.
-                        platform::rx::Scheduler::WorkerPool().Schedule(
-                            [done = std::move(server)]() mutable { done.reset(); });
-                    });
+                    if (saveDue) SaveOwnerInBackground();
+                    // The copy is freed on a worker: a large farm's record takes
+                    // a good part of a frame to free.
+                    platform::rx::Scheduler::WorkerPool().Schedule(
+                        [done = std::move(server)]() mutable { done.reset(); });
                 });
+            });
         },
         [this, saveUnmerged](std::exception_ptr e) {
             saveUnmerged();

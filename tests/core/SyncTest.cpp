@@ -288,6 +288,57 @@ TEST_F(CoreTest, SyncMergesFollowersPresentsAndSoldWagons) {
     EXPECT_TRUE(followers);
 }
 
+// The followers of a sync reply are encoded in the frame of the merge and
+// written in the next one (or at once by a pause in between); the file holds
+// the merged record, and the player file is saved from the same encoding.
+TEST_F(CoreTest, ASyncReplysFollowersSnapshotIsWrittenAtTheFrameAfterTheMerge) {
+    ::Data::User server;
+    auto followers = std::make_shared<::Data::User::FriendList>();
+    ::Data::Friend f;
+    f.Id = Tarvel::String("f1");
+    f.FriendUserId = 42;
+    followers->Add(f);
+    server.SetFollowers(followers);
+    const auto reply = server.SizedByteArray();
+    transport_.respond = [&](const HttpCall& call) {
+        return call.url.find("users/sync") != std::string::npos ? Ok(reply) : Ok();
+    };
+    const auto fileBytes = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return platform::codec::Bytes((std::istreambuf_iterator<char>(in)), {});
+    };
+    const auto followersFiles = [] {
+        std::vector<fs::path> out;  // as they are now: no drain
+        for (const auto& e : fs::directory_iterator(DataManager::updatePath()))
+            if (e.path().filename().string().ends_with("_Followers.bin")) out.push_back(e.path());
+        return out;
+    };
+    for (const bool pause : {false, true}) {
+        dm_->Owner->SetFollowers(std::make_shared<::Data::User::FriendList>());
+        for (const auto& p : Snapshots()) fs::remove(p);
+        std::error_code ec;
+        fs::remove(::Data::User::UserPath(), ec);
+        dm_->SyncTick();
+        int frames = 0;
+        while (dm_->Owner->Followers()->Count() == 0 && frames++ < 20) Pump(1);
+        ASSERT_EQ(dm_->Owner->Followers()->Count(), 1) << pause;
+        EXPECT_TRUE(followersFiles().empty()) << pause;
+        if (pause)
+            dm_->SaveOwner();
+        else
+            Pump(1);
+        const auto files = followersFiles();
+        ASSERT_EQ(files.size(), 1u) << pause;
+        EXPECT_EQ(fileBytes(files[0]), dm_->Owner->SizedByteArray()) << pause;
+        dm_->WaitForSnapshots();
+        Pump(2);
+        const auto saved = ::Data::User::Deserialize(fileBytes(::Data::User::UserPath()), true);
+        ASSERT_TRUE(saved) << pause;
+        ASSERT_EQ(saved->Followers()->Count(), 1) << pause;
+        EXPECT_EQ(saved->Followers()->Get(0).FriendUserId, 42) << pause;
+    }
+}
+
 TEST_F(CoreTest, SyncAddsThousandsOfPresentsInOneChange) {
     // How often a merge announces the Present topic.
     const auto presentTopics = [&](const ::Data::User& server) {

@@ -9,6 +9,7 @@
 #include "platform/net/Http.h"
 #include "platform/net/HttpClient.h"
 #include "platform/rx/Dispatcher.h"
+#include "platform/rx/Scheduler.h"
 
 namespace Tarvel {
 
@@ -80,6 +81,26 @@ BadAccessException ErrorOf(const HTTPResponse& r) {
     return BadAccessException(r.Bytes.size() <= kMaxErrorBody ? r.DataAsText() : std::string());
 }
 
+// A body from this size on is freed on a worker: freeing a large record's
+// bytes unmaps their pages, a good part of a frame on the main thread.
+constexpr std::size_t kFreeOffMainFrom = std::size_t{256} * 1024;
+
+void FreeOffMain(platform::codec::Bytes bytes) {
+    if (bytes.capacity() < kFreeOffMainFrom) return;
+    platform::rx::Scheduler::WorkerPool().Schedule(
+        [done = std::move(bytes)]() mutable { platform::codec::Bytes().swap(done); });
+}
+
+// A request body, kept by the request for each subscription (a retry sends it
+// again) and freed off the main thread by its last holder.
+struct RequestBody {
+    platform::codec::Bytes bytes;
+    explicit RequestBody(platform::codec::Bytes b) : bytes(std::move(b)) {}
+    RequestBody(const RequestBody&) = delete;
+    RequestBody& operator=(const RequestBody&) = delete;
+    ~RequestBody() { FreeOffMain(std::move(bytes)); }
+};
+
 // Sends the call; the outcome arrives through `done` on the main thread.
 void Send(HttpCall call, const ObservableHttp::DoneFn& done, const ObservableHttp::ProgressFn& pr,
           const std::function<void()>& onSendFailure) {
@@ -147,12 +168,13 @@ void ObservableHttp::ThrowBadReply(std::string_view what, std::exception_ptr err
 Observable<HTTPResponse> ObservableHttp::Request(std::string url, HttpMethod method,
                                                  platform::codec::Bytes postData,
                                                  HttpHeaders headers, Progress progress) {
-    auto subscribe = [url = std::move(url), method, postData = std::move(postData),
+    auto body = std::make_shared<const RequestBody>(std::move(postData));
+    auto subscribe = [url = std::move(url), method, body = std::move(body),
                       headers = std::move(headers), progress](const Observer<HTTPResponse>& o) {
         HttpCall call;
         call.url = url;
         call.method = method;
-        call.body = postData;
+        call.body = body->bytes;
         call.headers = headers;
         call.useCache = false;
         call.keepAlive = true;
@@ -163,6 +185,7 @@ Observable<HTTPResponse> ObservableHttp::Request(std::string url, HttpMethod met
                     if (IsSuccess(r.StatusCode)) {
                         o.OnNext(r);
                         o.OnCompleted();
+                        FreeOffMain(std::move(r.Bytes));
                     } else {
                         platform::engine::Log::Error(platform::Format(
                             "Request:{0}@{1}@{2}", url, r.StatusCode, ErrorBodyText(r)));

@@ -139,6 +139,43 @@ TEST(MsgPackWriter, HeadersFollowTheLengthBoundaries) {
     }
 }
 
+// A buffer kept from an earlier encoding is written over in its own storage:
+// the bytes are those of a fresh writer, whether the kept content was shorter
+// or longer, and within its capacity the storage is never moved.
+TEST(MsgPackWriter, AReusedBufferWritesTheSameBytesInItsOwnStorage) {
+    const auto write = [](Writer& w) {
+        w.WriteMapHeader(2);
+        w.WriteString(std::string(40000, 'k'));
+        w.WriteArrayHeader(300);
+        for (int i = 0; i < 300; ++i) w.WriteString(std::string(static_cast<std::size_t>(i), 'v'));
+    };
+    Writer fresh;
+    write(fresh);
+    const Bytes expected = fresh.Take();
+    struct Case {
+        const char* name;
+        std::size_t keptSize;
+        std::size_t capacity;
+    };
+    const Case cases[] = {
+        {"kept content a few bytes short", expected.size() - 3, expected.size() * 2},
+        {"kept content longer", expected.size() + 5000, expected.size() + 5000},
+        {"capacity only", 0, expected.size() + 64},
+        {"kept content the same size", expected.size(), expected.size() + 64},
+    };
+    for (const auto& c : cases) {
+        Bytes kept;
+        kept.reserve(c.capacity);
+        kept.assign(c.keptSize, 0xEE);
+        const std::uint8_t* storage = kept.data();
+        Writer w = Writer::Reusing(std::move(kept));
+        write(w);
+        const Bytes out = w.Take();
+        EXPECT_EQ(out, expected) << c.name;
+        EXPECT_EQ(out.data(), storage) << c.name;
+    }
+}
+
 // ---- Reader: accepted forms per width ----
 
 enum class Width { Int16, Int32, Int64, UInt32, UInt64, Float, Double, Bool };
