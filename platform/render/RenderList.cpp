@@ -96,6 +96,14 @@ struct ServerState {
     // items ranges[i].first up to ranges[i].second).
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     std::vector<std::int8_t> visible;  // per drawable: -1 not asked, 0, 1
+    // While partial: the drawables that submitted, in order, with their
+    // items; and the list the whole one is built beside.
+    struct Kept {
+        Drawable* drawable;
+        std::size_t first, last;
+    };
+    std::vector<Kept> kept;
+    RenderList spare;
     RenderServer::ViewSource viewSource;
     std::optional<engine::Color> fade;
     std::int32_t fadeDepth = -1000;
@@ -209,6 +217,16 @@ bool Sees(ServerState& s, const View& v, const DrawItem& item, std::optional<eng
 
 // Clears the list and lets the registered drawables submit their items (only
 // those that want visibility when `wanting`), each drawable's range noted.
+void SubmitOne(ServerState& s, Drawable& d) {
+    try {
+        d.Submit(s.list);
+    } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Exception in a drawable's Submit: ") + e.what());
+    } catch (...) {
+        engine::Log::Error("Unknown exception in a drawable's Submit");
+    }
+}
+
 void SubmitAll(ServerState& s, bool wanting) {
     s.list.Clear();
     s.ranges.assign(s.drawables.size(), {0, 0});
@@ -217,16 +235,46 @@ void SubmitAll(ServerState& s, bool wanting) {
         Drawable* d = s.drawables[i];
         if (!d || (wanting && !d->WantsVisibility())) continue;
         s.ranges[i].first = s.list.Items().size();
-        try {
-            d->Submit(s.list);
-        } catch (const std::exception& e) {
-            engine::Log::Error(std::string("Exception in a drawable's Submit: ") + e.what());
-        } catch (...) {
-            engine::Log::Error("Unknown exception in a drawable's Submit");
-        }
+        SubmitOne(s, *d);
         s.ranges[i].second = s.list.Items().size();
     }
     s.submitting = 0;
+}
+
+// The whole list of a partial build: the other drawables submit, in their
+// places between the items kept (submitting is pure, and nothing changed
+// since). When the drawables that want visibility are no longer the ones
+// that submitted, or their items use clips, every drawable submits again.
+void CompleteList(ServerState& s) {
+    s.partial = false;
+    std::erase(s.drawables, nullptr);
+    bool same = s.list.Clips().empty();
+    std::size_t k = 0;
+    for (const Drawable* d : s.drawables) {
+        if (!same) break;
+        if (!d->WantsVisibility()) continue;
+        same = k < s.kept.size() && s.kept[k].drawable == d;
+        ++k;
+    }
+    if (!same || k != s.kept.size()) {
+        SubmitAll(s, false);
+        return;
+    }
+    std::swap(s.list, s.spare);
+    s.list.Clear();
+    const auto& kept = s.spare.Items();
+    s.submitting = ++s.builds;
+    k = 0;
+    for (Drawable* d : s.drawables) {
+        if (d->WantsVisibility()) {
+            for (std::size_t i = s.kept[k].first; i < s.kept[k].last; ++i) s.list.Add(kept[i]);
+            ++k;
+            continue;
+        }
+        SubmitOne(s, *d);
+    }
+    s.submitting = 0;
+    s.spare.Clear();
 }
 
 // Whether any item each drawable that wants visibility submitted lies inside
@@ -286,6 +334,11 @@ void BuildList(bool wanting) {
             engine::Log::Error(std::string("Exception in a visibility handler: ") + e.what());
         }
     }
+    s.kept.clear();
+    if (wanting)
+        for (std::size_t i = 0; i < s.visible.size(); ++i)
+            if (s.drawables[i] && s.visible[i] >= 0)
+                s.kept.push_back({s.drawables[i], s.ranges[i].first, s.ranges[i].second});
     std::erase(s.drawables, nullptr);
     s.partial = wanting;
     if (!wanting) AddFadeOverlay(s);
@@ -305,11 +358,8 @@ void RenderServer::Build() {
 const RenderList& RenderServer::List() {
     auto& s = Server();
     if (s.partial) {
-        // The rest of the frame's list: every drawable submits again, from
-        // the state the frame left, as the frame end would have.
-        s.partial = false;
-        std::erase(s.drawables, nullptr);
-        SubmitAll(s, false);
+        // The rest of the frame's list, from the state the frame left.
+        CompleteList(s);
         AddFadeOverlay(s);
     }
     return s.list;
@@ -378,6 +428,8 @@ void RenderServer::Reset() {
     s.meshBounds.clear();
     s.ranges.clear();
     s.visible.clear();
+    s.kept.clear();
+    s.spare.Clear();
     s.builtFrame = -1;
     s.viewSource = nullptr;
     s.fade.reset();
