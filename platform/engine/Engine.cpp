@@ -358,18 +358,26 @@ std::vector<std::shared_ptr<Component>> Core::LiveComponents() {
 void Core::StartPhase() {
     auto& s = State();
     if (s.starting.empty()) return;
-    for (const auto& c : Live(s.starting)) {
-        if (c->destroying_ || !c->created_ || c->started_ || !c->enabled_ ||
+    // Those added while it runs wait for the next frame: the count is taken
+    // first (the list may grow, so each is read by its index).
+    const std::size_t count = s.starting.size();
+    bool started = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto c = s.starting[i].lock();
+        if (!c || c->destroying_ || !c->created_ || c->started_ || !c->enabled_ ||
             !c->object_->ActiveInHierarchy())
             continue;
         c->started_ = true;
+        started = true;
         Guard(*c, "OnStart", [&] { c->OnStart(); });
     }
-    // Those still waiting (disabled or inactive) stay, in order.
-    std::erase_if(s.starting, [](const std::weak_ptr<Component>& w) {
-        const auto c = w.lock();
-        return !c || c->started_ || c->destroying_;
-    });
+    // Those still waiting (disabled or inactive) stay, in order; the gone
+    // ones leave with the frame end's compaction when nothing started.
+    if (started)
+        std::erase_if(s.starting, [](const std::weak_ptr<Component>& w) {
+            const auto c = w.lock();
+            return !c || c->started_ || c->destroying_;
+        });
 }
 
 void Core::UpdatePhase() {

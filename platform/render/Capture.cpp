@@ -231,9 +231,12 @@ void Capture::RenderTargets() {
         if (e.second.pending) --g_pendingDraws;
         return true;
     });
-    const RenderList& list = CurrentList();
+    // Read only with a render target to draw (a list left to its reader is
+    // built whole then).
+    const RenderList* list = nullptr;
     for (const View& v : views) {
         if (!v.target) continue;
+        if (!list) list = &CurrentList();
         // A camera that draws over what is there, or shares its target, draws
         // every frame: its picture builds on the last one.
         if (!v.clear || viewsOf[v.target.get()] != 1) {
@@ -244,7 +247,7 @@ void Capture::RenderTargets() {
             Camera(v);
             continue;
         }
-        std::vector<SeenItem> seen = SeenBy(list, v);
+        std::vector<SeenItem> seen = SeenBy(*list, v);
         LastDraw& l = last[v.target.get()];
         if (l.target.lock() == v.target && l.uploads == v.target->UploadCount() &&
             SameView(l.view, v) && SameDrawing(l.items, seen))

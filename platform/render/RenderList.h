@@ -54,6 +54,10 @@ class Drawable {
     // bounds, inside the viewport of a view that draws its pass and layer.
     virtual bool WantsVisibility() const { return false; }
     virtual void OnVisibilityChecked(bool /*visible*/) {}
+    // Whether OnVisibilityChecked(visible) would change anything now. A build
+    // that leaves most of its list to a reader (RenderServer::BuildWhenRead)
+    // builds the whole list before such a handler runs.
+    virtual bool VisibilityWouldChange(bool /*visible*/) const { return true; }
 };
 
 // Named sorting layers in drawing order; "Default" is value 0 and always there.
@@ -78,7 +82,18 @@ class RenderServer {
     // logged and the build goes on. Runs after each engine frame once Install()
     // was called.
     static void Build();
+    // The list of the last build (built whole first when the frame end left
+    // it to its reader).
     static const RenderList& List();
+    // With true, the frame end builds only what the frame itself needs: the
+    // items of the drawables that want visibility, whose handlers run as
+    // before. The whole list waits until List() is read, and is then built
+    // from the state the frame left; a frame whose visibility handlers would
+    // change something builds it whole before they run. For a host that does
+    // not draw every frame and reads the list before it changes anything (or
+    // calls Build() again). False, the default, builds it whole at every
+    // frame end.
+    static void BuildWhenRead(bool wait);
     // Frame number of the last build (Engine::FrameCount then), -1 before any.
     static std::int64_t BuiltFrame();
     // While the drawables submit their items: a number of that build, new for
@@ -86,7 +101,7 @@ class RenderServer {
     // outside the submits.
     static std::int64_t SubmittingBuild();
 
-    // Hooks the frame end: Build, then every camera with a render texture
+    // Hooks the frame end: a build, then every camera with a render texture
     // draws into it (a render texture shows what its camera drew last).
     // Idempotent.
     static void Install();
@@ -105,7 +120,8 @@ class RenderServer {
     static std::optional<engine::Color> FadeOverlay();
 
     // Tests: unregisters everything, forgets the list, the view source, the
-    // overlay and the converted textures, and defines no sorting layers.
+    // overlay and the converted textures, defines no sorting layers and
+    // builds whole lists at the frame end again.
     static void Reset();
     // At process exit (tests): Reset, releases the default font and cairo's
     // static caches, so that the leak checker sees nothing left. Fonts still

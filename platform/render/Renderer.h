@@ -47,6 +47,7 @@ class Renderer : public engine::Component, public Drawable {
     rx::Observable<rx::Unit> OnBecameInvisible() const { return becameInvisible_.AsObservable(); }
     bool WantsVisibility() const override { return true; }
     void OnVisibilityChecked(bool visible) override;
+    bool VisibilityWouldChange(bool visible) const override { return visible != visible_; }
 
   protected:
     void OnEnable() override;

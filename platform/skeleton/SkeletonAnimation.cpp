@@ -1,6 +1,7 @@
 #include "platform/skeleton/SkeletonAnimation.h"
 
 #include <cmath>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -144,6 +145,9 @@ void SkeletonAnimation::Submit(render::RenderList& list) {
     const engine::Color skeletonColor = skeleton_->Color();
     const auto& slots = skeleton_->Slots();
     const auto& bones = skeleton_->Bones();
+    // The renderer's part of every item (layer, key, transform, material),
+    // made once for all the slots.
+    std::optional<render::DrawItem> base;
     for (const std::int32_t index : skeleton_->DrawOrder()) {
         const Slot& slot = slots[static_cast<std::size_t>(index)];
         const RegionAttachment* a = slot.attachment.get();
@@ -163,7 +167,9 @@ void SkeletonAnimation::Submit(render::RenderList& list) {
         } else {
             q.rect = {-px * w, -py * h, w, h};
         }
-        render::DrawItem item = MakeItem(std::move(q));
+        if (!base) base = MakeItem(render::QuadShape{});
+        render::DrawItem item = *base;
+        item.shape = std::move(q);
         item.transform = item.transform * ToAffine(local);
         const engine::Color tint = skeletonColor * slot.color * a->color;
         if (a->plain) {

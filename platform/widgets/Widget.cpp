@@ -80,15 +80,29 @@ Panel* Widget::GetPanel() const {
     return nullptr;
 }
 
-engine::Color Widget::DrawColor() const {
-    engine::Color c = color_;
-    for (const engine::SceneObject* o = &Object(); o; o = o->Parent()) {
+namespace {
+
+// The widget's colour as drawn, and (in one walk up) its panel.
+engine::Color ColorAndPanel(const Widget& widget, Panel*& panel) {
+    engine::Color c = widget.Color();
+    panel = nullptr;
+    for (const engine::SceneObject* o = &widget.Object(); o; o = o->Parent()) {
         const Carried carried = CarriedBy(*o);
-        if (const Panel* p = carried.panel) c.a *= p->Alpha();
-        if (o != &Object())
+        if (Panel* p = carried.panel) {
+            c.a *= p->Alpha();
+            if (!panel) panel = p;
+        }
+        if (o != &widget.Object())
             if (const Widget* w = carried.widget; w && w->Enabled()) c.a *= w->Alpha();
     }
     return c;
+}
+
+}  // namespace
+
+engine::Color Widget::DrawColor() const {
+    Panel* panel = nullptr;
+    return ColorAndPanel(*this, panel);
 }
 
 void Widget::Submit(render::RenderList& list) {
@@ -96,10 +110,11 @@ void Widget::Submit(render::RenderList& list) {
     if (!MakeShape(item.shape)) return;
     item.pass = render::Pass::Ui;
     item.layer = Object().Layer();
-    item.color = DrawColor();
+    Panel* panel = nullptr;
+    item.color = ColorAndPanel(*this, panel);
     if (!(item.color.a > 0)) return;
     item.transform = render::Affine2D::FromMatrix(GetTransform().LocalToWorld());
-    if (Panel* panel = GetPanel()) {
+    if (panel) {
         const auto [layer, order, depth] = panel->Key();
         item.key = {layer, order, depth, panel->Order(), depth_};
         item.clip = panel->ClipIndex(list);

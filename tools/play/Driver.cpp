@@ -211,6 +211,9 @@ Driver::Driver(DriverOptions options, std::shared_ptr<platform::net::HttpClient>
     // The screen is drawn only for a picture: a render target's camera draws
     // when that picture (or anything else) reads the target.
     platform::render::Capture::DrawTargetsWhenRead(true);
+    // So is the render list: a frame builds what it needs (the renderers'
+    // visibility), the rest when a picture reads it.
+    platform::render::RenderServer::BuildWhenRead(true);
     previousFrameEndHook_ = Engine::SetFrameEndHook(nullptr);
     if (previousFrameEndHook_)
         Engine::SetFrameEndHook([this] {
@@ -226,6 +229,7 @@ Driver::~Driver() {
         shotDone_.wait(lock, [&] { return shotsInFlight_ == 0; });
     }
     if (previousFrameEndHook_) Engine::SetFrameEndHook(previousFrameEndHook_);
+    platform::render::RenderServer::BuildWhenRead(false);
     platform::render::Capture::DrawTargetsWhenRead(false);
     platform::widgets::InputRouter::SetScreenMapping(nullptr);
 }
@@ -653,6 +657,10 @@ void Driver::Measure(const Step& step) {
         Frame();
         update += lastFrameSeconds_;
         list += lastHookSeconds_;
+        // The rest of the list, built as the picture reads it.
+        const auto read = Steady::now();
+        (void)platform::render::RenderServer::List();
+        list += Since(read);
         double drawn = 0;
         (void)Screen(&drawn);
         draw += drawn;

@@ -745,6 +745,90 @@ TEST_F(RenderTest, RenderersHearWhenACameraStartsAndStopsSeeingThem) {
     EXPECT_FALSE(r->IsVisible());
 }
 
+TEST_F(RenderTest, AMeshRendererIsSeenWhereItsVerticesAreNow) {
+    using platform::engine::Engine;
+    RenderServer::SetViewSource([] {
+        return std::vector<View>{View::Orthographic({0, 0}, 10, 20, 20)};
+    });
+    auto* r = Engine::CreateObject("m")->AddComponent<MeshRenderer>();
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetTriangles({0, 1, 2});
+    r->SetMesh(mesh);
+    // Each row: the vertices' x (the mesh changed in place between frames),
+    // whether a camera sees it.
+    for (const auto& [x, seen] : std::vector<std::pair<float, bool>>{
+             {0, true}, {0, true}, {40, false}, {40, false}, {-1, true}}) {
+        mesh->SetVertices({{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}});
+        Engine::Frame();
+        EXPECT_EQ(r->IsVisible(), seen) << x;
+    }
+}
+
+TEST_F(RenderTest, AListLeftToItsReaderIsTheListOfItsFrame) {
+    using platform::engine::Engine;
+    // A drawable that wants no visibility: one UI square in its colour,
+    // counting its submits.
+    struct Square : Drawable {
+        Color color = kRed;
+        int submits = 0;
+        void Submit(RenderList& list) override {
+            ++submits;
+            list.Add(Solid(Pass::Ui, {}, color));
+        }
+    };
+    RenderServer::SetViewSource([] {
+        return std::vector<View>{View::Orthographic({0, 0}, 10, 20, 20)};
+    });
+    RenderServer::BuildWhenRead(true);
+    auto tex = ArtKit::Box(2, 2, {255, 255, 255, 255}, {255, 255, 255, 255}, 0);
+    auto* r = Engine::CreateObject("s")->AddComponent<SpriteRenderer>();
+    r->SetSprite({tex, {}, {0.5f, 0.5f}, 1, {}});
+    Square square;
+    RenderServer::Register(&square);
+    // The handler changes what the square submits: the frame's list is the
+    // one from before it ran, as a frame that builds it whole gives.
+    r->OnBecameVisible().Subscribe([&](platform::rx::Unit) { square.color = kGreen; });
+    r->OnBecameInvisible().Subscribe([&](platform::rx::Unit) { square.color = kBlue; });
+    const auto colours = [] {
+        std::vector<Color> out;
+        for (const auto& item : RenderServer::List().Items()) out.push_back(item.color);
+        return out;
+    };
+
+    Engine::Frame();  // becomes visible: the list is built whole first
+    EXPECT_TRUE(r->IsVisible());
+    EXPECT_EQ(square.submits, 1);
+    EXPECT_EQ(colours(), (std::vector<Color>{Color::White(), kRed}));
+    EXPECT_EQ(square.submits, 1);
+
+    // Frames that change no visibility leave the square to the reader, which
+    // sees the frame's state; frames no one reads cost it nothing.
+    Engine::Frame();
+    Engine::Frame();
+    EXPECT_EQ(square.submits, 1);
+    EXPECT_EQ(colours(), (std::vector<Color>{Color::White(), kGreen}));
+    EXPECT_EQ(square.submits, 2);
+    (void)RenderServer::List();
+    EXPECT_EQ(square.submits, 2);
+
+    // Out of sight: whole again before the handler, which the next frame shows.
+    r->GetTransform().SetLocalPosition({50, 0, 0});
+    Engine::Frame();
+    EXPECT_FALSE(r->IsVisible());
+    EXPECT_EQ(colours(), (std::vector<Color>{Color::White(), kGreen}));
+    Engine::Frame();
+    EXPECT_EQ(colours(), (std::vector<Color>{Color::White(), kBlue}));
+    EXPECT_EQ(square.submits, 4);
+
+    // An explicit build and the default mode build the whole list.
+    RenderServer::Build();
+    EXPECT_EQ(square.submits, 5);
+    RenderServer::BuildWhenRead(false);
+    Engine::Frame();
+    EXPECT_EQ(square.submits, 6);
+    RenderServer::Unregister(&square);
+}
+
 }  // namespace
 
 namespace {
