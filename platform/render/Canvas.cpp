@@ -129,6 +129,7 @@ class MeshCache {
             if (&e == old) {
                 if (e.surface) cairo_surface_destroy(e.surface);
                 e = std::move(entry);
+                return;
             }
     }
     const MeshCacheEntry& Add(MeshCacheEntry entry) {
