@@ -51,77 +51,92 @@ Texture::SharedPixels Unpack(const std::vector<std::uint8_t>& packed, std::size_
     return std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
 }
 
-// A texture of the pixels that can let them go and unpack them again.
-std::shared_ptr<Texture> Restorable(std::int32_t width, std::int32_t height,
-                                    Texture::SharedPixels pixels,
-                                    std::shared_ptr<const std::vector<std::uint8_t>> packed) {
-    Texture::PixelSource again;
-    if (packed)
-        again = [packed = std::move(packed), size = PixelBytes(width, height)] {
-            return Unpack(*packed, size);
-        };
-    return Texture::FromShared(width, height, std::move(pixels), std::move(again));
-}
-
 }  // namespace
+
+struct DecodedPictures::Slot {
+    Slot(std::shared_ptr<const std::vector<std::uint8_t>> p, std::size_t n)
+        : packed(std::move(p)), size(n) {}
+    // The pixels another texture of the picture reads now, or unpacked anew.
+    Texture::SharedPixels Pixels() {
+        std::lock_guard lock(mu);
+        if (auto pixels = live.lock()) return pixels;
+        auto pixels = Unpack(*packed, size);
+        live = pixels;
+        return pixels;
+    }
+    const std::shared_ptr<const std::vector<std::uint8_t>> packed;
+    const std::size_t size;
+    std::mutex mu;
+    std::weak_ptr<const std::vector<std::uint8_t>> live;
+};
 
 DecodedPictures::Key DecodedPictures::KeyOf(std::span<const std::uint8_t> png) {
     return {Hash(png, 0xcbf29ce484222325ULL), Hash(png, 0x84222325cbf29ce4ULL), png.size()};
 }
 
+std::shared_ptr<Texture> DecodedPictures::FromSlot(std::int32_t width, std::int32_t height,
+                                                   std::shared_ptr<Slot> slot) {
+    return Texture::FromSource(width, height, [slot = std::move(slot)] { return slot->Pixels(); });
+}
+
 std::shared_ptr<Texture> DecodedPictures::Get(std::span<const std::uint8_t> png) {
     const Key key = KeyOf(png);
-    std::shared_ptr<const std::vector<std::uint8_t>> packed;
-    std::int32_t width = 0, height = 0;
     {
         std::lock_guard lock(mu_);
         const auto it = std::find_if(entries_.begin(), entries_.end(),
                                      [&](const Entry& e) { return e.key == key; });
         if (it != entries_.end()) {
             entries_.splice(entries_.begin(), entries_, it);
-            packed = it->packed;
-            if (auto live = it->live.lock()) {
+            if (auto slot = it->slot.lock()) {
                 ++counts_.shared;
-                return Restorable(it->width, it->height, std::move(live), std::move(packed));
+                return FromSlot(it->width, it->height, std::move(slot));
             }
-            width = it->width;
-            height = it->height;
+            if (it->packed) {
+                ++counts_.unpacked;
+                auto slot = std::make_shared<Slot>(it->packed, PixelBytes(it->width, it->height));
+                it->slot = slot;
+                return FromSlot(it->width, it->height, std::move(slot));
+            }
         }
     }
-    // Anything but the exact size decodes the PNG instead.
-    if (auto pixels = packed ? Unpack(*packed, PixelBytes(width, height)) : nullptr) {
+    auto decoded = Texture::FromPNG(png);
+    auto packed = Pack(decoded->Data());
+    if (!packed) {
+        // Kept whole: LZ4 cannot take pictures this large.
         std::lock_guard lock(mu_);
-        ++counts_.unpacked;
-        for (auto& e : entries_)
-            if (e.key == key && e.live.expired()) e.live = pixels;
-        return Restorable(width, height, std::move(pixels), std::move(packed));
+        ++counts_.decoded;
+        return decoded;
     }
-    const auto decoded = Texture::FromPNG(png);
-    auto pixels = decoded->SharePixels();
-    return Restorable(decoded->Width(), decoded->Height(), pixels,
-                      Keep(key, decoded->Width(), decoded->Height(), pixels));
+    const std::int32_t width = decoded->Width(), height = decoded->Height();
+    decoded.reset();  // the texture unpacks them when they are first read
+    return FromSlot(width, height, Keep(key, width, height, std::move(packed)));
 }
 
-std::shared_ptr<const std::vector<std::uint8_t>> DecodedPictures::Keep(
-    const Key& key, std::int32_t width, std::int32_t height, const Texture::SharedPixels& pixels) {
-    auto packed = Pack(*pixels);
+std::shared_ptr<DecodedPictures::Slot> DecodedPictures::Keep(
+    const Key& key, std::int32_t width, std::int32_t height,
+    std::shared_ptr<const std::vector<std::uint8_t>> packed) {
     std::lock_guard lock(mu_);
     ++counts_.decoded;
     auto it = std::find_if(entries_.begin(), entries_.end(),
                            [&](const Entry& e) { return e.key == key; });
     if (it == entries_.end()) {
-        entries_.push_front({key, width, height, pixels, nullptr});
+        entries_.push_front({key, width, height, nullptr, {}});
         it = entries_.begin();
     } else {
         entries_.splice(entries_.begin(), entries_, it);
-        if (it->live.expired()) it->live = pixels;
     }
-    if (!it->packed && packed && packed->size() <= maxPackedBytes_) {
+    // Decoded on two threads at once: the textures share the first slot.
+    auto slot = it->slot.lock();
+    if (!slot) {
+        slot = std::make_shared<Slot>(packed, PixelBytes(width, height));
+        it->slot = slot;
+    }
+    if (!it->packed && packed->size() <= maxPackedBytes_) {
         packedBytes_ += packed->size();
-        it->packed = packed;
+        it->packed = std::move(packed);
     }
     Trim();
-    return packed;
+    return slot;
 }
 
 void DecodedPictures::Trim() {
@@ -131,7 +146,7 @@ void DecodedPictures::Trim() {
             packedBytes_ -= it->packed->size();
             it->packed.reset();
         }
-        if (!it->packed && it->live.expired()) it = entries_.erase(it);
+        if (!it->packed && it->slot.expired()) it = entries_.erase(it);
     }
 }
 
@@ -141,7 +156,7 @@ DecodedPictures::Counts DecodedPictures::Stats() const {
     c.packedBytes = packedBytes_;
     c.pictures = static_cast<std::size_t>(
         std::count_if(entries_.begin(), entries_.end(),
-                      [](const Entry& e) { return e.packed || !e.live.expired(); }));
+                      [](const Entry& e) { return e.packed || !e.slot.expired(); }));
     return c;
 }
 

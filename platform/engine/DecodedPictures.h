@@ -3,15 +3,17 @@
 // again (a return to the farm, a chapter played twice) is not inflated again.
 //
 // A picture is known by two hashes of its PNG bytes and their length, never by
-// an address. Each load gets a texture of its own; while any texture still
-// reads a picture's pixels, a later load shares them (a texture copies them
-// the first time it is written). Once the last one lets them go, the picture
-// stays packed with LZ4, a small fraction of its pixel bytes that unpacks many
-// times faster than PNG inflates; the least recently used packed pictures go
-// first beyond the bound on their packed bytes. Unpacked pixels are byte for
-// byte the decoded ones. A texture it makes keeps the packed form too, so that
-// it can let its pixels go while only a renderer's copy of them is read
-// (Texture::ReleasePixels). Safe to call from any thread.
+// an address. Each load gets a texture of its own, which holds only its size
+// and the picture's pixels packed with LZ4 (a small fraction of their bytes,
+// unpacked many times faster than PNG inflates) until something first reads
+// its pixels: a picture loaded but never drawn is never unpacked. Textures of
+// one picture that read its pixels at the same time share one unpacked buffer
+// (a texture copies it the first time it is written), and a texture can let
+// its pixels go again while only a renderer's copy of them is read
+// (Texture::ReleasePixels). The packed forms of pictures no texture holds are
+// kept within a bound on their bytes, the least recently used going first.
+// Unpacked pixels are byte for byte the decoded ones. Safe to call from any
+// thread.
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -37,7 +39,7 @@ class DecodedPictures {
     struct Counts {
         std::uint64_t decoded = 0;   // PNG decodes
         std::uint64_t unpacked = 0;  // loads made from the packed pixels
-        std::uint64_t shared = 0;    // loads that shared pixels still in use
+        std::uint64_t shared = 0;    // loads made while a texture of the picture lived
         std::uint64_t packedBytes = 0;
         std::size_t pictures = 0;  // pictures known (packed or in use)
     };
@@ -55,19 +57,23 @@ class DecodedPictures {
         std::size_t size;
         bool operator==(const Key&) const = default;
     };
+    // What the textures of one picture hold: its packed pixels, and the
+    // unpacked ones while any of them reads them.
+    struct Slot;
     struct Entry {
         Key key;
         std::int32_t width, height;
-        std::weak_ptr<const std::vector<std::uint8_t>> live;
         std::shared_ptr<const std::vector<std::uint8_t>> packed;  // null: not kept
+        std::weak_ptr<Slot> slot;                                 // while a texture lives
     };
 
     static Key KeyOf(std::span<const std::uint8_t> png);
-    // Packs freshly decoded pixels and keeps them, within the bound; returns
-    // the packed form (null when LZ4 cannot take them).
-    std::shared_ptr<const std::vector<std::uint8_t>> Keep(const Key& key, std::int32_t width,
-                                                          std::int32_t height,
-                                                          const Texture::SharedPixels& pixels);
+    static std::shared_ptr<Texture> FromSlot(std::int32_t width, std::int32_t height,
+                                             std::shared_ptr<Slot> slot);
+    // Keeps a freshly decoded picture's packed form, within the bound, and
+    // returns the slot for its textures.
+    std::shared_ptr<Slot> Keep(const Key& key, std::int32_t width, std::int32_t height,
+                               std::shared_ptr<const std::vector<std::uint8_t>> packed);
     void Trim();
 
     const std::uint64_t maxPackedBytes_;

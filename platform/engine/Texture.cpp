@@ -150,19 +150,34 @@ void Texture::TakePending() const {
     fill(data_);
 }
 
+// A texture of that size holding no pixels yet.
+std::shared_ptr<Texture> Texture::Sized(std::int32_t width, std::int32_t height) {
+    CheckSize(width, height);
+    auto t = std::make_shared<Texture>(1, 1);
+    t->width_ = width;
+    t->height_ = height;
+    t->data_.clear();
+    t->data_.shrink_to_fit();
+    return t;
+}
+
 std::shared_ptr<Texture> Texture::FromShared(std::int32_t width, std::int32_t height,
                                              SharedPixels rgba, PixelSource again) {
     CheckSize(width, height);
     if (!rgba ||
         rgba->size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
         throw ArgumentException("Pixel buffer does not match the texture size", "rgba");
-    auto t = std::make_shared<Texture>(1, 1);
-    t->width_ = width;
-    t->height_ = height;
-    t->data_.clear();
-    t->data_.shrink_to_fit();
+    auto t = Sized(width, height);
     t->shared_ = std::move(rgba);
     t->again_ = std::move(again);
+    return t;
+}
+
+std::shared_ptr<Texture> Texture::FromSource(std::int32_t width, std::int32_t height,
+                                             PixelSource source) {
+    if (!source) throw ArgumentException("A texture of a source needs a source", "source");
+    auto t = Sized(width, height);
+    t->again_ = std::move(source);
     return t;
 }
 

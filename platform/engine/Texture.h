@@ -65,6 +65,12 @@ class Texture {
     // texture may let its pixels go until they are read (ReleasePixels).
     static std::shared_ptr<Texture> FromShared(std::int32_t width, std::int32_t height,
                                                SharedPixels rgba, PixelSource again = {});
+    // A texture of width x height whose pixels `source` makes the first time
+    // they are read or written (a picture kept packed): until then it holds
+    // only its size. Pixels of another size are an InvalidOperationException
+    // at that read.
+    static std::shared_ptr<Texture> FromSource(std::int32_t width, std::int32_t height,
+                                               PixelSource source);
     // This texture's pixels as a shared buffer (they stay its pixels).
     SharedPixels SharePixels();
 
@@ -109,6 +115,7 @@ class Texture {
     static constexpr std::int32_t kNetworkImageMaxSize = 2048;
 
   private:
+    static std::shared_ptr<Texture> Sized(std::int32_t width, std::int32_t height);
     std::size_t Offset(std::int32_t x, std::int32_t y) const;
     // Takes in the pixels a renderer still holds (see SetPendingPixels).
     void Settle() const {

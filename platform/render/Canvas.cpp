@@ -461,7 +461,10 @@ class NineSliceCache {
     }
     static constexpr int kMaxSide = 4096;
     static constexpr std::size_t kMaxEntries = 512;
-    static constexpr std::size_t kMaxBytes = 24u << 20;
+    // Beyond this, the least recently drawn pictures go: most are a closed
+    // screen's panels or an animation's steps, and one drawn again is drawn
+    // anew, byte for byte.
+    static constexpr std::size_t kMaxBytes = 12u << 20;
     Map entries_;
     std::size_t bytes_ = 0;
     std::uint64_t clock_ = 0;

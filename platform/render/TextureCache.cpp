@@ -49,6 +49,7 @@ struct RegionHash {
 struct Region {
     std::weak_ptr<engine::Texture> texture;
     cairo_surface_t* surface = nullptr;
+    std::size_t bytes = 0;  // 0 for a view into the texture's own copy
 };
 
 // Region copies beyond this many, or beyond this many bytes, are dropped all
@@ -199,6 +200,35 @@ IntRect SourcePixels(const engine::Texture& t, const engine::Rect& source) {
     return {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
 }
 
+namespace {
+const cairo_user_data_key_t kViewedKey{};
+
+// A surface of the region's pixels within `whole` (its rows in place), which
+// keeps a reference to it; null when cairo cannot make one.
+cairo_surface_t* ViewInto(cairo_surface_t* whole, IntRect region) {
+    cairo_surface_flush(whole);
+    const int stride = cairo_image_surface_get_stride(whole);
+    unsigned char* data = cairo_image_surface_get_data(whole);
+    if (!data) return nullptr;
+    cairo_surface_t* s =
+        cairo_image_surface_create_for_data(data + static_cast<std::ptrdiff_t>(region.y) * stride +
+                                                static_cast<std::ptrdiff_t>(region.x) * 4,
+                                            CAIRO_FORMAT_ARGB32, region.w, region.h, stride);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    if (cairo_surface_set_user_data(s, &kViewedKey, cairo_surface_reference(whole), [](void* p) {
+            cairo_surface_destroy(static_cast<cairo_surface_t*>(p));
+        }) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(whole);
+        cairo_surface_destroy(s);
+        return nullptr;
+    }
+    return s;
+}
+}  // namespace
+
 cairo_surface_t* RegionSurface(const TextureHandle& texture, IntRect region, engine::Color32 tint,
                                engine::Color32 black, bool twoColor) {
     if (!texture || region.w <= 0 || region.h <= 0) return nullptr;
@@ -214,11 +244,19 @@ cairo_surface_t* RegionSurface(const TextureHandle& texture, IntRect region, eng
     auto it = c.regions.find(key);
     if (it != c.regions.end()) {
         if (it->second.texture.lock() == texture) return it->second.surface;
-        c.regionBytes -= Bytes(it->second.surface);
+        c.regionBytes -= it->second.bytes;
         cairo_surface_destroy(it->second.surface);
         c.regions.erase(it);
     }
     if (c.regions.size() >= kMaxRegions || c.regionBytes >= kMaxRegionBytes) c.ClearRegions();
+    // An untinted region of a picture that stays as it is (its own pixels
+    // were let go of) is read from the texture's copy in place.
+    if (plain && texture->PixelsReleased()) {
+        if (cairo_surface_t* view = ViewInto(whole, region)) {
+            c.regions.emplace(key, Region{texture, view, 0});
+            return view;
+        }
+    }
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, region.w, region.h);
     c.regionBytes += Bytes(s);
     c.grown = true;
@@ -253,7 +291,7 @@ cairo_surface_t* RegionSurface(const TextureHandle& texture, IntRect region, eng
         }
     }
     cairo_surface_mark_dirty(s);
-    c.regions.emplace(key, Region{texture, s});
+    c.regions.emplace(key, Region{texture, s, Bytes(s)});
     return s;
 }
 
@@ -290,7 +328,7 @@ void PruneTextureCache() {
     for (auto it = c.regions.begin(); it != c.regions.end();) {
         const TextureHandle t = it->second.texture.lock();
         if (!t || t->UploadCount() != it->first.uploads) {
-            c.regionBytes -= Bytes(it->second.surface);
+            c.regionBytes -= it->second.bytes;
             cairo_surface_destroy(it->second.surface);
             it = c.regions.erase(it);
         } else {

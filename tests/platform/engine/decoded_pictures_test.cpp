@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/base/Errors.h"
 #include "platform/engine/DecodedPictures.h"
 #include "platform/engine/Texture.h"
@@ -93,7 +95,9 @@ TEST(DecodedPicturesTest, ATextureLetsItsPixelsGoUntilTheyAreReadAgain) {
         SCOPED_TRACE(unpacked ? "unpacked" : "decoded");
         auto t = pictures.Get(png);
         t->SetName("page");
-        EXPECT_EQ(t->ReleasePixels(), decoded.size());
+        // A new texture holds its size only until its pixels are read.
+        EXPECT_EQ(t->Width(), 24);
+        EXPECT_EQ(t->Height(), 20);
         EXPECT_TRUE(t->PixelsReleased());
         EXPECT_EQ(t->ReleasePixels(), 0u);
         // A copy made meanwhile, each read and each write make them again.
@@ -120,6 +124,26 @@ TEST(DecodedPicturesTest, ATextureLetsItsPixelsGoUntilTheyAreReadAgain) {
     auto shared =
         Texture::FromShared(24, 20, std::make_shared<const std::vector<std::uint8_t>>(decoded));
     EXPECT_EQ(shared->ReleasePixels(), 0u);
+}
+
+TEST(DecodedPicturesTest, LoadsAndReadsOnSeveralThreadsAtOnceGetTheDecodedBytes) {
+    DecodedPictures pictures(1u << 20);
+    const auto png = Picture(32, 32, 9);
+    const auto decoded = Texture::FromPNG(png)->Data();
+    // Decoded (maybe on more than one thread), then made from the packed form.
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::shared_ptr<Texture>> textures(4);
+        std::vector<std::vector<std::uint8_t>> read(textures.size());
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < textures.size(); ++i)
+            threads.emplace_back([&, i] {
+                textures[i] = pictures.Get(png);
+                read[i] = textures[i]->Data();
+            });
+        for (auto& t : threads) t.join();
+        for (const auto& r : read) EXPECT_EQ(r, decoded);
+    }
+    EXPECT_GE(pictures.Stats().unpacked + pictures.Stats().shared, 4u);
 }
 
 TEST(DecodedPicturesTest, PicturesAreToldApartByTheirBytesAndBadDataIsRefused) {

@@ -11,6 +11,7 @@
 
 #include "platform/engine/Application.h"
 #include "platform/engine/Camera.h"
+#include "platform/engine/DecodedPictures.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/ArtKit.h"
 #include "platform/render/Canvas.h"
@@ -343,6 +344,51 @@ TEST_F(RenderTest, TextureChangesShowAfterApply) {
         EXPECT_EQ(draw(), (Color32{255, 0, 0, 255})) << nineSlice;  // not uploaded yet
         tex->Apply();
         EXPECT_EQ(draw(), (Color32{0, 255, 0, 255})) << nineSlice;
+    }
+}
+
+TEST_F(RenderTest, RegionsOfAPackedPictureDrawTheSameBytesAsThoseOfAPlainTexture) {
+    // A noisy picture with alpha; the packed one is read in place, the plain
+    // one (pixels of its own) is copied region by region.
+    engine::Texture art(24, 16);
+    std::uint32_t seed = 11;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            art.SetPixel32(
+                x, y,
+                {static_cast<std::uint8_t>(seed >> 24), static_cast<std::uint8_t>(x * 9),
+                 static_cast<std::uint8_t>(y * 13), static_cast<std::uint8_t>(seed >> 8)});
+        }
+    const auto png = art.EncodeToPNG();
+    engine::DecodedPictures pictures(1u << 20);
+    auto drawAll = [&](const TextureHandle& tex, Color tint) {
+        RenderList list;
+        DrawItem quad = Solid(Pass::World, {}, tint, {-10, -6, 9, 12});
+        std::get<QuadShape>(quad.shape).texture = tex;
+        std::get<QuadShape>(quad.shape).source = {3, 2, 12, 9};
+        list.Add(quad);
+        DrawItem panel = Solid(Pass::World, {}, tint, {0, -6, 10, 12});
+        NineSliceShape n;
+        n.texture = tex;
+        n.source = {2, 1, 20, 14};
+        n.border = {4, 3, 5, 2};
+        n.rect = {0, -6, 10, 12};
+        panel.shape = n;
+        list.Add(panel);
+        Canvas c(40, 24);
+        c.DrawView(list, View::Orthographic({0, 0}, 6, 40, 24));
+        return c.ToTexture()->Data();
+    };
+    for (const Color tint : {Color::White(), Color{1, 0.5f, 0.25f, 1}}) {
+        auto packed = pictures.Get(png);
+        EXPECT_TRUE(packed->PixelsReleased());
+        const auto plain = engine::Texture::FromPNG(png);
+        EXPECT_EQ(drawAll(packed, tint), drawAll(plain, tint));
+        EXPECT_TRUE(packed->PixelsReleased());  // drawn from the renderer's copy
+        EXPECT_EQ(packed->Data(), plain->Data());
+        // Read since, the picture draws the same from the kept copies.
+        EXPECT_EQ(drawAll(packed, tint), drawAll(plain, tint));
     }
 }
 
