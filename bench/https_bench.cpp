@@ -7,9 +7,11 @@
 // over interleaved rounds at the end.
 //
 // All rows do the same work: one server, a fresh client with no open
-// connection each round, the same trusted root, peer and host verification on,
-// 20 connections opened and kept for the round. Each benchmark runs one round
-// untimed first (the server's threads, the allocator's arenas), then times ten.
+// connection each round, the same trusted root (and no other), peer and host
+// verification on, 20 connections opened and kept for the round; a round is
+// timed until the last body is in, not while the connections close. Each
+// benchmark runs one round untimed first (the server's threads, the
+// allocator's arenas), then times ten.
 //
 // Our client is handed all 500 requests at once and runs 20 of them at a time
 // (maxParallelRequests): its network thread starts the next one as one ends,
@@ -151,6 +153,8 @@ double RunCurlMulti() {
         curl_easy_setopt(slot.easy, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(slot.easy, CURLOPT_SSL_VERIFYHOST, 2L);
         curl_easy_setopt(slot.easy, CURLOPT_CAINFO_BLOB, &blob);
+        // As ours: the given root and no folder of the system's besides.
+        curl_easy_setopt(slot.easy, CURLOPT_CAPATH, nullptr);
         // As ours: no TLS session resumed, every connection shows its certificate.
         curl_easy_setopt(slot.easy, CURLOPT_SSL_SESSIONID_CACHE, 0L);
         curl_easy_setopt(slot.easy, CURLOPT_TCP_KEEPALIVE, 1L);
@@ -177,13 +181,15 @@ double RunCurlMulti() {
         }
         if (done < kFiles) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
     }
+    // The last body is in; closing the connections is not timed, as ours
+    // closes its client after its clock stops.
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     for (auto& slot : slots) {
         curl_multi_remove_handle(multi, slot.easy);
         curl_easy_cleanup(slot.easy);
     }
     curl_multi_cleanup(multi);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return failed > 0 ? -1 : seconds;
 }
 

@@ -103,10 +103,71 @@ std::shared_ptr<const ICertificateVerifier> DefaultCertificateVerifier() {
 
 namespace detail {
 
+class TrustedRoots {
+  public:
+    explicit TrustedRoots(X509_STORE* store) : store_(store) {}
+    TrustedRoots(const TrustedRoots&) = delete;
+    TrustedRoots& operator=(const TrustedRoots&) = delete;
+    ~TrustedRoots() { X509_STORE_free(store_); }
+    X509_STORE* Store() const { return store_; }
+
+  private:
+    X509_STORE* store_;
+};
+
+std::shared_ptr<const TrustedRoots> ReadTrustedRoots(const std::string& pem) noexcept {
+    if (pem.empty() || pem.size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    if (!bio) return nullptr;
+    STACK_OF(X509_INFO)* items = PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    if (!items) return nullptr;
+    // Certificates and revocation lists, as the TLS stack takes them from a
+    // bundle of its own.
+    X509_STORE* store = X509_STORE_new();
+    int certificates = 0;
+    bool ok = store != nullptr;
+    for (int i = 0; ok && i < sk_X509_INFO_num(items); ++i) {
+        const X509_INFO* item = sk_X509_INFO_value(items, i);
+        if (item->x509) {
+            ok = X509_STORE_add_cert(store, item->x509) == 1;
+            ++certificates;
+        }
+        if (ok && item->crl) ok = X509_STORE_add_crl(store, item->crl) == 1;
+    }
+    sk_X509_INFO_pop_free(items, X509_INFO_free);
+    if (!ok || certificates == 0) {
+        X509_STORE_free(store);
+        return nullptr;
+    }
+    try {
+        return std::make_shared<const TrustedRoots>(store);
+    } catch (...) {
+        X509_STORE_free(store);
+        return nullptr;
+    }
+}
+
 void InstallCertificateCheck(void* sslContext, std::string host,
-                             std::shared_ptr<const ICertificateVerifier> verifier) {
+                             std::shared_ptr<const ICertificateVerifier> verifier,
+                             const TrustedRoots* roots, bool useRoots) {
     auto* ctx = static_cast<SSL_CTX*>(sslContext);
     if (!ctx) return;
+    if (useRoots) {
+        // The shared roots stand in for the context's own store, with the
+        // verification flags the stack gave that store; without them an
+        // empty store of those flags trusts nothing.
+        const X509_STORE* own = SSL_CTX_get_cert_store(ctx);
+        const unsigned long flags =
+            own ? X509_VERIFY_PARAM_get_flags(X509_STORE_get0_param(own)) : 0;
+        if (roots) {
+            X509_STORE_set_flags(roots->Store(), flags);
+            SSL_CTX_set1_cert_store(ctx, roots->Store());
+        } else if (X509_STORE* none = X509_STORE_new()) {
+            X509_STORE_set_flags(none, flags);
+            SSL_CTX_set_cert_store(ctx, none);  // the context takes it over
+        }
+    }
     auto* previous = static_cast<Check*>(SSL_CTX_get_ex_data(ctx, CheckIndex()));
     delete previous;
     SSL_CTX_set_ex_data(ctx, CheckIndex(), new Check{std::move(host), std::move(verifier)});

@@ -35,11 +35,20 @@ void SetDefaultCertificateVerifier(std::shared_ptr<const ICertificateVerifier> v
 std::shared_ptr<const ICertificateVerifier> DefaultCertificateVerifier();
 
 namespace detail {
+// Trusted roots read once from PEM text and shared by the TLS contexts of
+// one client, so that a new connection does not read them again.
+class TrustedRoots;
+// Null when the text holds no certificate (or cannot be read).
+std::shared_ptr<const TrustedRoots> ReadTrustedRoots(const std::string& pem) noexcept;
+
 // HttpClient: makes a new TLS context of one connection (an OpenSSL SSL_CTX)
 // require a leaf that names `host` in its subject alternative names and
 // consult `verifier` (when set); the context keeps both until it is freed.
+// With `useRoots` the context trusts `roots` and no others (none when null);
+// it keeps them as long as it lives.
 void InstallCertificateCheck(void* sslContext, std::string host,
-                             std::shared_ptr<const ICertificateVerifier> verifier);
+                             std::shared_ptr<const ICertificateVerifier> verifier,
+                             const TrustedRoots* roots = nullptr, bool useRoots = false);
 }  // namespace detail
 
 }  // namespace platform::net

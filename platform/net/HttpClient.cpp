@@ -105,6 +105,29 @@ class BodyPool {
     std::size_t held_ = 0;
 };
 
+// The trusted roots of settings.caBundlePem, read once for the client when
+// its first connection sets up TLS (on the network thread, so that the
+// caller's first requests are not held up); every new connection's TLS
+// context then takes them instead of parsing the text again. Network thread
+// only.
+class RootsOfText {
+  public:
+    explicit RootsOfText(const std::string& pem) : pem_(pem) {}
+    // Null when the text holds no certificate: the context then trusts no root.
+    const detail::TrustedRoots* Get() {
+        if (!read_) {
+            roots_ = detail::ReadTrustedRoots(pem_);
+            read_ = true;
+        }
+        return roots_.get();
+    }
+
+  private:
+    const std::string& pem_;
+    bool read_ = false;
+    std::shared_ptr<const detail::TrustedRoots> roots_;
+};
+
 // One request as both the caller and the network thread see it.
 class ClientCall final : public HttpCall, public std::enable_shared_from_this<ClientCall> {
   public:
@@ -239,9 +262,11 @@ struct Transfer {
         blockBytes = 0;
     }
     char errorText[CURL_ERROR_SIZE] = {0};
-    // The certificate check consulted on a new connection, and its host.
+    // The certificate check consulted on a new connection, its host, and the
+    // client's trusted roots when they come from PEM text.
     std::shared_ptr<const ICertificateVerifier> verifier;
     std::string host;
+    RootsOfText* roots = nullptr;
 
     bool OverCeiling(unsigned long long bytes) const {
         return maxReplyBytes != 0 && bytes > maxReplyBytes;
@@ -254,7 +279,8 @@ struct Transfer {
 
     static CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
         auto* t = static_cast<Transfer*>(user);
-        detail::InstallCertificateCheck(sslContext, t->host, t->verifier);
+        detail::InstallCertificateCheck(sslContext, t->host, t->verifier,
+                                        t->roots ? t->roots->Get() : nullptr, t->roots != nullptr);
         return CURLE_OK;
     }
     static size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -327,6 +353,7 @@ struct HttpClient::Impl {
     // that a request does not pay for a handle and its buffers of its own.
     std::vector<CURL*> spare;  // network thread only
     std::shared_ptr<BodyPool> bodies = std::make_shared<BodyPool>();
+    RootsOfText rootsOfText{settings.caBundlePem};
     bool unannounced = false;  // network thread: completions posted, not announced yet
 
     // Completions posted to the main thread, for WaitForCompletion.
@@ -410,12 +437,15 @@ struct HttpClient::Impl {
         // connection, and a resumed session shows no certificate to check.
         set(curl_easy_setopt(e, CURLOPT_SSL_SESSIONID_CACHE, 0L));
         set(curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L));
+        // Configured roots replace the system's: no bundle file or folder of
+        // the system is read besides them.
         if (!settings.caBundlePem.empty()) {
-            curl_blob blob{const_cast<char*>(settings.caBundlePem.data()),
-                           settings.caBundlePem.size(), CURL_BLOB_NOCOPY};
-            set(curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob));
+            t.roots = &rootsOfText;
+            set(curl_easy_setopt(e, CURLOPT_CAINFO, nullptr));
+            set(curl_easy_setopt(e, CURLOPT_CAPATH, nullptr));
         } else if (!settings.caBundleFile.empty()) {
             set(curl_easy_setopt(e, CURLOPT_CAINFO, settings.caBundleFile.c_str()));
+            set(curl_easy_setopt(e, CURLOPT_CAPATH, nullptr));
         }
         set(curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS,
                              static_cast<long>(r.connectTimeout.count())));
@@ -474,9 +504,13 @@ struct HttpClient::Impl {
         set(curl_easy_setopt(e, CURLOPT_WRITEDATA, &t));
         set(curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::OnHeader));
         set(curl_easy_setopt(e, CURLOPT_HEADERDATA, &t));
-        set(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
-        set(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress));
-        set(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t));
+        // Progress only for a caller that asked for it (an abort does not
+        // need it: the network thread removes an aborted transfer itself).
+        if (t.call->WantsProgress()) {
+            set(curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L));
+            set(curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress));
+            set(curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t));
+        }
         set(curl_easy_setopt(e, CURLOPT_PRIVATE, &t));
         return ok;
     }
@@ -768,15 +802,24 @@ std::shared_ptr<HttpCall> HttpClient::Send(HttpRequest request, HttpCompletion o
     t->bodies = impl->bodies;
     t->request = std::move(request);
     t->maxReplyBytes = impl->settings.maxReplyBytes;
+    bool handed = false, first = false;
     {
         std::lock_guard lock(impl->mu);
         if (!impl->stopping) {
             impl->inFlight.fetch_add(1);
             impl->incoming.push_back(std::move(t));
-            impl->handedOver.store(true);
-            impl->Signal();
-            return call;
+            // Only the first of a batch wakes the network thread: it takes
+            // all that were handed over when it next looks, and it always
+            // looks before it waits again.
+            first = !impl->handedOver.exchange(true);
+            handed = true;
         }
+    }
+    if (handed) {
+        // Outside the lock, so that the network thread taking the batch does
+        // not wait for the system call.
+        if (first) impl->Signal();
+        return call;
     }
     call->Finish(HttpResponse::Failed(HttpState::Error, "the client is closed"));
     impl->Posted();

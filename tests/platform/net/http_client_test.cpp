@@ -2,10 +2,13 @@
 // time: the happy paths and the table of server and TLS failures.
 #include <gtest/gtest.h>
 #include <openssl/ssl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -364,6 +367,47 @@ TEST_F(HttpClientTest, TwentyParallelRequestsTwiceAllComplete) {
     }
     EXPECT_EQ(ok, 2 * kBatch);
     EXPECT_EQ(client_->InFlight(), 0u);
+}
+
+// The configured roots, as text or as a file, are the only ones trusted:
+// every certificate of the text counts, and a text without one trusts none.
+TEST_F(HttpClientTest, ConfiguredRootsAreTheOnesTrusted) {
+    const std::string ours = servers_->ca.Root().certificatePem;
+    const std::string other = servers_->otherCa.Root().certificatePem;
+    const auto file = std::filesystem::temp_directory_path() /
+                      ("tarvel_http_roots_" + std::to_string(::getpid()) + ".pem");
+    std::ofstream(file) << other;
+    struct Case {
+        const char* name;
+        std::string pem, pemFile;
+        bool goodTrusted, otherTrusted;
+    };
+    const Case cases[] = {
+        {"one root", ours, "", true, false},
+        {"both roots in one text", other + ours, "", true, true},
+        {"the other root only", other, "", false, true},
+        {"no certificate in the text", "not a certificate", "", false, false},
+        {"a root file", "", file.string(), false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpClientSettings settings;
+        settings.caBundlePem = c.pem;
+        settings.caBundleFile = c.pemFile;
+        client_ = std::make_unique<HttpClient>(settings);
+        // Twice each: the second request of a connection, and new connections
+        // after the first, take the same roots.
+        for (int i = 0; i < 2; ++i) {
+            const HttpResponse good = Get(servers_->good.Url("/hello"));
+            EXPECT_EQ(good.IsSuccess(), c.goodTrusted) << good.error;
+            const HttpResponse otherReply = Get(servers_->unknownCa.Url("/hello"));
+            EXPECT_EQ(otherReply.IsSuccess(), c.otherTrusted) << otherReply.error;
+            if (!c.otherTrusted) {
+                EXPECT_EQ(std::string(StateName(otherReply.state)), "error");
+            }
+        }
+    }
+    std::filesystem::remove(file);
 }
 
 TEST_F(HttpClientTest, RequestsBeyondTheParallelLimitWaitTheirTurn) {
