@@ -388,6 +388,7 @@ void Core::UpdatePhase() {
     auto& list = s.updaters;
     const std::size_t count = list.size();
     s.updateFrame = s.frame;
+    s.updateAt = 0;
     s.updateDone = false;
     for (std::size_t i = 0; i < count; ++i) {
         // A paused one is passed by without reading the component.
