@@ -89,6 +89,7 @@ class Component : public std::enable_shared_from_this<Component> {
     // False for a type known to keep the empty OnUpdate: the update phase
     // passes it by.
     bool updates_ = true;
+    std::uint64_t updateOrder_ = 0;  // its place among the updaters
     std::vector<rx::Disposable> disposables_;
     std::size_t pruneAt_ = 8;
     std::vector<std::weak_ptr<detail::RoutineState>> routines_;

@@ -384,15 +384,31 @@ void Core::UpdatePhase() {
     // Those made during the phase wait for the next frame: the count is taken
     // first. Nothing leaves the list before the frame's end (a component
     // destroyed meanwhile is kept until then and reads as destroyed).
-    auto& list = State().updaters;
+    auto& s = State();
+    auto& list = s.updaters;
     const std::size_t count = list.size();
+    s.updateFrame = s.frame;
+    s.updateAt = 0;
+    s.updateDone = false;
     for (std::size_t i = 0; i < count; ++i) {
-        const auto c = list[i].lock();
+        // A paused one is passed by without reading the component.
+        if (list[i].pausedAfter >= 0) continue;
+        s.updateAt = i;
+        const auto c = list[i].component.lock();
         if (!c || c->IsDestroyed() || c->destroying_ || !c->started_ || !c->enabled_ ||
             !c->object_->ActiveInHierarchy())
             continue;
         Guard(*c, "OnUpdate", [&] { c->OnUpdate(); });
     }
+    s.updateDone = true;
+}
+
+EngineState::Updater* Core::UpdaterOf(const Component& c) {
+    auto& list = State().updaters;
+    const auto at = std::lower_bound(
+        list.begin(), list.end(), c.updateOrder_,
+        [](const EngineState::Updater& u, std::uint64_t order) { return u.order < order; });
+    return at != list.end() && at->order == c.updateOrder_ && c.updates_ ? &*at : nullptr;
 }
 
 void Core::SendPause(bool paused) {
@@ -437,7 +453,8 @@ void Core::Cleanup() {
     if (freed || s.frame % kCompactEvery == 0) {
         const auto expired = [](const std::weak_ptr<Component>& w) { return w.expired(); };
         std::erase_if(s.components, expired);
-        std::erase_if(s.updaters, expired);
+        std::erase_if(s.updaters,
+                      [](const EngineState::Updater& u) { return u.component.expired(); });
         std::erase_if(s.starting, expired);
     }
     // A retired scene is kept while objects still point at it (its roots).
@@ -553,6 +570,29 @@ std::function<void()> Engine::SetBeforeUpdateHook(std::function<void()> hook) {
     return std::exchange(State().beforeUpdateHook, std::move(hook));
 }
 
+bool Engine::PauseUpdates(Component& component) {
+    auto& s = State();
+    detail::EngineState::Updater* u = detail::Core::UpdaterOf(component);
+    if (!u || u->pausedAfter >= 0 || s.updateFrame != s.frame || s.updateDone ||
+        &s.updaters[s.updateAt] != u)
+        return false;
+    u->pausedAfter = s.frame;
+    return true;
+}
+
+std::int64_t Engine::ResumeUpdates(Component& component) {
+    auto& s = State();
+    detail::EngineState::Updater* u = detail::Core::UpdaterOf(component);
+    if (!u || u->pausedAfter < 0) return 0;
+    const auto index = static_cast<std::size_t>(u - s.updaters.data());
+    // The last frame whose update phase has gone past its place.
+    const bool passed = s.updateFrame == s.frame && (s.updateDone || s.updateAt > index);
+    const std::int64_t through = passed ? s.frame : s.frame - 1;
+    const std::int64_t left = std::max<std::int64_t>(0, through - u->pausedAfter);
+    u->pausedAfter = -1;
+    return left;
+}
+
 void AfterLoad::Add(const std::string& name, std::function<void()> entryPoint) {
     auto& s = State();
     for (const auto& e : s.afterLoad)
@@ -588,6 +628,8 @@ void Engine::Reset() {
     s.components.clear();
     s.starting.clear();
     s.updaters.clear();
+    s.updateFrame = -1;
+    s.updateDone = false;
     Core::ResetScenes();
     s.frame = 0;
     s.targetFrameRate = 30;

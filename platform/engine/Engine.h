@@ -49,6 +49,15 @@ class Engine {
     static void KeepAcrossSceneLoads(Component* component);
 
     static void Frame();
+    // A component whose OnUpdate has nothing to do for a while: called from
+    // its own OnUpdate, the update phase passes it by from the next frame on
+    // without reading it, until ResumeUpdates. It keeps its place in the
+    // update order. False (and nothing changes) outside its own OnUpdate.
+    static bool PauseUpdates(Component& component);
+    // Ends a pause; returns how many of its OnUpdate calls the update phase
+    // left out meanwhile (this frame's too, once its turn has gone by), 0
+    // when it was not paused.
+    static std::int64_t ResumeUpdates(Component& component);
     // Runs at the end of every frame, after destruction; one hook, kept across
     // Reset. Returns the previous one.
     static std::function<void()> SetFrameEndHook(std::function<void()> hook);

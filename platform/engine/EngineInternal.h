@@ -62,7 +62,20 @@ struct EngineState {
     // The same order: those not started yet, and those whose type updates
     // (Component::updates_); the frame's phases walk these alone.
     std::vector<std::weak_ptr<Component>> starting;
-    std::vector<std::weak_ptr<Component>> updaters;
+    struct Updater {
+        std::weak_ptr<Component> component;
+        std::uint64_t order = 0;  // Component::updateOrder_, ascending
+        // The frame of its last OnUpdate while paused (Engine::PauseUpdates);
+        // -1 when not paused.
+        std::int64_t pausedAfter = -1;
+    };
+    std::vector<Updater> updaters;
+    std::uint64_t nextUpdateOrder = 0;
+    // Where the update phase is: the frame it last ran in, the entry it is at,
+    // and whether it has finished for that frame.
+    std::int64_t updateFrame = -1;
+    std::size_t updateAt = 0;
+    bool updateDone = false;
     std::vector<std::shared_ptr<RoutineState>> routines;
     std::vector<PendingDestroy> pendingDestroy;
     // Destroyed objects and components, freed at the end of the frame.
@@ -134,6 +147,8 @@ struct Core {
         const std::vector<std::weak_ptr<Component>>& list);
     static void StartPhase();
     static void UpdatePhase();
+    // The updaters' entry of a component (null for none).
+    static EngineState::Updater* UpdaterOf(const Component& c);
     static void RunRoutines();
     static void RunRoutineStep(RoutineState& r);
     static bool WaitOver(const RoutineState& r);

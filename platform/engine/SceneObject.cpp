@@ -172,7 +172,10 @@ void SceneObject::Attach(std::shared_ptr<Component> component) {
     auto& state = detail::State();
     state.components.push_back(component);
     state.starting.push_back(component);
-    if (component->updates_) state.updaters.push_back(component);
+    if (component->updates_) {
+        component->updateOrder_ = ++state.nextUpdateOrder;
+        state.updaters.push_back({component, component->updateOrder_});
+    }
     Core::Activate(*component);
 }
 

@@ -27,7 +27,7 @@ Collider2D::~Collider2D() {
 
 void Collider2D::SetMoving(bool moving) {
     moving_ = moving;
-    if (body_) body_->shapeDirty = true;
+    detail::World::Instance().Reshape(*this);
 }
 
 void Collider2D::SetOffset(Vector2 offset) {
@@ -36,7 +36,7 @@ void Collider2D::SetOffset(Vector2 offset) {
 }
 
 void Collider2D::ShapeChanged() {
-    if (body_) body_->shapeDirty = true;
+    detail::World::Instance().Reshape(*this);
 }
 
 bool Collider2D::OverlapPoint(Vector2 world) {

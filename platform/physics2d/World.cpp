@@ -226,6 +226,7 @@ void World::Add(Collider2D& c) {
     const auto at =
         std::lower_bound(colliders_.begin(), colliders_.end(), &c,
                          [](const Collider2D* x, const Collider2D* y) { return x->id_ < y->id_; });
+    watch_.insert(watch_.begin() + (at - colliders_.begin()), Watch{&c.GetTransform()});
     colliders_.insert(at, &c);
     stillDirty_ = movingDirty_ = true;
     static bool installed = false;
@@ -237,15 +238,35 @@ void World::Add(Collider2D& c) {
 
 void World::Remove(Collider2D& c) {
     if (!c.body_) return;
+    const std::size_t i = IndexOf(c);
     c.body_.reset();
-    std::erase(colliders_, &c);
+    if (i < colliders_.size()) {
+        colliders_.erase(colliders_.begin() + static_cast<std::ptrdiff_t>(i));
+        watch_.erase(watch_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
     stillDirty_ = movingDirty_ = true;
 }
 
-bool World::ChainChanged(const Collider2D& c, const Body& b) {
-    for (const engine::SceneObject* o = &c.Object(); o; o = o->Parent())
-        if (o->GetTransform().Version() > b.synced) return true;
+std::size_t World::IndexOf(const Collider2D& c) const {
+    const auto at =
+        std::lower_bound(colliders_.begin(), colliders_.end(), &c,
+                         [](const Collider2D* x, const Collider2D* y) { return x->id_ < y->id_; });
+    return at != colliders_.end() && *at == &c ? static_cast<std::size_t>(at - colliders_.begin())
+                                               : colliders_.size();
+}
+
+bool World::ChainChanged(const Watch& w) {
+    // Its own stamp first: unchanged, the parent it had then is its parent.
+    if (w.transform->Version() > w.synced) return true;
+    for (const engine::SceneObject* o = w.parent; o; o = o->Parent())
+        if (o->GetTransform().Version() > w.synced) return true;
     return false;
+}
+
+void World::Reshape(Collider2D& c) {
+    if (!c.body_) return;
+    c.body_->shapeDirty = true;
+    if (const std::size_t i = IndexOf(c); i < watch_.size()) watch_[i].clean = false;
 }
 
 void World::Rebuild(Collider2D& c, Body& b) {
@@ -282,13 +303,24 @@ void World::Rebuild(Collider2D& c, Body& b) {
 }
 
 void World::Sync(Collider2D& c) {
-    Body* b = c.body_.get();
-    if (!b) return;
-    if (!b->placed || b->shapeDirty || ChainChanged(c, *b)) Rebuild(c, *b);
+    if (const std::size_t i = IndexOf(c); i < colliders_.size()) Sync(i);
+}
+
+void World::Sync(std::size_t index) {
+    Watch& w = watch_[index];
+    if (w.clean && !ChainChanged(w)) return;
+    Collider2D& c = *colliders_[index];
+    Body& b = *c.body_;
+    Rebuild(c, b);
+    w.parent = c.Object().Parent();
+    w.synced = b.synced;
+    w.clean = b.placed && !b.shapeDirty;
+    w.placed = b.placed;
+    w.moving = b.moving;
 }
 
 void World::Sync() {
-    for (Collider2D* c : colliders_) Sync(*c);
+    for (std::size_t i = 0; i < colliders_.size(); ++i) Sync(i);
 }
 
 void World::Update() {
@@ -322,9 +354,11 @@ std::int32_t Grid::CellY(float y) const {
 
 void World::Collect(Grid& grid, bool moving) {
     grid.items.clear();
-    for (Collider2D* c : colliders_) {
+    for (std::size_t i = 0; i < colliders_.size(); ++i) {
+        if (!watch_[i].placed || watch_[i].moving != moving) continue;
+        Collider2D* c = colliders_[i];
         const Body& b = *c->body_;
-        if (!b.placed || b.pieces.empty() || b.moving != moving) continue;
+        if (b.pieces.empty()) continue;
         b2AABB box = b.box;
         if (!box.IsValid()) continue;  // not finite: meets nothing
         // The skin keeps every point and overlap the exact tests accept

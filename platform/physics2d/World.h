@@ -112,6 +112,8 @@ class World {
     void Sync();
     void Sync(Collider2D& c);
     void Simulate();
+    // The collider's shape or kind changed: its body is built again.
+    void Reshape(Collider2D& c);
 
     // Calls fn(collider) once for each collider with a piece containing the
     // point, in id order. Brings the world up to date first.
@@ -127,8 +129,22 @@ class World {
 
   private:
     World() = default;
+    // What a frame's sync reads of each body, side by side in id order, so
+    // that a farm of still bodies costs one object's version each: the body
+    // (placed and not reshaped), the stamp it followed, and the object's
+    // transform and parent then (a new parent stamps the transform).
+    struct Watch {
+        const engine::Transform* transform = nullptr;
+        const engine::SceneObject* parent = nullptr;
+        std::uint64_t synced = 0;
+        bool clean = false;   // placed, shape unchanged
+        bool placed = false;  // Body::placed
+        bool moving = false;  // Body::moving
+    };
+    std::size_t IndexOf(const Collider2D& c) const;
+    void Sync(std::size_t index);
     void Rebuild(Collider2D& c, Body& b);
-    static bool ChainChanged(const Collider2D& c, const Body& b);
+    static bool ChainChanged(const Watch& w);
     // Syncs the bodies and, when one changed, builds the grid again.
     void Update();
     // Fills a grid with the bodies that move, or those that stand still.
@@ -136,6 +152,7 @@ class World {
     static bool Touch(const Body& a, const Body& b);
 
     std::vector<Collider2D*> colliders_;  // by id
+    std::vector<Watch> watch_;            // the same order
     std::vector<Pair> pairs_;             // sorted
     struct Touching {
         std::uint64_t low, high;

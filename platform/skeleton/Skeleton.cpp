@@ -177,6 +177,20 @@ void AnimationState::ClearTrack() {
     fresh_ = false;
 }
 
+void AnimationState::Pass(float delta, std::int64_t times) {
+    if (!current_.animation || times <= 0) return;
+    fresh_ = false;
+    double dt = static_cast<double>(delta) * timeScale_ * current_.timeScale;
+    if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;
+    for (; times > 0; --times) {
+        const double t1 = static_cast<double>(current_.trackTime) + dt;
+        const float next = static_cast<float>(std::min(t1, kMaxTrackTime));
+        // Once a step no longer moves the time, neither do the rest.
+        if (next == current_.trackTime) break;
+        current_.trackTime = next;
+    }
+}
+
 void AnimationState::Update(float delta) {
     if (!current_.animation) return;
     double dt = static_cast<double>(delta) * timeScale_ * current_.timeScale;

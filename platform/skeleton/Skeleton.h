@@ -125,6 +125,9 @@ class AnimationState {
 
     // Advances the track and reports what it passed (see the top).
     void Update(float delta);
+    // Advances the track as `times` calls of Update(delta) would, reporting
+    // nothing: for a state no one listens to.
+    void Pass(float delta, std::int64_t times);
     // Poses the skeleton at the current time.
     void Apply(Skeleton& skeleton) const;
 

@@ -45,6 +45,9 @@ bool StillAnimation(const AnimationData* a) {
 }  // namespace
 
 void SkeletonAnimation::SetSkeletonData(std::shared_ptr<const SkeletonData> data) {
+    // A new state: the old track's frames behind go with it.
+    Wake();
+    framesBehind_ = 0;
     data_ = std::move(data);
     poseHeld_ = false;
     skeleton_.reset();
@@ -74,11 +77,17 @@ void SkeletonAnimation::SetAnimationName(std::string_view name) {
         return;
     }
     if (name.empty()) {
+        Wake();
+        framesBehind_ = 0;
         state_->ClearTrack();
         return;
     }
     if (const TrackEntry* e = state_->Current(); e && e->Name() == name && e->loop == loop_) return;
+    // The new track replaces the old one, frames behind and all (an unknown
+    // name changes nothing).
     state_->SetAnimation(name, loop_);
+    Wake();
+    framesBehind_ = 0;
     poseHeld_ = false;
     // Bones the new animation does not key go back to their setup pose.
     skeleton_->SetBonesToSetupPose();
@@ -89,6 +98,7 @@ void SkeletonAnimation::SetSkin(std::string_view name) {
         pendingSkin_ = std::string(name);
         return;
     }
+    Wake();
     poseHeld_ = false;
     skeleton_->SetSkin(name);
 }
@@ -108,10 +118,16 @@ void SkeletonAnimation::AttachSprite(std::string_view slot, const render::Sprite
     a->pivot = sprite.pivot;
     a->plain = true;
     s->attachment = std::move(a);
+    Wake();
     poseHeld_ = false;
 }
 
 void SkeletonAnimation::Advance(float delta) {
+    CatchUp();
+    Step(delta);
+}
+
+void SkeletonAnimation::Step(float delta) {
     if (!state_) return;
     state_->Update(delta * timeScale_);
     // A handler may have replaced the data or destroyed this component.
@@ -131,7 +147,31 @@ void SkeletonAnimation::OnCreate() {
 }
 
 void SkeletonAnimation::OnUpdate() {
-    Advance(engine::Engine::DeltaTime());
+    CatchUp();
+    Step(engine::Engine::DeltaTime());
+    // Nothing to do until something changes: the pose is held, and no one
+    // else listens to the track's reports.
+    if (state_ && !stateShared_ && poseHeld_ && heldSerial_ == state_->Serial() && !IsDestroyed())
+        paused_ = engine::Engine::PauseUpdates(*this);
+}
+
+void SkeletonAnimation::OnDisable() {
+    render::Renderer::OnDisable();
+    // Frames while disabled have no update: the count stops here.
+    Wake();
+}
+
+void SkeletonAnimation::Wake() {
+    if (!paused_) return;
+    paused_ = false;
+    framesBehind_ += engine::Engine::ResumeUpdates(*this);
+}
+
+void SkeletonAnimation::CatchUp() {
+    Wake();
+    if (framesBehind_ == 0) return;
+    if (state_) state_->Pass(engine::Engine::DeltaTime() * timeScale_, framesBehind_);
+    framesBehind_ = 0;
 }
 
 void SkeletonAnimation::ApplyPending() {
@@ -201,6 +241,7 @@ void SkeletonAnimation::ReadProperties(const nlohmann::json& p) {
     const float timeScale = jsonio::Number(p, "timeScale", timeScale_, where);
     if (std::abs(timeScale) > kMaxTimeScale)
         throw FormatException(where + ": \"timeScale\" is out of range");
+    if (timeScale != timeScale_) CatchUp();
     timeScale_ = timeScale;
     if (const std::string skin = jsonio::Text(p, "skin", "", where); !skin.empty()) SetSkin(skin);
     if (const std::string anim = jsonio::Text(p, "animation", "", where); !anim.empty())

@@ -36,10 +36,17 @@ class SkeletonAnimation : public render::Renderer {
     // Null until skeleton data is set. The caller may change the skeleton: the
     // next frame poses it again.
     Skeleton* GetSkeleton() {
+        Wake();
         poseHeld_ = false;
         return skeleton_.get();
     }
-    AnimationState* State() { return state_.get(); }
+    // The state, its track up to date. A skeleton whose state has been handed
+    // out updates every frame from then on (its listeners hear each report).
+    AnimationState* State() {
+        CatchUp();
+        stateShared_ = true;
+        return state_.get();
+    }
 
     // The loop flag the next AnimationName change uses.
     bool Loop() const { return loop_; }
@@ -64,7 +71,10 @@ class SkeletonAnimation : public render::Renderer {
     // "timeScale" beyond +-kMaxTimeScale is a FormatException.
     static constexpr float kMaxTimeScale = 100;
     float TimeScale() const { return timeScale_; }
-    void SetTimeScale(float s) { timeScale_ = s; }
+    void SetTimeScale(float s) {
+        CatchUp();
+        timeScale_ = s;
+    }
 
     // Advances by delta seconds and poses the skeleton (what OnUpdate does with
     // the frame's delta time).
@@ -88,9 +98,19 @@ class SkeletonAnimation : public render::Renderer {
   protected:
     void OnCreate() override;
     void OnUpdate() override;
+    void OnDisable() override;
 
   private:
     void ApplyPending();
+    // Poses the skeleton for the track at delta seconds further on.
+    void Step(float delta);
+    // A held pose whose state nobody else has: the engine passes it by
+    // (Engine::PauseUpdates) and the track advances when next read. Wake
+    // ends the pause, counting the frames left out; CatchUp also advances
+    // the track over them as their updates would have (the frame's delta
+    // time is the same for all frames: the frame rate is set once, at start).
+    void Wake();
+    void CatchUp();
 
     std::shared_ptr<const SkeletonData> data_;
     std::unique_ptr<Skeleton> skeleton_;
@@ -102,6 +122,9 @@ class SkeletonAnimation : public render::Renderer {
     // The pose of a still animation is in place for the track of this serial.
     bool poseHeld_ = false;
     std::uint64_t heldSerial_ = 0;
+    bool stateShared_ = false;
+    bool paused_ = false;
+    std::int64_t framesBehind_ = 0;  // frames whose update the track has not had
 };
 
 }  // namespace platform::skeleton

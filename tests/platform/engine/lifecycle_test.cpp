@@ -263,6 +263,65 @@ TEST_F(LifecycleTest, PauseAndResumeReachActiveCreatedComponents) {
     EXPECT_EQ(TakeJournal(), (Steps{"on.Pause", "on.Resume"}));
 }
 
+TEST_F(LifecycleTest, APausedUpdateIsPassedByInItsPlaceAndCountsWhatItMissed) {
+    auto* o = Engine::CreateObject("O");
+    auto* a = AddProbe(o, "a");
+    auto* b = AddProbe(o, "b");
+    auto* c = AddProbe(o, "c");
+    bool pauseB = false, paused = false;
+    b->onUpdate = [&](Probe& p) {
+        if (pauseB) paused = Engine::PauseUpdates(p);
+        pauseB = false;
+    };
+    Engine::Frame();
+    // Only from its own update.
+    EXPECT_FALSE(Engine::PauseUpdates(*b));
+    pauseB = true;
+    Engine::Frame();  // 2: b pauses after its update
+    EXPECT_TRUE(paused);
+    TakeJournal();
+    Engine::Frame();
+    Engine::Frame();
+    EXPECT_EQ(TakeJournal(), (Steps{"a.Update", "c.Update", "a.Update", "c.Update"}));
+    EXPECT_EQ(Engine::ResumeUpdates(*b), 2);  // between frames: 3 and 4
+    EXPECT_EQ(Engine::ResumeUpdates(*b), 0);
+    Engine::Frame();
+    EXPECT_EQ(TakeJournal(), (Steps{"a.Update", "b.Update", "c.Update"}));
+
+    // Resumed in the update phase before its turn, it updates in this frame;
+    // after its turn, this frame is one it missed.
+    std::int64_t missed = -1;
+    const auto resume = [&](Probe&) { missed = Engine::ResumeUpdates(*b); };
+    pauseB = true;
+    Engine::Frame();
+    a->onUpdate = resume;
+    TakeJournal();
+    Engine::Frame();
+    a->onUpdate = nullptr;
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(TakeJournal(), (Steps{"a.Update", "b.Update", "c.Update"}));
+    pauseB = true;
+    Engine::Frame();
+    c->onUpdate = resume;
+    TakeJournal();
+    Engine::Frame();
+    c->onUpdate = nullptr;
+    EXPECT_EQ(missed, 1);
+    EXPECT_EQ(TakeJournal(), (Steps{"a.Update", "c.Update"}));
+    Engine::Frame();
+    EXPECT_EQ(TakeJournal(), (Steps{"a.Update", "b.Update", "c.Update"}));
+
+    // A paused one keeps its place when those before it go.
+    pauseB = true;
+    Engine::Frame();
+    Engine::DestroyImmediate(a);
+    for (int i = 0; i < 70; ++i) Engine::Frame();  // past a compaction of the lists
+    EXPECT_EQ(Engine::ResumeUpdates(*b), 70);
+    TakeJournal();
+    Engine::Frame();
+    EXPECT_EQ(TakeJournal(), (Steps{"b.Update", "c.Update"}));
+}
+
 TEST_F(LifecycleTest, FrameRateSettingsAndReset) {
     Engine::SetTargetFrameRate(60);
     Engine::SetQualityLevel(1, true);

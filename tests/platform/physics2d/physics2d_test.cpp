@@ -184,6 +184,15 @@ TEST_F(Physics2DTest, QueriesFollowParentsAndReparenting) {
     EXPECT_TRUE(c->OverlapPoint({0.1f, 0.1f}));
     o->GetTransform().SetLocalPosition({0, 0, 0});  // the same place: nothing moves
     EXPECT_TRUE(c->OverlapPoint({0.1f, 0.1f}));
+    // Under a parent again, then moved away before its old parents go.
+    o->SetParent(parent, false);
+    EXPECT_TRUE(c->OverlapPoint({16.4f, 3.1f}));
+    o->SetParent(other, false);
+    Engine::DestroyImmediate(top);
+    Engine::Frame();
+    EXPECT_TRUE(c->OverlapPoint({-9.9f, 0.1f}));
+    other->GetTransform().SetLocalPosition({-20, 0, 0});
+    EXPECT_EQ(at(-19.9f), 1u);
 }
 
 TEST_F(Physics2DTest, DegenerateAndTemplateShapes) {

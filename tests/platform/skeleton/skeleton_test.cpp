@@ -457,6 +457,93 @@ TEST_F(SkeletonAnimationTest, AStillAnimationHoldsItsPoseUntilTheSkeletonChanges
     EXPECT_NEAR(lid()->rotation, 45, 1e-3);  // half a second of 90 degrees a second
 }
 
+TEST(SkeletonTimelineTest, PassingFramesEndsWhereTheirUpdatesWould) {
+    const auto data = Data();
+    const struct {
+        const char* animation;
+        float delta, stateScale, start;
+        std::int64_t times;
+    } cases[] = {
+        {"walk", 1.0f / 30, 1, 0, 1},          {"walk", 1.0f / 30, 1, 0, 5000},
+        {"walk", 1.0f / 60, 0.37f, 2.5f, 777}, {"once", 1.0f / 30, 3, 0, 100},
+        {"walk", 1.0f / 30, 1, 3.0e6f, 40},   // steps lost to rounding
+        {"walk", 1.0f / 30, 1, 3.0e38f, 10},  // at the cap
+        {"walk", 1.0f / 30, -1, 1, 10},       // a backward scale stands still
+    };
+    for (const auto& c : cases) {
+        AnimationState updated(data), passed(data);
+        for (AnimationState* s : {&updated, &passed}) {
+            s->SetTimeScale(c.stateScale);
+            s->SetAnimation(c.animation, true).trackTime = c.start;
+        }
+        for (std::int64_t i = 0; i < c.times; ++i) updated.Update(c.delta);
+        passed.Pass(c.delta, c.times);
+        EXPECT_EQ(passed.Current()->trackTime, updated.Current()->trackTime)
+            << c.animation << " x" << c.times << " from " << c.start;
+    }
+}
+
+TEST_F(SkeletonAnimationTest, AnIdleHeldPoseSkipsItsUpdatesAndKeepsItsTrackTime) {
+    const auto atlas = AtlasAsset::FromJson(kAtlas, [](const std::string&) { return Page(); });
+    const auto data = SkeletonData::FromJson(R"({
+      "pixelsPerUnit": 1,
+      "bones": [{"name": "root"}, {"name": "lid", "parent": "root", "y": 14}],
+      "slots": [{"name": "lid", "bone": "lid", "attachment": "lid"}],
+      "skins": {"default": {"lid": {"lid": {"region": "house/lid"}}}},
+      "animations": {
+        "still": {"length": 1, "bones": {"lid": {"rotate": [{"time": 0, "angle": 30}]}}},
+        "open": {"length": 1, "bones": {"lid": {"rotate": [{"time": 0, "angle": 0},
+                                                            {"time": 1, "angle": 90}]}}}}})",
+                                             {atlas});
+    // "watched" hands out its state (so it updates every frame); "idle" does not.
+    const auto make = [&](const char* name) {
+        auto* anim = engine::Engine::CreateObject(name)->AddComponent<SkeletonAnimation>();
+        anim->SetSkeletonData(data);
+        anim->SetLoop(true);
+        anim->SetAnimationName("still");
+        return anim;
+    };
+    auto* watched = make("watched");
+    auto* idle = make("idle");
+    int loops = 0;
+    watched->State()->Complete.Add([&](TrackEntry&) { ++loops; });
+    const auto time = [](SkeletonAnimation* a) { return a->State()->Current()->trackTime; };
+    const auto frames = [](int n) {
+        for (int i = 0; i < n; ++i) engine::Engine::Frame();
+    };
+
+    frames(100);
+    EXPECT_EQ(loops, 3);
+    EXPECT_EQ(time(idle), time(watched));
+    EXPECT_NEAR(time(idle), 100.0f / 30, 1e-4);
+    // Read, it sleeps no more; so a second idle one from here on.
+    auto* idle2 = make("idle2");
+    auto* watched2 = make("watched2");
+    (void)watched2->State();
+    frames(45);
+    // Off for a while: no time passes.
+    idle2->SetEnabled(false);
+    watched2->SetEnabled(false);
+    frames(20);
+    idle2->SetEnabled(true);
+    watched2->SetEnabled(true);
+    frames(31);
+    // A new time scale applies from the frame it is set on.
+    idle2->SetTimeScale(2.5f);
+    watched2->SetTimeScale(2.5f);
+    frames(17);
+    EXPECT_EQ(time(idle2), time(watched2));
+    EXPECT_NEAR(time(idle2), (76.0f + 17 * 2.5f) / 30, 1e-4);
+
+    // Another animation on a sleeping one plays from the next frame.
+    auto* idle3 = make("idle3");
+    frames(10);
+    idle3->SetAnimationName("open");
+    frames(15);
+    EXPECT_NEAR(idle3->GetSkeleton()->FindBone("lid")->rotation, 45, 1e-3);
+    EXPECT_NEAR(time(idle3), 15.0f / 30, 1e-5);
+}
+
 TEST_F(SkeletonAnimationTest, TemplatePropertiesWaitForTheData) {
     auto* anim = engine::Engine::CreateObject("deco")->AddComponent<SkeletonAnimation>();
     anim->ReadProperties(nlohmann::json::parse(
