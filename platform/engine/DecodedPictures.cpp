@@ -3,7 +3,11 @@
 #include <lz4.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <thread>
 
 namespace platform::engine {
 
@@ -63,7 +67,80 @@ std::shared_ptr<Texture> Restorable(std::int32_t width, std::int32_t height,
     return Texture::FromShared(width, height, std::move(pixels), std::move(again));
 }
 
+// The threads that unpack warmed pictures: a fixed few, started on first use
+// and kept for the run (they wait while there is nothing to unpack).
+class WarmThreads {
+  public:
+    static WarmThreads& Shared() {
+        static WarmThreads* threads = new WarmThreads;
+        return *threads;
+    }
+    void Post(std::function<void()> job) {
+        {
+            std::lock_guard lock(mu_);
+            jobs_.push_back(std::move(job));
+        }
+        ready_.notify_one();
+    }
+
+  private:
+    WarmThreads() {
+        for (int i = 0; i < kCount; ++i) std::thread([this] { Run(); }).detach();
+    }
+    [[noreturn]] void Run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mu_);
+                ready_.wait(lock, [&] { return !jobs_.empty(); });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    static constexpr int kCount = 4;
+    std::mutex mu_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+};
+
 }  // namespace
+
+struct DecodedPictures::WarmSlot {
+    std::uint64_t bytes = 0;
+    std::mutex mu;
+    std::condition_variable done;
+    bool started = false;          // a thread unpacks them
+    bool taken = false;            // a Get came first and unpacks them itself
+    bool finished = false;         // pixels are set
+    Texture::SharedPixels pixels;  // null: they did not unpack
+
+    void Run(const std::vector<std::uint8_t>& packed) {
+        {
+            std::lock_guard lock(mu);
+            if (taken) return;
+            started = true;
+        }
+        auto p = engine::Unpack(packed, static_cast<std::size_t>(bytes));
+        {
+            std::lock_guard lock(mu);
+            pixels = std::move(p);
+            finished = true;
+        }
+        done.notify_all();
+    }
+    // The pixels once unpacked; null at once when no thread has started on
+    // them (the caller then unpacks them itself).
+    Texture::SharedPixels Take() {
+        std::unique_lock lock(mu);
+        taken = true;
+        if (!started) return nullptr;
+        done.wait(lock, [&] { return finished; });
+        return pixels;
+    }
+};
 
 DecodedPictures::Key DecodedPictures::KeyOf(std::span<const std::uint8_t> png) {
     return {Hash(png, 0xcbf29ce484222325ULL), Hash(png, 0x84222325cbf29ce4ULL), png.size()};
@@ -72,9 +149,13 @@ DecodedPictures::Key DecodedPictures::KeyOf(std::span<const std::uint8_t> png) {
 std::shared_ptr<Texture> DecodedPictures::Get(std::span<const std::uint8_t> png) {
     const Key key = KeyOf(png);
     std::shared_ptr<const std::vector<std::uint8_t>> packed;
+    std::shared_ptr<WarmSlot> slot;
     std::int32_t width = 0, height = 0;
     {
         std::lock_guard lock(mu_);
+        if (recording_ && recorded_.size() < kMaxRecorded &&
+            std::find(recorded_.begin(), recorded_.end(), key) == recorded_.end())
+            recorded_.push_back(key);
         const auto it = std::find_if(entries_.begin(), entries_.end(),
                                      [&](const Entry& e) { return e.key == key; });
         if (it != entries_.end()) {
@@ -87,9 +168,13 @@ std::shared_ptr<Texture> DecodedPictures::Get(std::span<const std::uint8_t> png)
             width = it->width;
             height = it->height;
         }
+        // Warmed pixels stand in for the unpacking below, and only for it.
+        if (packed) slot = TakeSlot(key);
     }
     // Anything but the exact size decodes the PNG instead.
-    if (auto pixels = packed ? Unpack(*packed, PixelBytes(width, height)) : nullptr) {
+    auto unpacked = slot ? slot->Take() : nullptr;
+    if (!unpacked && packed) unpacked = Unpack(*packed, PixelBytes(width, height));
+    if (auto pixels = std::move(unpacked)) {
         std::lock_guard lock(mu_);
         ++counts_.unpacked;
         for (auto& e : entries_)
@@ -149,6 +234,59 @@ void DecodedPictures::Clear() {
     std::lock_guard lock(mu_);
     entries_.clear();
     packedBytes_ = 0;
+    warm_.clear();
+    warmBytes_ = 0;
+}
+
+std::shared_ptr<DecodedPictures::WarmSlot> DecodedPictures::TakeSlot(const Key& key) {
+    const auto it =
+        std::find_if(warm_.begin(), warm_.end(), [&](const auto& w) { return w.first == key; });
+    if (it == warm_.end()) return nullptr;
+    auto slot = std::move(it->second);
+    warm_.erase(it);
+    warmBytes_ -= slot->bytes;
+    return slot;
+}
+
+void DecodedPictures::StartRecording() {
+    std::lock_guard lock(mu_);
+    recording_ = true;
+    recorded_.clear();
+}
+
+std::vector<DecodedPictures::Key> DecodedPictures::StopRecording() {
+    std::lock_guard lock(mu_);
+    recording_ = false;
+    return std::exchange(recorded_, {});
+}
+
+void DecodedPictures::Warm(const std::vector<Key>& keys) {
+    std::lock_guard lock(mu_);
+    for (const Key& key : keys) {
+        const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                     [&](const Entry& e) { return e.key == key; });
+        if (it == entries_.end() || !it->packed || !it->live.expired()) continue;
+        if (std::any_of(warm_.begin(), warm_.end(), [&](const auto& w) { return w.first == key; }))
+            continue;
+        const std::uint64_t bytes = PixelBytes(it->width, it->height);
+        if (packedBytes_ + warmBytes_ + bytes > maxPackedBytes_) continue;
+        auto slot = std::make_shared<WarmSlot>();
+        slot->bytes = bytes;
+        warm_.emplace_back(key, slot);
+        warmBytes_ += bytes;
+        WarmThreads::Shared().Post([slot, packed = it->packed] { slot->Run(*packed); });
+    }
+}
+
+void DecodedPictures::DropWarm() {
+    std::lock_guard lock(mu_);
+    warm_.clear();
+    warmBytes_ = 0;
+}
+
+std::uint64_t DecodedPictures::WarmBytes() const {
+    std::lock_guard lock(mu_);
+    return warmBytes_;
 }
 
 DecodedPictures& DecodedPictures::Shared() {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Texture.h"
@@ -45,16 +46,33 @@ class DecodedPictures {
     // Forgets every picture (textures keep their pixels).
     void Clear();
 
-    // The one the asset sources decode their textures through.
-    static DecodedPictures& Shared();
-    static constexpr std::uint64_t kSharedMaxPackedBytes = 24u << 20;
-
-  private:
+    // A picture as Get knows it (two hashes of its PNG bytes and their length).
     struct Key {
         std::uint64_t hash, check;
         std::size_t size;
         bool operator==(const Key&) const = default;
     };
+
+    // Warming: while recording, the keys of the pictures Get is asked for are
+    // noted in order. Warm starts unpacking, on threads of its own, the packed
+    // pictures of those keys that no texture reads now; a Get of one waits for
+    // its pixels (the same bytes it would unpack itself) instead of unpacking.
+    // Warmed pixels nobody took are dropped by DropWarm; together with the
+    // packed ones they stay within the bound.
+    void StartRecording();
+    std::vector<Key> StopRecording();
+    void Warm(const std::vector<Key>& keys);
+    void DropWarm();
+    // Warmed pixels not yet taken, in bytes.
+    std::uint64_t WarmBytes() const;
+
+    // The one the asset sources decode their textures through.
+    static DecodedPictures& Shared();
+    static constexpr std::uint64_t kSharedMaxPackedBytes = 24u << 20;
+    // Keys noted in one recording at most.
+    static constexpr std::size_t kMaxRecorded = 512;
+
+  private:
     struct Entry {
         Key key;
         std::int32_t width, height;
@@ -70,11 +88,21 @@ class DecodedPictures {
                                                           const Texture::SharedPixels& pixels);
     void Trim();
 
+    // Pixels being unpacked for a Get to come.
+    struct WarmSlot;
+    // The slot of a key, taken out of the slots; null when it has none. Called
+    // with mu_ held.
+    std::shared_ptr<WarmSlot> TakeSlot(const Key& key);
+
     const std::uint64_t maxPackedBytes_;
     mutable std::mutex mu_;
     std::list<Entry> entries_;  // most recently used first
     std::uint64_t packedBytes_ = 0;
     Counts counts_;
+    bool recording_ = false;
+    std::vector<Key> recorded_;
+    std::vector<std::pair<Key, std::shared_ptr<WarmSlot>>> warm_;
+    std::uint64_t warmBytes_ = 0;
 };
 
 }  // namespace platform::engine

@@ -1,9 +1,11 @@
 #include "platform/engine/Scene.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/base/Errors.h"
 #include "platform/base/Log.h"
+#include "platform/engine/DecodedPictures.h"
 #include "platform/engine/EngineInternal.h"
 #include "platform/engine/MainThread.h"
 #include "platform/engine/SceneObject.h"
@@ -63,6 +65,46 @@ void Core::DoUnload(Scene& scene) {
     GuardAny("scene unloaded handler", [&] { s.sceneUnloaded.Invoke(scene); });
 }
 
+namespace {
+
+// The pictures a scene took while it was built and in its first frames, by
+// scene name: a later load of that scene warms them (DecodedPictures::Warm)
+// while it builds. Only which pixels are unpacked ahead depends on it, never
+// what any load gives.
+struct PictureWindow {
+    std::map<std::string, std::vector<DecodedPictures::Key>> byScene;
+    std::string scene;  // the scene being recorded; empty: none
+    int framesLeft = 0;
+};
+
+PictureWindow& Pictures() {
+    static PictureWindow w;
+    return w;
+}
+
+// Frames after the load's own during which the scene's pictures are noted.
+constexpr int kPictureFrames = 1;
+
+void ClosePictureWindow() {
+    auto& w = Pictures();
+    if (w.scene.empty()) return;
+    w.byScene[w.scene] = DecodedPictures::Shared().StopRecording();
+    DecodedPictures::Shared().DropWarm();
+    w.scene.clear();
+}
+
+void OpenPictureWindow(const std::string& name) {
+    auto& w = Pictures();
+    ClosePictureWindow();
+    if (auto it = w.byScene.find(name); it != w.byScene.end())
+        DecodedPictures::Shared().Warm(it->second);
+    DecodedPictures::Shared().StartRecording();
+    w.scene = name;
+    w.framesLeft = kPictureFrames + 1;
+}
+
+}  // namespace
+
 Scene& Core::DoLoad(const std::string& name, LoadMode mode, std::exception_ptr* error) {
     auto& s = State();
     SceneChange change;
@@ -79,6 +121,8 @@ Scene& Core::DoLoad(const std::string& name, LoadMode mode, std::exception_ptr* 
         for (const auto& o : old)
             if (o != scene) DoUnload(*o);
     }
+    // The old scenes have let their pictures go by now.
+    OpenPictureWindow(name);
     Scene* previous = s.buildingScene;
     s.buildingScene = scene.get();
     try {
@@ -96,6 +140,7 @@ Scene& Core::DoLoad(const std::string& name, LoadMode mode, std::exception_ptr* 
 }
 
 void Core::RunSceneWork() {
+    if (auto& w = Pictures(); !w.scene.empty() && --w.framesLeft <= 0) ClosePictureWindow();
     auto work = std::move(State().sceneWork);
     State().sceneWork.clear();
     for (auto& w : work) GuardAny("scene operation", w);
@@ -116,6 +161,8 @@ void Core::ResetScenes() {
     s.sceneWork.clear();
     s.sceneLoaded.Clear();
     s.sceneUnloaded.Clear();
+    ClosePictureWindow();
+    Pictures().byScene.clear();
 }
 
 }  // namespace detail
