@@ -135,5 +135,71 @@ TEST(DecodedPicturesTest, PicturesAreToldApartByTheirBytesAndBadDataIsRefused) {
     EXPECT_EQ(pictures.Stats().pictures, 2u);
 }
 
+TEST(DecodedPicturesTest, WarmedPicturesAreTheBytesAGetWouldUnpack) {
+    DecodedPictures pictures(1u << 20);
+    std::vector<std::vector<std::uint8_t>> pngs;
+    for (std::uint32_t i = 0; i < 12; ++i) pngs.push_back(Picture(48, 40, 20 + i));
+    pictures.StartRecording();
+    for (const auto& png : pngs) pictures.Get(png);  // decoded, let go at once
+    pictures.Get(pngs[0]);
+    const auto keys = pictures.StopRecording();
+    ASSERT_EQ(keys.size(), pngs.size());  // each once, in order
+    pictures.Get(pngs[1]);
+    EXPECT_TRUE(pictures.StopRecording().empty());  // nothing noted outside a recording
+
+    // Every warmed picture is taken by its Get, whether its thread is done
+    // with it, still at it, or not started (the Get then unpacks it itself).
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        pictures.Warm(keys);
+        if (round == 0) EXPECT_EQ(pictures.WarmBytes(), 12u * 48 * 40 * 4);
+        pictures.Warm(keys);  // warming again adds nothing
+        EXPECT_LE(pictures.WarmBytes(), 12u * 48 * 40 * 4);
+        for (const auto& png : pngs)
+            EXPECT_EQ(pictures.Get(png)->Data(), Texture::FromPNG(png)->Data());
+        EXPECT_EQ(pictures.WarmBytes(), 0u);
+    }
+    EXPECT_EQ(pictures.Stats().decoded, 12u);
+    EXPECT_EQ(pictures.Stats().unpacked, 2u + 3 * 12);
+
+    // A picture a texture reads is shared, not warmed; dropped pixels are
+    // unpacked by the Get itself.
+    auto held = pictures.Get(pngs[0]);
+    pictures.Warm(keys);
+    EXPECT_EQ(pictures.WarmBytes(), 11u * 48 * 40 * 4);
+    pictures.DropWarm();
+    EXPECT_EQ(pictures.WarmBytes(), 0u);
+    EXPECT_EQ(pictures.Get(pngs[0])->Data().data(), held->Data().data());
+    EXPECT_EQ(pictures.Get(pngs[5])->Data(), Texture::FromPNG(pngs[5])->Data());
+}
+
+TEST(DecodedPicturesTest, WarmedPixelsStayWithinTheBoundWithThePackedOnes) {
+    const auto a = Picture(64, 64, 1), b = Picture(64, 64, 2);
+    std::uint64_t packed = 0;
+    {
+        DecodedPictures probe(1u << 20);
+        probe.Get(a);
+        probe.Get(b);
+        packed = probe.Stats().packedBytes;
+    }
+    // Room for both packed pictures and the pixels of one of them.
+    DecodedPictures pictures(packed + 64 * 64 * 4 + 16);
+    pictures.StartRecording();
+    pictures.Get(a);
+    pictures.Get(b);
+    pictures.Warm(pictures.StopRecording());
+    EXPECT_EQ(pictures.WarmBytes(), 64u * 64 * 4);
+    EXPECT_EQ(pictures.Get(b)->Data(), Texture::FromPNG(b)->Data());
+    EXPECT_EQ(pictures.Get(a)->Data(), Texture::FromPNG(a)->Data());
+    EXPECT_EQ(pictures.WarmBytes(), 0u);
+    // Forgetting every picture forgets the warmed ones too.
+    pictures.StartRecording();
+    pictures.Get(a);
+    pictures.Warm(pictures.StopRecording());
+    pictures.Clear();
+    EXPECT_EQ(pictures.WarmBytes(), 0u);
+    EXPECT_EQ(pictures.Get(a)->Data(), Texture::FromPNG(a)->Data());
+}
+
 }  // namespace
 }  // namespace platform::engine
