@@ -109,20 +109,22 @@ class KeptTemplates {
         for (auto it = kept_.begin(); it != kept_.end(); ++it)
             if (it->key == key && it->name == name) {
                 kept_.splice(kept_.begin(), kept_, it);
-                return it->parsed;
+                return Holder(it->parsed);
             }
         return nullptr;
     }
-    void Keep(const std::string& name, std::span<const std::uint8_t> bytes,
-              std::shared_ptr<Template> parsed) {
-        if (bytes.size() > kMaxBytes) return;
+    // Keeps the template; returns what the source is to hold.
+    std::shared_ptr<Template> Keep(const std::string& name, std::span<const std::uint8_t> bytes,
+                                   std::shared_ptr<Template> parsed) {
+        if (bytes.size() > kMaxBytes) return parsed;
         std::lock_guard lock(mu_);
-        kept_.push_front({name, KeyOf(bytes), std::move(parsed)});
+        kept_.push_front({name, KeyOf(bytes), parsed});
         bytes_ += bytes.size();
         while (bytes_ > kMaxBytes) {
             bytes_ -= kept_.back().key.size;
             kept_.pop_back();
         }
+        return Holder(parsed);
     }
 
     static KeptTemplates& Shared() {
@@ -144,6 +146,11 @@ class KeptTemplates {
         Key key;
         std::shared_ptr<Template> parsed;
     };
+    // The template under a count of its own, so that a source still sees
+    // whether anybody but itself holds it (AssetSource::ReleaseUnused).
+    static std::shared_ptr<Template> Holder(const std::shared_ptr<Template>& parsed) {
+        return {parsed.get(), [parsed](Template*) {}};
+    }
     static Key KeyOf(std::span<const std::uint8_t> bytes) {
         return {bytes.size(), std::hash<std::string_view>{}(std::string_view(
                                   reinterpret_cast<const char*>(bytes.data()), bytes.size()))};
@@ -165,9 +172,8 @@ void RegisterBuiltInTypes(TypeRegistry& r) {
         nlohmann::json j = ParseBoundedJson(a.bytes, a.name);
         // A single root without a name takes the entry's name, as a file's does.
         if (j.is_object() && !j.contains("name")) j["name"] = AssetNames::Stem(a.name);
-        auto parsed = std::const_pointer_cast<Template>(Template::FromJson(j, a.name));
-        KeptTemplates::Shared().Keep(a.name, a.bytes, parsed);
-        return parsed;
+        return KeptTemplates::Shared().Keep(
+            a.name, a.bytes, std::const_pointer_cast<Template>(Template::FromJson(j, a.name)));
     });
     add(typeid(Texture), {"texture"}, [](const AssetData& a) -> std::shared_ptr<void> {
         auto t = DecodedPictures::Shared().Get(a.bytes);

@@ -152,7 +152,7 @@ TEST(DecodedPicturesTest, WarmedPicturesAreTheBytesAGetWouldUnpack) {
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         pictures.Warm(keys);
-        if (round == 0) EXPECT_EQ(pictures.WarmBytes(), 12u * 48 * 40 * 4);
+        EXPECT_EQ(pictures.WarmBytes(), 12u * 48 * 40 * 4);
         pictures.Warm(keys);  // warming again adds nothing
         EXPECT_LE(pictures.WarmBytes(), 12u * 48 * 40 * 4);
         for (const auto& png : pngs)
