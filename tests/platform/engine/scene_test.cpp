@@ -2,6 +2,7 @@
 
 #include "EngineTestSupport.h"
 #include "platform/base/Errors.h"
+#include "platform/engine/DecodedPictures.h"
 
 namespace platform::engine::testing {
 namespace {
@@ -16,7 +17,7 @@ class SceneTest : public EngineTest {
             });
     }
     void TearDown() override {
-        for (const char* name : {"Top", "Map", "Gacha", "FromTemplate", "Broken"})
+        for (const char* name : {"Top", "Map", "Gacha", "FromTemplate", "Broken", "Farm"})
             Scenes::Unregister(name);
         EngineTest::TearDown();
     }
@@ -26,6 +27,33 @@ class SceneTest : public EngineTest {
         return out;
     }
 };
+
+TEST_F(SceneTest, ASceneLoadedAgainFindsThePicturesItTookWarmed) {
+    // The farm takes a picture while it is built and lets it go; its next
+    // load has the pixels unpacked ahead, the same bytes as the first time.
+    Texture art(32, 32);
+    for (std::int32_t i = 0; i < 32; ++i) art.SetPixel32(i, i, {255, 0, 0, 255});
+    const auto png = art.EncodeToPNG();
+    std::vector<std::uint64_t> warmAtStart;
+    std::vector<std::vector<std::uint8_t>> seen;
+    Scenes::Register("Farm", [&](Scene&) {
+        warmAtStart.push_back(DecodedPictures::Shared().WarmBytes());
+        seen.push_back(DecodedPictures::Shared().Get(png)->Data());
+    });
+    for (int load = 0; load < 3; ++load) {
+        Scenes::Load("Farm");
+        Engine::Frame();
+        Engine::Frame();  // the frame after the build's ends the noting
+        Scenes::Load("Top");
+    }
+    ASSERT_EQ(warmAtStart.size(), 3u);
+    EXPECT_EQ(warmAtStart[0], 0u);
+    EXPECT_GE(warmAtStart[1], 32u * 32 * 4);
+    EXPECT_GE(warmAtStart[2], 32u * 32 * 4);
+    EXPECT_EQ(seen[1], art.Data());
+    EXPECT_EQ(seen[2], art.Data());
+    EXPECT_EQ(DecodedPictures::Shared().WarmBytes(), 0u);  // dropped or taken
+}
 
 TEST_F(SceneTest, SingleLoadReplacesEverythingButKeptObjects) {
     Scenes::Load("Top");
