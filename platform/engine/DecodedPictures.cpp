@@ -156,6 +156,9 @@ std::shared_ptr<Texture> DecodedPictures::Get(std::span<const std::uint8_t> png)
         if (recording_ && recorded_.size() < kMaxRecorded &&
             std::find(recorded_.begin(), recorded_.end(), key) == recorded_.end())
             recorded_.push_back(key);
+        // A picture asked for now is not warmed any more.
+        if (const auto p = std::find(pending_.begin(), pending_.end(), key); p != pending_.end())
+            pending_.erase(p);
         const auto it = std::find_if(entries_.begin(), entries_.end(),
                                      [&](const Entry& e) { return e.key == key; });
         if (it != entries_.end()) {
@@ -234,6 +237,7 @@ void DecodedPictures::Clear() {
     std::lock_guard lock(mu_);
     entries_.clear();
     packedBytes_ = 0;
+    pending_.clear();
     warm_.clear();
     warmBytes_ = 0;
 }
@@ -245,6 +249,7 @@ std::shared_ptr<DecodedPictures::WarmSlot> DecodedPictures::TakeSlot(const Key& 
     auto slot = std::move(it->second);
     warm_.erase(it);
     warmBytes_ -= slot->bytes;
+    TopUp();
     return slot;
 }
 
@@ -262,14 +267,23 @@ std::vector<DecodedPictures::Key> DecodedPictures::StopRecording() {
 
 void DecodedPictures::Warm(const std::vector<Key>& keys) {
     std::lock_guard lock(mu_);
-    for (const Key& key : keys) {
+    pending_.assign(keys.begin(), keys.end());
+    TopUp();
+}
+
+void DecodedPictures::TopUp() {
+    while (!pending_.empty()) {
+        const Key key = pending_.front();
         const auto it = std::find_if(entries_.begin(), entries_.end(),
                                      [&](const Entry& e) { return e.key == key; });
-        if (it == entries_.end() || !it->packed || !it->live.expired()) continue;
-        if (std::any_of(warm_.begin(), warm_.end(), [&](const auto& w) { return w.first == key; }))
-            continue;
-        const std::uint64_t bytes = PixelBytes(it->width, it->height);
-        if (packedBytes_ + warmBytes_ + bytes > maxPackedBytes_) continue;
+        const bool wanted =
+            it != entries_.end() && it->packed && it->live.expired() &&
+            std::none_of(warm_.begin(), warm_.end(), [&](const auto& w) { return w.first == key; });
+        const std::uint64_t bytes = wanted ? PixelBytes(it->width, it->height) : 0;
+        // In order, no further ahead than the look-ahead (one at least).
+        if (wanted && warmBytes_ != 0 && warmBytes_ + bytes > kWarmAheadBytes) return;
+        pending_.pop_front();
+        if (!wanted || packedBytes_ + warmBytes_ + bytes > maxPackedBytes_) continue;
         auto slot = std::make_shared<WarmSlot>();
         slot->bytes = bytes;
         warm_.emplace_back(key, slot);
@@ -280,6 +294,7 @@ void DecodedPictures::Warm(const std::vector<Key>& keys) {
 
 void DecodedPictures::DropWarm() {
     std::lock_guard lock(mu_);
+    pending_.clear();
     warm_.clear();
     warmBytes_ = 0;
 }

@@ -14,6 +14,7 @@
 // (Texture::ReleasePixels). Safe to call from any thread.
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -54,11 +55,12 @@ class DecodedPictures {
     };
 
     // Warming: while recording, the keys of the pictures Get is asked for are
-    // noted in order. Warm starts unpacking, on threads of its own, the packed
-    // pictures of those keys that no texture reads now; a Get of one waits for
-    // its pixels (the same bytes it would unpack itself) instead of unpacking.
-    // Warmed pixels nobody took are dropped by DropWarm; together with the
-    // packed ones they stay within the bound.
+    // noted in order. Warm has threads of its own unpack, in that order, the
+    // packed pictures of those keys that no texture reads now, no more than
+    // kWarmAheadBytes of pixels ahead of the Gets that take them; a Get of one
+    // waits for its pixels (the same bytes it would unpack itself) instead of
+    // unpacking. Warmed pixels nobody took are dropped by DropWarm; together
+    // with the packed ones they stay within the bound.
     void StartRecording();
     std::vector<Key> StopRecording();
     void Warm(const std::vector<Key>& keys);
@@ -71,6 +73,8 @@ class DecodedPictures {
     static constexpr std::uint64_t kSharedMaxPackedBytes = 24u << 20;
     // Keys noted in one recording at most.
     static constexpr std::size_t kMaxRecorded = 512;
+    // Pixels warmed and not yet taken at most (one picture may be larger).
+    static constexpr std::uint64_t kWarmAheadBytes = 8u << 20;
 
   private:
     struct Entry {
@@ -91,8 +95,9 @@ class DecodedPictures {
     // Pixels being unpacked for a Get to come.
     struct WarmSlot;
     // The slot of a key, taken out of the slots; null when it has none. Called
-    // with mu_ held.
+    // with mu_ held, as is TopUp, which warms the next pending pictures.
     std::shared_ptr<WarmSlot> TakeSlot(const Key& key);
+    void TopUp();
 
     const std::uint64_t maxPackedBytes_;
     mutable std::mutex mu_;
@@ -101,6 +106,7 @@ class DecodedPictures {
     Counts counts_;
     bool recording_ = false;
     std::vector<Key> recorded_;
+    std::deque<Key> pending_;  // to be warmed, in order
     std::vector<std::pair<Key, std::shared_ptr<WarmSlot>>> warm_;
     std::uint64_t warmBytes_ = 0;
 };

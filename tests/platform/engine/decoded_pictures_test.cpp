@@ -201,5 +201,26 @@ TEST(DecodedPicturesTest, WarmedPixelsStayWithinTheBoundWithThePackedOnes) {
     EXPECT_EQ(pictures.Get(a)->Data(), Texture::FromPNG(a)->Data());
 }
 
+TEST(DecodedPicturesTest, WarmingRunsNoFurtherAheadThanItsLookAhead) {
+    // Three pictures of 3 MiB each: two are warmed at once, the third when a
+    // Get takes the first.
+    DecodedPictures pictures(64u << 20);
+    std::vector<std::vector<std::uint8_t>> pngs;
+    for (std::uint32_t i = 0; i < 3; ++i) pngs.push_back(Picture(1024, 768, 40 + i));
+    pictures.StartRecording();
+    for (const auto& png : pngs) pictures.Get(png);
+    pictures.Warm(pictures.StopRecording());
+    constexpr std::uint64_t kOne = 1024 * 768 * 4;
+    static_assert(2 * kOne <= DecodedPictures::kWarmAheadBytes &&
+                  3 * kOne > DecodedPictures::kWarmAheadBytes);
+    EXPECT_EQ(pictures.WarmBytes(), 2 * kOne);
+    EXPECT_EQ(pictures.Get(pngs[0])->Data(), Texture::FromPNG(pngs[0])->Data());
+    EXPECT_EQ(pictures.WarmBytes(), 2 * kOne);  // the third now
+    EXPECT_EQ(pictures.Get(pngs[2])->Data(), Texture::FromPNG(pngs[2])->Data());
+    EXPECT_EQ(pictures.Get(pngs[1])->Data(), Texture::FromPNG(pngs[1])->Data());
+    EXPECT_EQ(pictures.WarmBytes(), 0u);
+    EXPECT_EQ(pictures.Stats().unpacked, 3u);
+}
+
 }  // namespace
 }  // namespace platform::engine
