@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
@@ -95,6 +96,71 @@ nlohmann::json ParseBoundedJson(std::span<const std::uint8_t> bytes, const std::
     }
 }
 
+// Parsed templates kept by their name, length and a hash of their bytes, so
+// that a bundle opened again (a scene bundle on each return to its scene, a
+// closed prefab bundle) does not parse the same JSON again. A template never
+// changes once parsed, so every load may share it. The least recently used go
+// first beyond the bound on the JSON bytes they were parsed from.
+class KeptTemplates {
+  public:
+    std::shared_ptr<Template> Find(const std::string& name, std::span<const std::uint8_t> bytes) {
+        const Key key = KeyOf(bytes);
+        std::lock_guard lock(mu_);
+        for (auto it = kept_.begin(); it != kept_.end(); ++it)
+            if (it->key == key && it->name == name) {
+                kept_.splice(kept_.begin(), kept_, it);
+                return Holder(it->parsed);
+            }
+        return nullptr;
+    }
+    // Keeps the template; returns what the source is to hold.
+    std::shared_ptr<Template> Keep(const std::string& name, std::span<const std::uint8_t> bytes,
+                                   std::shared_ptr<Template> parsed) {
+        if (bytes.size() > kMaxBytes) return parsed;
+        std::lock_guard lock(mu_);
+        kept_.push_front({name, KeyOf(bytes), parsed});
+        bytes_ += bytes.size();
+        while (bytes_ > kMaxBytes) {
+            bytes_ -= kept_.back().key.size;
+            kept_.pop_back();
+        }
+        return Holder(parsed);
+    }
+
+    static KeptTemplates& Shared() {
+        static KeptTemplates* t = new KeptTemplates;
+        return *t;
+    }
+    // The JSON bytes of the kept templates together: the farm's scene and
+    // the prefabs a scene instantiates.
+    static constexpr std::size_t kMaxBytes = 2u << 20;
+
+  private:
+    struct Key {
+        std::size_t size;
+        std::size_t hash;
+        bool operator==(const Key&) const = default;
+    };
+    struct Kept {
+        std::string name;
+        Key key;
+        std::shared_ptr<Template> parsed;
+    };
+    // The template under a count of its own, so that a source still sees
+    // whether anybody but itself holds it (AssetSource::ReleaseUnused).
+    static std::shared_ptr<Template> Holder(const std::shared_ptr<Template>& parsed) {
+        return {parsed.get(), [parsed](Template*) {}};
+    }
+    static Key KeyOf(std::span<const std::uint8_t> bytes) {
+        return {bytes.size(), std::hash<std::string_view>{}(std::string_view(
+                                  reinterpret_cast<const char*>(bytes.data()), bytes.size()))};
+    }
+
+    std::mutex mu_;
+    std::list<Kept> kept_;  // most recently used first
+    std::size_t bytes_ = 0;
+};
+
 void RegisterBuiltInTypes(TypeRegistry& r) {
     auto add = [&r](std::type_index t, std::vector<std::string> types,
                     AssetTypes::ErasedDecoder d) {
@@ -102,10 +168,12 @@ void RegisterBuiltInTypes(TypeRegistry& r) {
             std::make_shared<const DecoderEntry>(DecoderEntry{std::move(types), std::move(d)});
     };
     add(typeid(Template), {"template", "scene"}, [](const AssetData& a) -> std::shared_ptr<void> {
+        if (auto kept = KeptTemplates::Shared().Find(a.name, a.bytes)) return kept;
         nlohmann::json j = ParseBoundedJson(a.bytes, a.name);
         // A single root without a name takes the entry's name, as a file's does.
         if (j.is_object() && !j.contains("name")) j["name"] = AssetNames::Stem(a.name);
-        return std::const_pointer_cast<Template>(Template::FromJson(j, a.name));
+        return KeptTemplates::Shared().Keep(
+            a.name, a.bytes, std::const_pointer_cast<Template>(Template::FromJson(j, a.name)));
     });
     add(typeid(Texture), {"texture"}, [](const AssetData& a) -> std::shared_ptr<void> {
         auto t = DecodedPictures::Shared().Get(a.bytes);

@@ -61,6 +61,10 @@ std::shared_ptr<Component> ComponentRegistry::Create(const std::string& typeName
 
 // Parsing
 
+json TemplateNode::ComponentSpec::Properties() const {
+    return json::from_cbor(packedProperties);
+}
+
 namespace {
 
 class Parser {
@@ -163,7 +167,7 @@ class Parser {
                 Fail(where, "\"enabled\" of " + spec.type + " must be true or false");
             spec.enabled = e->get<bool>();
         }
-        spec.properties = c;
+        spec.packedProperties = json::to_cbor(c);
         return spec;
     }
 
@@ -233,7 +237,7 @@ SceneObject* BuildNode(const TemplateNode& n, SceneObject* parent, BuildContext&
         ctx.where = here + " (" + spec.type + ")";
         auto c = ComponentRegistry::Create(spec.type);
         c->SetEnabled(spec.enabled);
-        o->AddComponent(c)->ReadProperties(spec.properties);
+        o->AddComponent(c)->ReadProperties(spec.Properties());
         ctx.where = here;
     }
     for (const auto& child : n.children) BuildNode(child, o, ctx, nullptr);

@@ -59,7 +59,11 @@ struct TemplateNode {
     struct ComponentSpec {  // NOLINT(bugprone-exception-escape): its moves do not throw
         std::string type;
         bool enabled = true;
-        nlohmann::json properties;
+        // The component's whole JSON object, kept as CBOR: a parsed object
+        // takes several times its text, and a kept template holds thousands.
+        std::vector<std::uint8_t> packedProperties;
+        // The object as the component reads it.
+        nlohmann::json Properties() const;
     };
     std::string name;
     bool active = true;

@@ -202,6 +202,50 @@ TEST_F(ResourcesTest, ATextureLoadedAgainFromANewBundleIsItsOwnWithTheSamePixels
     c->Unload();
 }
 
+TEST_F(ResourcesTest, ATemplateReadAgainFromANewBundleIsParsedOnce) {
+    // A scene bundle opened again on each return to its scene: the same name
+    // and bytes give the template parsed the first time; other bytes or
+    // another name are parsed for themselves.
+    const auto scene = [](const char* sky) {
+        return TextBytes(std::string(R"([{"name": "Ground", "components": [{"type": "T", "n": 3,
+            "neg": -2, "f": 0.1, "big": 18446744073709551615, "s": "畑", "on": false,
+            "none": null, "list": [1, [2.5, "x"], {"k": {}}]}]}, {"name": ")") +
+                         sky + R"("}])");
+    };
+    auto open = [&](const char* file, const char* path, const AssetBytes& bytes) {
+        BundleWriter w;
+        w.AddScene(path, bytes);
+        w.Write((root_ / file).string());
+        return Bundle::Open(root_ / file);
+    };
+    auto a = open("a.bundle", "Scenes/Farm.scene", scene("Sky"));
+    const auto first = a->Load<Template>("Scenes/Farm.scene");
+    a->Unload();
+    auto b = open("b.bundle", "Scenes/Farm.scene", scene("Sky"));
+    EXPECT_EQ(b->Load<Template>("Scenes/Farm.scene"), first);
+    b->Unload();
+    auto c = open("c.bundle", "Scenes/Farm.scene", scene("Moon"));
+    const auto changed = c->Load<Template>("Scenes/Farm.scene");
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(changed->Roots()[1].name, "Moon");
+    c->Unload();
+    auto d = open("d.bundle", "Scenes/Other.scene", scene("Sky"));
+    const auto other = d->Load<Template>("Scenes/Other.scene");
+    EXPECT_NE(other, first);
+    EXPECT_EQ(other->SourceName(), "Scenes/Other.scene");
+    d->Unload();
+
+    // A component reads its properties as they were written, kinds of
+    // numbers included.
+    const auto written = nlohmann::json::parse(scene("Sky"))[0]["components"][0];
+    const auto read = first->Roots()[0].components.at(0).Properties();
+    EXPECT_EQ(read, written);
+    EXPECT_TRUE(read["n"].is_number_unsigned());
+    EXPECT_TRUE(read["neg"].is_number_integer());
+    EXPECT_EQ(read["f"].get<double>(), 0.1);
+    EXPECT_EQ(read["big"].get<std::uint64_t>(), 18446744073709551615u);
+}
+
 TEST_F(ResourcesTest, BundleRoundTripWithScenes) {
     BundleWriter w;
     w.Add("template", "Components/item", TextBytes(R"({"children": [{"name": "Icon"}]})"));
