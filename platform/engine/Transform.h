@@ -4,6 +4,7 @@
 // world values composed through the parents. Every object has exactly one.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/base/Math.h"
@@ -67,14 +68,20 @@ class Transform {
     }
 
   private:
+    // Any change of the bits counts (a zero's sign too): the kept world
+    // matrix must be the one the values give.
     void Assign(Vector3& field, Vector3 value) {
-        if (field != value) Touch();
+        if (std::memcmp(&field, &value, sizeof value) != 0) Touch();
         field = value;
     }
 
     static inline std::uint64_t counter_ = 0;
     std::uint64_t version_ = ++counter_;
     SceneObject* owner_;
+    // The last LocalToWorld and the counter then (0: none): it holds while no
+    // transform up the chain has a later stamp.
+    mutable Matrix4x4 world_;
+    mutable std::uint64_t worldAt_ = 0;
     Vector3 localPosition_ = Vector3::Zero();
     Vector3 localEuler_ = Vector3::Zero();
     Vector3 localScale_ = Vector3::One();
