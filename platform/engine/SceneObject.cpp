@@ -206,9 +206,9 @@ Transform* Transform::Find(std::string_view path) const {
 
 Matrix4x4 Transform::LocalToWorld() const {
     if (worldAt_ != 0) {
-        bool still = version_ <= worldAt_;
+        bool still = bits_ <= worldAt_;
         for (const Transform* p = Parent(); p && still; p = p->Parent())
-            still = p->version_ <= worldAt_;
+            still = p->bits_ <= worldAt_;
         if (still) return world_;
     }
     Matrix4x4 m = LocalMatrix();
