@@ -98,12 +98,14 @@ void Core::GuardAny(const std::string& where, const std::function<void()>& fn) {
 }
 
 void Core::Create(Component& c) {
+    MayStart();
     if (c.created_ || c.destroying_) return;
     c.created_ = true;
     Guard(c, "OnCreate", [&] { c.OnCreate(); });
 }
 
 void Core::Enable(Component& c) {
+    MayStart();
     if (!c.created_ || c.enableCalled_ || c.destroying_ || !c.enabled_ ||
         !c.object_->ActiveInHierarchy())
         return;
@@ -118,6 +120,7 @@ void Core::Disable(Component& c) {
 }
 
 void Core::Activate(Component& c) {
+    MayStart();
     if (c.destroying_) return;
     if (State().buildDepth > 0) {
         State().buildPending.push_back(c.weak_from_this());
@@ -136,6 +139,7 @@ void Core::Propagate(SceneObject& o, bool parentActive) {
     const bool now = parentActive && o.activeSelf_ && !o.destroying_;
     if (now == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = now;
+    if (now) MayStart();
     const auto components = o.components_;
     for (const auto& c : components) {
         if (c->destroying_) continue;
@@ -357,7 +361,8 @@ std::vector<std::shared_ptr<Component>> Core::LiveComponents() {
 
 void Core::StartPhase() {
     auto& s = State();
-    if (s.starting.empty()) return;
+    if (s.starting.empty() || s.startChanges == s.startChangesSeen) return;
+    const std::uint64_t changes = s.startChanges;
     // Those added while it runs wait for the next frame: the count is taken
     // first (the list may grow, so each is read by its index).
     const std::size_t count = s.starting.size();
@@ -378,6 +383,7 @@ void Core::StartPhase() {
             const auto c = w.lock();
             return !c || c->started_ || c->destroying_;
         });
+    s.startChangesSeen = changes;
 }
 
 void Core::UpdatePhase() {
@@ -627,6 +633,7 @@ void Engine::Reset() {
     graveyard.clear();
     s.components.clear();
     s.starting.clear();
+    s.startChangesSeen = ~std::uint64_t{0};
     s.updaters.clear();
     s.updateFrame = -1;
     s.updateDone = false;

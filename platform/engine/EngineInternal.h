@@ -76,6 +76,11 @@ struct EngineState {
     std::int64_t updateFrame = -1;
     std::size_t updateAt = 0;
     bool updateDone = false;
+    // Counts what may let a waiting component start (one added, created,
+    // enabled or made active): a start phase with the count where the last
+    // one began has nothing to start, so it does not walk the list.
+    std::uint64_t startChanges = 0;
+    std::uint64_t startChangesSeen = ~std::uint64_t{0};
     std::vector<std::shared_ptr<RoutineState>> routines;
     std::vector<PendingDestroy> pendingDestroy;
     // Destroyed objects and components, freed at the end of the frame.
@@ -108,6 +113,7 @@ struct Core {
 
     static void Create(Component& c);
     static void Enable(Component& c);
+    static void MayStart() { ++State().startChanges; }
     static void Disable(Component& c);
     // Brings a component up to date with its object's activity (create and
     // enable when active).

@@ -172,6 +172,7 @@ void SceneObject::Attach(std::shared_ptr<Component> component) {
     auto& state = detail::State();
     state.components.push_back(component);
     state.starting.push_back(component);
+    Core::MayStart();
     if (component->updates_) {
         component->updateOrder_ = ++state.nextUpdateOrder;
         state.updaters.push_back({component, component->updateOrder_});
@@ -207,8 +208,16 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 Matrix4x4 Transform::LocalToWorld() const {
+    if (worldAt_ != 0) {
+        bool still = bits_ <= worldAt_;
+        for (const Transform* p = Parent(); p && still; p = p->Parent())
+            still = p->bits_ <= worldAt_;
+        if (still) return world_;
+    }
     Matrix4x4 m = LocalMatrix();
     for (const Transform* p = Parent(); p; p = p->Parent()) m = p->LocalMatrix() * m;
+    world_ = m;
+    worldAt_ = counter_;
     return m;
 }
 

@@ -4,6 +4,7 @@
 // world values composed through the parents. Every object has exactly one.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/base/Math.h"
@@ -38,7 +39,7 @@ class Transform {
     // from Stamp() has not moved since.
     std::uint64_t Version() const { return version_; }
     static std::uint64_t Stamp() { return counter_; }
-    void Touch() { version_ = ++counter_; }
+    void Touch() { version_ = bits_ = ++counter_; }
 
     Matrix4x4 LocalMatrix() const {
         return Matrix4x4::TRS(localPosition_, localEuler_, localScale_);
@@ -68,13 +69,23 @@ class Transform {
 
   private:
     void Assign(Vector3& field, Vector3 value) {
-        if (field != value) Touch();
+        if (field != value)
+            Touch();
+        else if (std::memcmp(&field, &value, sizeof value) != 0)
+            bits_ = ++counter_;  // a zero's sign: the same place, other bits
         field = value;
     }
 
     static inline std::uint64_t counter_ = 0;
     std::uint64_t version_ = ++counter_;
+    // Stamped with version_, and also when the values keep their place but
+    // not their bits.
+    std::uint64_t bits_ = version_;
     SceneObject* owner_;
+    // The last LocalToWorld and the counter then (0: none): it holds while no
+    // transform up the chain has a later bits_ stamp.
+    mutable Matrix4x4 world_;
+    mutable std::uint64_t worldAt_ = 0;
     Vector3 localPosition_ = Vector3::Zero();
     Vector3 localEuler_ = Vector3::Zero();
     Vector3 localScale_ = Vector3::One();

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "EngineTestSupport.h"
 #include "platform/base/Errors.h"
@@ -173,6 +177,59 @@ TEST_F(HierarchyTest, WorldPositionComposesThroughParents) {
     child->GetTransform().SetPosition({10, 4, 0});
     ExpectNear(child->GetTransform().LocalPosition(), {2, 0, 0});
     ExpectNear(pt.InverseTransformPoint(pt.TransformPoint({3, -1, 5})), {3, -1, 5});
+}
+
+// The world matrix an object keeps between reads is, bit for bit, the one its
+// chain composes now, whatever up the chain changed since the last read.
+TEST_F(HierarchyTest, KeptWorldMatrixFollowsEveryChangeUpTheChain) {
+    auto* a = Engine::CreateObject("A");
+    auto* b = Engine::CreateObject("B", a);
+    auto* c = Engine::CreateObject("C", b);
+    auto* d = Engine::CreateObject("D");
+    d->GetTransform().SetLocalPosition({-3, 1, 0});
+    c->GetTransform().SetLocalPosition({1, 2, 0});
+    const auto composed = [](const Transform& t) {
+        Matrix4x4 m = t.LocalMatrix();
+        for (const Transform* p = t.Parent(); p; p = p->Parent()) m = p->LocalMatrix() * m;
+        return m;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"root moved",
+         [&] {
+             a->GetTransform().SetLocalPosition({5, 0, 0});
+         }},
+        {"middle turned",
+         [&] {
+             b->GetTransform().SetLocalEulerAngles({0, 0, 30});
+         }},
+        {"own scale",
+         [&] {
+             c->GetTransform().SetLocalScale({2, 3, 1});
+         }},
+        {"middle under another root", [&] { b->SetParent(d, false); }},
+        {"middle back, world kept", [&] { b->SetParent(a, true); }},
+        {"world position set",
+         [&] {
+             c->GetTransform().SetPosition({7, 7, 0});
+         }},
+        {"a zero's sign",
+         [&] {
+             a->GetTransform().SetLocalPosition({-0.0f, 0, 0});
+         }},
+        {"the sign back",
+         [&] {
+             a->GetTransform().SetLocalPosition({0.0f, 0, 0});
+         }},
+        {"reset", [&] { b->GetTransform().Reset(); }},
+        {"nothing", [] {}},
+    };
+    for (const auto& [what, change] : changes) {
+        (void)c->GetTransform().LocalToWorld();  // kept
+        change();
+        const Matrix4x4 kept = c->GetTransform().LocalToWorld();
+        const Matrix4x4 fresh = composed(c->GetTransform());
+        EXPECT_EQ(std::memcmp(&kept, &fresh, sizeof kept), 0) << what;
+    }
 }
 
 TEST_F(HierarchyTest, SetParentKeepsWorldOrLocalValuesAsAsked) {

@@ -5,6 +5,7 @@
 #include "EngineTestSupport.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Errors.h"
+#include "platform/engine/EngineInternal.h"
 #include "platform/engine/Template.h"
 #include "platform/rx/Dispatcher.h"
 
@@ -93,6 +94,41 @@ TEST_F(LifecycleTest, DisabledComponentStartsOnlyWhenEnabled) {
     p->SetEnabled(true);
     Engine::Frame();
     EXPECT_EQ(TakeJournal(), (Steps{"p.Enable", "p.Start", "p.Update"}));
+}
+
+// Quiet frames skip the start phase's walk: each way a waiting component can
+// become ready still starts it at the next frame.
+TEST_F(LifecycleTest, WaitingComponentsStartAfterQuietFrames) {
+    auto* hidden = Engine::CreateObject("Hidden");
+    hidden->SetActive(false);
+    auto* child = Engine::CreateObject("Child", hidden);
+    AddProbe(child, "child");
+    auto* off = Engine::CreateObject("Off");
+    AddProbe(off, "off")->SetEnabled(false);
+    auto* built = Engine::CreateObject("Built");
+    built->SetActive(false);
+    AddProbe(built, "built");
+    TakeJournal();
+    for (int i = 0; i < 3; ++i) Engine::Frame();
+    EXPECT_EQ(TakeJournal(), Steps{});
+
+    hidden->SetActive(true);
+    TakeJournal();
+    for (int i = 0; i < 2; ++i) Engine::Frame();
+    EXPECT_EQ(TakeJournal(), (Steps{"child.Start", "child.Update", "child.Update"}));
+
+    off->GetComponent<Probe>()->SetEnabled(true);
+    TakeJournal();
+    Engine::Frame();
+    EXPECT_EQ(TakeJournal(), (Steps{"off.Start", "child.Update", "off.Update"}));
+
+    // Activated inside a template build: its hooks wait for the build's end.
+    detail::Core::BeginBuild();
+    built->SetActive(true);
+    detail::Core::EndBuild();
+    TakeJournal();
+    Engine::Frame();
+    EXPECT_EQ(TakeJournal(), (Steps{"built.Start", "child.Update", "off.Update", "built.Update"}));
 }
 
 TEST_F(LifecycleTest, DestroyWaitsForEndOfFrameAndTakesChildren) {
