@@ -2,9 +2,9 @@
 // The placement of a scene object: local position, rotation (Euler degrees,
 // applied about z, then x, then y) and scale relative to its parent, and the
 // world values composed through the parents. Every object has exactly one.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "platform/base/Math.h"
@@ -71,9 +71,14 @@ class Transform {
     void Assign(Vector3& field, Vector3 value) {
         if (field != value)
             Touch();
-        else if (std::memcmp(&field, &value, sizeof value) != 0)
+        else if (!SameBits(field, value))
             bits_ = ++counter_;  // a zero's sign: the same place, other bits
         field = value;
+    }
+    static bool SameBits(const Vector3& a, const Vector3& b) {
+        return std::bit_cast<std::uint32_t>(a.x) == std::bit_cast<std::uint32_t>(b.x) &&
+               std::bit_cast<std::uint32_t>(a.y) == std::bit_cast<std::uint32_t>(b.y) &&
+               std::bit_cast<std::uint32_t>(a.z) == std::bit_cast<std::uint32_t>(b.z);
     }
 
     static inline std::uint64_t counter_ = 0;
